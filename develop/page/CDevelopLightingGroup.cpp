@@ -198,9 +198,25 @@ void CDevelopLightingGroup::SelectMode(int mode)
 
 void CDevelopLightingGroup::SetBandCount(int bands)
 {
-    m_bands = UsableToneEQBandCount(bands);
-    WriteDevelopInt(u"ToneEQ.NumPoints", m_bands);
+    const int count = UsableToneEQBandCount(bands);
+    if (count == m_bands)
+        return;
+    m_bands = count;
+    // The old bands stood for other tones: the new ones start flat, and an automatic side spreads
+    // its amount over them again.
+    for (int i = 0; i < m_bands; ++i) {
+        const auto band = static_cast<std::size_t>(i);
+        m_brightening[band] = m_darkening[band] = m_brighteningAnchors[band] = m_darkeningAnchors[band] = 0.0;
+    }
+    ++m_updating;
     Layout();
+    ShowBands(false);
+    ShowBands(true);
+    SetBandsAutomatically(m_autoBrightening, m_autoDarkening);
+    RefreshCurve();
+    --m_updating;
+    UpdateAmountCaptions();
+    WriteDevelopInt(u"ToneEQ.NumPoints", m_bands);
     if (m_recordHistory)
         SetEnabledState(1);
     NotifyChanged(0);

@@ -198,3 +198,38 @@ TEST_F(DevelopToneGroupsTest, SettingsWithABandCountTheToneEQCannotTakeGetTheUse
     key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
     key.WriteInt(u"ToneEQ.NumPoints", 5);
 }
+
+TEST_F(DevelopToneGroupsTest, ANewBandCountStartsItsBandsFlat)
+{
+    auto* lighting = dynamic_cast<CDevelopLightingGroup*>(Group(CDevelopPage::kTune, u"Lighting"));
+    ASSERT_NE(lighting, nullptr);
+    CDevelopParams settings(0);
+    settings.Lighting.Active = 1;
+    settings.Lighting.Mode = CDevelopLightingGroup::kToneEQ;
+    settings.Lighting.ToneEQNumEQPoints = 5;
+    settings.Lighting.ToneEQIsAutoBrightenCurve = settings.Lighting.ToneEQIsAutoDarkenCurve = 0;
+    settings.Lighting.curvesValid = 1;
+    for (std::size_t i = 0; i < 5; ++i) {
+        settings.Lighting.ToneEQBrighteningEQPoints[i] = 0.5;
+        settings.Lighting.ToneEQDarkeningEQPoints[i] = 0.3;
+    }
+    m_page->SetDevelopSettings(settings, nullptr);
+    ASSERT_DOUBLE_EQ(lighting->GetBandValue(false, 0), 0.5);
+    // The five bands' values stood for other tones than three bands have.
+    lighting->SetBandCount(3);
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_EQ(out.Lighting.ToneEQNumEQPoints, 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(out.Lighting.ToneEQBrighteningEQPoints[i], 0.0);
+        EXPECT_DOUBLE_EQ(out.Lighting.ToneEQDarkeningEQPoints[i], 0.0);
+    }
+    EXPECT_EQ(lighting->GetSliderPosition(CDevelopLightingGroup::kFirstDarkeningBand), 0);
+    // The same count again changes nothing.
+    const int steps = m_page->GetHistory().Count();
+    lighting->SetBandCount(3);
+    EXPECT_EQ(m_page->GetHistory().Count(), steps);
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
+    key.WriteInt(u"ToneEQ.NumPoints", 5);
+}
