@@ -2102,16 +2102,18 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
     std::vector<CDevelopGroup*> groups;
     switch (tab) {
     case 0:
+        // The column's order: tone and light first, colour, the curves, the effects, then what
+        // the RAW picture is written into.
         groups.push_back(new CDevelopHistogramGroup(parent));
         groups.push_back(new CDevelopExposureGroup(parent));
         groups.push_back(new CDevelopWhiteBalanceGroup(parent));
+        groups.push_back(new CDevelopLightingGroup(parent));
         groups.push_back(new CDevelopAdvancedColorGroup(parent));
         groups.push_back(new CDevelopBlackAndWhiteGroup(parent));
         groups.push_back(new CDevelopCurvesGroup(parent));
-        groups.push_back(new CDevelopLightingGroup(parent));
-        groups.push_back(new CDevelopOutputProfileGroup(parent));
-        for (DevelopGroupPlan plan : {SplitTonePlan(), PostCropPlan(), SoftFocusPlan(), CrossProcessPlan()})
+        for (DevelopGroupPlan plan : {SoftFocusPlan(), CrossProcessPlan(), SplitTonePlan(), PostCropPlan()})
             groups.push_back(new CDevelopGroup(std::move(plan), parent));
+        groups.push_back(new CDevelopOutputProfileGroup(parent));
         break;
     case 1:
         groups.push_back(new CDevelopPreviewGroup(parent));

@@ -668,9 +668,12 @@ void CDevelopTab::OnImageLoaded()
 
 bool CDevelopTab::StackHolds(const CDevelopGroup* group, const CDevelopParams& settings) const
 {
-    if (m_index != 0 || !m_callback)
+    if (m_index > 1 || !m_callback)
         return true;
     const bool grey = m_callback->IsGrayscaleImage() != FALSE;
+    // A grey picture has no colour fringes to take away.
+    if (m_index == 1)
+        return !grey || group->GetGroupName() != u"Chromatic Aberration";
     const bool raw = m_callback->IsRawImage() != FALSE;
     const bool blackAndWhite = settings.Exposure.Active && settings.Exposure.Treatment == 1;
     const std::u16string& name = group->GetGroupName();
@@ -687,7 +690,7 @@ bool CDevelopTab::StackHolds(const CDevelopGroup* group, const CDevelopParams& s
 
 void CDevelopTab::RebuildStack(const CDevelopParams& settings, bool always)
 {
-    if (m_index != 0 || m_groups.empty())
+    if (m_index > 1 || m_groups.empty())
         return;
     std::vector<CDevelopGroup*> held;
     for (CDevelopGroup* group : m_groups)

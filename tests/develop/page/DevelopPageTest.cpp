@@ -2179,7 +2179,25 @@ TEST_F(DevelopPageTest, TheTuneStackFollowsThePictureAndTheTreatment)
         EXPECT_EQ(holds(u"Output Color Profile"), c.profile);
         EXPECT_TRUE(holds(u"Exposure"));
         EXPECT_EQ(static_cast<int>(names().size()), tune->GetPane()->GetGroupCount());
+        // The Detail column has no fringes to take away from a grey picture.
+        const CDevelopTab* detail = m_page->GetTab(CDevelopPage::kDetail);
+        bool aberration = false;
+        for (const CDevelopGroup* group : detail->GetStackedGroups())
+            aberration = aberration || group->GetGroupName() == u"Chromatic Aberration";
+        EXPECT_EQ(aberration, !c.grey);
+        EXPECT_EQ(static_cast<int>(detail->GetStackedGroups().size()), detail->GetPane()->GetGroupCount());
     }
+    // The column's order, light before colour and the effects before the output profile.
+    m_host.raw = true;
+    m_host.grey = false;
+    m_page->OnImageUnloaded();
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    const std::vector<std::u16string> order = {u"Exposure",      u"White Balance", u"Lighting",
+                                               u"Advanced Color", u"Curves",        u"Soft Focus",
+                                               u"Cross Process", u"Split Tone",    u"Post-Crop Vignette",
+                                               u"Output Color Profile"};
+    EXPECT_EQ(names(), order);
     // Switching the treatment keeps the expand states by name.
     m_host.raw = m_host.grey = false;
     m_page->OnImageUnloaded();
