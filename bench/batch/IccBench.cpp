@@ -131,6 +131,9 @@ void BM_Icc_Tificc(benchmark::State& state)
                 {program, "-i" + env.srgb.string(), "-o" + env.wide.string(), "-t0", path.string(), target.string()});
             return tool.Run().succeeded;
         });
+    // Once: the same converted pixels (both sides convert through Little CMS, perceptually).
+    orquil::bench::SidesAgree(state,
+                              orquil::bench::CompareOutputFolders(env.folder / "ours", env.folder / "tificc", 1, 50));
 }
 BENCHMARK(BM_Icc_Tificc)->Unit(benchmark::kMillisecond)->UseRealTime();
 

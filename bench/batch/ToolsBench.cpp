@@ -116,6 +116,9 @@ void BM_Turn_Jpegtran(benchmark::State& state)
                                                                     "all", "-outfile", target.string(), path.string()});
                                      return tool.Run().succeeded;
                                  });
+    // Once: lossless on both sides, so the same pixels.
+    orquil::bench::SidesAgree(state,
+                              orquil::bench::CompareOutputFolders(env.folder / "turned", env.folder / "jpegtran", 0, 1000));
 }
 BENCHMARK(BM_Turn_Jpegtran)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -160,6 +163,10 @@ void BM_Resize_Vips(benchmark::State& state)
             orquil::bench::Unref({in, resized});
             return ok;
         });
+    // Once: the same halved pictures, but for the filters' kernels. The gradients wrap from 255 to 0,
+    // and at those steps two kernels ring apart by up to half the range; elsewhere they agree.
+    orquil::bench::SidesAgree(state,
+                              orquil::bench::CompareOutputFolders(env.folder / "resized", env.folder / "vips", 255, 25));
 }
 BENCHMARK(BM_Resize_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,9 +1,11 @@
 #pragma once
 // What the benchmarks of whole-file tools beside libvips share: libvips and the codec plug-ins
 // started together, a set of synthetic pictures written by libvips, an output folder emptied before
-// each run (outside the timing), and the reference's loop over the files. Needs ORQUIL_BIN_DIR.
+// each run (outside the timing), the reference's loop over the files, and the check that both
+// output folders hold the same pictures. Needs ORQUIL_BIN_DIR.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -144,6 +147,65 @@ void ReferenceRuns(benchmark::State& state, const std::filesystem::path& out,
             }
         return true;
     });
+}
+
+/// The same pictures in both output folders, matched by their names without the extension: as
+/// many files, each of the same size and bands, its samples within the tolerance. An empty string
+/// when they agree, else the first difference.
+inline std::string CompareOutputFolders(const std::filesystem::path& ours, const std::filesystem::path& reference,
+                                        int largest, double psnr)
+{
+    const auto byStem = [](const std::filesystem::path& folder) {
+        std::map<std::string, std::filesystem::path> files;
+        std::error_code error;
+        for (const auto& item : std::filesystem::directory_iterator(folder, error))
+            if (item.is_regular_file(error))
+                files[item.path().stem().string()] = item.path();
+        return files;
+    };
+    const auto mine = byStem(ours), theirs = byStem(reference);
+    if (theirs.empty())
+        return "the sides differ: the reference wrote nothing in " + reference.string();
+    std::string difference = CompareCounts("pictures written", static_cast<long long>(mine.size()),
+                                           static_cast<long long>(theirs.size()));
+    for (auto it = theirs.begin(); difference.empty() && it != theirs.end(); ++it) {
+        const auto match = mine.find(it->first);
+        if (match == mine.end())
+            return "the sides differ: ours wrote no " + it->first;
+        VipsImage* a = vips_image_new_from_file(match->second.c_str(), nullptr);
+        VipsImage* b = vips_image_new_from_file(it->second.c_str(), nullptr);
+        if (!a || !b) {
+            Unref({a, b});
+            return "the sides differ: " + it->first + " does not load on both sides";
+        }
+        difference = CompareSizes(it->first, vips_image_get_width(a), vips_image_get_height(a),
+                                  vips_image_get_width(b), vips_image_get_height(b));
+        if (difference.empty())
+            difference = CompareCounts(it->first + " bands", vips_image_get_bands(a), vips_image_get_bands(b));
+        if (difference.empty() && vips_image_get_format(a) != vips_image_get_format(b))
+            difference = "the sides differ: " + it->first + " has samples of another depth";
+        if (difference.empty()) {
+            std::size_t lengthA = 0, lengthB = 0;
+            void* pixelsA = vips_image_write_to_memory(a, &lengthA);
+            void* pixelsB = vips_image_write_to_memory(b, &lengthB);
+            if (!pixelsA || !pixelsB || lengthA != lengthB)
+                difference = "the sides differ: " + it->first + " could not be read whole";
+            else if (vips_image_get_format(a) == VIPS_FORMAT_USHORT)
+                difference = ComparePictures(it->first,
+                                             MeasurePixels(static_cast<const std::uint16_t*>(pixelsA),
+                                                           static_cast<const std::uint16_t*>(pixelsB), lengthA / 2),
+                                             largest, psnr);
+            else
+                difference = ComparePictures(it->first,
+                                             MeasurePixels(static_cast<const std::uint8_t*>(pixelsA),
+                                                           static_cast<const std::uint8_t*>(pixelsB), lengthA),
+                                             largest, psnr);
+            g_free(pixelsA);
+            g_free(pixelsB);
+        }
+        Unref({a, b});
+    }
+    return difference;
 }
 
 } // namespace orquil::bench
