@@ -32,7 +32,9 @@ void ShareFromBrowser(CBrowser& browser, const CDirRefTable& selection)
     for (int i = 0; i < selection.GetCount(); ++i)
         if (const DirEntryRefCountPtr entry = selection.GetAt(i))
             paths.push_back(entry->GetPath());
-    sharing->ShareFiles(paths, &browser);
+    // The session may have ended since the command was offered: the user signs in again first.
+    if (sharing->SignInForSharing(&browser))
+        sharing->ShareFiles(paths, &browser);
 }
 
 bool SignOutFamily(CBrowser& browser)

@@ -353,6 +353,10 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     m_content->SetFileView(m_fileView);
     m_statusAndSharing = InstallOnlineStatusAndSharing(this, m_content->GetToolBar(), m_manager, options);
     if (m_statusAndSharing) {
+        m_statusAndSharing->SetShowWebPages([this] {
+            if (m_content)
+                m_content->SetWebMode();
+        });
         m_fileView->SetTransferStatusHook([this] { m_statusAndSharing->ShowTransferStatus(); });
         m_fileView->SetSharePageHook([this](const std::u16string& folderPath) {
             if (m_statusAndSharing)

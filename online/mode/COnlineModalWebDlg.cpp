@@ -167,3 +167,49 @@ bool RunSignInDialog(COnlineModalLoginDlg& dialog, COnlineModel& model, bool& fa
     model.GetNotifier().RemoveObserver(&answer);
     return model.IsSignedIn();
 }
+
+bool WaitForAutoSignIn(const COnlineModel& model, const std::function<bool()>& quit,
+                       const std::function<void(int ms)>& sleep)
+{
+    const auto quitting = [&quit] { return quit && quit(); };
+    if (sleep)
+        sleep(1000);
+    for (int look = 1; look <= 120; ++look) {
+        if (quitting() || model.IsSignedIn() || (look >= 8 && !model.IsConnected()))
+            break;
+        if (sleep)
+            sleep(500);
+    }
+    return !quitting();
+}
+
+bool EnsureSignedIn(COnlineModel& model, COptions* options, const SignInSteps& steps)
+{
+    const auto warn = [&steps](int id) {
+        if (steps.warn)
+            steps.warn(id);
+    };
+    bool atLaunch = false;
+    if (options) {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (const COnlineOptions* online = guard.Lock())
+            atLaunch = online->OnlineLoggedInStateAtLaunch != 0;
+    }
+    if (atLaunch && !model.IsSignedIn() && steps.waitForAutoSignIn && !steps.waitForAutoSignIn()) {
+        warn(350);
+        return false;
+    }
+    if (model.IsSignedIn())
+        return true;
+    bool failed = false;
+    if (steps.login && steps.login(failed)) {
+        // The folder page the web view shows next is read afresh for the new session.
+        model.FolderPageOutdated = true;
+        if (steps.showWebPages)
+            steps.showWebPages();
+        return true;
+    }
+    warn(failed ? 340 : 350);
+    return false;
+}

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include <string>
 
 class CWebViewerCtrl;
@@ -65,3 +67,25 @@ bool RunLoginDialog(QWidget* parent, COnlineModel& model, COptions* options, boo
 bool RunSignInDialog(COnlineModalLoginDlg& dialog, COnlineModel& model, bool& failed);
 
 inline constexpr int kSignInAnswerLimitMs = 30000;
+
+/// The wait for a sign-in that the start of the program began: a second, then up to 120 looks
+/// half a second apart, until quit is set, the model is signed in or, from the eighth look on, it
+/// has no connection. False when quit ended it.
+bool WaitForAutoSignIn(const COnlineModel& model, const std::function<bool()>& quit,
+                       const std::function<void(int ms)>& sleep);
+
+/// What signing in before sharing needs of its surroundings; tests answer them.
+struct SignInSteps {
+    /// Waits behind a progress window for the sign-in begun at launch; false when cancelled.
+    std::function<bool()> waitForAutoSignIn;
+    /// The sign-in dialog: true when signed in after it; failed when its page did not load.
+    std::function<bool(bool& failed)> login;
+    /// A warning by its string id.
+    std::function<void(int id)> warn;
+    /// The frame shows its web pages (after a sign-in through the dialog).
+    std::function<void()> showWebPages;
+};
+/// Makes sure the user is signed in before sharing: the sign-in the launch began is waited for
+/// (when "OnlineLoggedInStateAtLaunch" is set), else the sign-in dialog asks. Warnings: 350 when
+/// the user cancelled or the sign-in failed, 340 when the sign-in page could not load.
+bool EnsureSignedIn(COnlineModel& model, COptions* options, const SignInSteps& steps);

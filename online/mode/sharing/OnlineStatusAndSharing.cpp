@@ -1,5 +1,6 @@
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
 
+#include "browser/CGenericProgressDlg.h"
 #include "online/mode/COnlineModalWebDlg.h"
 #include "online/mode/OnlineTexts.h"
 #include "online/model/OnlineNames.h"
@@ -9,12 +10,15 @@
 #include "options/ModeOptions.h"
 #include "options/OnlineOptions.h"
 #include "options/ThumbnailOptions.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/PromptService.h"
 
 #include <QFileDialog>
 #include <QLayout>
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -308,14 +312,39 @@ bool OnlineStatusAndSharing::OpenFolderSharePage(const std::u16string& folderPat
     return OpenSharePage(m_sharing, parent ? parent : m_frame, folderPath, QString());
 }
 
+bool OnlineStatusAndSharing::SignInForSharing(QWidget* parent)
+{
+    QWidget* owner = parent ? parent : m_frame;
+    SignInSteps steps;
+    steps.waitForAutoSignIn = [this, owner] {
+        CThreadStore::QuitThreadPtr quit(new CThreadStore::CQuitThread);
+        CGenericProgressDlg dialog(owner, OnlineText(331, "Signing In").toStdU16String(),
+                                   OnlineText(333, "Signing in to your online storage...").toStdU16String(), quit);
+        bool waited = false;
+        dialog.Run([&](CGenericProgressDlg& progress) {
+            waited = WaitForAutoSignIn(
+                m_manager, [quit] { return quit->IsQuitRequested() != 0; },
+                [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+            progress.PostDone();
+        });
+        return waited;
+    };
+    steps.login = [this, owner](bool& failed) { return RunLoginDialog(owner, m_manager, m_options, failed); };
+    steps.warn = [owner](int id) {
+        const char* fallback = id == 340 ? "The sign-in page could not be loaded. Please check your connection."
+                                         : "You are not signed in to your online storage.";
+        const std::u16string text = OnlineText(static_cast<unsigned>(id), fallback).toStdU16String();
+        const std::u16string caption = OnlineText(1034, "Orquil Vantor 7").toStdU16String();
+        MessageBoxW(orquil::widgets::HandleFromWidget(owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    };
+    steps.showWebPages = m_showWebPages;
+    return EnsureSignedIn(m_manager, m_options, steps);
+}
+
 void OnlineStatusAndSharing::ChooseAndShareFiles()
 {
-    if (!m_manager.IsSignedIn()) {
-        bool failed = false;
-        RunLoginDialog(m_frame, m_manager, m_options, failed);
-        if (!m_manager.IsSignedIn())
-            return;
-    }
+    if (!SignInForSharing())
+        return;
     const QStringList chosen = QFileDialog::getOpenFileNames(
         m_frame, OnlineText(22242, "Share pictures"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     std::vector<std::u16string> selection;

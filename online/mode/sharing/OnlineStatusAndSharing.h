@@ -6,6 +6,7 @@
 #include "online/mode/sharing/COnlineSharingDlg.h"
 #include "online/mode/status/OnlineTransferEngine.h"
 
+#include <functional>
 #include <memory>
 
 class COnlineManager;
@@ -62,6 +63,11 @@ public:
     bool ShareFiles(const std::vector<std::u16string>& selection, QWidget* parent = nullptr);
     /// Signs in when needed, asks for the pictures to share, then shares them.
     void ChooseAndShareFiles();
+    /// Makes sure the user is signed in before sharing, its windows over parent (the frame when
+    /// none): the sign-in the launch began is waited for, else the sign-in dialog asks.
+    bool SignInForSharing(QWidget* parent = nullptr);
+    /// How the frame shows its web pages after a sign-in through the dialog.
+    void SetShowWebPages(std::function<void()> show) { m_showWebPages = std::move(show); }
     /// The share page of an existing online folder (the online list's and tree's share command).
     bool OpenFolderSharePage(const std::u16string& folderPath, QWidget* parent = nullptr);
     COnlineTransferStatusWnd* GetStatusWindow() const { return m_statusWindow.get(); }
@@ -73,6 +79,7 @@ private:
     COnlineManagerTransferEngine m_engine;
     COnlineManagerSharingService m_sharing;
     std::unique_ptr<COnlineTransferStatusWnd> m_statusWindow;
+    std::function<void()> m_showWebPages;
 };
 
 /// Adds the Transfers and Share buttons to the frame's tool bar; null without a manager. The frame

@@ -597,4 +597,88 @@ TEST_F(OnlineFrame, ASignInPageThatCannotLoadClosesTheDialog)
     EXPECT_EQ(model.signIns.load(), 0);
 }
 
+TEST_F(OnlineFrame, SharingSignsInFirstByWaitingForTheLaunchsSignInOrThroughTheDialog)
+{
+    struct Run {
+        std::vector<std::string> steps;
+        std::vector<int> warnings;
+    };
+    struct Case {
+        const char* what;
+        bool atLaunch;
+        bool signedInBefore;
+        bool waitSignsIn;    // the launch's sign-in arrives while the window waits
+        bool waitCancelled;
+        bool dialogSignsIn;
+        bool pageFails;
+        bool result;
+        std::vector<std::string> steps;
+        std::vector<int> warnings;
+    };
+    const Case cases[] = {
+        {"signed in already", true, true, false, false, false, false, true, {}, {}},
+        {"the launch's sign-in arrives", true, false, true, false, false, false, true, {"wait"}, {}},
+        {"the wait is cancelled", true, false, false, true, false, false, false, {"wait"}, {350}},
+        {"the launch's sign-in fails: the dialog asks", true, false, false, false, true, false, true,
+         {"wait", "login", "web pages"}, {}},
+        {"no sign-in at launch: the dialog at once", false, false, false, false, true, false, true,
+         {"login", "web pages"}, {}},
+        {"the dialog's sign-in fails", false, false, false, false, false, false, false, {"login"}, {350}},
+        {"the sign-in page does not load", false, false, false, false, false, true, false, {"login"}, {340}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetHost(u"photos.example.test", u"alice", c.atLaunch);
+        FakeOnlineModel model;
+        model.signedIn = c.signedInBefore;
+        Run run;
+        SignInSteps steps;
+        steps.waitForAutoSignIn = [&] {
+            run.steps.push_back("wait");
+            if (c.waitSignsIn)
+                model.signedIn = true;
+            return !c.waitCancelled;
+        };
+        steps.login = [&](bool& failed) {
+            run.steps.push_back("login");
+            failed = c.pageFails;
+            if (c.dialogSignsIn)
+                model.signedIn = true;
+            return model.IsSignedIn();
+        };
+        steps.warn = [&](int id) { run.warnings.push_back(id); };
+        steps.showWebPages = [&] { run.steps.push_back("web pages"); };
+        EXPECT_EQ(EnsureSignedIn(model, m_options.get(), steps), c.result);
+        EXPECT_EQ(run.steps, c.steps);
+        EXPECT_EQ(run.warnings, c.warnings);
+        EXPECT_EQ(model.FolderPageOutdated, c.dialogSignsIn);
+    }
+
+    // The wait itself: a second, then looks half a second apart until the sign-in is there; an
+    // unreachable service ends it from the eighth look on; quitting ends it at once.
+    FakeOnlineModel model;
+    int slept = 0;
+    int looks = 0;
+    const auto sleep = [&](int ms) {
+        slept += ms;
+        if (ms == 500 && ++looks == 5)
+            model.signedIn = true;
+    };
+    EXPECT_TRUE(WaitForAutoSignIn(model, [] { return false; }, sleep));
+    EXPECT_EQ(slept, 1000 + 5 * 500) << "ends at the look that sees the sign-in";
+    model.signedIn = false;
+    model.connected = false;
+    slept = 0;
+    looks = 100;
+    EXPECT_TRUE(WaitForAutoSignIn(model, [] { return false; }, sleep));
+    EXPECT_EQ(slept, 1000 + 7 * 500) << "no connection: ends at the eighth look";
+    model.connected = true;
+    slept = 0;
+    EXPECT_TRUE(WaitForAutoSignIn(model, [] { return false; }, sleep));
+    EXPECT_EQ(slept, 1000 + 120 * 500) << "at most a minute";
+    bool quit = false;
+    int quitAfter = 0;
+    EXPECT_FALSE(WaitForAutoSignIn(model, [&] { return quit; }, [&](int) { quit = ++quitAfter == 3; }));
+}
+
 } // namespace online_frame_test
