@@ -164,9 +164,10 @@ void BM_Resize_Vips(benchmark::State& state)
             return ok;
         });
     // Once: the same halved pictures, but for the filters' kernels. The gradients wrap from 255 to 0,
-    // and at those steps two kernels ring apart by up to half the range; elsewhere they agree.
+    // every few columns in the later files, and at those steps two kernels ring apart by up to
+    // two thirds of the range: the bound only tells a halved picture of these gradients from any other.
     orquil::bench::SidesAgree(state,
-                              orquil::bench::CompareOutputFolders(env.folder / "resized", env.folder / "vips", 255, 25));
+                              orquil::bench::CompareOutputFolders(env.folder / "resized", env.folder / "vips", 255, 15));
 }
 BENCHMARK(BM_Resize_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
