@@ -201,6 +201,21 @@ IGalleryView* GalleryViewOf(IFilterCB* host)
     return nullptr;
 }
 
+FirstRenderNotice::FirstRenderNotice(IFilterCB* host, bool renderedOnce)
+{
+    IGalleryView* view = renderedOnce ? nullptr : GalleryViewOf(host);
+    if (!view || !view->HasView())
+        return;
+    m_view = view;
+    m_view->ShowMessage(kMessageId, orquil::pages::PageString(kTextId), 0);
+}
+
+FirstRenderNotice::~FirstRenderNotice()
+{
+    if (m_view)
+        m_view->DismissMessage(kMessageId);
+}
+
 struct CEffectsBrowserDlg::Item {
     GalleryRow row;
     std::unique_ptr<orquil::effects::ISliderEffectEngine> engine;

@@ -64,6 +64,21 @@ protected:
 /// The gallery side of a page's host; null when it has none.
 IGalleryView* GalleryViewOf(IFilterCB* host);
 
+/// An effect page's first preview can take a while: while this lives the view says so (message
+/// 27493, text 26169). Nothing once the page has rendered, or without a view.
+class FirstRenderNotice {
+public:
+    static constexpr int kMessageId = 27493;
+    static constexpr int kTextId = 26169;
+    FirstRenderNotice(IFilterCB* host, bool renderedOnce);
+    ~FirstRenderNotice();
+    FirstRenderNotice(const FirstRenderNotice&) = delete;
+    FirstRenderNotice& operator=(const FirstRenderNotice&) = delete;
+
+private:
+    IGalleryView* m_view = nullptr;
+};
+
 class CEffectsBrowserDlg : public CTabFilterPage {
 public:
     static constexpr int kTemplateId = 26003;

@@ -427,15 +427,11 @@ BOOL CSliderTabFilterPage::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& o
         }
     }
 
-    // The first render of a page can take a while: say so over the view meanwhile.
-    IGalleryView* view = m_renderedOnce ? nullptr : GalleryViewOf(GetHost());
-    if (view && !view->HasView())
-        view = nullptr;
-    if (view)
-        view->ShowMessage(kFirstRenderMessage, PageString(kFirstRenderText), 0);
-    CDIBPtr result = engine->Run(source, run);
-    if (view)
-        view->DismissMessage(kFirstRenderMessage);
+    CDIBPtr result;
+    {
+        const FirstRenderNotice notice(GetHost(), m_renderedOnce != 0);
+        result = engine->Run(source, run);
+    }
     if (!result.IsValid())
         return FALSE;
     output = result;

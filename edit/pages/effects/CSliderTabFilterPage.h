@@ -36,8 +36,6 @@ public:
     static constexpr int kGroupButtonId = 3363; ///< 3363, 3364, 3365: buttons 1 to 3 of a group
     static constexpr int kColorCheckId = 3323;
     static constexpr int kAngleEditId = 3263;
-    static constexpr int kFirstRenderMessage = 27493;
-    static constexpr int kFirstRenderText = 26169;
 
     explicit CSliderTabFilterPage(QWidget* parent = nullptr);
     ~CSliderTabFilterPage() override;

@@ -1,6 +1,7 @@
 #include "edit/pages/effects/EdgePages.h"
 
 #include "edit/pages/PageStrings.h"
+#include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/PageSupport.h"
 #include "imaging/CDIB.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -290,7 +291,11 @@ BOOL CColoredEdgesDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& outpu
         return FALSE;
     CColoredEdges engine;
     CColoredEdgesParams params = MakeParams();
-    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
+    const FirstRenderNotice notice(GetHost(), m_renderedOnce != 0);
+    if (!orquil::pages::ApplyFilter(engine, params, source, output, progress, context))
+        return FALSE;
+    m_renderedOnce = 1;
+    return TRUE;
 }
 
 void CColoredEdgesDlg::SetXMLParameterString(const PresetEntry& entry, int)
@@ -626,7 +631,11 @@ BOOL CWindDlg::RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const
         return FALSE;
     CWind engine;
     CWindParams params = MakeParams();
-    return orquil::pages::ApplyFilter(engine, params, source, output, progress, context);
+    const FirstRenderNotice notice(GetHost(), m_renderedOnce != 0);
+    if (!orquil::pages::ApplyFilter(engine, params, source, output, progress, context))
+        return FALSE;
+    m_renderedOnce = 1;
+    return TRUE;
 }
 
 void CWindDlg::SetXMLParameterString(const PresetEntry& entry, int)

@@ -88,6 +88,7 @@ private:
     COLORREF m_color = 0;
     int m_useBlur = 1;
     int m_blurPosition = 0;
+    int m_renderedOnce = 0; ///< the first preview says so over the view until it is there
     QPointer<QComboBox> m_blurCombo;
     QPointer<ColorPicker> m_picker;
     QPointer<QAbstractButton> m_blurCheck;
@@ -188,4 +189,5 @@ private:
     CSafeFancySlider m_strength;
     CSafeFancySlider m_threshold;
     CSafeFancySlider m_chance;
+    int m_renderedOnce = 0;
 };

@@ -13,6 +13,7 @@
 #include "imaging/CEITCCXMLParser.h"
 
 #include "../PagesTestSupport.h"
+#include "MessageHostSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,30 @@ template <class Page> std::u16string RoundTrip(Page& page)
 }
 
 class EdgePages : public orquil::test::RampHostTest<24, 16> {};
+
+TEST_F(EdgePages, ColouredEdgesAndWindSayTheirFirstPreviewIsOnItsWay)
+{
+    orquil::test::MessageHost view; // outlives the pages, which detach from it when they go
+    view.image = host.image;
+    const auto firstRenders = [&view](CTabFilterPage& page) {
+        view.events.clear();
+        PageInfo info;
+        page.AttachManager(info, &view);
+        RenderRequest request;
+        CDIBPtr output;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(page.RenderFilteredImage(view.image, output, view.image->GetRect(), 1, 1, nullptr, nullptr,
+                                                 request));
+        return view.events;
+    };
+    const std::vector<int> once{27493, -27493};
+    CColoredEdgesDlg colored;
+    EXPECT_EQ(firstRenders(colored), once);
+    CWindDlg wind;
+    EXPECT_EQ(firstRenders(wind), once);
+    CFurryEdgesDlg furry; // keeps its engine's caches instead
+    EXPECT_TRUE(firstRenders(furry).empty());
+}
 
 TEST_F(EdgePages, FurryAnglesTurnByAQuarter)
 {

@@ -12,6 +12,7 @@
 #include "imaging/filters/blur/CDiffuseGlow.h"
 
 #include "../PagesTestSupport.h"
+#include "MessageHostSupport.h"
 
 #include <QTabBar>
 
@@ -725,20 +726,7 @@ TEST_F(SliderEffectPage, TheFuzzSeedsNeverBreakAnEffectPage)
 
 namespace {
 
-/// A host with a view that records its on-screen messages.
-class MessageHost : public orquil::test::FakeHost, public IGalleryView {
-public:
-    bool HasView() override { return true; }
-    SIZE GetViewSize() override { return {100, 100}; }
-    CDIBPtr GetViewImage() override { return {}; }
-    void SetViewImage(const CDIBPtr&) override {}
-    void SetGalleryMode(bool) override {}
-    void ShowMessage(int id, const std::u16string&, double) override { events.push_back(id); }
-    bool IsMessageShown(int) override { return false; }
-    void DismissMessage(int id) override { events.push_back(-id); }
-    void OpenTool(const std::u16string&, int) override {}
-    std::vector<int> events;
-};
+using orquil::test::MessageHost;
 
 TEST_F(SliderEffectPage, TheFirstRenderSaysSoOverTheView)
 {
