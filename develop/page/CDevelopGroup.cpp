@@ -630,7 +630,7 @@ void CDevelopWhiteBalanceGroup::CreateGroup(QWidget* parent)
     m_picker = new QToolButton(this);
     m_picker->setObjectName(QStringLiteral("WhiteBalancePicker"));
     m_picker->setText(DevelopQText(26118, u"Pick"));
-    m_picker->setToolTip(DevelopQText(26119, u"Click on something in the picture that should be grey"));
+    m_picker->setToolTip(DevelopQText(27735, u"Click on something in the picture that should be grey"));
     m_picker->setCheckable(true);
     m_picker->setGeometry(kMargin + 164, top, 44, 22);
     m_swatch = new WhiteBalanceSwatch(*this, this);
