@@ -265,6 +265,12 @@ void CEditMgr::PostAction(int kind)
     }
 }
 
+void CEditMgr::SendTextToSheet(const std::u16string& text)
+{
+    if (m_pSheet)
+        m_pSheet->SetStatusText(text);
+}
+
 int CEditMgr::HoldViewTab(int released)
 {
     if (m_pSheet && m_pSheet->GetKey() == u"BUBBLETEXT")

@@ -77,4 +77,6 @@ public:
     /// A key press, release or shortcut check that reached the edit view, for the active page's
     /// keys; true when taken (for a shortcut check: when the page wants the key as a press).
     virtual bool OfferViewKey(const QKeyEvent& /*key*/) { return false; }
+    /// A hint from a drawing tool for the active page to show (the repair page's status line).
+    virtual void SetStatusText(const std::u16string& /*text*/) {}
 };

@@ -471,6 +471,7 @@ int CAirBrushTool::OnButtonDown(POINT point, UINT flags)
         m_worker.StopAndDropResult();
         m_effect = {};
         m_coverage = {};
+        ReportCloneSourceSet();
         return 1;
     }
     m_right = (flags & MK_RBUTTON) != 0;

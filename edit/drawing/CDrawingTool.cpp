@@ -169,6 +169,13 @@ void CDrawingTool::InvalidateImageRect(const RECT& /*rect*/, bool updateNow)
         view->repaint();
 }
 
+void CDrawingTool::ReportCloneSourceSet()
+{
+    constexpr unsigned kCloneSourceSetText = 28965;
+    if (CEditMgr* session = m_pHost ? m_pHost->GetEditManager() : nullptr)
+        session->SendTextToSheet(DrawingString(kCloneSourceSetText));
+}
+
 void CDrawingTool::SetBusyCursor(bool on)
 {
     if (on) {

@@ -60,6 +60,8 @@ public:
     /// On: shows the wait cursor unless already busy; off: restores the cursor when busy.
     void SetBusyCursor(bool on);
     bool IsBusy() const { return m_bBusy != 0; }
+    /// A clone or heal source was just set: the open page tells the user what comes next.
+    void ReportCloneSourceSet();
     static void ClampRectToImage(RECT& rect, int width, int height);
     COLORREF GetPrimaryColor();
     COLORREF GetSecondaryColor();

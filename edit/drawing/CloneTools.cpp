@@ -123,6 +123,7 @@ int CSourceBrushTool::OnButtonDown(POINT point, UINT flags)
         m_source = point;
         m_sourceSet = true;
         m_anchored = false;
+        ReportCloneSourceSet();
         return 0;
     }
     if (!(flags & MK_LBUTTON))

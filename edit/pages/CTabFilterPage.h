@@ -72,6 +72,8 @@ public:
     /// The page's class as a recorded step names it ("CCurvesDlg", ...); empty for a page that
     /// does not replay.
     virtual std::u16string GetPageClassName() const { return {}; }
+    /// A hint the sheet passes on from a drawing tool; a page without a status line drops it.
+    virtual void SetStatusText(const std::u16string&) {}
 
     // IObserver: events of the current view tool, handed to OnToolNotify. An eyedropper's sample
     // is shown in the eyedropper's readout first.

@@ -494,6 +494,12 @@ bool CTabFilterSheet::OfferViewKey(const QKeyEvent& key)
     return key.type() == QEvent::ShortcutOverride ? page->ClaimsKey(key, nullptr) : page->TakeKey(key, nullptr);
 }
 
+void CTabFilterSheet::SetStatusText(const std::u16string& text)
+{
+    if (CTabFilterPage* page = GetActivePage())
+        page->SetStatusText(text);
+}
+
 void CTabFilterSheet::OnCancelled()
 {
     for (CTabFilterPage* page : m_pages)

@@ -96,6 +96,7 @@ public:
     /// The active page's class, so an applied step is recorded under the name that replays it.
     std::u16string GetPageClassName() const override;
     bool OfferViewKey(const QKeyEvent& key) override;
+    void SetStatusText(const std::u16string& text) override;
     /// Closed without applying: every page takes back what it did to the picture (brush strokes).
     void OnCancelled() override;
 

@@ -47,7 +47,7 @@ public:
     bool IsHeal() const { return m_heal; }
     int GetNib() const { return m_nib.GetValue(); }
     int GetFeathering() const { return m_feathering.GetValue(); }
-    void SetStatusText(const std::u16string& text);
+    void SetStatusText(const std::u16string& text) override;
     const std::u16string& GetStatusText() const { return m_status; }
 
 protected:

@@ -67,6 +67,7 @@
 #include <QAbstractSpinBox>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QWheelEvent>
@@ -715,6 +716,17 @@ void DragOnView(CEditDIBView* view, POINT from, POINT to, Qt::KeyboardModifiers 
     send(QEvent::MouseButtonRelease, at(to), Qt::LeftButton, Qt::NoButton);
 }
 
+// A right click on an edit view at a picture point (a clone source, ...).
+void RightClickOnView(CEditDIBView* view, POINT point)
+{
+    const POINT c = view->ImageToView(point);
+    const QPointF at(c.x + 0.5, c.y + 0.5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+}
+
 const BYTE* ShownPixel(const CDIBPtr& image, int x, int y)
 {
     return image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
@@ -859,16 +871,7 @@ TEST_F(ViewerEditModeTest, TheRepairPagesBrushHealsFromARightClickedSource)
     CEditDIBView* view = m_viewer->GetViewTabs()->GetEditedView();
     EXPECT_EQ(m_viewer->GetViewTabs()->GetCurrentView(), view);
     const BYTE before = ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1];
-    auto at = [view](POINT p) {
-        const POINT c = view->ImageToView(p);
-        return QPointF(c.x + 0.5, c.y + 0.5);
-    };
-    QMouseEvent press(QEvent::MouseButtonPress, at(POINT{8, 8}), at(POINT{8, 8}), Qt::RightButton, Qt::RightButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at(POINT{8, 8}), at(POINT{8, 8}), Qt::RightButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &release);
+    RightClickOnView(view, POINT{8, 8});
     auto* brush = dynamic_cast<CAirBrushTool*>(tools->GetTool());
     ASSERT_NE(brush, nullptr);
     EXPECT_TRUE(brush->IsSourceSet());
@@ -879,6 +882,40 @@ TEST_F(ViewerEditModeTest, TheRepairPagesBrushHealsFromARightClickedSource)
     EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
     EXPECT_EQ(m_viewer->GetRedoCount(), 0);
     EXPECT_EQ(ShownPixel(m_viewer->GetShownDIB(), 40, 30)[1], before);
+}
+
+TEST_F(ViewerEditModeTest, TheRepairPageSaysWhenTheRightClickHasSetTheSource)
+{
+    const bool loaded = orquil::lang::IsBundleLoaded();
+    if (!loaded)
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    const auto unload = qScopeGuard([loaded] {
+        if (!loaded)
+            orquil::lang::UnloadBundle();
+    });
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"HEALING_BRUSH", -1, 0, 0), 1);
+    auto* sheet = dynamic_cast<CTabFilterSheet*>(session->GetSheet());
+    ASSERT_NE(sheet, nullptr);
+    auto* page = dynamic_cast<CRepairToolDlg*>(sheet->GetPage(0));
+    ASSERT_NE(page, nullptr);
+    const std::u16string howTo = orquil::lang::LoadString(28958);
+    const std::u16string sourceSet = orquil::lang::LoadString(28965);
+    ASSERT_FALSE(sourceSet.empty());
+    ASSERT_NE(sourceSet, howTo);
+    EXPECT_EQ(page->GetStatusText(), howTo);
+
+    CEditDIBView* view = m_viewer->GetViewTabs()->GetEditedView();
+    for (const POINT source : {POINT{8, 8}, POINT{12, 6}}) { // a second right click moves the source
+        page->SetStatusText(howTo);
+        RightClickOnView(view, source);
+        EXPECT_EQ(page->GetStatusText(), sourceSet) << source.x;
+    }
+    // A left stroke paints from the source and leaves the hint alone.
+    DragOnView(view, POINT{36, 28}, POINT{46, 32});
+    EXPECT_EQ(page->GetStatusText(), sourceSet);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
 }
 
 TEST_F(ViewerEditModeTest, TheRepairPageOpensOnTheEditedPictureAndGivesTheOutlineAnimationBack)
