@@ -1,6 +1,8 @@
 #include "edit/pages/effects/PageToolHost.h"
 
 #include "edit/CEditMgr.h"
+#include "edit/CViewTabManager.h"
+#include "edit/IHostAppCB.h"
 
 namespace {
 
@@ -17,6 +19,12 @@ public:
     }
     void RemovePageGrid() override { m_session->DeleteGrid(); }
     void RefreshPageToolView() override { m_session->RefreshViewToolView(); }
+    void FitPictureToView() override
+    {
+        if (IHostAppCB* host = m_session->GetHost())
+            if (CViewTabManager* tabs = host->GetViewTabs())
+                tabs->ZoomToFit(3, 0);
+    }
 
 private:
     CEditMgr* m_session = nullptr;

@@ -20,6 +20,9 @@ public:
     /// Repaints the view that shows the tool and lets it choose its cursor again (a key that
     /// changes what the tool shows went down or up).
     virtual void RefreshPageToolView() {}
+    /// Shows the whole picture in the edit view (as its fit button does), so a tool placed over
+    /// the picture can reach every part of it.
+    virtual void FitPictureToView() {}
 
 protected:
     ~IPageToolHost() = default;

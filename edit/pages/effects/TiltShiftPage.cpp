@@ -154,6 +154,9 @@ int CTiltShiftDlg::BuildControls(QWidget* surface)
     y += MakeTiltSlider(m_brightness, surface, 27681, y, 26228, 1, 100)->height() + 8;
     y += MakeTiltSlider(m_sides, surface, 26478, y, 26229, 3, 11)->height() + 8;
     ShowBokeh();
+    // The band is placed over the whole picture.
+    if (IPageToolHost* tools = PageToolHostOf(GetHost()))
+        tools->FitPictureToView();
     if (!m_altPoll) {
         auto* poll = new QTimer(this);
         poll->setInterval(kAltPollMilliseconds);

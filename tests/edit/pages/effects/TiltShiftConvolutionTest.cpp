@@ -71,12 +71,14 @@ public:
     CFilterGrid* GetPageGrid(bool) override { return nullptr; }
     void RemovePageGrid() override {}
     void RefreshPageToolView() override { ++refreshes; }
+    void FitPictureToView() override { ++fits; }
 
     std::unique_ptr<CEditViewTool> tool;
     int refreshes = 0;
+    int fits = 0;
 };
 
-TEST_F(TiltShiftConvolution, PressingOrReleasingAltRepaintsTheToolsView)
+TEST_F(TiltShiftConvolution, OpeningFitsThePictureAndAltRepaintsTheToolsView)
 {
     bool alt = false;
     orquil::widgets::SetKeyStateProvider([&](int key) { return key == VK_MENU && alt ? SHORT(0x8000) : SHORT(0); });
@@ -85,8 +87,10 @@ TEST_F(TiltShiftConvolution, PressingOrReleasingAltRepaintsTheToolsView)
     PageInfo info;
     page.AttachManager(info, &tools);
     EXPECT_FALSE(page.IsAltPollRunning()) << "no window, no poll";
+    EXPECT_EQ(tools.fits, 0);
     ASSERT_TRUE(page.CreatePage(nullptr));
     EXPECT_TRUE(page.IsAltPollRunning());
+    EXPECT_EQ(tools.fits, 1) << "the page's window shows the whole picture for the band";
 
     struct Step {
         bool alt;
