@@ -1741,10 +1741,18 @@ void CDevelopRotateGroup::TurnQuarter(bool clockwise)
 
 void CDevelopRotateGroup::StepStraighten(int direction)
 {
-    const int next = std::clamp(m_coarse + (direction < 0 ? -1 : 1), -8, 8);
-    if (next == m_coarse)
-        return;
-    m_coarse = next;
+    // To the next whole five degrees that way: from inside a step to its edge, from the step's
+    // far end (the fine slider at its stop) by exactly five degrees.
+    if (direction < 0) {
+        if (m_fine != 50)
+            --m_coarse;
+        m_coarse = std::max(m_coarse, -8);
+    } else {
+        if (m_fine != -50)
+            ++m_coarse;
+        m_coarse = std::min(m_coarse, 8);
+    }
+    m_fine = 0;
     UpdateTexts();
     SetEnabledState(1);
     NotifyChanged(0);

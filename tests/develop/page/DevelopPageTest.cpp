@@ -342,6 +342,28 @@ TEST_F(DevelopPageTest, TheRotateGroupTurnsBothWaysAndSplitsTheStraightenAngle)
     EXPECT_EQ(rotate->GetFine(), 0);
     m_page->GetDevelopSettings(out);
     EXPECT_DOUBLE_EQ(out.Rotation.StraightenAngle, 5.0);
+
+    // The five-degree buttons go to the next whole step that way; from the fine stop at 45
+    // degrees (count 8, fine +50) by five.
+    struct Step {
+        double from;
+        bool atStop;
+        int direction;
+        double to;
+    } const steps[] = {{2.3, false, -1, -5.0}, {2.3, false, 1, 5.0},  {-7.3, false, 1, 0.0},
+                       {-2.5, false, -1, -5.0}, {-40.0, false, -1, -40.0}, {40.0, true, 1, 40.0},
+                       {40.0, true, -1, 40.0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.from << (s.atStop ? " at the stop" : "") << " by " << s.direction);
+        rotate->SetStraightenAngle(s.from);
+        if (s.atStop) {
+            rotate->MoveSlider(CDevelopRotateGroup::kFineSlider, 50);
+            ASSERT_DOUBLE_EQ(rotate->GetStraightenAngle(), 45.0);
+        }
+        rotate->StepStraighten(s.direction);
+        EXPECT_DOUBLE_EQ(rotate->GetStraightenAngle(), s.to);
+        EXPECT_EQ(rotate->GetFine(), 0);
+    }
 }
 
 TEST_F(DevelopPageTest, TheResetButtonAndTabMarksFollowTheDefaults)
