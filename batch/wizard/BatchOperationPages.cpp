@@ -557,6 +557,26 @@ void CDialogBatchColor::ChoosePreset(int index)
     Changed();
 }
 
+void CDialogBatchColor::OnColorPicked(int red, int green, int blue)
+{
+    const BYTE pixel[3] = {static_cast<BYTE>(std::clamp(blue, 0, 255)), static_cast<BYTE>(std::clamp(green, 0, 255)),
+                           static_cast<BYTE>(std::clamp(red, 0, 255))};
+    int temperature = m_temperature->value();
+    int tint = m_tint->value();
+    m_model->FindTemperatureAndTintOfPixel(pixel, &temperature, &tint);
+    SetQuietly(m_temperature, temperature);
+    SetQuietly(m_tint, tint);
+    // As if both were moved by hand: the step and the reference follow the temperature.
+    m_temperature->setSingleStep(TemperatureStep(m_temperature->value()));
+    FollowTemperature(m_temperature->value());
+    {
+        const QSignalBlocker block(m_whitePoint);
+        m_whitePoint->setCurrentIndex(0);
+    }
+    UpdateSwatch();
+    Changed();
+}
+
 void CDialogBatchColor::WriteControls(CBatchProOperation* settings)
 {
     auto* color = static_cast<CBatchColor*>(settings);

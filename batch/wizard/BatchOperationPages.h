@@ -158,6 +158,9 @@ public:
     /// The colour cast tab back to its defaults, the saturation tab back to 0; both report.
     void ResetColourCast();
     void ResetSaturation();
+    /// A colour picked on the preview (the operation's input): the temperature and tint of the
+    /// light it was lit by, the reference colour following the temperature, a custom white point.
+    void OnColorPicked(int red, int green, int blue);
     /// The reference colour the run corrects for (red, green, blue).
     QColor ReferenceColour() const { return QColor(m_red, m_green, m_blue); }
     /// The reference colour under the current tint, and its values as text.

@@ -863,6 +863,21 @@ bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
             return true;
         }
     }
+    // The colour page's eyedropper: a click on either view takes the colour of the operation's
+    // input there, the light the correction is to take away.
+    if (m_currentPage == BatchProfile::COLOR) {
+        auto* colour = dynamic_cast<CDialogBatchColor*>(CurrentSettingsPage());
+        if (colour == nullptr)
+            return false;
+        if (message != WM_LBUTTONDOWN)
+            return message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK;
+        const QImage& image = m_preview->InputView();
+        if (!image.isNull() && point.x >= 0 && point.y >= 0 && point.x < image.width() && point.y < image.height()) {
+            const QColor picked = image.pixelColor(point.x, point.y);
+            colour->OnColorPicked(picked.red(), picked.green(), picked.blue());
+        }
+        return true;
+    }
     // The rotate page's reference line is drawn over either view's picture.
     if (m_currentPage == BatchProfile::ROTATE) {
         auto* rotate = dynamic_cast<CDialogBatchRotate*>(CurrentSettingsPage());
@@ -1062,6 +1077,8 @@ void CBatchProcessMainPage::SelectOperation(int value)
     page->show();
     if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(page))
         ShowPickCursor(exposure->ToolMode() != 0);
+    else if (dynamic_cast<CDialogBatchColor*>(page) != nullptr)
+        ShowPickCursor(true); // the eyedropper is armed while the colour page is shown
     m_pageTitle->setText(page->Title());
     m_viewStrip->SetFirstTabText(page->Title(), false);
     m_viewStrip->SetSecondTabText(page->Title(), false);

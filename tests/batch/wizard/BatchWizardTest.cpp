@@ -2,8 +2,10 @@
 // operations page's profiles, the output page's checks and the rules behind them.
 
 #include "batch/wizard/BatchOperationPages.h"
+#include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
+#include "edit/CBatchViewTabManager.h"
 #include "edit/pages/geometry/CustomRatioDialog.h"
 #include "core/ui/WindowState.h"
 #include "imageio/EncodeParams.h"
@@ -1148,6 +1150,53 @@ TEST_F(BatchOperationsPageTest, TheRotateDialShowsTheAngleAndTurningItSetsIt)
         EXPECT_NEAR(settings.Angle, t.angle, 0.01);
         orquil::test::ShotWindow(rotate, "rotate-page-dial", "ORQUIL_BATCH_SHOTS");
     }
+}
+
+TEST_F(ColourPageTest, AClickOnThePreviewTakesTheLightOfThePickedColour)
+{
+    AddFiles(1, 64, 32);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& main = *sheet.MainPage();
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::COLOR)
+            row = r;
+    auto* page = ShowSettingsPage<CDialogBatchColor>(main, row);
+    ASSERT_NE(page, nullptr);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((main.Preview().InputView().isNull() || main.Preview().IsRendering()) &&
+           std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage input = main.Preview().InputView();
+    ASSERT_FALSE(input.isNull());
+    CBatchViewTabManager* strip = main.ViewStrip();
+    for (int number = 0; number < 2; ++number)
+        EXPECT_EQ(strip->GetView(number)->cursor().shape(), Qt::CrossCursor) << "the views take picks";
+    page->Tabs()->setCurrentIndex(1); // armed on either tab
+    page->WhitePointBox()->setCurrentIndex(4);
+    ASSERT_EQ(sheet.Context().Profile().Color.Activated, 1);
+    main.OperationList()->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
+    ASSERT_EQ(sheet.Context().Profile().Color.Activated, 0);
+
+    const QPoint middle = input.rect().center();
+    const QColor colour = input.pixelColor(middle);
+    CIEObserverTable model;
+    model.SetRanges(1500, 50000, -150, 150);
+    const BYTE pixel[3] = {static_cast<BYTE>(colour.blue()), static_cast<BYTE>(colour.green()),
+                           static_cast<BYTE>(colour.red())};
+    int temperature = 0, tint = 0;
+    model.FindTemperatureAndTintOfPixel(pixel, &temperature, &tint);
+    strip->SelectViewTab(BatchViewTabIndices::first, false);
+    batchtest::SendViewMouse(*strip->GetCurrentView(), QEvent::MouseButtonPress, POINT{middle.x(), middle.y()},
+                             Qt::LeftButton);
+    EXPECT_EQ(page->TemperatureBox()->value(), temperature);
+    EXPECT_EQ(page->TintBox()->value(), tint);
+    EXPECT_EQ(page->WhitePointBox()->currentIndex(), 0) << "a picked light is a custom white point";
+    const COLORREF light = model.TemperatureToColor(temperature);
+    EXPECT_EQ(page->ReferenceColour(), QColor(GetRValue(light), GetGValue(light), GetBValue(light)));
+    const CBatchColor& stored = sheet.Context().Profile().Color;
+    EXPECT_EQ(stored.Temperature, temperature);
+    EXPECT_EQ(stored.Activated, 1) << "a pick is an edit";
 }
 
 TEST_F(ColourPageTest, TheReferenceColourTheRunCorrectsForFollowsTheTemperature)
