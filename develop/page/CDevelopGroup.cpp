@@ -1058,22 +1058,22 @@ void CDevelopCurvesGroup::CreateGroup(QWidget* parent)
 {
     CDevelopGroup::CreateGroup(parent);
     const int top = NextRow(22);
-    m_channelLabel = new QLabel(DevelopQText(27724, u"Channel:"), this);
+    m_channelLabel = new QLabel(DevelopQText(27760, u"Channel:"), this);
     m_channelLabel->setGeometry(kMargin, top, 52, 22);
     m_channels = new QComboBox(this);
     m_channels->setObjectName(QStringLiteral("27115"));
-    m_channels->setGeometry(kMargin + 54, top, 70, 22);
+    m_channels->setGeometry(kMargin + 54, top, 58, 22);
     for (const char* name : {"RGB", "Red", "Green", "Blue"})
         m_channels->addItem(QString::fromLatin1(name));
     // The camera curves are a RAW picture's own: the choice shows for RAW pictures only.
-    m_curveSetLabel = new QLabel(DevelopQText(27725, u"Curves:"), this);
-    m_curveSetLabel->setGeometry(kMargin + 130, top, 44, 22);
+    m_curveSetLabel = new QLabel(DevelopQText(27761, u"Curves:"), this);
+    m_curveSetLabel->setGeometry(kMargin + 116, top, 46, 22);
     m_curveSets = new QComboBox(this);
     m_curveSets->setObjectName(QStringLiteral("27124"));
-    m_curveSets->setGeometry(kMargin + 174, top, kCurveWidth - 174, 22);
-    m_curveSets->addItem(DevelopQText(27726, u"Tone"));
-    m_curveSets->addItem(DevelopQText(27727, u"Camera"));
-    m_curveSets->setToolTip(DevelopQText(27728, u"Tone curves, or the camera curves of the RAW rendering"));
+    m_curveSets->setGeometry(kMargin + 162, top, kCurveWidth - 162, 22);
+    m_curveSets->addItem(DevelopQText(27762, u"Tone"));
+    m_curveSets->addItem(DevelopQText(27763, u"Camera"));
+    m_curveSets->setToolTip(DevelopQText(27764, u"Tone curves, or the camera curves of the RAW rendering"));
     m_curveSetLabel->setVisible(IsRawImage() != FALSE);
     m_curveSets->setVisible(IsRawImage() != FALSE);
     const int curveTop = NextRow(kCurveHeight);
