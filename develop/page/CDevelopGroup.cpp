@@ -1988,7 +1988,8 @@ DevelopGroupPlan SplitTonePlan()
             SplitToneVersion,
             {ORQUIL_WHOLE(27600, u"Highlight hue", 0, 360, SplitTone.HighlightsHue),
              ORQUIL_WHOLE(27601, u"Highlight saturation", 0, 100, SplitTone.HighlightsSaturation),
-             ORQUIL_WHOLE(27602, u"Balance", -100, 100, SplitTone.Balance),
+             // The render's balance reaches its ends at ±50: further would do nothing.
+             ORQUIL_WHOLE(27602, u"Balance", -50, 50, SplitTone.Balance),
              ORQUIL_WHOLE(27603, u"Shadow hue", 0, 360, SplitTone.ShadowsHue),
              ORQUIL_WHOLE(27604, u"Shadow saturation", 0, 100, SplitTone.ShadowsSaturation)}};
 }

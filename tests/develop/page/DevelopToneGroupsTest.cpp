@@ -233,3 +233,28 @@ TEST_F(DevelopToneGroupsTest, ANewBandCountStartsItsBandsFlat)
     key.Open(HKEY_CURRENT_USER, kDevelopRegistryKey);
     key.WriteInt(u"ToneEQ.NumPoints", 5);
 }
+
+TEST_F(DevelopToneGroupsTest, TheSplitToneBalanceEndsWhereTheRenderDoes)
+{
+    // The render's shadow weight curve is centred at |balance| × 0.015 + 0.25: at ±50 it spans the
+    // whole range, and beyond that nothing changes.
+    CDevelopGroup* split = Group(CDevelopPage::kTune, u"Split Tone");
+    ASSERT_NE(split, nullptr);
+    struct Case {
+        int moved, stored;
+    } const cases[] = {{50, 50}, {-50, -50}, {80, 50}, {-100, -50}, {17, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moved);
+        split->MoveSlider(27602, c.moved);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.SplitTone.Balance, c.stored);
+    }
+    // Hues take both ends.
+    for (const int hue : {0, 360}) {
+        split->MoveSlider(27600, hue);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.SplitTone.HighlightsHue, hue);
+    }
+}
