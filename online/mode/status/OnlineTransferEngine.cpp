@@ -80,5 +80,12 @@ QImage COnlineManagerTransferEngine::GetJobThumbnail(const TransferItem& job, bo
     // The online side of the job first, then its local file: the file sent, or the file received.
     const std::u16string source = job.sourcePath.Str();
     const std::u16string destination = job.destinationPath.Str();
-    return TransferSideThumbnail(m_manager, upload ? destination : source, upload ? source : destination, QSize(50, 50));
+    const std::u16string& local = upload ? source : destination;
+    if (m_withoutPicture.count(local))
+        return {};
+    QImage thumbnail = TransferSideThumbnail(m_manager, upload ? destination : source, local, QSize(50, 50));
+    // A download's file that is not there yet may still bring its picture once it has arrived.
+    if (thumbnail.isNull() && QFileInfo::exists(QString::fromStdU16String(local)))
+        m_withoutPicture.insert(local);
+    return thumbnail;
 }

@@ -5,6 +5,7 @@
 
 #include <QSize>
 
+#include <set>
 #include <string>
 
 class COnlineManager;
@@ -29,6 +30,9 @@ public:
 private:
     COnlineManager& m_manager;
     COnlineTransferController& m_controller;
+    /// Local files that gave no picture: a row asks again at every change of its job, and a
+    /// decode that failed once would only fail again.
+    std::set<std::u16string> m_withoutPicture;
 };
 
 /// The local file of a job, read at most 50 by 50; null when it is not there or not a picture.

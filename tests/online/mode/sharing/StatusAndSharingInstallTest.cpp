@@ -13,6 +13,7 @@
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -208,7 +209,22 @@ TEST(StatusAndSharingInstall, TransferRowsShowTheFamilysThumbnailOfTheirLocalFil
     TransferItem none;
     none.sourcePath = u"/pictures/none.jpg";
     none.destinationPath = u"//orquil-online-root/Trip/none.jpg";
+    files.asked.clear();
     EXPECT_TRUE(engine.GetJobThumbnail(none, true).isNull()) << "neither side has a picture";
+    EXPECT_TRUE(engine.GetJobThumbnail(none, true).isNull());
+    EXPECT_EQ(files.asked.size(), 2u) << "a file that is not there is asked for again";
+    // A file that is there and gave no picture is not decoded again at the row's next change.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString there = folder.filePath(QStringLiteral("none.jpg"));
+    QFile file(there);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    none.sourcePath = there.toStdU16String();
+    files.asked.clear();
+    EXPECT_TRUE(engine.GetJobThumbnail(none, true).isNull());
+    EXPECT_TRUE(engine.GetJobThumbnail(none, true).isNull());
+    EXPECT_EQ(files.asked.size(), 1u);
     manager->SetUploadLocalFiles(nullptr);
 }
 
