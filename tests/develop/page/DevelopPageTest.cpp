@@ -3036,6 +3036,17 @@ TEST_F(DevelopPageTest, TheColourBandsTakeTheTargetedDragAndOnlyOneTargetIsOn)
     m_host.image = CDIBPtr();
 }
 
+/// The colour-band way of the page's advanced colour group, shown; null without the group.
+CDevelopAdvancedColorSubgroupNew* ColourBandsOf(CDevelopPage& page)
+{
+    auto* colour =
+        dynamic_cast<CDevelopAdvancedColorGroup*>(page.GetTab(CDevelopPage::kTune)->FindGroup(u"Advanced Color"));
+    if (!colour)
+        return nullptr;
+    colour->ChooseMode(1);
+    return colour->GetBandSubgroup();
+}
+
 TEST(DevelopColourBandsDepthTest, ATargetedDragPicksTheColourOfPicturesOfSixteenBitsAndOfRawDevelopments)
 {
     orquil::test::EnsureApplication();
@@ -3062,11 +3073,7 @@ TEST(DevelopColourBandsDepthTest, ATargetedDragPicksTheColourOfPicturesOfSixteen
         page.AttachHost(&host);
         page.SetXMLParameterString({});
         page.OnImageLoaded();
-        auto* colour =
-            dynamic_cast<CDevelopAdvancedColorGroup*>(page.GetTab(CDevelopPage::kTune)->FindGroup(u"Advanced Color"));
-        ASSERT_NE(colour, nullptr);
-        colour->ChooseMode(1);
-        CDevelopAdvancedColorSubgroupNew* bands = colour->GetBandSubgroup();
+        CDevelopAdvancedColorSubgroupNew* bands = ColourBandsOf(page);
         ASSERT_NE(bands, nullptr);
         DevelopDragRecord drag;
         drag.event = DevelopDragRecord::Started;
@@ -3111,11 +3118,7 @@ TEST(DevelopColourBandsDepthTest, ATargetedDragReadsTheShownPictureTurnedAsTheVi
     turned.Rotation.Active = 1;
     turned.Rotation.Rotate90 = 2;
     page.SetDevelopSettings(turned, nullptr);
-    auto* colour =
-        dynamic_cast<CDevelopAdvancedColorGroup*>(page.GetTab(CDevelopPage::kTune)->FindGroup(u"Advanced Color"));
-    ASSERT_NE(colour, nullptr);
-    colour->ChooseMode(1);
-    CDevelopAdvancedColorSubgroupNew* bands = colour->GetBandSubgroup();
+    CDevelopAdvancedColorSubgroupNew* bands = ColourBandsOf(page);
     ASSERT_NE(bands, nullptr);
     CDIBPtr preview;
     ASSERT_TRUE(page.RenderFilteredImage(picture, preview, nullptr, nullptr));

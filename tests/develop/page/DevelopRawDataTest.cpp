@@ -871,6 +871,20 @@ struct RawHost : orquil::test::FakeDevelopPageHost {
     std::vector<int> dismissed;
 };
 
+/// A camera whose channels are linear sRGB, by its colour matrix under D65.
+dng_camera_profile LinearSrgbCamera()
+{
+    dng_camera_profile profile;
+    dng_matrix xyzToCamera(3, 3);
+    const double rows[9] = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+                            0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+    for (std::uint32_t k = 0; k < 9; ++k)
+        xyzToCamera(k / 3, k % 3) = rows[k];
+    profile.SetColorMatrix1(xyzToCamera);
+    profile.SetCalibrationIlluminant1(dng_camera_profile::kD65);
+    return profile;
+}
+
 class DevelopPageRawTest : public ::testing::Test {
 protected:
     void SetUp() override { orquil::test::EnsureApplication(); }
@@ -1128,14 +1142,7 @@ TEST_F(DevelopPageRawTest, TheRealProcessorDevelopsTheMosaicToTheOrientedPicture
 TEST_F(DevelopPageRawTest, TheWhiteBalanceReadsTheShotAndTheAutomaticLightThroughTheCameraMatrix)
 {
     // A camera whose channels are linear sRGB, shot balanced for 3000 K, of a grey card lit at 6500 K.
-    dng_camera_profile profile;
-    dng_matrix xyzToCamera(3, 3);
-    const double rows[9] = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
-                            0.0415560, 0.0556434,  -0.2040259, 1.0572252};
-    for (std::uint32_t k = 0; k < 9; ++k)
-        xyzToCamera(k / 3, k % 3) = rows[k];
-    profile.SetColorMatrix1(xyzToCamera);
-    profile.SetCalibrationIlluminant1(dng_camera_profile::kD65);
+    const dng_camera_profile profile = LinearSrgbCamera();
     const CameraColourSpec camera(profile);
     const std::array<double, 3> shotWhite = camera.CameraWhite(TemperatureTintToXY(3000, 0));
     const std::array<double, 3> lightWhite = camera.CameraWhite(TemperatureTintToXY(6500, 0));
@@ -1191,14 +1198,7 @@ TEST_F(DevelopPageRawTest, TheDropperReadsTheCameraSitesUnderTheClickThroughTheC
 {
     // A camera whose channels are linear sRGB; a grey card lit at 6500 K on the left half of the
     // sensor and at 3000 K on the right.
-    dng_camera_profile profile;
-    dng_matrix xyzToCamera(3, 3);
-    const double rows[9] = {3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
-                            0.0415560, 0.0556434,  -0.2040259, 1.0572252};
-    for (std::uint32_t k = 0; k < 9; ++k)
-        xyzToCamera(k / 3, k % 3) = rows[k];
-    profile.SetColorMatrix1(xyzToCamera);
-    profile.SetCalibrationIlluminant1(dng_camera_profile::kD65);
+    const dng_camera_profile profile = LinearSrgbCamera();
     const CameraColourSpec camera(profile);
     const int black = 256;
     const auto card = [&](double temperature) {
