@@ -1238,7 +1238,7 @@ void CEditMgr::Apply(int keepOpen, int deferRefresh)
     }
     m_bRenderPending = 0;
     const CDIBPtr before = m_pDIB;
-    const std::u16string name = m_pSheet->GetPageTitle();
+    const std::u16string name = m_pSheet->GetOperationTitle();
     CDIBPtr result;
     CDIBPtr newMask;
     if (selections) {

@@ -43,6 +43,8 @@ public:
     virtual std::u16string GetKey() const = 0;
     virtual void GetCapabilities(SheetCaps& caps) = 0;
     virtual std::u16string GetPageTitle() const = 0;
+    /// The name an applied step gets in the history: the title, or the method the page applies.
+    virtual std::u16string GetOperationTitle() const { return GetPageTitle(); }
     /// The parameters of the current settings (XML); equal texts render equal previews.
     virtual std::u16string GetParameterText() const = 0;
     virtual int HasChanges(int keepOpen) = 0;

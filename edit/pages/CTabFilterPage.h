@@ -34,6 +34,9 @@ public:
                                      int denominator, ImagingProgress progress, void* context,
                                      RenderRequest& request) = 0;
     virtual std::u16string GetPageTitle() const = 0;
+    /// The name an applied step of the page gets in the history; a page with several methods may
+    /// name the one it applies.
+    virtual std::u16string GetOperationTitle() const { return GetPageTitle(); }
     virtual void GetXMLParameterString(std::u16string& text) = 0;
 
     /// Builds the window as a child of the parent; false when that fails.

@@ -127,6 +127,17 @@ std::u16string CTabFilterSheet::GetSheetTitle() const
     return m_name;
 }
 
+std::u16string CTabFilterSheet::GetOperationTitle() const
+{
+    // A sheet may title itself; only a page that names its method says otherwise.
+    if (CTabFilterPage* page = GetActivePage()) {
+        std::u16string method = page->GetOperationTitle();
+        if (method != page->GetPageTitle())
+            return method;
+    }
+    return GetSheetTitle();
+}
+
 void CTabFilterSheet::GetCapabilities(SheetCaps& caps)
 {
     caps.a = 6;
@@ -623,6 +634,11 @@ void CPageReplay::GetCapabilities(SheetCaps& caps)
 std::u16string CPageReplay::GetPageTitle() const
 {
     return m_page->GetPageTitle();
+}
+
+std::u16string CPageReplay::GetOperationTitle() const
+{
+    return m_page->GetOperationTitle();
 }
 
 std::u16string CPageReplay::GetParameterText() const

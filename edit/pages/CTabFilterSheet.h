@@ -81,6 +81,7 @@ public:
     std::u16string GetKey() const override { return m_key; }
     void GetCapabilities(SheetCaps& caps) override;
     std::u16string GetPageTitle() const override { return GetSheetTitle(); }
+    std::u16string GetOperationTitle() const override;
     std::u16string GetParameterText() const override;
     int HasChanges(int keepOpen) override;
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,
@@ -144,6 +145,7 @@ public:
     std::u16string GetKey() const override { return m_key; }
     void GetCapabilities(SheetCaps& caps) override;
     std::u16string GetPageTitle() const override;
+    std::u16string GetOperationTitle() const override;
     std::u16string GetParameterText() const override;
     int HasChanges(int) override;
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,

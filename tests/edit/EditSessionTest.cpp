@@ -95,6 +95,10 @@ public:
         out.b = capsB;
     }
     std::u16string GetPageTitle() const override { return u"Fake " + key; }
+    std::u16string GetOperationTitle() const override
+    {
+        return operationTitle.empty() ? GetPageTitle() : operationTitle;
+    }
     std::u16string GetParameterText() const override { return parameters; }
     int HasChanges(int) override { return 1; }
     void SelectPage(int value) override { page = value; }
@@ -121,6 +125,7 @@ public:
     }
     std::u16string key;
     std::u16string pageClass = u"CCurvesDlg";
+    std::u16string operationTitle; ///< empty: the page title
     std::uint32_t capsA = 6, capsB = 7;
     std::u16string parameters = u"<p/>";
     int renders = 0;
@@ -508,6 +513,19 @@ TEST_F(EditSession, ApplyRecordsTheRelativeFeather)
     EXPECT_TRUE(host.recorded[1].after);
     EXPECT_EQ(session.GetSheet(), nullptr);
     EXPECT_EQ(host.busy, 0);
+}
+
+TEST_F(EditSession, AnAppliedStepIsNamedAsItsPageNamesTheMethod)
+{
+    session.SetImage(MakeImage(30, 40, 50), MakeMask(30, 40, 255), 0, 0);
+    Open()->operationTitle = u"Despeckle";
+    session.Apply(0, 0);
+    ASSERT_EQ(host.recorded.size(), 1u);
+    EXPECT_EQ(host.recorded[0].operation->GetName(), CString(u"Despeckle"));
+    Open();
+    session.Apply(0, 0);
+    ASSERT_EQ(host.recorded.size(), 2u);
+    EXPECT_EQ(host.recorded[1].operation->GetName(), CString(u"Fake COLOR")) << "otherwise the title";
 }
 
 TEST_F(EditSession, AnAppliedPrintSizeGivesTheResultItsResolution)

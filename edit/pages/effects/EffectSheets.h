@@ -54,6 +54,7 @@ public:
     std::u16string GetKey() const override;
     void GetCapabilities(SheetCaps& caps) override;
     std::u16string GetPageTitle() const override;
+    std::u16string GetOperationTitle() const override { return m_page->GetOperationTitle(); }
     std::u16string GetParameterText() const override;
     int HasChanges(int) override;
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr& destination, const RECT& rect, int n, int d,

@@ -61,6 +61,11 @@ std::u16string CNoiseRemoveDlg::GetPageTitle() const
     return PageString(26650);
 }
 
+std::u16string CNoiseRemoveDlg::GetOperationTitle() const
+{
+    return m_method == kDespeckle ? PageString(26641) : GetPageTitle();
+}
+
 int CNoiseRemoveDlg::GetXmlType() const
 {
     switch (m_method) {

@@ -25,6 +25,8 @@ public:
     BOOL RenderFilteredImage(const CDIBPtr& source, CDIBPtr& output, const RECT& rect, int numerator, int denominator,
                              ImagingProgress progress, void* context, RenderRequest& request) override;
     std::u16string GetPageTitle() const override;
+    /// An applied despeckle is named so in the history.
+    std::u16string GetOperationTitle() const override;
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     void GetXMLParameterString(std::u16string& text) override;
     BOOL StoreParameters(IDefaultConfigListSet& list) override;

@@ -1,6 +1,7 @@
 // The noise sheet's pages: the removal methods and their texts, adding noise with its seed.
 
 #include "edit/operations/EditingOperations.h"
+#include "edit/pages/PageStrings.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/effects/NoisePages.h"
 #include "imaging/CEITCCXMLParser.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+using orquil::pages::PageString;
 using orquil::test::ParameterText;
 using orquil::test::ParameterInt;
 
@@ -113,6 +115,35 @@ TEST_F(NoisePages, TheSheetHoldsBothPagesAndAddedNoiseReplays)
     const CDIBPtr second = replay->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request);
     ASSERT_TRUE(first.IsValid());
     EXPECT_TRUE(orquil::test::SameBytes(first, second)); // the seed makes the noise repeat
+}
+
+TEST_F(NoisePages, AnAppliedDespeckleIsNamedSoInTheHistory)
+{
+    auto sheet = MakeToolSheet(u"NOISE", -1, 40, &host);
+    ASSERT_TRUE(sheet);
+    std::unique_ptr<QWidget> window(sheet->CreateSheetWindow(nullptr));
+    sheet->SelectPageIndex(0);
+    auto* removal = dynamic_cast<CNoiseRemoveDlg*>(sheet->GetActivePage());
+    ASSERT_TRUE(removal);
+    const std::u16string noiseRemoval = removal->GetPageTitle();
+    struct Case {
+        int method;
+        bool despeckle;
+    } cases[] = {{CNoiseRemoveDlg::kDespeckle, true},
+                 {CNoiseRemoveDlg::kMedianA, false},
+                 {CNoiseRemoveDlg::kReduction, false}};
+    for (const Case& c : cases) {
+        removal->SetMethod(c.method);
+        EXPECT_EQ(sheet->GetPageTitle(), noiseRemoval) << "the tool keeps its title";
+        EXPECT_EQ(sheet->GetOperationTitle(), c.despeckle ? PageString(26641) : noiseRemoval) << c.method;
+    }
+    sheet->SelectPageIndex(1);
+    EXPECT_EQ(sheet->GetOperationTitle(), sheet->GetPageTitle());
+
+    // A replayed despeckle is named alike.
+    auto replay = MakeFilterPage(u"NoiseRemove", ParameterText(u"NoiseRemove", {{u"Type", 0}}), host);
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->GetOperationTitle(), PageString(26641));
 }
 
 /// Gives the widget the keyboard focus in its shown window; false when the platform never does.
