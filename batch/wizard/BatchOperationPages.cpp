@@ -1,6 +1,7 @@
 #include "batch/wizard/BatchOperationPages.h"
 #include "batch/wizard/BatchMessageHost.h"
 
+#include "batch/runners/CBatchBaseFilter.h"
 #include "batch/settings/BatchProfile.h"
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchResizePage.h"
@@ -8,6 +9,8 @@
 #include "batch/wizard/BatchWizardText.h"
 #include "edit/pages/geometry/CustomRatioDialog.h"
 #include "edit/pages/geometry/GeometryMath.h"
+#include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/CChannelMixer.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
 #include "imaging/params/ToneParams.h"
@@ -26,6 +29,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPolygon>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -493,9 +498,50 @@ QString CDialogBatchColor::SwatchValues() const
     return text;
 }
 
+QColor CDialogBatchColor::CorrectedSwatchColour() const
+{
+    // One pixel of the swatch colour through the run's own colour cast correction.
+    const QColor swatch = SwatchColour();
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    CDIBPtr pixel = factory ? factory->GetDIB(1, 1, 24) : CDIBPtr();
+    if (!pixel.IsValid())
+        return swatch;
+    BYTE* bits = pixel->GetScanLine(0);
+    bits[0] = static_cast<BYTE>(swatch.blue());
+    bits[1] = static_cast<BYTE>(swatch.green());
+    bits[2] = static_cast<BYTE>(swatch.red());
+    CBatchColor settings;
+    settings.CurrentTab = CBatchColor::COLOR_CAST;
+    settings.Strength = 100;
+    settings.Tint = m_tint->value();
+    settings.red = m_red;
+    settings.green = m_green;
+    settings.blue = m_blue;
+    CBatchFilterColor runner;
+    CDIBPtr corrected;
+    if (runner.Apply(pixel, corrected, BatchApplyContext{}, &settings) != 1 || !corrected.IsValid())
+        return swatch;
+    const BYTE* out = corrected->GetScanLine(0);
+    return QColor(out[2], out[1], out[0]);
+}
+
+QPixmap CDialogBatchColor::SwatchPicture() const
+{
+    const QSize size = m_swatch->size();
+    QPixmap picture(size);
+    picture.fill(SwatchColour());
+    QPainter painter(&picture);
+    const QColor corrected = CorrectedSwatchColour();
+    painter.setPen(corrected);
+    painter.setBrush(corrected);
+    const int right = size.width() - 1, bottom = size.height() - 1;
+    painter.drawPolygon(QPolygon({QPoint(0, bottom), QPoint(right, 0), QPoint(right, bottom)}));
+    return picture;
+}
+
 void CDialogBatchColor::UpdateSwatch()
 {
-    m_swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(SwatchColour().name()));
+    m_swatch->setPixmap(SwatchPicture());
     m_values->setText(SwatchValues());
 }
 

@@ -19,6 +19,7 @@ class QPushButton;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPixmap;
 class QDoubleSpinBox;
 class QSpinBox;
 class QTabWidget;
@@ -166,6 +167,11 @@ public:
     /// The reference colour under the current tint, and its values as text.
     QColor SwatchColour() const;
     QString SwatchValues() const;
+    /// What the run's correction at full strength makes of the swatch colour, shown in the
+    /// swatch's lower-right half.
+    QColor CorrectedSwatchColour() const;
+    /// The swatch as drawn: its colour, the corrected colour in the lower-right half.
+    QPixmap SwatchPicture() const;
     QTabWidget* Tabs() const { return m_tabs; }
     QSpinBox* TemperatureBox() const { return m_temperature; }
     QSpinBox* TintBox() const { return m_tint; }

@@ -1375,6 +1375,25 @@ TEST_F(ColourPageTest, TheSwatchShowsTheReferenceColourUnderTheTint)
     CDialogBatchColor fresh;
     EXPECT_EQ(fresh.TemperatureBox()->value(), 4920) << "a new page starts at the defaults";
     EXPECT_EQ(fresh.TintBox()->value(), 5);
+
+    // The lower-right half shows what the run makes of the swatch colour: a warm light's colour
+    // comes out neutral.
+    CDialogBatchColor warm;
+    CBatchColor settings;
+    settings.Temperature = 3000;
+    settings.Tint = 0;
+    settings.red = 255;
+    settings.green = 180;
+    settings.blue = 110;
+    warm.LoadSettings(&settings, true);
+    const QImage swatch = warm.SwatchPicture().toImage();
+    ASSERT_FALSE(swatch.isNull());
+    EXPECT_EQ(swatch.pixelColor(1, 1), warm.SwatchColour()) << "the upper-left half";
+    const QColor corrected = swatch.pixelColor(swatch.width() - 2, swatch.height() - 2);
+    EXPECT_EQ(corrected, warm.CorrectedSwatchColour());
+    EXPECT_NE(corrected, warm.SwatchColour());
+    EXPECT_LE(std::abs(corrected.red() - corrected.blue()), 12) << "the cast taken away";
+    orquil::test::ShotWindow(warm, "colour-page-swatch", "ORQUIL_BATCH_SHOTS");
 }
 
 } // namespace
