@@ -48,6 +48,13 @@ std::unique_ptr<QMenu> DevelopScopeMenu::Build()
         return action;
     };
     const DevelopGroupMask mask = Mask();
+    if (mask.Empty()) {
+        // Red eye only: its positions belong to this picture, so nothing of it is copied, kept
+        // as a preset or taken from the previous picture.
+        add(kRevertCommand, DevelopQText(27713, u"Re&vert to Original Settings"));
+        add(kResetCommand, DevelopQText(27714, u"&Reset to Defaults"));
+        return menu;
+    }
     add(kCopyCommand, DevelopQText(27709, u"&Copy Settings"));
     add(kPasteCommand, DevelopQText(27710, u"&Paste Settings"))->setEnabled(ClipboardHasAnyGroup(mask));
     add(kSavePresetCommand, DevelopQText(27711, u"&Save Preset..."));

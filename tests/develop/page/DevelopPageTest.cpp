@@ -2497,6 +2497,24 @@ TEST_F(DevelopRedEyeTest, EyesAreAddedDeletedAndFollowTheCrop)
     EXPECT_EQ(group->GetEnabled(), 0);
 }
 
+TEST_F(DevelopRedEyeTest, TheRedEyeMenuOffersOnlyRevertAndReset)
+{
+    // Eye positions belong to one picture: no copy, paste, presets or previous picture's settings.
+    const auto commands = [](CDevelopGroup* group) {
+        std::vector<int> out;
+        for (QAction* action : group->BuildGroupMenu()->actions())
+            if (!action->isSeparator())
+                out.push_back(action->data().toInt());
+        return out;
+    };
+    CDevelopRedEyeGroup* redEye = RedEye();
+    ASSERT_NE(redEye, nullptr);
+    EXPECT_EQ(commands(redEye), (std::vector<int>{DevelopScopeMenu::kRevertCommand, DevelopScopeMenu::kResetCommand}));
+    const std::vector<int> exposure = commands(Group(CDevelopPage::kTune, u"Exposure"));
+    EXPECT_NE(std::find(exposure.begin(), exposure.end(), DevelopScopeMenu::kCopyCommand), exposure.end());
+    EXPECT_NE(std::find(exposure.begin(), exposure.end(), DevelopScopeMenu::kSavePresetCommand), exposure.end());
+}
+
 TEST_F(DevelopRedEyeTest, TheDeleteKeyDeletesTheChosenEye)
 {
     m_page->show();
