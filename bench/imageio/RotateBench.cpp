@@ -3,8 +3,10 @@
 // The quick run turns 1200 x 800 pictures, ORQUIL_BENCH_FULL=1 6000 x 4000 (a 24 MP camera).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
+#include "bench/support/VipsPictureSet.h"
 #include "core/ThreadLib.h"
 #include "imageio/RotateImageFileInPlace.h"
 #include "platform/base/Text.h"
@@ -60,8 +62,16 @@ Environment& Env()
     return environment;
 }
 
-/// A fresh copy of the source for each turn, made outside the timing.
-template <typename Turn> void TurnFreshCopies(benchmark::State& state, const fs::path& source, Turn turn)
+/// Where ours' turned file is kept for the check of the other side.
+fs::path OursTurned(const fs::path& source)
+{
+    return source.parent_path() / ("ours-" + source.filename().string());
+}
+
+/// A fresh copy of the source for each turn, made outside the timing. Ours' last turned file is
+/// kept; the reference's is checked against it once: both turns are lossless, so the pixels agree.
+template <typename Turn>
+void TurnFreshCopies(benchmark::State& state, const fs::path& source, bool ours, Turn turn)
 {
     if (source.empty())
         return state.SkipWithError("the picture could not be made");
@@ -75,11 +85,16 @@ template <typename Turn> void TurnFreshCopies(benchmark::State& state, const fs:
             return state.SkipWithError("the turn failed");
     }
     cpu.Report(state);
+    if (ours)
+        fs::copy_file(copy, OursTurned(source), fs::copy_options::overwrite_existing);
+    else
+        orquil::bench::SidesAgree(state, orquil::bench::CompareFilesThroughVips("the turned picture", OursTurned(source),
+                                                                                copy, 0, 1000));
 }
 
 void BM_LosslessTurn_Ours(benchmark::State& state)
 {
-    TurnFreshCopies(state, Env().jpeg, [](const fs::path& file) {
+    TurnFreshCopies(state, Env().jpeg, true, [](const fs::path& file) {
         const RotateImageFileResult result = RotateImageFileInPlace(orquil::text::Utf8ToUtf16(file.string()), 90);
         return result.done && result.road == RotateRoad::Lossless;
     });
@@ -90,7 +105,7 @@ void BM_LosslessTurn_Jpegtran(benchmark::State& state)
 {
     if (!fs::exists(kJpegtran))
         return state.SkipWithError("jpegtran is not installed (package libjpeg-turbo-progs)");
-    TurnFreshCopies(state, Env().jpeg, [](const fs::path& file) {
+    TurnFreshCopies(state, Env().jpeg, false, [](const fs::path& file) {
         const fs::path turned = file.parent_path() / "jpegtran-out.jpg";
         const bool ran = orquil::bench::QuietTool({kJpegtran, "-rotate", "90", "-perfect", "-copy", "all", "-outfile",
                                                    turned.string(), file.string()})
@@ -104,7 +119,7 @@ BENCHMARK(BM_LosslessTurn_Jpegtran)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_DecodeTurnTiff_Ours(benchmark::State& state)
 {
-    TurnFreshCopies(state, Env().tiff, [](const fs::path& file) {
+    TurnFreshCopies(state, Env().tiff, true, [](const fs::path& file) {
         return RotateImageFileInPlace(orquil::text::Utf8ToUtf16(file.string()), 90).done;
     });
 }
@@ -112,7 +127,7 @@ BENCHMARK(BM_DecodeTurnTiff_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DecodeTurnTiff_VipsRot(benchmark::State& state)
 {
-    TurnFreshCopies(state, Env().tiff, [](const fs::path& file) {
+    TurnFreshCopies(state, Env().tiff, false, [](const fs::path& file) {
         VipsImage* in = vips_image_new_from_file(file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
         if (in == nullptr)
             return false;

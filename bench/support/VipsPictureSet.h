@@ -149,9 +149,49 @@ void ReferenceRuns(benchmark::State& state, const std::filesystem::path& out,
     });
 }
 
+/// The same picture in both files: the same size, bands and depth, its samples within the
+/// tolerance. An empty string when they agree, else the difference.
+inline std::string CompareFilesThroughVips(const std::string& what, const std::filesystem::path& ours,
+                                           const std::filesystem::path& reference, int largest, double psnr)
+{
+    VipsImage* a = vips_image_new_from_file(ours.c_str(), nullptr);
+    VipsImage* b = vips_image_new_from_file(reference.c_str(), nullptr);
+    if (!a || !b) {
+        Unref({a, b});
+        return "the sides differ: " + what + " does not load on both sides";
+    }
+    std::string difference = CompareSizes(what, vips_image_get_width(a), vips_image_get_height(a),
+                                          vips_image_get_width(b), vips_image_get_height(b));
+    if (difference.empty())
+        difference = CompareCounts(what + " bands", vips_image_get_bands(a), vips_image_get_bands(b));
+    if (difference.empty() && vips_image_get_format(a) != vips_image_get_format(b))
+        difference = "the sides differ: " + what + " has samples of another depth";
+    if (difference.empty()) {
+        std::size_t lengthA = 0, lengthB = 0;
+        void* pixelsA = vips_image_write_to_memory(a, &lengthA);
+        void* pixelsB = vips_image_write_to_memory(b, &lengthB);
+        if (!pixelsA || !pixelsB || lengthA != lengthB)
+            difference = "the sides differ: " + what + " could not be read whole";
+        else if (vips_image_get_format(a) == VIPS_FORMAT_USHORT)
+            difference = ComparePictures(what,
+                                         MeasurePixels(static_cast<const std::uint16_t*>(pixelsA),
+                                                       static_cast<const std::uint16_t*>(pixelsB), lengthA / 2),
+                                         largest, psnr);
+        else
+            difference = ComparePictures(what,
+                                         MeasurePixels(static_cast<const std::uint8_t*>(pixelsA),
+                                                       static_cast<const std::uint8_t*>(pixelsB), lengthA),
+                                         largest, psnr);
+        g_free(pixelsA);
+        g_free(pixelsB);
+    }
+    Unref({a, b});
+    return difference;
+}
+
 /// The same pictures in both output folders, matched by their names without the extension: as
-/// many files, each of the same size and bands, its samples within the tolerance. An empty string
-/// when they agree, else the first difference.
+/// many files, each the same picture within the tolerance (CompareFilesThroughVips). An empty
+/// string when they agree, else the first difference.
 inline std::string CompareOutputFolders(const std::filesystem::path& ours, const std::filesystem::path& reference,
                                         int largest, double psnr)
 {
@@ -172,38 +212,7 @@ inline std::string CompareOutputFolders(const std::filesystem::path& ours, const
         const auto match = mine.find(it->first);
         if (match == mine.end())
             return "the sides differ: ours wrote no " + it->first;
-        VipsImage* a = vips_image_new_from_file(match->second.c_str(), nullptr);
-        VipsImage* b = vips_image_new_from_file(it->second.c_str(), nullptr);
-        if (!a || !b) {
-            Unref({a, b});
-            return "the sides differ: " + it->first + " does not load on both sides";
-        }
-        difference = CompareSizes(it->first, vips_image_get_width(a), vips_image_get_height(a),
-                                  vips_image_get_width(b), vips_image_get_height(b));
-        if (difference.empty())
-            difference = CompareCounts(it->first + " bands", vips_image_get_bands(a), vips_image_get_bands(b));
-        if (difference.empty() && vips_image_get_format(a) != vips_image_get_format(b))
-            difference = "the sides differ: " + it->first + " has samples of another depth";
-        if (difference.empty()) {
-            std::size_t lengthA = 0, lengthB = 0;
-            void* pixelsA = vips_image_write_to_memory(a, &lengthA);
-            void* pixelsB = vips_image_write_to_memory(b, &lengthB);
-            if (!pixelsA || !pixelsB || lengthA != lengthB)
-                difference = "the sides differ: " + it->first + " could not be read whole";
-            else if (vips_image_get_format(a) == VIPS_FORMAT_USHORT)
-                difference = ComparePictures(it->first,
-                                             MeasurePixels(static_cast<const std::uint16_t*>(pixelsA),
-                                                           static_cast<const std::uint16_t*>(pixelsB), lengthA / 2),
-                                             largest, psnr);
-            else
-                difference = ComparePictures(it->first,
-                                             MeasurePixels(static_cast<const std::uint8_t*>(pixelsA),
-                                                           static_cast<const std::uint8_t*>(pixelsB), lengthA),
-                                             largest, psnr);
-            g_free(pixelsA);
-            g_free(pixelsB);
-        }
-        Unref({a, b});
+        difference = CompareFilesThroughVips(it->first, match->second, it->second, largest, psnr);
     }
     return difference;
 }
