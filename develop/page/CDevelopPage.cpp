@@ -2514,6 +2514,10 @@ bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings
     // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
     request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
     SetDetailProbes(request);
+    // What a turn or a lens correction uncovers shows in the colour around the picture on the
+    // view; the proof keeps black.
+    if (CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr)
+        request.geometryViewOption = static_cast<std::int32_t>(view->GetBackgroundColor());
     return true;
 }
 
