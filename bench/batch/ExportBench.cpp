@@ -6,6 +6,7 @@
 #include "batch/settings/CBatchOutputOption.h"
 #include "batch/wizard/BatchWizardRules.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/VipsPictureSet.h"
 #include "core/ColorProfiles.h"
@@ -162,10 +163,20 @@ void BM_Export_Vips(benchmark::State& state)
             orquil::bench::Unref({in, converted, resized});
             return ok;
         });
+    // Once: the same converted and halved pictures, but for the resize kernels, which ring apart at
+    // the gradients' wraps from 255 to 0 (see the resize benchmark of the batch tools).
+    orquil::bench::SidesAgree(state, orquil::bench::CompareOutputFolders(env.folder / "ours", env.folder / "vips", 255, 15));
 }
 BENCHMARK(BM_Export_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("export-convert-resize", "BM_Export_Ours", "BM_Export_Vips", Wall);
+
+/// The areas ours read, for the check of the other side.
+std::vector<long long>& OursAreas()
+{
+    static std::vector<long long> areas;
+    return areas;
+}
 
 void BM_Sizes_Ours(benchmark::State& state)
 {
@@ -179,6 +190,7 @@ void BM_Sizes_Ours(benchmark::State& state)
         std::thread reader([&] { areas = batchwizard::ReadPixelAreas(env.headerFiles); });
         reader.join();
         benchmark::DoNotOptimize(areas);
+        OursAreas() = std::move(areas);
     }
 }
 BENCHMARK(BM_Sizes_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -193,6 +205,7 @@ void BM_Sizes_Vipsheader(benchmark::State& state)
     std::vector<std::string> paths;
     for (const std::u16string& path : env.headerFiles)
         paths.push_back(fs::path(path).string());
+    std::vector<long long> read;
     for (auto _ : state) {
         std::vector<long long> areas;
         std::thread reader([&] {
@@ -206,7 +219,14 @@ void BM_Sizes_Vipsheader(benchmark::State& state)
         });
         reader.join();
         benchmark::DoNotOptimize(areas);
+        read = std::move(areas);
     }
+    // Once: the same area for every file.
+    std::string difference = orquil::bench::CompareCounts("files read", static_cast<long long>(OursAreas().size()),
+                                                          static_cast<long long>(read.size()));
+    for (std::size_t i = 0; difference.empty() && i < read.size(); ++i)
+        difference = orquil::bench::CompareCounts("the area of file " + std::to_string(i), OursAreas()[i], read[i]);
+    orquil::bench::SidesAgree(state, difference);
 }
 BENCHMARK(BM_Sizes_Vipsheader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
