@@ -4,6 +4,7 @@
 // chroma and optimised coding, as the standard encoder's defaults do.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/VipsPictureSet.h"
 #include "imageio/Image.h"
@@ -151,7 +152,9 @@ void BM_WriteBack_Vips(benchmark::State& state)
         return true;
     });
     if (!Holds(out / "photo0.jpg", kRatingMark))
-        state.SkipWithError("libvips did not keep the metadata");
+        return state.SkipWithError("libvips did not keep the metadata");
+    // Once: the same pixels written at the same quality, apart by the two encoders' rounding.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareOutputFolders(env.folder / "ours", out, 16, 38));
 }
 BENCHMARK(BM_WriteBack_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
