@@ -53,6 +53,17 @@ protected:
         }
     }
 
+    /// A JPEG of width x height written into the catalogued Pictures() folder, and its entry
+    /// there (whose metadata fields the catalogue fills in); null when either cannot be made.
+    DirEntryRefCountPtr CataloguedPicture(CDataManager& data, const std::string& name, int width, int height) const
+    {
+        const DirEntryRefCountPtr folder = CataloguePictures(data);
+        const auto file = Pictures() / name;
+        if (folder.IsNull() || !WriteImage(file, kJpg, width, height))
+            return {};
+        return data.GetDirEntryFromPath(file.u16string(), folder);
+    }
+
     /// A saved profile with the named operations switched on.
     void SaveProfile(const char16_t* name, std::function<void(BatchProfile&)> edit = {})
     {

@@ -78,13 +78,9 @@ TEST_F(PreviewTest, AQuickBurstOfChangesFinishesOneRender)
 TEST_F(PreviewTest, TheTextOverlayFillsInItsFieldsForThePreviewedFile)
 {
     orquil::test::TestCatalogVolume volume(Folder());
-    CDataManager& data = volume.Manager();
-    const DirEntryRefCountPtr folder = CataloguePictures(data);
-    ASSERT_FALSE(folder.IsNull());
-    const auto file = Pictures() / "harbour.jpg";
-    ASSERT_TRUE(WriteImage(file, batchtest::kJpg, 240, 160));
-    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(file.u16string(), folder);
+    const DirEntryRefCountPtr entry = CataloguedPicture(volume.Manager(), "harbour.jpg", 240, 160);
     ASSERT_FALSE(entry.IsNull());
+    const auto file = Pictures() / "harbour.jpg";
     const std::u16string token = u"<File:Name>";
     const std::u16string filled = ExpandEntryMetadata(token, entry, nullptr);
     ASSERT_NE(filled, token);

@@ -771,11 +771,7 @@ TEST_F(PreviewToolsTest, TheTextBoxFrameFitsTheFieldsFilledInForTheFileShown)
 {
     orquil::test::TestCatalogVolume volume(Folder());
     CDataManager& data = volume.Manager();
-    const DirEntryRefCountPtr folder = CataloguePictures(data);
-    ASSERT_FALSE(folder.IsNull());
-    const auto file = Pictures() / "a-rather-long-harbour-name.jpg";
-    ASSERT_TRUE(WriteImage(file, batchtest::kJpg, 400, 200));
-    const DirEntryRefCountPtr entry = data.GetDirEntryFromPath(file.u16string(), folder);
+    const DirEntryRefCountPtr entry = CataloguedPicture(data, "a-rather-long-harbour-name.jpg", 400, 200);
     ASSERT_FALSE(entry.IsNull());
     entries.Add(entry);
     const std::u16string token = u"<File:Name>";
