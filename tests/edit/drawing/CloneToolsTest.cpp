@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace drawing_test;
 
@@ -48,6 +50,55 @@ TEST_F(CloneToolsTest, PaintingWithoutASourceIsRefusedOnceAndDrawsNothing)
         tool->OnButtonUp(POINT{40, 30}, 0);
         EXPECT_EQ(host.noSourceReports, 1) << type;
         EXPECT_TRUE(host.sessionHost.recorded.empty());
+    }
+}
+
+// An open tool sheet that keeps the hints handed to its page.
+class HintSheet : public IFilterBase {
+public:
+    std::u16string GetKey() const override { return u"HEALING_BRUSH"; }
+    void GetCapabilities(SheetCaps&) override {}
+    std::u16string GetPageTitle() const override { return u"Repair"; }
+    std::u16string GetParameterText() const override { return {}; }
+    int HasChanges(int) override { return 0; }
+    CDIBPtr RenderFilteredImage(const CDIBPtr&, const CDIBPtr&, const RECT&, int, int, const SheetRenderProgress&,
+                                SheetRenderRequest&) override
+    {
+        return {};
+    }
+    void SetStatusText(const std::u16string& text) override { hints.push_back(text); }
+    std::vector<std::u16string> hints;
+};
+
+TEST_F(CloneToolsTest, ARightClickSetsTheSourceAndTellsTheOpenPage)
+{
+    const std::u16string sourceSet = orquil::lang::LoadString(28965);
+    ASSERT_FALSE(sourceSet.empty());
+    for (const int type : {int{kCloneTool}, int{kRepairTool}, int{kAirBrushTool}}) {
+        FakeDrawingHost host(true);
+        host.SetImage(Pattern(64, 64));
+        host.settings.BrushEffect = 9; // the airbrush heals
+        HintSheet* sheet = nullptr;
+        host.session->SetSheetMaker([&sheet](const std::u16string&, int, int, int, CEditMgr&) {
+            auto made = std::make_unique<HintSheet>();
+            sheet = made.get();
+            return made;
+        });
+        ASSERT_EQ(host.session->OpenTool(u"HEALING_BRUSH", -1, 0, 0), 1);
+        ASSERT_NE(sheet, nullptr);
+        auto tool = CreateDrawingTool(type, &host);
+        ASSERT_NE(tool, nullptr);
+        tool->OnButtonDown(POINT{10, 10}, MK_RBUTTON);
+        tool->OnButtonUp(POINT{10, 10}, 0);
+        EXPECT_EQ(sheet->hints, std::vector<std::u16string>{sourceSet}) << type;
+        // Painting from the source hands no further hint.
+        EXPECT_EQ(tool->OnButtonDown(POINT{30, 30}, MK_LBUTTON), 1) << type;
+        tool->OnMouseMove(POINT{40, 30});
+        tool->OnButtonUp(POINT{40, 30}, 0);
+        EXPECT_EQ(sheet->hints.size(), 1u) << type;
+        EXPECT_EQ(host.noSourceReports, 0) << type;
+        tool.reset();
+        host.session->CloseTool(1);
     }
 }
 
