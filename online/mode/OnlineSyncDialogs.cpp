@@ -450,7 +450,11 @@ void COnlineSyncManageDlg::FillList()
         const SyncFolderRec* record = m_list.GetRecord(static_cast<std::uint32_t>(id));
         auto* item = new QTreeWidgetItem(m_rows);
         item->setText(0, QString::fromStdU16String(record->LocalPath));
-        item->setText(1, QStringLiteral("\\\\") + QString::fromStdU16String(ShownSyncFolder(record->OnlinePath)));
+        // As the online windows show a path: two backslashes, the account's name, the folders.
+        std::u16string shown = u"\\\\";
+        if (!m_accountName.empty())
+            shown += m_accountName + u"\\";
+        item->setText(1, QString::fromStdU16String(shown + ShownSyncFolder(record->OnlinePath)));
     }
     const int width = std::max(0, this->width() - 30);
     m_rows->setColumnWidth(0, static_cast<int>(width * 0.6));
@@ -519,6 +523,18 @@ bool COnlineSyncManageDlg::CanEdit() const { return m_edit->isEnabled(); }
 void COnlineSyncManageDlg::SetEditHooks(SyncEditHooks hooks)
 {
     m_hooks = std::move(hooks);
+}
+
+void COnlineSyncManageDlg::SetAccountName(std::u16string name)
+{
+    m_accountName = std::move(name);
+    FillList();
+}
+
+QString COnlineSyncManageDlg::RowOnlineText(int row) const
+{
+    const QTreeWidgetItem* item = m_rows->topLevelItem(row);
+    return item ? item->text(1) : QString();
 }
 
 SyncEditHooks COnlineSyncManageDlg::EditHooks() const

@@ -109,6 +109,10 @@ public:
     COnlineSyncManageDlg(QWidget* parent, COnlineSyncList& list, std::function<bool()> signedIn, FolderSyncRunner runner);
     /// Add and Edit open the pair dialog through these.
     void SetEditHooks(SyncEditHooks hooks);
+    /// The name the account's online root is shown by: the rows show "\\name\folder".
+    void SetAccountName(std::u16string name);
+    /// The online folder of a row as the list shows it.
+    QString RowOnlineText(int row) const;
     void OnAdd();
     void OnEdit();
 
@@ -138,6 +142,7 @@ private:
     FolderSyncRunner m_runner;
     std::function<void(int)> m_message;
     SyncEditHooks m_hooks;
+    std::u16string m_accountName;
     bool m_canEdit = false;
     std::vector<std::int32_t> m_ids;
     QTreeWidget* m_rows;

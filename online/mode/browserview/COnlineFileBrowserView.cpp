@@ -921,6 +921,7 @@ void COnlineFileBrowserView::ManageSyncFolders()
     ChangeSyncList([this](COnlineSyncList& list, const SyncEditHooks& hooks) {
         COnlineSyncManageDlg dialog(this, list, [this] { return m_model.IsSignedIn(); }, hooks.runner);
         dialog.SetEditHooks(hooks);
+        dialog.SetAccountName(m_model.GetAccountDisplayName());
         if (m_runDialog)
             m_runDialog(dialog);
         else

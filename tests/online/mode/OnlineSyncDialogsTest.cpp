@@ -100,6 +100,9 @@ TEST(OnlineSyncDialogs, SyncNowAndTheManageDialog)
     };
     dialog.SetEditHooks(hooks);
     EXPECT_EQ(dialog.RowCount(), 2);
+    EXPECT_EQ(dialog.RowOnlineText(0), QStringLiteral("\\\\Trips")) << "no account name known";
+    dialog.SetAccountName(u"Alice");
+    EXPECT_EQ(dialog.RowOnlineText(0), QStringLiteral("\\\\Alice\\Trips"));
     EXPECT_FALSE(dialog.CanRemove());
     dialog.SelectRow(0);
     EXPECT_EQ(dialog.OnlineFolderText(), QStringLiteral("Trips"));

@@ -463,6 +463,7 @@ TEST_F(OnlineFileBrowserViewTest, TheSyncManagerEditsACopyAndStoresItWhenItClose
     view->SetDialogRunner([&](QDialog& dialog) {
         auto& manager = static_cast<COnlineSyncManageDlg&>(dialog);
         EXPECT_EQ(manager.RowCount(), 2);
+        EXPECT_TRUE(manager.RowOnlineText(0).startsWith(QStringLiteral("\\\\Alice\\"))) << "the account's name first";
         // The options are not held while the dialog runs.
         {
             auto ref = options->GetOnlineOptions();
