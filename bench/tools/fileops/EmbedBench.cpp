@@ -4,6 +4,7 @@
 
 #include "bench/support/MetadataPlugIns.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/CataloguedJpegs.h"
 #include "bench/support/QuietTool.h"
 #include "manage/EmbedCatalogInfo.h"
@@ -82,6 +83,15 @@ bool Holds(const fs::path& path, const std::string& text)
     return bytes.find(text) != std::string::npos;
 }
 
+/// How many of the files hold the keyword: what both sides must agree on.
+long long FilesHolding(const std::vector<fs::path>& files, const std::string& text)
+{
+    long long holding = 0;
+    for (const fs::path& path : files)
+        holding += Holds(path, text);
+    return holding;
+}
+
 Setup& TheSetup()
 {
     static Setup setup;
@@ -142,7 +152,10 @@ void BM_Embed_Exiftool(benchmark::State& state)
         }
     }
     if (!Holds(setup.copyFiles.front(), "Rating") || !Holds(setup.copyFiles.front(), "Summer"))
-        state.SkipWithError("exiftool did not write the rating and keywords");
+        return state.SkipWithError("exiftool did not write the rating and keywords");
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("files holding the keywords",
+                                                                  FilesHolding(setup.files, "Summer"),
+                                                                  FilesHolding(setup.copyFiles, "Summer")));
 }
 BENCHMARK(BM_Embed_Exiftool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
