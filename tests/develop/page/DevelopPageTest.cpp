@@ -2502,7 +2502,8 @@ TEST_F(DevelopRedEyeTest, TheRedEyeMenuOffersOnlyRevertAndReset)
     // Eye positions belong to one picture: no copy, paste, presets or previous picture's settings.
     const auto commands = [](CDevelopGroup* group) {
         std::vector<int> out;
-        for (QAction* action : group->BuildGroupMenu()->actions())
+        const std::unique_ptr<QMenu> menu = group->BuildGroupMenu();
+        for (QAction* action : menu->actions())
             if (!action->isSeparator())
                 out.push_back(action->data().toInt());
         return out;
