@@ -4,6 +4,7 @@
 // with ORQUIL_BENCH_FULL=1) beside vips_jpegload of the same files.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "core/ThreadLib.h"
 #include "imageio/Image.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -114,6 +116,13 @@ void ThumbnailsVips(benchmark::State& state)
     }
 }
 
+/// The sizes of ours' pane pictures, for the check of the other side.
+std::vector<std::pair<long long, long long>>& OursPaneSizes()
+{
+    static std::vector<std::pair<long long, long long>> sizes;
+    return sizes;
+}
+
 void PanesOurs(benchmark::State& state)
 {
     Ground& ground = TheGround();
@@ -126,7 +135,10 @@ void PanesOurs(benchmark::State& state)
                 state.SkipWithError("the decode failed");
                 return;
             }
-            benchmark::DoNotOptimize(image.GetPageDIB(-1));
+            const CDIBPtr page = image.GetPageDIB(-1);
+            benchmark::DoNotOptimize(page);
+            if (OursPaneSizes().size() < ground.panes.size() && page.IsValid())
+                OursPaneSizes().emplace_back(page->GetWidth(), page->GetHeight());
         }
     }
 }
@@ -147,6 +159,18 @@ void PanesVips(benchmark::State& state)
             g_object_unref(in);
         }
     }
+    // Once: every pane decoded whole, at the size libvips gives.
+    std::string difference = orquil::bench::CompareCounts(
+        "panes decoded", static_cast<long long>(OursPaneSizes().size()), static_cast<long long>(ground.panes.size()));
+    for (std::size_t i = 0; difference.empty() && i < ground.panes.size(); ++i) {
+        VipsImage* in = nullptr;
+        if (vips_jpegload(ground.panes[i].c_str(), &in, nullptr) != 0)
+            return state.SkipWithError("vips_jpegload failed");
+        difference = orquil::bench::CompareSizes("a pane", OursPaneSizes()[i].first, OursPaneSizes()[i].second,
+                                                 vips_image_get_width(in), vips_image_get_height(in));
+        g_object_unref(in);
+    }
+    orquil::bench::SidesAgree(state, difference);
 }
 
 } // namespace
