@@ -12,6 +12,7 @@
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/GlobalOptions.h"
+#include "options/OnlineOptions.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/Process.h"
 #include "platform/lang/LanguageBundle.h"
@@ -42,7 +43,6 @@ constexpr UINT kHelpCaption = 1034;
 constexpr int kCategoryOptionsPage = 130;
 constexpr int kHelpIndex = 2874;
 const char16_t kMapSubKey[] = u"\\Map";
-const char16_t kOnlineSubKey[] = u"\\ZELOnline";
 // The desktop display program and the key the two programs exchange the folder through.
 constexpr char kDisplayProgramName[] = "OrquilVL";
 constexpr char16_t kDisplayWindowClass[] = u"OrquilVLVantor7";
@@ -87,7 +87,7 @@ bool WriteHelpUserValue(const std::u16string& path, const char16_t* name, DWORD 
 // Whether the next start signs in on its own ("OnlineLoggedInStateAtLaunch" of the online key).
 bool SignsInAtLaunch()
 {
-    const std::u16string path = std::u16string(kProgramRegistryKey) + kOnlineSubKey;
+    const std::u16string path = std::u16string(kProgramRegistryKey) + kOnlineOptionsSubKey;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
@@ -238,10 +238,15 @@ void CBrowser::RegisterHelpCommands()
     OnCommand(ONLINE_SIGNOUT, [this] {
         if (const ShareOnlineHooks& hooks = GetShareOnlineHooks(); hooks.signOut && hooks.signOut(*this))
             return;
-        // Without an online frame, the next start begins signed out.
-        const DWORD signedOut = 0;
-        WriteHelpUserValue(std::u16string(kProgramRegistryKey) + kOnlineSubKey, u"OnlineLoggedInStateAtLaunch", REG_DWORD,
-                       &signedOut, sizeof signedOut);
+        // Without an online frame, the next start begins signed out: the frame's own group forgets
+        // the automatic sign-in too, or saving it would bring it back.
+        if (COptions* options = GetFrameOptions()) {
+            LockedSharedRef<COnlineOptions> ref = options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            if (COnlineOptions* online = guard.Lock())
+                online->OnlineLoggedInStateAtLaunch = 0;
+        }
+        COnlineOptions::ResetAutoSignIn(kProgramRegistryKey);
     });
     // Signing out does something only for a session of this family or a start that would sign in.
     OnUpdateCommandUI(ONLINE_SIGNOUT, [this](CCmdUI* state) {

@@ -201,8 +201,9 @@ std::atomic<IOnlineTransferLimits*> g_programTransferManager{nullptr};
 
 } // namespace
 
-COnlineOptions::COnlineOptions(std::u16string keyPath)
-    : COptionsTemplate(std::move(keyPath)), m_transferManager(g_programTransferManager.load())
+COnlineOptions::COnlineOptions(std::u16string programKey)
+    : COptionsTemplate(programKey + kOnlineOptionsSubKey), m_programKey(std::move(programKey)),
+      m_transferManager(g_programTransferManager.load())
 {
     Load();
 }
@@ -274,6 +275,7 @@ void COnlineOptions::Load()
 {
     CRegistrySettings settings;
     settings.Open(m_rootKey, m_keyPath.c_str());
+    settings.SetFallbackReadKey(m_rootKey, m_programKey.c_str());
     OnlineTempFolder = orquil::options::ReadText(settings, u"OnlineTempFolder", std::u16string());
     // A folder that is not a whole path (a hand-edited value) would put the sync list wherever the
     // program happened to be started.
@@ -354,10 +356,10 @@ void COnlineOptions::SetFirstTimePageFlag(bool on)
     settings.WriteInt(u"OnlineFlags", static_cast<std::int32_t>(OnlineFlags));
 }
 
-void COnlineOptions::ResetAutoSignIn(const std::u16string& keyPath)
+void COnlineOptions::ResetAutoSignIn(const std::u16string& programKey)
 {
     CRegistrySettings settings;
-    settings.Open(HKEY_CURRENT_USER, keyPath.c_str());
+    settings.Open(HKEY_CURRENT_USER, (programKey + kOnlineOptionsSubKey).c_str());
     settings.WriteInt(u"OnlineLoggedInStateAtLaunch", 0);
 }
 

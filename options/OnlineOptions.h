@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+/// The group's key below the program key.
+inline constexpr char16_t kOnlineOptionsSubKey[] = u"\\ZELOnline";
+
 /// Whether the online service is reached over plain HTTP: only when the program key's REG_DWORD
 /// "OnlinePlainHTTP" is not 0. Otherwise every connection to it, and every page of its web side
 /// that the program shows, goes over TLS.
@@ -57,7 +60,9 @@ private:
 
 class COnlineOptions : public COptionsTemplate {
 public:
-    explicit COnlineOptions(std::u16string keyPath);
+    /// The group lives under programKey + kOnlineOptionsSubKey; values that earlier versions kept in
+    /// the program key itself are read from there while the group's key lacks them.
+    explicit COnlineOptions(std::u16string programKey);
     ~COnlineOptions() override;
 
     void Load() override;
@@ -137,10 +142,11 @@ public:
 
     /// `<data folder>/ZEL Systems/ZELOnline`.
     static std::u16string DefaultTempFolder();
-    /// Clears the automatic sign-in in the stored options at once.
-    static void ResetAutoSignIn(const std::u16string& keyPath);
+    /// Clears the automatic sign-in in the stored options of programKey at once.
+    static void ResetAutoSignIn(const std::u16string& programKey);
 
 private:
+    std::u16string m_programKey;
     IOnlineTransferLimits* m_transferManager = nullptr;
     COnlineSyncList m_syncList;
 };

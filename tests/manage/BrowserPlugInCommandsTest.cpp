@@ -6,6 +6,8 @@
 #include "app/frames/BrowserPlugInSource.h"
 #include "browser/CFileListController.h"
 #include "manage/CCmdExtInfoList.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
@@ -441,8 +443,18 @@ TEST_F(BrowserPlugInCommandsTest, SignOutGoesToTheOnlineFrameOrElseToTheNextStar
         RegSetValueExW(handle, u"OnlineLoggedInStateAtLaunch", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&signedIn),
                        sizeof signedIn);
         RegCloseKey(handle);
+        // The frame's set has read the online group (a folder's menu asks its sync list).
+        COptions* options = m_browser->GetFrameOptions();
+        ASSERT_NE(options, nullptr);
+        {
+            LockedSharedRef<COnlineOptions> ref = options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            ASSERT_EQ(guard.Lock()->OnlineLoggedInStateAtLaunch, 1u);
+        }
 
         m_browser->OnCmdMsg(CBrowser::ONLINE_SIGNOUT, CN_COMMAND, nullptr, nullptr);
+        // Closing the frame saves its set: the sign-out must outlive that.
+        options->SaveAll();
 
         EXPECT_EQ(told, 1);
         const QByteArray stored = orquil::test::ReadBinaryValue(key, u"OnlineLoggedInStateAtLaunch");

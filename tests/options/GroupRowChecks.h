@@ -45,30 +45,35 @@ inline void ExpectStoredText(std::u16string_view key, std::u16string_view name, 
     EXPECT_EQ(raw->Text(), std::u16string(expected)) << Narrow(name);
 }
 
-/// A fresh store: the group loads every default and Save writes each as a REG_DWORD.
-template <class Group> void CheckFreshDefaults(std::u16string_view key, std::span<const DwordCase> rows)
+/// A fresh store: the group loads every default and Save writes each as a REG_DWORD (under
+/// storedKey, for a group made on key that keeps its values in a key of its own).
+template <class Group>
+void CheckFreshDefaults(std::u16string_view key, std::span<const DwordCase> rows, std::u16string_view storedKey = {})
 {
+    const std::u16string_view stored = storedKey.empty() ? key : storedKey;
     {
         Group group{std::u16string(key)};
         group.Save();
     }
     for (const DwordCase& row : rows)
-        ExpectStoredDword(key, row.name, row.loadDefault);
+        ExpectStoredDword(stored, row.name, row.loadDefault);
 }
 
 /// Stored values load as they are; SetDefaults puts back its values and keeps the others.
-template <class Group> void CheckSetDefaults(std::u16string_view key, std::span<const DwordCase> rows)
+template <class Group>
+void CheckSetDefaults(std::u16string_view key, std::span<const DwordCase> rows, std::u16string_view storedKey = {})
 {
+    const std::u16string_view stored = storedKey.empty() ? key : storedKey;
     constexpr std::int32_t kPlanted = 7777;
     for (const DwordCase& row : rows)
-        ASSERT_TRUE(WriteStoredDword(key, row.name, DWORD(kPlanted)));
+        ASSERT_TRUE(WriteStoredDword(stored, row.name, DWORD(kPlanted)));
     {
         Group group{std::u16string(key)};
         group.SetDefaults();
         group.Save();
     }
     for (const DwordCase& row : rows)
-        ExpectStoredDword(key, row.name, row.reset ? *row.reset : kPlanted);
+        ExpectStoredDword(stored, row.name, row.reset ? *row.reset : kPlanted);
 }
 
 inline bool LoadOptionsBundle()

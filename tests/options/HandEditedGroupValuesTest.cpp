@@ -78,6 +78,7 @@ TEST(HandEditedGroupValues, AnyTypeAndLengthLoadsAndSavesWithoutHarm)
             for (const char16_t* name : kOddlyStoredNames) {
                 ASSERT_TRUE(WriteStored(kOptionKey, name, type, bytes));
                 ASSERT_TRUE(WriteStored(std::u16string(kOptionKey) + u"\\BurnBasket", name, type, bytes));
+                ASSERT_TRUE(WriteStored(std::u16string(kOptionKey) + u"\\ZELOnline", name, type, bytes));
             }
             ASSERT_TRUE(WriteStored(std::u16string(kOptionKey) + u"\\ImpRenameTemplates\\0", u"Name", type, bytes));
             SaveAllMyGroups();

@@ -18,6 +18,8 @@ namespace online_group_test {
 
 using namespace options_test;
 
+const std::u16string kOnlineKey = std::u16string(kOptionKey) + u"\\ZELOnline";
+
 const DwordCase kOnlineValues[] = {
     {u"OnlinePauseTransfersOnShutdown", 0, 0},
     {u"OnlineResumeTransfersOnStartup", 0, 0},
@@ -37,8 +39,8 @@ public:
 
 TEST(OnlineOptionGroup, EveryValueWithItsDefaultsAndResets)
 {
-    CheckFreshDefaults<COnlineOptions>(kOptionKey, kOnlineValues);
-    CheckSetDefaults<COnlineOptions>(kOptionKey, kOnlineValues);
+    CheckFreshDefaults<COnlineOptions>(kOptionKey, kOnlineValues, kOnlineKey);
+    CheckSetDefaults<COnlineOptions>(kOptionKey, kOnlineValues, kOnlineKey);
     COnlineOptions online(kOptionKey);
     EXPECT_EQ(online.OnlineTempFolder, COnlineOptions::DefaultTempFolder());
     EXPECT_NE(online.OnlineTempFolder.find(u"/ZEL Systems/ZELOnline"), std::u16string::npos);
@@ -64,11 +66,11 @@ TEST(OnlineOptionGroup, ATempFolderThatIsNoWholePathReadsAsTheDefault)
     const std::u16string stored[] = {u"", u"A", u"AB", u"online/temp", u"./here", u"\uFFFF"};
     for (const std::u16string& folder : stored) {
         SCOPED_TRACE(testing::Message() << folder.size() << " units");
-        ASSERT_TRUE(WriteStoredText(kOptionKey, u"OnlineTempFolder", folder));
+        ASSERT_TRUE(WriteStoredText(kOnlineKey, u"OnlineTempFolder", folder));
         const COnlineOptions online(kOptionKey);
         EXPECT_EQ(online.OnlineTempFolder, COnlineOptions::DefaultTempFolder());
     }
-    ASSERT_TRUE(WriteStoredText(kOptionKey, u"OnlineTempFolder", u"/media/online"));
+    ASSERT_TRUE(WriteStoredText(kOnlineKey, u"OnlineTempFolder", u"/media/online"));
     EXPECT_EQ(COnlineOptions(kOptionKey).OnlineTempFolder, u"/media/online");
 }
 
@@ -80,7 +82,7 @@ TEST(OnlineOptionGroup, DeletingTheSetDoesNotSaveIt)
         auto guard = ref.GetGuard();
         guard.Lock()->OnlineUploadsCnt = 5;
     }
-    EXPECT_FALSE(ReadStored(kOptionKey, u"OnlineUploadsCnt"));
+    EXPECT_FALSE(ReadStored(kOnlineKey, u"OnlineUploadsCnt"));
 }
 
 TEST(OnlineOptionGroup, ThePasswordIsStoredSealedAndReadsBack)
@@ -92,7 +94,7 @@ TEST(OnlineOptionGroup, ThePasswordIsStoredSealedAndReadsBack)
         online.OnlineLastLoggedInPassword = password;
         online.Save();
     }
-    const auto stored = ReadStored(kOptionKey, u"OnlineLastLoggedInPassword");
+    const auto stored = ReadStored(kOnlineKey, u"OnlineLastLoggedInPassword");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->type, DWORD(REG_BINARY));
     const std::string raw(stored->bytes.begin(), stored->bytes.end());
@@ -110,11 +112,11 @@ TEST(OnlineOptionGroup, ThePasswordIsStoredSealedAndReadsBack)
     // A damaged sealed value reads as no password.
     std::vector<BYTE> damaged = stored->bytes;
     damaged.back() ^= 0x01;
-    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, damaged));
+    ASSERT_TRUE(WriteStored(kOnlineKey, u"OnlineLastLoggedInPassword", REG_BINARY, damaged));
     EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"");
 
     // The 260-byte form of older versions is still read.
-    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, COnlineOptions::EncodeUserName(u"old")));
+    ASSERT_TRUE(WriteStored(kOnlineKey, u"OnlineLastLoggedInPassword", REG_BINARY, COnlineOptions::EncodeUserName(u"old")));
     EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"old");
 }
 
@@ -135,7 +137,7 @@ TEST(OnlineOptionGroup, APasswordSealedByEarlierVersionsStillOpens)
     };
     const std::u16string password = u"Fr\u00fch-Pass 7";
     EXPECT_EQ(COnlineOptions::UnsealPassword(sealed.data(), sealed.size()), password);
-    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, sealed));
+    ASSERT_TRUE(WriteStored(kOnlineKey, u"OnlineLastLoggedInPassword", REG_BINARY, sealed));
     EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, password);
 
     // Sealed again with a fresh nonce, it opens the same.
@@ -154,7 +156,7 @@ TEST(OnlineOptionGroup, WithoutTheCryptoModuleNoPasswordIsStored)
         online.OnlineLastLoggedInPassword = password;
         online.Save();
     }
-    const auto sealed = ReadStored(kOptionKey, u"OnlineLastLoggedInPassword");
+    const auto sealed = ReadStored(kOnlineKey, u"OnlineLastLoggedInPassword");
     ASSERT_TRUE(sealed);
     ASSERT_FALSE(sealed->bytes.empty());
 
@@ -170,11 +172,11 @@ TEST(OnlineOptionGroup, WithoutTheCryptoModuleNoPasswordIsStored)
         online.OnlineLastLoggedInPassword = password;
         online.Save();
     }
-    const auto stored = ReadStored(kOptionKey, u"OnlineLastLoggedInPassword");
+    const auto stored = ReadStored(kOnlineKey, u"OnlineLastLoggedInPassword");
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->bytes.empty());
     // The older obfuscated form needs no module.
-    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInPassword", REG_BINARY, COnlineOptions::EncodeUserName(u"old")));
+    ASSERT_TRUE(WriteStored(kOnlineKey, u"OnlineLastLoggedInPassword", REG_BINARY, COnlineOptions::EncodeUserName(u"old")));
     EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInPassword, u"old");
 }
 
@@ -201,7 +203,7 @@ TEST(OnlineOptionGroup, StoredBinaryValuesOfAnySize)
         {"empty", {}, COnlineOptions::kDefaultWindowState},
     };
     for (const StateCase& c : cases) {
-        ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineModeWindowState4", REG_BINARY, c.bytes)) << c.name;
+        ASSERT_TRUE(WriteStored(kOnlineKey, u"OnlineModeWindowState4", REG_BINARY, c.bytes)) << c.name;
         EXPECT_EQ(COnlineOptions(kOptionKey).OnlineModeWindowState4, c.expected) << c.name;
     }
 
@@ -218,7 +220,7 @@ TEST(OnlineOptionGroup, StoredBinaryValuesOfAnySize)
         {"the stored form", COnlineOptions::EncodeUserName(std::u16string(200, u'n')), std::u16string(128, u'n')},
     };
     for (const NameCase& c : names) {
-        ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInUserName", REG_BINARY, c.bytes)) << c.name;
+        ASSERT_TRUE(WriteStored(kOnlineKey, u"OnlineLastLoggedInUserName", REG_BINARY, c.bytes)) << c.name;
         EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLastLoggedInUserName, c.expected) << c.name;
     }
 }
@@ -234,7 +236,7 @@ TEST(OnlineOptionGroup, SplitPositionRectangleAndSyncListTravelWithTheGroup)
         COnlineOptions online(kOptionKey);
         online.OnlineTransferManagerSplitPos = c.fraction;
         online.Save();
-        EXPECT_EQ(ReadStored(kOptionKey, u"OnlineTransferManagerSplitPos")->Dword(), c.stored) << c.fraction;
+        EXPECT_EQ(ReadStored(kOnlineKey, u"OnlineTransferManagerSplitPos")->Dword(), c.stored) << c.fraction;
     }
     {
         COnlineOptions online(kOptionKey);
@@ -249,7 +251,39 @@ TEST(OnlineOptionGroup, SplitPositionRectangleAndSyncListTravelWithTheGroup)
     EXPECT_EQ(back.GetSyncList().FindByLocalPath(u"/home/p"), 1u);
     EXPECT_EQ(back.OnlineFlags, 0xFFFFFFFDu);
     COnlineOptions::ResetAutoSignIn(kOptionKey);
-    EXPECT_EQ(ReadStored(kOptionKey, u"OnlineLoggedInStateAtLaunch")->Dword(), 0u);
+    EXPECT_EQ(ReadStored(kOnlineKey, u"OnlineLoggedInStateAtLaunch")->Dword(), 0u);
+}
+
+// The group has its own key below the program key; what earlier versions kept in the program key
+// itself is still read until the group's key holds it.
+TEST(OnlineOptionGroup, TheGroupKeepsItsOwnKeyAndReadsEarlierValuesFromTheProgramKey)
+{
+    ASSERT_TRUE(WriteStoredDword(kOptionKey, u"OnlineLoggedInStateAtLaunch", 1));
+    ASSERT_TRUE(WriteStored(kOptionKey, u"OnlineLastLoggedInUserName", REG_BINARY, COnlineOptions::EncodeUserName(u"anna")));
+    ASSERT_TRUE(WriteStoredDword(kOptionKey, u"OnlineUploadsCnt", 6));
+    {
+        COptions set(kOptionKey);
+        auto ref = set.GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        COnlineOptions* online = guard.Lock();
+        ASSERT_TRUE(online);
+        EXPECT_EQ(online->GetKeyPath(), kOnlineKey);
+        EXPECT_EQ(online->OnlineLoggedInStateAtLaunch, 1u);
+        EXPECT_EQ(online->OnlineLastLoggedInUserName, u"anna");
+        EXPECT_EQ(online->OnlineUploadsCnt, 6u);
+        online->OnlineUploadsCnt = 4;
+        online->Save();
+    }
+    ExpectStoredDword(kOnlineKey, u"OnlineLoggedInStateAtLaunch", 1);
+    ExpectStoredDword(kOnlineKey, u"OnlineUploadsCnt", 4);
+    EXPECT_TRUE(ReadStored(kOnlineKey, u"OnlineTempFolder"));
+    EXPECT_EQ(ReadStored(kOptionKey, u"OnlineUploadsCnt")->Dword(), 6u) << "the earlier copy is left alone";
+
+    // Clearing the automatic sign-in reaches the group's key, which wins over the earlier copy.
+    COnlineOptions::ResetAutoSignIn(kOptionKey);
+    ExpectStoredDword(kOnlineKey, u"OnlineLoggedInStateAtLaunch", 0);
+    EXPECT_EQ(COnlineOptions(kOptionKey).OnlineLoggedInStateAtLaunch, 0u);
+    EXPECT_EQ(COnlineOptions(kOptionKey).OnlineUploadsCnt, 4u);
 }
 
 TEST(OnlineOptionGroup, ServicePageAddressesAreHttpsAndPlainOnlyByTheExplicitSetting)
