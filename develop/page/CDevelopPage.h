@@ -28,6 +28,7 @@
 #include <vector>
 
 class CDevelopGroup;
+class HistogramSet;
 class CDevelopMaskStore;
 class CMultiMonitorColorManager;
 class CDevelopSession;
@@ -330,7 +331,11 @@ public:
     /// pictures, which keep their own profiles. The edit view is attached to the one that fits.
     BOOL SetColorManagers(std::shared_ptr<CMultiMonitorColorManager> display,
                           std::shared_ptr<CMultiMonitorColorManager> second, int keep, int redraw);
-    const std::shared_ptr<CMultiMonitorColorManager>& GetDisplayColorManager() const { return m_displayColorManager; }
+    /// The managers the edit view is attached to: a RAW picture's previews are in its output space.
+    std::shared_ptr<CMultiMonitorColorManager> GetDisplayColorManager() override
+    {
+        return IsRawImage() && m_displayColorManager ? m_displayColorManager : m_secondColorManager;
+    }
 
     // Renders.
     /// The preview of input with the current settings; FALSE when it fails or one runs already.
@@ -353,6 +358,10 @@ public:
     /// The same from the histograms the render processor gathered while tuning, when it has some;
     /// false when it has none.
     bool ShowTunedHistograms();
+    /// 1: the Tune tab's histograms and the Detail tab's 1:1 preview show the developed picture;
+    /// 0: the picture before developing (while the view compares with it). Both follow at once.
+    void SetPreviewShowProcessed(int flag);
+    int GetPreviewShowProcessed() const { return m_showProcessed; }
     /// The settings, the request and the source of a preview render of the input.
     bool PreparePreview(const CDIBPtr& input, CDevelopParams& settings, DevelopRequest& request, CDIBPtr& source);
     /// The render processor's light statistics to the lighting group.
@@ -439,6 +448,13 @@ private:
     void AttachColorManagers(bool redraw);
     void PlaceAutomaticCrop(CDevelopParams& settings, SIZE imageSize) const;
     std::unique_ptr<CDevelopProcessorBase> MakeProcessor() const;
+    /// The histograms of the preview source developed with the defaults, once per source.
+    void UpdateUnprocessedHistograms(const CDIBPtr& input, const CDIBPtr& source, const DevelopRequest& request);
+    /// The Tune tab's histograms as the show-processed flag asks; preview: the last one, for the
+    /// developed histograms when the render processor gathered none.
+    void RefreshTuneHistograms(const CDIBPtr& preview);
+    /// The view's comparison with the picture before developing, on or off, and the panels with it.
+    void ShowComparison(bool on);
     DevelopRequest BuildProofRequest(int flags, bool& screenFitted);
     /// The linear copy of the mosaic a preview of input develops, kept by the session.
     CDIBPtr RawViewSourceFor(const CDIBPtr& input);
@@ -497,6 +513,11 @@ private:
     int m_proofFormat = 0;
     int m_proofHadSource = 0;
     int m_idleProofEnabled = 1;
+    int m_showProcessed = 1;
+    /// The histograms of the picture before developing, and the preview source they were taken from.
+    std::unique_ptr<HistogramSet> m_unprocessedHistograms;
+    std::array<double, 2> m_unprocessedFigures{};
+    CDIBPtr m_histogramSource;
     /// A RAW picture's shot light and camera curves into the history and the held settings.
     void PatchRawDefaults();
     DevelopRequest m_template;

@@ -2,6 +2,8 @@
 
 #include "develop/page/CDevelopPreviewGroup.h"
 
+#include "core/CColorManager.h"
+#include "core/CMultiMonitorColorManager.h"
 #include "develop/page/DevelopTexts.h"
 #include "edit/viewtools/CSetPreviewLocationTool.h"
 #include "imaging/CDIB.h"
@@ -30,9 +32,13 @@ CDevelopPreviewView::CDevelopPreviewView(QWidget* parent) : QWidget(parent)
     setCursor(Qt::OpenHandCursor);
 }
 
-void CDevelopPreviewView::SetImage(const CDIBPtr& image)
+void CDevelopPreviewView::SetImage(const CDIBPtr& image, CColorManager* display)
 {
-    m_image = image.IsValid() ? DibToQImage(image->GetBitmapInfo(), image->GetBits()) : QImage();
+    CDIBPtr shown = image;
+    // A copy: the detail image stays as the render gave it.
+    if (shown.IsValid() && display)
+        display->TransformDIB(shown, image, FALSE);
+    m_image = shown.IsValid() ? DibToQImage(shown->GetBitmapInfo(), shown->GetBits()) : QImage();
     update();
 }
 
@@ -113,8 +119,13 @@ BOOL CDevelopPreviewGroup::GetPreviewRect(SIZE developed, RECT& out) const
 void CDevelopPreviewGroup::SetDetailImage(const CDIBPtr& image)
 {
     m_detail = image;
-    if (m_view)
-        m_view->SetImage(image);
+    if (!m_view)
+        return;
+    // The same colours as the edit view beside it: the managers of this window's monitor.
+    const std::shared_ptr<CMultiMonitorColorManager> managers =
+        m_callback ? m_callback->GetDisplayColorManager() : nullptr;
+    const ColorManagerPtr display = managers ? managers->GetManagerForWindow(GetSafeHwnd()) : ColorManagerPtr();
+    m_view->SetImage(image, display.Get());
 }
 
 void CDevelopPreviewGroup::MoveBy(QPoint delta)

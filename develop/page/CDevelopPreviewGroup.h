@@ -16,8 +16,10 @@ public:
     static constexpr int kWidth = 240;
     static constexpr int kHeight = 180;
     explicit CDevelopPreviewView(QWidget* parent = nullptr);
-    void SetImage(const CDIBPtr& image);
+    /// The picture as the monitor shows it: through display, when given and enabled.
+    void SetImage(const CDIBPtr& image, class CColorManager* display = nullptr);
     bool HasImage() const { return !m_image.isNull(); }
+    const QImage& GetShownImage() const { return m_image; }
     std::function<void(QPoint delta)> onDragged;
     std::function<void()> onDragEnded;
 

@@ -6,10 +6,12 @@
 #include "imaging/CDevelopParams.h"
 #include "platform/base/WinTypes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDevelopGroup;
+class CMultiMonitorColorManager;
 class CSelectiveAdjustmentControlsDlg;
 class CEditViewTool;
 class IObserver;
@@ -139,6 +141,9 @@ public:
     /// The tone curves a RAW picture's decoder described, the camera curves; null for other
     /// pictures and before they arrived.
     virtual const DevelopCurveGroup* GetCameraToneCurves() { return nullptr; }
+    /// The colour managers the edit view shows the page's pictures through (per monitor); null
+    /// without monitor colour management.
+    virtual std::shared_ptr<CMultiMonitorColorManager> GetDisplayColorManager() { return {}; }
     /// Whether the session has a source for previews (gradients need one).
     virtual BOOL HasSourceForPreview() { return TRUE; }
 };

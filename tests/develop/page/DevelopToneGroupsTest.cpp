@@ -1,9 +1,14 @@
-// The Tune tab's curves and lighting groups on a develop page over a fake session: the levels as
-// the curve's end nodes, grey pictures, and the Tone EQ band count of loaded settings.
+// The Tune tab's tone groups and the Detail tab's preview on a develop page over a fake session:
+// the levels as the curve's end nodes, grey pictures, the Tone EQ band count, the split-tone
+// balance, and the detail preview's colours on the monitor.
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopPreviewGroup.h"
+#include "core/CMultiMonitorColorManager.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "core/RegistrySettings.h"
 #include "edit/develop/DevelopPresets.h"
 #include "tests/support/FakeDevelopPageHost.h"
@@ -257,4 +262,35 @@ TEST_F(DevelopToneGroupsTest, TheSplitToneBalanceEndsWhereTheRenderDoes)
         m_page->GetDevelopSettings(out);
         EXPECT_EQ(out.SplitTone.HighlightsHue, hue);
     }
+}
+
+TEST(DevelopDetailPreviewColourTest, TheDetailPreviewIsShownThroughTheMonitorsProfileAsTheViewIs)
+{
+    orquil::test::EnsureApplication();
+    CDIBFactory::CreateInstance();
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    ASSERT_TRUE(screen.Screen());
+    orquil::test::FakeDevelopPageHost host;
+    host.raw = true;
+    CDevelopPage page(nullptr, CDevelopPage::ProcessorMaker());
+    page.AttachHost(&host);
+    page.SetColorManagers(screen.managers, screen.managers, 1, 0);
+    page.SetXMLParameterString({});
+    page.OnImageLoaded();
+    auto* preview = dynamic_cast<CDevelopPreviewGroup*>(page.GetTab(CDevelopPage::kDetail)->FindGroup(u"Detail Preview"));
+    ASSERT_NE(preview, nullptr);
+    // A saturated sRGB red lies inside a wide-gamut monitor's red: it is sent darker.
+    const CDIBPtr red = CDIBFactory::Acquire()->GetDIB(8, 8, 24);
+    for (int y = 0; y < 8; ++y) {
+        BYTE* row = red->GetScanLine(y);
+        for (int x = 0; x < 8; ++x)
+            row[3 * x] = 0, row[3 * x + 1] = 0, row[3 * x + 2] = 255;
+    }
+    preview->SetDetailImage(red);
+    const QColor shown = preview->GetView()->GetShownImage().pixelColor(4, 4);
+    EXPECT_LT(shown.red(), 240);
+    EXPECT_EQ(shown.blue(), 0);
+    // The detail image itself stays as the render gave it.
+    EXPECT_EQ(preview->GetDetailImage()->GetScanLine(0)[1], 0);
 }
