@@ -1,6 +1,7 @@
 // Reading a 5 MB task-pane states document (UTF-16LE, as the program writes it) into its element
 // tree, beside Expat parsing the same file with handlers that collect the same texts.
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "manage/TaskPaneData.h"
 
 #include <expat.h>
@@ -62,6 +63,12 @@ struct RemoveAtExit {
     }
 } g_removeAtExit;
 
+long long& OursStates()
+{
+    static long long states = -1;
+    return states;
+}
+
 void Ours_ReadStates(benchmark::State& state)
 {
     const std::u16string path = StatesFile().u16string();
@@ -72,6 +79,7 @@ void Ours_ReadStates(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(root->GetStateCount());
+        OursStates() = root->GetStateCount();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(StatesFile())));
@@ -81,17 +89,25 @@ BENCHMARK(Ours_ReadStates)->Unit(benchmark::kMillisecond)->UseRealTime();
 struct ExpatTexts {
     std::string text;
     std::size_t elements = 0;
+    int depth = 0;
+    long long states = 0; ///< the elements just below the root
 };
 
 void Expat_ReadStates(benchmark::State& state)
 {
+    long long states = 0;
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreate(nullptr);
         ExpatTexts texts;
         XML_SetUserData(parser, &texts);
         XML_SetElementHandler(
-            parser, [](void* data, const XML_Char*, const XML_Char**) { ++static_cast<ExpatTexts*>(data)->elements; },
-            [](void*, const XML_Char*) {});
+            parser,
+            [](void* data, const XML_Char*, const XML_Char**) {
+                auto* texts = static_cast<ExpatTexts*>(data);
+                ++texts->elements;
+                texts->states += ++texts->depth == 2;
+            },
+            [](void* data, const XML_Char*) { --static_cast<ExpatTexts*>(data)->depth; });
         XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
             static_cast<ExpatTexts*>(data)->text.append(text, static_cast<std::size_t>(length));
         });
@@ -115,9 +131,12 @@ void Expat_ReadStates(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(texts.elements);
+        states = texts.states;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(StatesFile())));
+    // Once: both read every state of the document.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("states", OursStates(), states));
 }
 BENCHMARK(Expat_ReadStates)->Unit(benchmark::kMillisecond)->UseRealTime();
 
