@@ -16,6 +16,7 @@
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "develop/AdvancedColorCurves.h"
 #include "edit/pages/geometry/CustomRatioDialog.h"
+#include "edit/viewtools/CColorSelectTool.h"
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "edit/viewtools/CGeometryCropTool.h"
@@ -130,6 +131,8 @@ public:
             tool = std::make_unique<CDragTool>();
         if (kind == CDevelopCropGroup::kCropToolKind)
             tool = std::make_unique<CGeometryCropTool>();
+        if (kind == CDevelopWhiteBalanceGroup::kColorPickerToolKind)
+            tool = std::make_unique<CColorSelectTool>();
         return tool.get();
     }
     CEditViewTool* GetViewTool() override { return tool.get(); }
@@ -2614,6 +2617,31 @@ TEST_F(DevelopPageTest, ADragOnThePictureMovesTheBandsOfItsHue)
     m_page->SwitchToTab(CDevelopPage::kDetail);
     EXPECT_EQ(m_host.tool, nullptr);
     EXPECT_FALSE(mix->GetTargetButton()->isChecked());
+    m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageTest, TheWhiteBalancePickerAndTheTargetedAdjustmentsTakeTurnsOnThePicture)
+{
+    m_host.image = MakeImage(50, 40, 24);
+    auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(Group(CDevelopPage::kTune, u"White Balance"));
+    auto* mix = dynamic_cast<CDevelopBlackAndWhiteGroup*>(Group(CDevelopPage::kTune, u"Black & White Mix"));
+    ASSERT_NE(balance, nullptr);
+    ASSERT_NE(mix, nullptr);
+    QToolButton* picker = balance->GetPickerButton();
+    picker->setChecked(true);
+    EXPECT_NE(dynamic_cast<CColorSelectTool*>(m_host.tool.get()), nullptr);
+    // A targeted adjustment takes the picture over and the picker's button comes up.
+    mix->GetTargetButton()->setChecked(true);
+    EXPECT_NE(dynamic_cast<CDragTool*>(m_host.tool.get()), nullptr);
+    EXPECT_FALSE(picker->isChecked());
+    // And back: the picker ends the targeted adjustment.
+    picker->setChecked(true);
+    EXPECT_NE(dynamic_cast<CColorSelectTool*>(m_host.tool.get()), nullptr);
+    EXPECT_FALSE(mix->GetTargetButton()->isChecked());
+    // Another tab ends the picker.
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    EXPECT_FALSE(picker->isChecked());
+    EXPECT_EQ(dynamic_cast<CColorSelectTool*>(m_host.tool.get()), nullptr);
     m_host.image = CDIBPtr();
 }
 
