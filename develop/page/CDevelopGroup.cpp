@@ -2037,7 +2037,7 @@ DevelopGroupPlan SharpeningPlan()
             {DevelopSliderPlan{27640, u"Amount", 0, 100,
                                [](const CDevelopParams& p) { return DevelopPosition(p.Sharpening.Amount, 1.0 / 3.0); },
                                [](CDevelopParams& p, int v) { p.Sharpening.Amount = v * 3; }},
-             ORQUIL_WHOLE(27641, u"Radius", 1, 10, Sharpening.Radius),
+             ORQUIL_WHOLE(27641, u"Radius", 1, 20, Sharpening.Radius),
              ORQUIL_WHOLE(27642, u"Threshold", 0, 100, Sharpening.Threshold),
              ORQUIL_WHOLE(27646, u"Detail", 0, 100, Sharpening.Detail),
              ORQUIL_WHOLE(27647, u"Masking", 0, 100, Sharpening.MaskAmount)},
@@ -2067,7 +2067,9 @@ DevelopGroupPlan AberrationPlan()
             {ORQUIL_WHOLE(27660, u"Red/Cyan", -100, 100, ChromaticAberration.nRedCyan),
              ORQUIL_WHOLE(27661, u"Blue/Yellow", -100, 100, ChromaticAberration.nBlueYellow),
              ORQUIL_WHOLE(27662, u"Defringe", 0, 100, ChromaticAberration.nDefringeStrength),
-             ORQUIL_WHOLE(27663, u"Defringe radius", 1, 10, ChromaticAberration.nDefringeRadius)}};
+             ORQUIL_WHOLE(27663, u"Defringe radius", 1, 20, ChromaticAberration.nDefringeRadius),
+             // The hue of the fringes taken out: 50 is the purple of most lenses.
+             ORQUIL_WHOLE(27664, u"Defringe colour", 1, 100, ChromaticAberration.nDefringeColor)}};
 }
 
 DevelopGroupPlan LensPlan()
@@ -2106,6 +2108,39 @@ DevelopGroupPlan VignettePlan()
 
 } // namespace
 
+CDevelopNoiseReductionGroup::CDevelopNoiseReductionGroup(QWidget* parent) : CDevelopGroup(NoisePlan(), parent) {}
+
+void CDevelopNoiseReductionGroup::CreateGroup(QWidget* parent)
+{
+    CDevelopGroup::CreateGroup(parent);
+    UpdateSliderStates();
+}
+
+void CDevelopNoiseReductionGroup::SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask)
+{
+    CDevelopGroup::SetParameters(in, mask);
+    UpdateSliderStates();
+}
+
+void CDevelopNoiseReductionGroup::OnImageLoaded()
+{
+    UpdateSliderStates();
+}
+
+void CDevelopNoiseReductionGroup::OnSliderChanged(int id)
+{
+    UpdateSliderStates();
+    CDevelopGroup::OnSliderChanged(id);
+}
+
+void CDevelopNoiseReductionGroup::UpdateSliderStates()
+{
+    if (CFancySlider* strength = GetSlider(kLumaStrength))
+        strength->setEnabled(GetSliderPosition(kLuma) != 0);
+    if (CFancySlider* color = GetSlider(kColor))
+        color->setEnabled(!(m_callback && m_callback->IsGrayscaleImage()));
+}
+
 std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
 {
     std::vector<CDevelopGroup*> groups;
@@ -2126,8 +2161,9 @@ std::vector<CDevelopGroup*> MakeDevelopGroups(int tab, QWidget* parent)
         break;
     case 1:
         groups.push_back(new CDevelopPreviewGroup(parent));
-        for (DevelopGroupPlan plan : {SharpeningPlan(), NoisePlan(), AberrationPlan()})
-            groups.push_back(new CDevelopGroup(std::move(plan), parent));
+        groups.push_back(new CDevelopGroup(SharpeningPlan(), parent));
+        groups.push_back(new CDevelopNoiseReductionGroup(parent));
+        groups.push_back(new CDevelopGroup(AberrationPlan(), parent));
         break;
     case 2:
         groups.push_back(new CDevelopGroup(LensPlan(), parent));

@@ -374,6 +374,25 @@ private:
     class CurveControl* m_curve = nullptr;
 };
 
+/// The noise-reduction group: the luminance strength means something only with a luminance amount,
+/// and a grey picture has no colour noise to take out.
+class CDevelopNoiseReductionGroup : public CDevelopGroup {
+public:
+    static constexpr int kLuma = 27650;
+    static constexpr int kLumaStrength = 27651;
+    static constexpr int kColor = 27652;
+    explicit CDevelopNoiseReductionGroup(QWidget* parent = nullptr);
+    void CreateGroup(QWidget* parent) override;
+    void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
+    void OnImageLoaded() override;
+
+protected:
+    void OnSliderChanged(int id) override;
+
+private:
+    void UpdateSliderStates();
+};
+
 /// A curve's node count as the 256-entry node arrays can hold it; fewer than two nodes is none.
 int UsableCurveNodeCount(int count);
 

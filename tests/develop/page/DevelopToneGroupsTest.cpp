@@ -1,6 +1,6 @@
 // The Tune tab's tone groups and the Detail tab's preview on a develop page over a fake session:
 // the levels as the curve's end nodes, grey pictures, the Tone EQ band count, the split-tone
-// balance, and the detail preview's colours on the monitor.
+// balance, the detail preview's colours on the monitor and the detail groups' sliders.
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopLightingGroup.h"
@@ -15,6 +15,7 @@
 #include "tests/support/TestApplication.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CurveControl.h"
 
 #include <QComboBox>
@@ -293,4 +294,68 @@ TEST(DevelopDetailPreviewColourTest, TheDetailPreviewIsShownThroughTheMonitorsPr
     EXPECT_EQ(shown.blue(), 0);
     // The detail image itself stays as the render gave it.
     EXPECT_EQ(preview->GetDetailImage()->GetScanLine(0)[1], 0);
+}
+
+TEST_F(DevelopToneGroupsTest, TheNoiseSlidersThatCannotActAreDisabled)
+{
+    CDevelopGroup* noise = Group(CDevelopPage::kDetail, u"Noise Reduction");
+    ASSERT_NE(noise, nullptr);
+    CFancySlider* strength = noise->GetSlider(CDevelopNoiseReductionGroup::kLumaStrength);
+    CFancySlider* colour = noise->GetSlider(CDevelopNoiseReductionGroup::kColor);
+    ASSERT_NE(strength, nullptr);
+    ASSERT_NE(colour, nullptr);
+    CDevelopParams settings(0);
+    settings.NoiseReduction.Luma = 0.0;
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_FALSE(strength->isEnabled());
+    noise->MoveSlider(CDevelopNoiseReductionGroup::kLuma, 30);
+    EXPECT_TRUE(strength->isEnabled());
+    noise->MoveSlider(CDevelopNoiseReductionGroup::kLuma, 0);
+    EXPECT_FALSE(strength->isEnabled());
+    settings.NoiseReduction.Luma = 0.4;
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_TRUE(strength->isEnabled());
+    // A grey picture has no colour noise; the next colour picture has.
+    for (const bool grey : {true, false}) {
+        SCOPED_TRACE(grey);
+        m_host.grey = grey;
+        m_page->OnImageUnloaded();
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        EXPECT_EQ(colour->isEnabled(), !grey);
+    }
+}
+
+TEST_F(DevelopToneGroupsTest, TheDetailSlidersReachEverySettingTheRenderReads)
+{
+    struct Case {
+        int tab;
+        const char16_t* group;
+        int slider, position;
+        int (*stored)(const CDevelopParams&);
+    } const cases[] = {
+        {CDevelopPage::kDetail, u"Chromatic Aberration", 27664, 70,
+         [](const CDevelopParams& p) { return static_cast<int>(p.ChromaticAberration.nDefringeColor); }},
+        {CDevelopPage::kDetail, u"Chromatic Aberration", 27664, 1,
+         [](const CDevelopParams& p) { return static_cast<int>(p.ChromaticAberration.nDefringeColor); }},
+        {CDevelopPage::kDetail, u"Chromatic Aberration", 27663, 20,
+         [](const CDevelopParams& p) { return static_cast<int>(p.ChromaticAberration.nDefringeRadius); }},
+        {CDevelopPage::kDetail, u"Sharpening", 27641, 15,
+         [](const CDevelopParams& p) { return static_cast<int>(p.Sharpening.Radius); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        CDevelopGroup* group = Group(c.tab, c.group);
+        ASSERT_NE(group, nullptr);
+        group->MoveSlider(c.slider, c.position);
+        CDevelopParams out(0);
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(c.stored(out), c.position);
+    }
+    // Stored settings come back on the slider.
+    CDevelopParams settings(0);
+    settings.ChromaticAberration.bActive = 1;
+    settings.ChromaticAberration.nDefringeColor = 30;
+    m_page->SetDevelopSettings(settings, nullptr);
+    EXPECT_EQ(Group(CDevelopPage::kDetail, u"Chromatic Aberration")->GetSliderPosition(27664), 30);
 }
