@@ -331,9 +331,10 @@ bool OnlineStatusAndSharing::SignInForSharing(QWidget* parent)
     };
     steps.login = [this, owner](bool& failed) { return RunLoginDialog(owner, m_manager, m_options, failed); };
     steps.warn = [owner](int id) {
-        const char* fallback = id == 340 ? "The sign-in page could not be loaded. Please check your connection."
-                                         : "You are not signed in to your online storage.";
-        const std::u16string text = OnlineText(static_cast<unsigned>(id), fallback).toStdU16String();
+        const std::u16string text =
+            (id == 340 ? OnlineText(340, "The sign-in page could not be loaded. Please check your connection.")
+                       : OnlineText(350, "You are not signed in to your online storage."))
+                .toStdU16String();
         const std::u16string caption = OnlineText(1034, "Orquil Vantor 7").toStdU16String();
         MessageBoxW(orquil::widgets::HandleFromWidget(owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
     };

@@ -3,7 +3,8 @@
 //  - named ids and id tables: every number but 0 (no text) in the initializer of a
 //    `constexpr UINT k...` declaration (the program's own constants, not the platform's);
 //  - literal ids handed to the loaders (LoadString, LoadStringW, LoadText, LoadMakerNoteText,
-//    LoadFormatString), including both arms of a conditional;
+//    LoadFormatString, and the online windows' OnlineText, whose English fall-back only serves
+//    when no bundle is loaded), including both arms of a conditional;
 //  - the metadata texts (metadata/): every number in their id ranges, 35001-35711 and
 //    37812-38249, since the maker-note and EXIF tables list them inline.
 // Comments, string and character literals are skipped, so a tag or a text never counts as an id.
@@ -174,7 +175,8 @@ private:
     void LoaderArguments()
     {
         static const std::map<std::string, int> kLoaders = {
-            {"LoadString", 0}, {"LoadStringW", 1}, {"LoadText", 1}, {"LoadMakerNoteText", 1}, {"LoadFormatString", 2}};
+            {"LoadString", 0},        {"LoadStringW", 1},      {"LoadText", 1},
+            {"LoadMakerNoteText", 1}, {"LoadFormatString", 2}, {"OnlineText", 0}};
         for (std::size_t i = 0; i < m_code.size(); ++i) {
             if (!IsWordChar(m_code[i]) || (i > 0 && IsWordChar(m_code[i - 1])))
                 continue;
@@ -237,8 +239,8 @@ TEST(StringIdsInUse, EveryIdTheCodeUsesIsInTheEnglishBundle)
     }
     // Each way of naming an id is seen, so a change in how the code writes them cannot empty the
     // check unnoticed: a named id, an id table, a loader's literal, a conditional's arm, a
-    // maker-note table entry and a suffixed literal.
-    for (const unsigned id : {57344u, 6742u, 6753u, 3221u, 35427u, 37813u, 3009u})
+    // maker-note table entry, a suffixed literal and an online window's text.
+    for (const unsigned id : {57344u, 6742u, 6753u, 3221u, 35427u, 37813u, 3009u, 21884u})
         EXPECT_TRUE(found.count(id)) << id;
     orquil::lang::UnloadBundle();
 }
