@@ -167,6 +167,27 @@ int CExposureLevelsDlg::BuildControls(QWidget* surface)
         percent->setGeometry(x, 178 + 26, 60, 22);
         *edit = percent;
     }
+    // Black and white step their numbers in their boxes; gamma and the shares step by a hundredth.
+    const struct {
+        QLineEdit* edit;
+        int id;
+        DWORD style;
+    } spins[] = {{m_blackEdit, kBlackSpinId, UDS_SETBUDDYINT | UDS_ARROWKEYS},
+                 {m_whiteEdit, kWhiteSpinId, UDS_SETBUDDYINT | UDS_ARROWKEYS},
+                 {m_gammaEdit, kGammaSpinId, 0},
+                 {m_blackPercentEdit, kBlackPercentSpinId, 0},
+                 {m_whitePercentEdit, kWhitePercentSpinId, 0}};
+    for (const auto& s : spins) {
+        auto* spin = new CSafeSpinButtonCtrl(surface, s.id, s.style);
+        const QRect box = s.edit->geometry();
+        spin->setGeometry(box.right() + 1, box.top(), 16, box.height());
+        spin->setProperty("controlId", s.id);
+        if (s.style != 0) {
+            spin->SetRange32(0, 255);
+            spin->SetBuddy(s.edit);
+            m_levelSpins[s.id == kBlackSpinId ? 0 : 1] = spin;
+        }
+    }
     QObject::connect(m_blackPercentEdit, &QLineEdit::textEdited, this,
                      [this](const QString& t) { EnterBlackPercent(t); });
     QObject::connect(m_whitePercentEdit, &QLineEdit::textEdited, this,
@@ -426,8 +447,49 @@ void CExposureLevelsDlg::OnMarkerMoved(int marker, int level)
     RefreshPreview();
 }
 
-bool CExposureLevelsDlg::OnPageMessage(UINT message, WPARAM, LPARAM lParam)
+bool CExposureLevelsDlg::StepBox(int spinId, int delta)
 {
+    const auto number = [](QLineEdit* edit) {
+        bool ok = false;
+        const double value = edit ? ReadNumber(edit->text(), &ok) : 0.0;
+        return ok ? value : 0.0;
+    };
+    const double step = delta / 100.0;
+    if (spinId == kGammaSpinId) {
+        const double gamma = number(m_gammaEdit) + step;
+        if (gamma < 0.1 || gamma > 10.0)
+            return false;
+        m_gammaEdit->setText(QString::asprintf("%5.2f", gamma).trimmed());
+        return EnterGamma(m_gammaEdit->text());
+    }
+    const bool black = spinId == kBlackPercentSpinId;
+    QLineEdit* edit = black ? m_blackPercentEdit : m_whitePercentEdit;
+    if (!edit)
+        return false;
+    const double share = number(edit) + step;
+    const double other = number(black ? m_whitePercentEdit : m_blackPercentEdit);
+    if (share < 0 || share + other >= 100 || share > 100)
+        return false;
+    edit->setText(QString::asprintf("%5.2f", share).trimmed());
+    return black ? EnterBlackPercent(edit->text()) : EnterWhitePercent(edit->text());
+}
+
+bool CExposureLevelsDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    int spinId = 0, delta = 0;
+    if (ReadSpinStep(message, lParam, spinId, delta) &&
+        (spinId == kGammaSpinId || spinId == kBlackPercentSpinId || spinId == kWhitePercentSpinId)) {
+        StepBox(spinId, delta);
+        return true;
+    }
+    // A level spin has written its step into its box: the box takes it as typed.
+    if (const int spin = SteppedSpin(message, lParam, m_levelSpins, 2); spin >= 0) {
+        if (spin == 0)
+            EnterBlack(m_blackEdit->text());
+        else
+            EnterWhite(m_whiteEdit->text());
+        return true;
+    }
     if (message != kHistogramMarkerMoved)
         return false;
     const auto packed = static_cast<DWORD>(lParam);

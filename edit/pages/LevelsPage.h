@@ -10,6 +10,7 @@
 #include <optional>
 
 class CHistogramMarker;
+class CZELSpinButtonCtrl;
 class HistogramDisplay;
 class QAbstractButton;
 class QComboBox;
@@ -28,6 +29,12 @@ public:
     static constexpr int kWarningId = 26496;
     static constexpr int kBlackPercentId = 26326;
     static constexpr int kWhitePercentId = 26328;
+    /// The spins beside the black, white, gamma and the two percentage boxes.
+    static constexpr int kBlackSpinId = 26330;
+    static constexpr int kWhiteSpinId = 26339;
+    static constexpr int kGammaSpinId = 26335;
+    static constexpr int kBlackPercentSpinId = 26342;
+    static constexpr int kWhitePercentSpinId = 26348;
     /// Channel codes: 0 red, 1 blue, 2 green, 3 luminance (all channels).
     static constexpr int kLuminance = 3;
 
@@ -55,6 +62,8 @@ public:
     std::u16string GetPageClassName() const override { return u"CExposureLevelsDlg"; }
     void ResetToDefaults() override;
     bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    /// A gamma or share spin's step of delta hundredths; false when it would leave the range.
+    bool StepBox(int spinId, int delta);
 
     // The channel and its values.
     int GetChannel() const { return m_channel; }
@@ -144,6 +153,7 @@ private:
     QLineEdit* m_whiteEdit = nullptr;
     QLineEdit* m_blackPercentEdit = nullptr;
     QLineEdit* m_whitePercentEdit = nullptr;
+    CZELSpinButtonCtrl* m_levelSpins[2] = {}; ///< black, white: they write their boxes' numbers
     HistogramDisplay* m_histogram = nullptr;
     CHistogramMarker* m_marker = nullptr;
     QAbstractButton* m_warning = nullptr;

@@ -3,13 +3,16 @@
 
 #include "edit/pages/LevelsPage.h"
 #include "ui/sliders/CHistogramMarker.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 
 #include "PagesTestSupport.h"
+#include "tests/support/ChildrenOfType.h"
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <cstring>
 
@@ -81,6 +84,32 @@ TEST_F(LevelsPage, TheGreyMarkerStandsForAGamma)
     page.OnMarkerMoved(3, 39); // white stays two above black
     EXPECT_EQ(page.GetBlack(3), 40);
     EXPECT_EQ(page.GetWhite(3), 42);
+}
+
+TEST_F(LevelsPage, TheSpinsBesideTheBoxesStepLevelsGammaAndShares)
+{
+    page.OnImageChanged(); // the shares come from the picture's histogram
+    std::map<int, CZELSpinButtonCtrl*> spins;
+    for (auto* spin : orquil::test::ChildrenOfType<CZELSpinButtonCtrl>(&page))
+        spins[spin->property("controlId").toInt()] = spin;
+    for (int id : {CExposureLevelsDlg::kBlackSpinId, CExposureLevelsDlg::kWhiteSpinId, CExposureLevelsDlg::kGammaSpinId,
+                   CExposureLevelsDlg::kBlackPercentSpinId, CExposureLevelsDlg::kWhitePercentSpinId})
+        ASSERT_TRUE(spins[id]) << id;
+
+    spins[CExposureLevelsDlg::kBlackSpinId]->Step(true, 3);
+    EXPECT_EQ(page.GetBlack(3), 3);
+    spins[CExposureLevelsDlg::kWhiteSpinId]->Step(false, 5);
+    EXPECT_EQ(page.GetWhite(3), 250);
+    // Gamma steps by hundredths and never leaves 0.1 .. 10.
+    spins[CExposureLevelsDlg::kGammaSpinId]->Step(true, 1);
+    EXPECT_NEAR(page.GetGamma(3), 1.01, 1e-6);
+    EXPECT_FALSE(page.StepBox(CExposureLevelsDlg::kGammaSpinId, -200));
+    EXPECT_NEAR(page.GetGamma(3), 1.01, 1e-6);
+    EXPECT_EQ(page.GammaText(), QStringLiteral("1.01"));
+    // A share step moves the black point to the level below which that share of pixels lies.
+    ASSERT_TRUE(page.StepBox(CExposureLevelsDlg::kBlackPercentSpinId, 5000));
+    EXPECT_GT(page.GetBlack(3), 3);
+    EXPECT_FALSE(page.StepBox(CExposureLevelsDlg::kBlackPercentSpinId, -10000)) << "no share below 0";
 }
 
 TEST_F(LevelsPage, TheChannelDecidesWhichSetsApply)
