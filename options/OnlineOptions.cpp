@@ -271,6 +271,11 @@ std::u16string COnlineOptions::DefaultTempFolder()
     return orquil::options::DataFolderPath(u"ZEL Systems/ZELOnline");
 }
 
+std::u16string COnlineOptions::CacheFolderIn(const std::u16string& tempFolder, bool uploads)
+{
+    return (tempFolder.empty() ? DefaultTempFolder() : tempFolder) + (uploads ? u"/UploadCache" : u"/DownloadCache");
+}
+
 void COnlineOptions::Load()
 {
     CRegistrySettings settings;

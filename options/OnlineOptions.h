@@ -104,8 +104,10 @@ public:
     void SetDownloadsCount(int count);
     /// Sets or clears bit 2 of "OnlineFlags" and stores it at once.
     void SetFirstTimePageFlag(bool on);
-    std::u16string GetUploadCacheFolder() const { return OnlineTempFolder + u"/UploadCache"; }
-    std::u16string GetDownloadCacheFolder() const { return OnlineTempFolder + u"/DownloadCache"; }
+    /// The folders of the transfer packages below the temporary folder (the default one when empty).
+    std::u16string GetUploadCacheFolder() const { return CacheFolderIn(OnlineTempFolder, true); }
+    std::u16string GetDownloadCacheFolder() const { return CacheFolderIn(OnlineTempFolder, false); }
+    static std::u16string CacheFolderIn(const std::u16string& tempFolder, bool uploads);
     std::u16string GetSyncListPath() const { return OnlineTempFolder + u"/" + kSyncListFileName; }
 
     /// The service's web host the page addresses (OnlineWebPageAddress) are built on; empty until

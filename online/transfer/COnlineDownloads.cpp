@@ -52,23 +52,6 @@ std::int32_t DownloadItemState(std::int32_t state)
     }
 }
 
-std::u16string TempFolderOf(COnlineContext* context, bool* testMode = nullptr)
-{
-    std::u16string folder;
-    if (context->options) {
-        auto ref = context->options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        if (COnlineOptions* online = guard.Lock()) {
-            folder = online->OnlineTempFolder;
-            if (testMode)
-                *testMode = online->OnlineTestMode != 0;
-        }
-    }
-    if (folder.empty())
-        folder = COnlineOptions::DefaultTempFolder();
-    return folder;
-}
-
 } // namespace
 
 int COnlineTransferController::StartDownloads(const std::vector<OnlineNodePtr>& nodes, const std::u16string& destinationFolder,
@@ -156,7 +139,7 @@ bool COnlineTransferController::PlanDownloads(const OnlineNodePtr& node, const s
         return true;
     }
     std::filesystem::create_directories(DownloadNative(destination), error);
-    const std::filesystem::path cache = DownloadNative(TempFolderOf(context)) / "DownloadCache";
+    const std::filesystem::path cache = DownloadNative(context->CacheFolder(false));
     std::filesystem::create_directories(cache, error);
     if (!std::filesystem::is_directory(cache, error))
         return false;
@@ -313,8 +296,7 @@ void COnlineTransferController::OnDownloadDone(CDownloadJob& job)
         if (state == 1) {
             m_transfersCompleted.fetch_add(1);
             bool testMode = false;
-            const std::u16string cacheFolder =
-                CString::FromUtf8((DownloadNative(TempFolderOf(context, &testMode)) / "DownloadCache").string()).Str();
+            const std::u16string cacheFolder = context->CacheFolder(false, &testMode);
             const std::u16string destination =
                 CString::FromUtf8(DownloadNative(job.localPath.Str()).parent_path().string()).Str();
             std::u16string landed;

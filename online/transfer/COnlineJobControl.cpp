@@ -24,20 +24,6 @@ COnlineTransferManager* ControlTransfersOf(COnlineContext* context)
     return context->services ? context->services->GetTransferManager() : nullptr;
 }
 
-std::filesystem::path CacheFolderOf(COnlineContext* context, const char* name)
-{
-    std::u16string folder;
-    if (context->options) {
-        auto ref = context->options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        if (COnlineOptions* online = guard.Lock())
-            folder = online->OnlineTempFolder;
-    }
-    if (folder.empty())
-        folder = COnlineOptions::DefaultTempFolder();
-    return std::filesystem::path(CString(folder).ToUtf8()) / name;
-}
-
 bool KeepsItsCacheFile(std::int32_t state)
 {
     return state == TRANSFER_ITEM_WAITING || state == TRANSFER_ITEM_STOPPED || state == TRANSFER_ITEM_RUNNING ||
@@ -245,10 +231,10 @@ int COnlineTransferController::RestartDownloadsWithProgress(const std::vector<st
 
 void COnlineTransferController::CleanUploadCache()
 {
-    CleanCacheFolder(CacheFolderOf(m_context, "UploadCache"), m_uploads.Snapshot(), &TransferItem::packagePath);
+    CleanCacheFolder(std::filesystem::path(CString(m_context->CacheFolder(true)).ToUtf8()), m_uploads.Snapshot(), &TransferItem::packagePath);
 }
 
 void COnlineTransferController::CleanDownloadCache()
 {
-    CleanCacheFolder(CacheFolderOf(m_context, "DownloadCache"), m_downloads.Snapshot(), &TransferItem::cachePath);
+    CleanCacheFolder(std::filesystem::path(CString(m_context->CacheFolder(false)).ToUtf8()), m_downloads.Snapshot(), &TransferItem::cachePath);
 }

@@ -144,6 +144,21 @@ CString ClientIdentificationText()
 
 COnlineContext::~COnlineContext() = default;
 
+std::u16string COnlineContext::CacheFolder(bool uploads, bool* testMode) const
+{
+    std::u16string temp;
+    if (options) {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (const COnlineOptions* online = guard.Lock()) {
+            temp = online->OnlineTempFolder;
+            if (testMode)
+                *testMode = online->OnlineTestMode != 0;
+        }
+    }
+    return COnlineOptions::CacheFolderIn(temp, uploads);
+}
+
 CString COnlineContext::GetAccountFolderName() const
 {
     std::lock_guard guard(m_nameLock);

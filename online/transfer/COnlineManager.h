@@ -136,6 +136,9 @@ public:
 
     CString GetAccountFolderName() const;
     void SetAccountFolderName(const CString& name);
+    /// The folder of the upload or download packages; testMode, when given, receives whether
+    /// downloaded packages are kept after unpacking.
+    std::u16string CacheFolder(bool uploads, bool* testMode = nullptr) const;
 
     std::atomic<std::int32_t> signedIn{0};
     std::atomic<std::int32_t> closing{0};

@@ -114,19 +114,6 @@ bool AllowAllFileTypes(COnlineContext* context)
     return online && online->OnlineAllowUploadOfAllFileTypes != 0;
 }
 
-std::u16string UploadCacheFolder(COnlineContext* context)
-{
-    std::u16string folder;
-    if (context->options) {
-        auto ref = context->options->GetOnlineOptions();
-        auto guard = ref.GetGuard();
-        if (COnlineOptions* online = guard.Lock())
-            folder = online->OnlineTempFolder;
-    }
-    if (folder.empty())
-        folder = COnlineOptions::DefaultTempFolder();
-    return CString::FromUtf8((Native(folder) / "UploadCache").string()).Str();
-}
 
 } // namespace
 
@@ -522,7 +509,7 @@ bool COnlineTransferController::PrepareUploadPackage(CUploadJob& job)
     // Files no image decoder reads (the videos among them) go as they are.
     if (!ThePlugInManager().IsDecoderFile(job.localPath.Str()))
         return IsOnlineVideoName(job.localPath.Str()) || AllowAllFileTypes(context);
-    const std::u16string cacheFolder = UploadCacheFolder(context);
+    const std::u16string cacheFolder = context->CacheFolder(true);
     std::u16string packagePath;
     UploadPackageInfo info;
     bool rebuilt = false;
