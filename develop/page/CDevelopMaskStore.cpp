@@ -455,11 +455,9 @@ struct CDevelopMaskStore::ViewMapping {
     {
         if (!mapped)
             return {fx, fy};
-        const POINT in{static_cast<LONG>(std::lround(fx * developed.cx)),
-                       static_cast<LONG>(std::lround(fy * developed.cy))};
-        POINT out{};
-        mapper.MapToSource(in, &out);
-        return {static_cast<double>(out.x) / full.cx, static_cast<double>(out.y) / full.cy};
+        double sx = fx, sy = fy;
+        mapper.MapFractionToSource(fx, fy, developed, full, &sx, &sy);
+        return {sx, sy};
     }
     /// The view picture point of a point of the undeveloped picture (fractions).
     POINT ToView(std::pair<double, double> f) const

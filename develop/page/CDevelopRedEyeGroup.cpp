@@ -104,11 +104,9 @@ std::pair<double, double> CDevelopRedEyeGroup::ToSourcePosition(double fx, doubl
     const SIZE full = m_callback ? m_callback->GetFullImageSize() : SIZE{};
     if (!m_mapper || full.cx < 1 || full.cy < 1 || developed.cx < 1 || developed.cy < 1)
         return {std::clamp(fx, 0.0, 1.0), std::clamp(fy, 0.0, 1.0)};
-    const POINT in{static_cast<LONG>(std::lround(fx * developed.cx)), static_cast<LONG>(std::lround(fy * developed.cy))};
-    POINT out{};
-    m_mapper->MapToSource(in, &out);
-    return {std::clamp(static_cast<double>(out.x) / full.cx, 0.0, 1.0),
-            std::clamp(static_cast<double>(out.y) / full.cy, 0.0, 1.0)};
+    double sx = fx, sy = fy;
+    m_mapper->MapFractionToSource(fx, fy, developed, full, &sx, &sy);
+    return {std::clamp(sx, 0.0, 1.0), std::clamp(sy, 0.0, 1.0)};
 }
 
 void CDevelopRedEyeGroup::GetParameters(CDevelopParams& out)
