@@ -165,6 +165,7 @@ int CExposureLevelsDlg::BuildControls(QWidget* surface)
         auto* percent = new QLineEdit(surface);
         percent->setProperty("controlId", id);
         percent->setGeometry(x, 178 + 26, 60, 22);
+        percent->installEventFilter(this);
         *edit = percent;
     }
     // Black and white step their numbers in their boxes; gamma and the shares step by a hundredth.
@@ -225,6 +226,13 @@ bool CExposureLevelsDlg::eventFilter(QObject* watched, QEvent* event)
         } else if (watched == m_gammaEdit) {
             m_gammaEdit->setText(CorrectGamma(m_gammaEdit->text()));
             EnterGamma(m_gammaEdit->text());
+        } else if (watched == m_blackPercentEdit || watched == m_whitePercentEdit) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            edit->setText(CorrectPercent(edit->text()));
+            if (edit == m_blackPercentEdit)
+                EnterBlackPercent(edit->text());
+            else
+                EnterWhitePercent(edit->text());
         }
     }
     return CTabFilterPage::eventFilter(watched, event);
@@ -401,6 +409,13 @@ QString CExposureLevelsDlg::CorrectWhite(const QString& text) const
     const int value = text.trimmed().toInt();
     const int limit = m_black[Index(m_channel)] + 2;
     return QString::number(value >= 256 ? 255 : value < limit ? limit : value);
+}
+
+QString CExposureLevelsDlg::CorrectPercent(const QString& text)
+{
+    bool ok = false;
+    const double value = ReadNumber(text, &ok);
+    return QString::asprintf("%5.2f", ok ? std::clamp(value, 0.0, 100.0) : 0.0).trimmed();
 }
 
 QString CExposureLevelsDlg::CorrectGamma(const QString& text)

@@ -86,6 +86,8 @@ public:
     QString CorrectBlack(const QString& text) const;
     QString CorrectWhite(const QString& text) const;
     static QString CorrectGamma(const QString& text);
+    /// A share box left: above 100 becomes 100.00, below 0 (or no number) 0.00.
+    static QString CorrectPercent(const QString& text);
     /// A marker dragged to a level (1 black, 2 grey, 3 white), as the marker control reports it.
     void OnMarkerMoved(int marker, int level);
     // Automatic settings, pickers and the clip tolerance.

@@ -62,6 +62,9 @@ TEST_F(LevelsPage, BlackAndWhiteStayTwoApart)
     EXPECT_EQ(page.CorrectWhite(QStringLiteral("50")), QStringLiteral("102"));
     EXPECT_EQ(CExposureLevelsDlg::CorrectGamma(QStringLiteral("12")), QStringLiteral("10.00"));
     EXPECT_EQ(CExposureLevelsDlg::CorrectGamma(QStringLiteral("0,05")), QStringLiteral("0.10"));
+    EXPECT_EQ(CExposureLevelsDlg::CorrectPercent(QStringLiteral("150")), QStringLiteral("100.00"));
+    EXPECT_EQ(CExposureLevelsDlg::CorrectPercent(QStringLiteral("-3")), QStringLiteral("0.00"));
+    EXPECT_EQ(CExposureLevelsDlg::CorrectPercent(QStringLiteral("12,5")), QStringLiteral("12.50"));
     EXPECT_TRUE(page.EnterGamma(QStringLiteral("2,5")));
     EXPECT_DOUBLE_EQ(page.GetGamma(3), 2.5);
 }
