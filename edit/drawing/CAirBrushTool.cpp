@@ -269,7 +269,8 @@ CDIBPtr HealStroke(const CDIBPtr& base, const CDIBPtr& coverage, const std::vect
 {
     if (!base.IsValid() || !coverage.IsValid() || points.empty())
         return {};
-    CDIBPtr result = drawing::Copy24(base);
+    // The heal keeps the picture's depth: a 16-bit picture is not reduced by one stroke.
+    CDIBPtr result = drawing::CopyAtBrushDepth(base);
     if (!result.IsValid())
         return {};
     const int width = result->GetWidth();

@@ -53,17 +53,6 @@ std::vector<POINT> EightConnected(const std::vector<POINT>& points)
 }
 
 /// The picture the heal runs on: a copy at 16 bits a channel for such a picture, else 24-bit.
-CDIBPtr DeepCopy(const CDIBPtr& image)
-{
-    if (!image.IsValid() || image->GetBitCount() != 64)
-        return drawing::Copy24(image);
-    try {
-        return CloneFactory()->CopyDIB(image);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-}
-
 } // namespace
 
 CSourceBrushTool::CSourceBrushTool(IDrawingToolHostApp* host, int toolType, bool repair)
@@ -306,7 +295,7 @@ void CSourceBrushTool::Finish(POINT point)
         return;
     }
     // The heal works at the picture's own depth: a 16-bit picture stays 16-bit.
-    CDIBPtr input = DeepCopy(m_base);
+    CDIBPtr input = drawing::CopyAtBrushDepth(m_base);
     DiscardDraw();
     if (!input.IsValid())
         return;

@@ -172,6 +172,17 @@ CDIBPtr Copy24(const CDIBPtr& image)
     }
 }
 
+CDIBPtr CopyAtBrushDepth(const CDIBPtr& image)
+{
+    if (!image.IsValid() || image->GetBitCount() != 64)
+        return Copy24(image);
+    try {
+        return Factory()->CopyDIB(image);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 int MaskValue(const CDIBPtr& mask, int x, int y)
 {
     if (!mask.IsValid() || mask->GetBitCount() != 8 || !mask->Contains(x, y))

@@ -47,6 +47,9 @@ void XorMaskInto(const CDIBPtr& image, const QImage& mask, int x, int y);
 /// A 24-bit copy of any image (the image itself when it is 24-bit already is not returned: always
 /// a new buffer); null when it cannot be converted.
 CDIBPtr Copy24(const CDIBPtr& image);
+/// A copy for a heal or a clone to commit: a picture of 16 bits a channel keeps its depth, any other
+/// becomes 24-bit (as `Copy24`); null when it cannot be made.
+CDIBPtr CopyAtBrushDepth(const CDIBPtr& image);
 
 /// The grey value of the 8-bit mask at (x, y) counted from the top; 0 outside.
 int MaskValue(const CDIBPtr& mask, int x, int y);

@@ -140,12 +140,17 @@ TEST_F(CloneToolsTest, ACloneOrARepairOfA16BitPictureStays16Bit)
         for (int x = 0; x < 32 * 4; ++x)
             words[x] = static_cast<WORD>(700 * x + 13 * row + 1);
     }
-    for (const int type : {kCloneTool, kRepairTool}) {
+    // The airbrush clones (8) and heals (9) for the repair page.
+    const std::pair<int, int> tools[] = {{kCloneTool, 12}, {kRepairTool, 12}, {kAirBrushTool, 8}, {kAirBrushTool, 9}};
+    for (const auto& [toolType, effect] : tools) {
+        const int type = toolType * 100 + effect;
         FakeDrawingHost host(true);
         host.SetImage(Factory()->CopyDIB(deep));
         host.settings.Width = 3;
+        host.settings.Feather = 0;
         host.settings.CloneFeather = 0;
-        auto tool = CreateDrawingTool(type, &host);
+        host.settings.BrushEffect = effect;
+        auto tool = CreateDrawingTool(toolType, &host);
         ASSERT_NE(tool, nullptr);
         tool->OnButtonDown(POINT{4, 4}, MK_RBUTTON);
         ASSERT_EQ(tool->OnButtonDown(POINT{20, 20}, MK_LBUTTON), 1) << type;
