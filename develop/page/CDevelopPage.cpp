@@ -1369,6 +1369,8 @@ void CDevelopPage::OnImageUnloaded()
     m_lastPreviewInput = CDIBPtr();
     m_lastPreviewSize = SIZE{};
     m_lastPreview = CDIBPtr();
+    m_histogramSource = CDIBPtr();
+    m_unprocessedHistograms.reset();
     m_proof.Cancel();
     m_proof.ClearCaches();
     if (m_renderProcessor)
@@ -2019,6 +2021,8 @@ BOOL CDevelopPage::RememberAsPrevious()
     DevelopGroupMask mask;
     mask.SetAll();
     mask.ClearRedEye(); // red-eye positions belong to one picture only
+    m_histogramSource = CDIBPtr();
+    m_unprocessedHistograms.reset();
     return SaveDefaultDevelopSettings(m_current, mask) ? TRUE : FALSE;
 }
 
@@ -2312,8 +2316,8 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
         return true;
     case Qt::Key_Z:
         // Held: the picture as it was loaded; let go, the developed one again.
-        if (CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr; view && !key.isAutoRepeat())
-            view->SetComparisonView(!press);
+        if (!key.isAutoRepeat())
+            ShowComparison(press);
         return true;
     case Qt::Key_Space: {
         // Held over the picture: the hand, whatever tool is on the view.
@@ -2394,7 +2398,7 @@ void CDevelopPage::LetGoOfHeldViewKeys()
 {
     if (CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr) {
         view->SetPanMode(false);
-        view->SetComparisonView(true);
+        ShowComparison(false);
     }
 }
 
@@ -2439,6 +2443,8 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     CDIBPtr source;
     if (!PreparePreview(input, settings, request, source))
         return FALSE;
+    if (m_activeTab == kTune)
+        UpdateUnprocessedHistograms(input, source, request);
     CDevelopParams proofSettings(0);
     m_proof.GetDevelopSettings(proofSettings);
     if (!proofSettings.IsSameDevelop(settings))
@@ -2478,8 +2484,7 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     if (!output.IsValid())
         return FALSE;
     m_proofUpToDate = 0;
-    if (m_activeTab == kTune && !ShowTunedHistograms())
-        ShowPreviewHistograms(output);
+    RefreshTuneHistograms(output);
     return TRUE;
 }
 
@@ -2570,6 +2575,72 @@ bool CDevelopPage::RenderLivePaint(const RECT& rect)
     return true;
 }
 
+void CDevelopPage::UpdateUnprocessedHistograms(const CDIBPtr& input, const CDIBPtr& source,
+                                              const DevelopRequest& request)
+{
+    if (input.IsValid() == m_histogramSource.IsValid() && m_unprocessedHistograms)
+        return;
+    DeltaTimer timer(u"CDevelopPage::RenderFilteredImage - Update unprocessed histograms");
+    // The picture as it opens: the defaults with the output profile a RAW picture starts in, so
+    // that both histograms count levels of the same space.
+    CDevelopParams defaults(IsRawImage() ? 1 : 0);
+    ApplyOutputDefaults(defaults);
+    std::unique_ptr<CDevelopProcessorBase> made = MakeProcessor();
+    auto* processor = dynamic_cast<CDevelopProcessor*>(made.get());
+    if (!processor)
+        return;
+    DevelopRequest histogramRequest = request;
+    histogramRequest.tuneOption = 0;
+    histogramRequest.wantHistograms = 1;
+    histogramRequest.lightingRefresh = 0;
+    processor->SetRequest(histogramRequest);
+    CDIBPtr out;
+    if (!processor->Apply(out, source, defaults).IsValid() || !processor->GetHistograms(1).HasData())
+        return;
+    m_unprocessedHistograms = std::make_unique<HistogramSet>(processor->GetHistograms(1));
+    m_unprocessedFigures = {processor->GetHistogramFigure(0), processor->GetHistogramFigure(1)};
+    m_histogramSource = input;
+}
+
+void CDevelopPage::RefreshTuneHistograms(const CDIBPtr& preview)
+{
+    if (m_activeTab != kTune || !m_tabs[kTune])
+        return;
+    if (m_showProcessed) {
+        if (!ShowTunedHistograms() && preview.IsValid())
+            ShowPreviewHistograms(preview);
+        return;
+    }
+    if (!m_unprocessedHistograms)
+        return;
+    for (CDevelopGroup* candidate : m_tabs[kTune]->GetGroups()) {
+        if (auto* histogram = dynamic_cast<CDevelopHistogramGroup*>(candidate)) {
+            histogram->SetHistogram(m_unprocessedHistograms.get());
+            histogram->ShowClipping(m_unprocessedFigures[1], m_unprocessedFigures[0]);
+        }
+        if (auto* curves = dynamic_cast<CDevelopCurvesGroup*>(candidate))
+            curves->ShowHistogram(m_unprocessedHistograms.get());
+    }
+}
+
+void CDevelopPage::SetPreviewShowProcessed(int flag)
+{
+    m_showProcessed = flag ? 1 : 0;
+    UpdateDetailPreview();
+    RefreshTuneHistograms(m_lastPreview);
+}
+
+void CDevelopPage::ShowComparison(bool on)
+{
+    CEditDIBView* view = m_host ? m_host->GetEditView() : nullptr;
+    if (!view)
+        return;
+    view->SetComparisonView(!on);
+    // The panels show what the view shows.
+    if (m_showProcessed != (on ? 0 : 1))
+        SetPreviewShowProcessed(on ? 0 : 1);
+}
+
 bool CDevelopPage::ShowTunedHistograms()
 {
     auto* processor = dynamic_cast<CDevelopProcessor*>(m_renderProcessor.get());
@@ -2653,6 +2724,14 @@ void CDevelopPage::UpdateDetailPreview()
         return;
     CDevelopParams settings(0);
     GetDevelopSettings(settings);
+    if (!m_showProcessed) {
+        // The picture before its detail work: no sharpening, noise or fringe removal, no masks.
+        settings.Sharpening.Active = 0;
+        settings.NoiseReduction.Active = 0;
+        settings.ChromaticAberration.bActive = 0;
+        settings.TuningBrushes.Active = settings.TuningGradients.Active = settings.TuningRadialGradients.Active = 0;
+        settings.DetailBrushes.Active = settings.DetailGradients.Active = settings.DetailRadialGradients.Active = 0;
+    }
     PlaceAutomaticCrop(settings, request.fullSource->GetSize());
     processor->SetRequest(request);
     CDIBPtr out;

@@ -1,7 +1,10 @@
 // The develop page's renders on the real develop pipeline: what the preview and the proof fill
-// the corners a turn uncovers with.
+// the corners a turn uncovers with; the Tune histograms and the 1:1 preview of the picture before
+// developing while the view compares with it.
 
+#include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/CDevelopPreviewGroup.h"
 #include "edit/CEditDIBView.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -12,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -103,6 +109,107 @@ TEST_F(DevelopPageRenders, WhatATurnUncoversIsTheViewsBackgroundInPreviewsAndBla
     ASSERT_TRUE(proof.IsValid());
     EXPECT_EQ(Pixel(proof, 0, 0), black);
     EXPECT_EQ(Pixel(proof, proof->GetWidth() / 2, proof->GetHeight() / 2), (std::array<int, 3>{200, 200, 200}));
+}
+
+CDevelopHistogramGroup* HistogramGroupOf(CDevelopPage& page)
+{
+    for (CDevelopGroup* group : page.GetTab(CDevelopPage::kTune)->GetGroups())
+        if (auto* histogram = dynamic_cast<CDevelopHistogramGroup*>(group))
+            return histogram;
+    return nullptr;
+}
+
+bool HoldZ(CDevelopPage& page, bool down)
+{
+    const QKeyEvent key(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier);
+    return page.TakeDevelopKey(key);
+}
+
+TEST_F(DevelopPageRenders, WhileTheViewComparesTheTuneHistogramsAreThoseOfThePictureBeforeDeveloping)
+{
+    // Bright on the left, dark on the right: two stops more clip the left half.
+    m_host.image = Grey(120, 80, 100);
+    for (int y = 0; y < 80; ++y)
+        std::fill_n(m_host.image->GetScanLine(y), 3 * 60, BYTE{230});
+    CEditDIBView view;
+    view.SetImage(m_host.image);
+    m_host.view = &view;
+    m_page->show(); // keys reach a page that shows
+    CDevelopParams settings(0);
+    m_page->GetDevelopSettings(settings);
+    settings.Exposure.Active = 1;
+    settings.Exposure.Exposure = 2.0;
+    m_page->SetDevelopSettings(settings, nullptr);
+    CDevelopHistogramGroup* histogram = HistogramGroupOf(*m_page);
+    ASSERT_NE(histogram, nullptr);
+    CDIBPtr preview;
+    ASSERT_TRUE(m_page->RenderFilteredImage(m_host.image, preview, nullptr, nullptr));
+    const QString developed = histogram->GetHighlightText();
+    EXPECT_FALSE(developed.isEmpty()); // the developed picture clips
+    EXPECT_EQ(m_page->GetPreviewShowProcessed(), 1);
+    EXPECT_TRUE(HoldZ(*m_page, true));
+    EXPECT_EQ(m_page->GetPreviewShowProcessed(), 0);
+    EXPECT_TRUE(histogram->GetHighlightText().isEmpty()); // the picture before developing does not
+    // A preview rendered meanwhile keeps them.
+    ASSERT_TRUE(m_page->RenderFilteredImage(m_host.image, preview, nullptr, nullptr));
+    EXPECT_TRUE(histogram->GetHighlightText().isEmpty());
+    EXPECT_TRUE(HoldZ(*m_page, false));
+    EXPECT_EQ(m_page->GetPreviewShowProcessed(), 1);
+    EXPECT_EQ(histogram->GetHighlightText(), developed);
+    // Letting go of the held keys (the page hides) brings the developed ones back too.
+    EXPECT_TRUE(HoldZ(*m_page, true));
+    m_page->LetGoOfHeldViewKeys();
+    EXPECT_EQ(m_page->GetPreviewShowProcessed(), 1);
+    EXPECT_EQ(histogram->GetHighlightText(), developed);
+}
+
+TEST_F(DevelopPageRenders, WhileTheViewComparesTheDetailPreviewShowsThePictureBeforeItsDetailWork)
+{
+    // A sharp edge for the sharpening to work on.
+    m_host.image = Grey(300, 200, 60);
+    for (int y = 0; y < 200; ++y)
+        std::fill_n(m_host.image->GetScanLine(y), 3 * 150, BYTE{190});
+    CEditDIBView view;
+    view.resize(300, 200);
+    view.SetImage(m_host.image);
+    m_host.view = &view;
+    m_page->show();
+    m_page->SwitchToTab(CDevelopPage::kDetail);
+    auto* preview = dynamic_cast<CDevelopPreviewGroup*>(m_page->GetTab(CDevelopPage::kDetail)->GetPanel());
+    ASSERT_NE(preview, nullptr);
+    auto rendered = [&](const CDevelopParams& settings) {
+        m_page->SetDevelopSettings(settings, nullptr);
+        preview->SetDetailImage(CDIBPtr());
+        m_page->UpdateDetailPreview();
+        return preview->GetDetailImage();
+    };
+    CDevelopParams settings(0);
+    m_page->GetDevelopSettings(settings);
+    const CDIBPtr plain = rendered(settings);
+    settings.Sharpening.Active = 1;
+    settings.Sharpening.Amount = 150;
+    const CDIBPtr sharpened = rendered(settings);
+    ASSERT_TRUE(plain.IsValid());
+    ASSERT_TRUE(sharpened.IsValid());
+    auto same = [](const CDIBPtr& a, const CDIBPtr& b) {
+        if (a->GetSize() != b->GetSize() || a->GetBitCount() != b->GetBitCount())
+            return false;
+        const int bytes = a->GetWidth() * a->GetBitCount() / 8;
+        for (int y = 0; y < a->GetHeight(); ++y)
+            if (!std::equal(a->GetScanLine(y), a->GetScanLine(y) + bytes, b->GetScanLine(y)))
+                return false;
+        return true;
+    };
+    ASSERT_FALSE(same(plain, sharpened)); // the edge is sharpened
+    preview->SetDetailImage(CDIBPtr());
+    EXPECT_TRUE(HoldZ(*m_page, true)); // shown again at once, without the sharpening
+    EXPECT_EQ(m_page->GetPreviewShowProcessed(), 0);
+    ASSERT_TRUE(preview->GetDetailImage().IsValid());
+    EXPECT_TRUE(same(preview->GetDetailImage(), plain));
+    preview->SetDetailImage(CDIBPtr());
+    EXPECT_TRUE(HoldZ(*m_page, false));
+    ASSERT_TRUE(preview->GetDetailImage().IsValid());
+    EXPECT_TRUE(same(preview->GetDetailImage(), sharpened));
 }
 
 } // namespace
