@@ -1,5 +1,7 @@
 #include "batch/wizard/BatchPreview.h"
 
+#include "batch/tools/CImageOperationHelper.h"
+
 #include "batch/engine/BatchEngine.h"
 #include "batch/runners/CBatchFilterLCE.h"
 #include "batch/settings/BatchProfile.h"
@@ -171,7 +173,9 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
     }
     if (!source.IsValid()) {
         try {
-            Image document(job->path.c_str(), 0);
+            // The run's own road: a camera RAW file decodes as it was developed.
+            const std::unique_ptr<Image> opened = CImageOperationHelper::OpenSourceDocument(job->entry, job->path);
+            Image& document = *opened;
             if (document.ReadAllPageInfo() == 0 && document.SetCurrentPage(0) == 0 &&
                 document.Decode(WholePageRequest(&BatchPreview::Progress, this))) {
                 const CDIBPtr decoded = document.GetPageBestDIB(0);

@@ -9,6 +9,13 @@
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#ifdef ID_DCRAW_PLUGIN_PATH
+#include "batch/tools/CImageOperationHelper.h"
+#include "develop/page/DevelopedPicture.h"
+#include "imageio/Image.h"
+#include "imageio/PictureDeveloper.h"
+#include "tests/support/DevelopedShot.h"
+#endif
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -102,6 +109,33 @@ TEST_F(PreviewTest, TheTextOverlayFillsInItsFieldsForThePreviewedFile)
     EXPECT_EQ(render(token, entry), typedOut) << "the preview shows the file's own field";
     EXPECT_NE(render(token, {}), typedOut) << "without the file the token stands as typed";
 }
+
+#ifdef ID_DCRAW_PLUGIN_PATH
+TEST_F(PreviewTest, ADevelopedRawFileIsPreviewedAsTheRunDevelopsIt)
+{
+    // A camera RAW file with a crop and a straightening among its develop settings.
+    const auto dng = Folder() / "shot.dng";
+    const DirEntryRefCountPtr entry = DevelopedRaw(dng, orquil::test::DevelopedShotSettings(true));
+    ASSERT_TRUE(entry);
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    const std::unique_ptr<Image> run = CImageOperationHelper::OpenSourceDocument(entry, dng.u16string());
+    ASSERT_TRUE(run->ReadAllPageInfo() == 0 && run->SetCurrentPage(0) == 0 && run->Decode(WholePageRequest()));
+    const CDIBPtr developed = run->GetPageBestDIB(0);
+    ASSERT_TRUE(developed.IsValid());
+    ASSERT_NE(developed->GetWidth(), 192) << "the crop changes the size";
+
+    BatchProfile profile;
+    BatchPreview preview(1024);
+    preview.Request(dng.u16string(), profile, BatchPreview::kAll, entry);
+    const bool finished = WaitFor([&] { return preview.Finished() == 1 && !preview.IsRendering(); });
+    SetPictureDeveloper(nullptr);
+    ASSERT_TRUE(finished);
+    QApplication::processEvents();
+    EXPECT_EQ(preview.SourceSize().cx, developed->GetWidth()) << "the picture the run develops";
+    EXPECT_EQ(preview.SourceSize().cy, developed->GetHeight());
+    EXPECT_EQ(preview.InputView().size(), QSize(developed->GetWidth(), developed->GetHeight()));
+}
+#endif
 
 TEST_F(PreviewTest, AReducedPreviewPlacesAWatermarkAtThePicturesScale)
 {
