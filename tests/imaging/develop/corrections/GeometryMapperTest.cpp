@@ -149,3 +149,34 @@ TEST(DevelopGeometryMapper, CircleRectangles)
     EXPECT_NEAR(f.left, 0.5 - 50.0 / 300, 1e-12);
     EXPECT_NEAR(f.bottom, 0.25 + 50.0 / 400, 1e-12);
 }
+
+TEST(DevelopGeometryMapper, FractionsOfTheDevelopedPictureGoBackToFractionsOfTheSource)
+{
+    ServicesScope services;
+    const SIZE source{300, 200};
+    struct Case {
+        const char* name;
+        int rotate90;
+        double cropLeft; // 0: no crop
+        bool sized;      // false: no developed size given
+        double fx, fy, sx, sy;
+    } const cases[] = {
+        {"half turn: the shown top left is the source's bottom right", 2, 0.0, true, 0.25, 0.1, 0.75, 0.9},
+        {"cropped to the right half: the shown middle is three quarters across", 0, 0.5, true, 0.5, 0.5, 0.75, 0.5},
+        {"no developed size: the point as it is", 2, 0.0, false, 0.25, 0.1, 0.25, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams settings(0);
+        settings.Rotation.Active = c.rotate90 != 0;
+        settings.Rotation.Rotate90 = c.rotate90;
+        settings.Crop.Active = c.cropLeft > 0.0;
+        settings.Crop.Left = c.cropLeft;
+        DevelopGeometryMapper mapper(&settings, source, 0, 0);
+        mapper.ComputeSizes();
+        double sx = -1, sy = -1;
+        mapper.MapFractionToSource(c.fx, c.fy, c.sized ? mapper.GetFinalSize() : SIZE{}, source, &sx, &sy);
+        EXPECT_NEAR(sx, c.sx, 0.01);
+        EXPECT_NEAR(sy, c.sy, 0.01);
+    }
+}
