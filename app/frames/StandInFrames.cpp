@@ -402,12 +402,8 @@ void COnlineFrameWnd::ConnectCatalogue(COnlineManager& manager, CBrowserViewerTr
     CDataManager* data = family && family->m_dataManager ? family->m_dataManager->GetDataManager() : nullptr;
     if (!data)
         return;
-    int ratingConversion = 1;
     orquil::browse::CScanParam scan;
     if (options) {
-        auto online = options->GetOnlineOptions();
-        if (auto guard = online.GetGuard(); const COnlineOptions* values = guard.Lock())
-            ratingConversion = static_cast<int>(values->OnlineRatingConversion);
         auto thumbnails = options->GetThumbnailOptions();
         if (auto guard = thumbnails.GetGuard(); const CThumbnailOptions* values = guard.Lock())
             scan.largeThumbnailSize = static_cast<std::int32_t>(values->MaxDisplayThumbSize);
@@ -417,12 +413,14 @@ void COnlineFrameWnd::ConnectCatalogue(COnlineManager& manager, CBrowserViewerTr
             scan.dateOption = static_cast<std::int32_t>(values->DBDateMode);
         }
     }
-    manager.SetPackageMetadataWriter([data, ratingConversion](const std::u16string& path, std::u16string& text) {
+    // The rating conversion is read for each package: the options dialog may change it meanwhile.
+    manager.SetPackageMetadataWriter([data, options](const std::u16string& path, std::u16string& text) {
         // A file the catalogue does not know still goes, with its name only.
-        WriteCatalogueMetaXml(*data, path, text, ratingConversion);
+        WriteCatalogueMetaXml(*data, path, text, CurrentRatingConversion(options));
         return true;
     });
-    m_downloadCatalogue = std::make_unique<OnlineDownloadCatalogue>(data, &family->m_thumbnailCache, scan, ratingConversion);
+    m_downloadCatalogue = std::make_unique<OnlineDownloadCatalogue>(data, &family->m_thumbnailCache, scan,
+                                                                    [options] { return CurrentRatingConversion(options); });
     manager.SetDownloadCatalogue(m_downloadCatalogue.get());
     m_uploadLocalFiles = std::make_unique<OnlineUploadLocalFiles>(data, &family->m_thumbnailCache);
     manager.SetUploadLocalFiles(m_uploadLocalFiles.get());

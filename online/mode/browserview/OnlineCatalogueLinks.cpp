@@ -16,6 +16,8 @@
 #include "metadata/CategoryKeywordText.h"
 #include "metadata/MetadataCatalog.h"
 #include "metadata/MetadataValue.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
 #include "platform/gdi/CDC.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -313,9 +315,25 @@ bool WriteCatalogueMetaXml(CDataManager& data, const std::u16string& path, std::
     return !entry.IsNull();
 }
 
+int CurrentRatingConversion(COptions* options)
+{
+    if (!options)
+        return 1;
+    LockedSharedRef<COnlineOptions> ref = options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    const COnlineOptions* online = guard.Lock();
+    return online ? static_cast<int>(online->OnlineRatingConversion) : 1;
+}
+
 OnlineDownloadCatalogue::OnlineDownloadCatalogue(CDataManager* data, CThumbnailCache* cache,
                                                  orquil::browse::CScanParam scan, int ratingConversion)
-    : m_data(data), m_cache(cache), m_scan(std::move(scan)), m_ratingConversion(ratingConversion)
+    : OnlineDownloadCatalogue(data, cache, std::move(scan), [ratingConversion] { return ratingConversion; })
+{
+}
+
+OnlineDownloadCatalogue::OnlineDownloadCatalogue(CDataManager* data, CThumbnailCache* cache,
+                                                 orquil::browse::CScanParam scan, std::function<int()> ratingConversion)
+    : m_data(data), m_cache(cache), m_scan(std::move(scan)), m_ratingConversion(std::move(ratingConversion))
 {
 }
 
@@ -372,7 +390,7 @@ bool OnlineDownloadCatalogue::ApplyMetaXml(const std::u16string& path, const std
     if (entry.IsNull())
         return false;
     DirEntryOnlineMetadata document(entry, m_data, path);
-    return COnlineMetadataXml(m_ratingConversion).Read(text, document);
+    return COnlineMetadataXml(m_ratingConversion ? m_ratingConversion() : 1).Read(text, document);
 }
 
 DirEntryRefCountPtr OnlineUploadLocalFiles::GetLocalEntry(const std::u16string& path)

@@ -9,10 +9,12 @@
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/DownloadPackage.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class CDataManager;
+class COptions;
 class CMetadataHandler;
 class CThumbnailCache;
 
@@ -59,6 +61,10 @@ private:
 /// document names the file only and the answer is false.
 bool WriteCatalogueMetaXml(CDataManager& data, const std::u16string& path, std::u16string& text, int ratingConversion);
 
+/// The online options' rating conversion as it stands now (1, ratings unchanged, without options):
+/// read for each document, so that a change in the options dialog reaches the next transfer.
+int CurrentRatingConversion(COptions* options);
+
 /// The program's catalogue as downloads reach it.
 class OnlineDownloadCatalogue final : public IDownloadCatalogue {
 public:
@@ -66,6 +72,9 @@ public:
     /// reads; ratingConversion is the online options' (0: ratings travel inverted).
     OnlineDownloadCatalogue(CDataManager* data, CThumbnailCache* cache, orquil::browse::CScanParam scan,
                             int ratingConversion);
+    /// ratingConversion is asked for each document.
+    OnlineDownloadCatalogue(CDataManager* data, CThumbnailCache* cache, orquil::browse::CScanParam scan,
+                            std::function<int()> ratingConversion);
 
     bool ApplyDevelopSettings(const std::u16string& path, const std::u16string& settingsPath) override;
     void SetEdited(const std::u16string& path) override;
@@ -79,7 +88,7 @@ private:
     CDataManager* m_data;
     CThumbnailCache* m_cache;
     orquil::browse::CScanParam m_scan;
-    int m_ratingConversion;
+    std::function<int()> m_ratingConversion;
 };
 
 /// The local files of uploads: the data manager's entries and the family's list thumbnails.

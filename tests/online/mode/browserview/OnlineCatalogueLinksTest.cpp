@@ -11,6 +11,8 @@
 #include "filemodel/catalog/CCatalogAccess.h"
 #include "online/mode/browserview/OnlineCatalogueLinks.h"
 #include "online/model/COnlineEntry.h"
+#include "options/COptions.h"
+#include "options/OnlineOptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
@@ -126,6 +128,29 @@ TEST_F(OnlineCatalogueLinks, DownloadDocumentSetsRatingOnlyWhenItReads)
             << orquil::text::Utf16ToUtf8(c.version) << " " << orquil::text::Utf16ToUtf8(c.rating);
         EXPECT_EQ(Rating(path), c.expected) << orquil::text::Utf16ToUtf8(c.rating);
     }
+}
+
+// The options dialog may change the conversion while the online frame runs: each package follows
+// the options as they stand.
+TEST_F(OnlineCatalogueLinks, EachPackageFollowsTheRatingConversionOfTheOptionsAsTheyStand)
+{
+    COptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70");
+    auto setConversion = [&](DWORD conversion) {
+        auto ref = options.GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineRatingConversion = conversion;
+    };
+    EXPECT_EQ(CurrentRatingConversion(nullptr), 1);
+    const std::u16string path = File("d.dat");
+    OnlineDownloadCatalogue catalogue(m_data, nullptr, {}, [&] { return CurrentRatingConversion(&options); });
+    setConversion(1);
+    SetRating(path, 1);
+    ASSERT_TRUE(catalogue.ApplyMetaXml(path, Document(u"2.0", RatingElement(u"4"))));
+    EXPECT_EQ(Rating(path), 4);
+    setConversion(0);
+    EXPECT_EQ(CurrentRatingConversion(&options), 0);
+    ASSERT_TRUE(catalogue.ApplyMetaXml(path, Document(u"2.0", RatingElement(u"4"))));
+    EXPECT_EQ(Rating(path), 2) << "inverted once the options say so";
 }
 
 TEST_F(OnlineCatalogueLinks, GarbageDocumentLeavesEntryAlone)
