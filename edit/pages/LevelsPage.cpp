@@ -699,6 +699,15 @@ void CExposureLevelsDlg::RunAutomatic(int command)
             return;
         m_tolerance = CorrectTolerance(QString::number(*asked, 'f', 2)).toDouble();
         WriteTolerance();
+        // The new tolerance clips the shown channel at both ends at once, as the share boxes do.
+        const QString share = QString::asprintf("%5.2f", m_tolerance).trimmed();
+        if (m_blackPercentEdit)
+            m_blackPercentEdit->setText(share);
+        EnterBlackPercent(share);
+        if (m_whitePercentEdit)
+            m_whitePercentEdit->setText(share);
+        EnterWhitePercent(share);
+        WriteChannelTexts();
         return;
     }
     CDIBPtr image;

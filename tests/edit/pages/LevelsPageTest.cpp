@@ -221,6 +221,16 @@ TEST_F(LevelsPage, TheClipToleranceIsAFloatInADword)
 
     page.SetToleranceAsker([](double) { return std::optional<double>(0.5); });
     page.RunAutomatic(CExposureLevelsDlg::kToleranceId);
+    // A tolerance taken clips the shown channel at both ends at once.
+    page.OnImageChanged();
+    page.SetToleranceAsker([](double) { return std::optional<double>(5.0); });
+    page.RunAutomatic(CExposureLevelsDlg::kToleranceId);
+    EXPECT_GT(page.GetBlack(3), 0);
+    EXPECT_LT(page.GetWhite(3), 255);
+    EXPECT_EQ(page.BlackText(), QString::number(page.GetBlack(3))) << "the box shows the new black";
+    page.ResetToDefaults();
+    page.SetToleranceAsker([](double) { return std::optional<double>(0.5); });
+    page.RunAutomatic(CExposureLevelsDlg::kToleranceId);
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\ZEL Systems\\Varnox\\Version 1.0\\Exposure Tolerance", 0,
                             KEY_READ | KEY_WRITE, &key),
