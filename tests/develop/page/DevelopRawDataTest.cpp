@@ -1244,6 +1244,9 @@ TEST_F(DevelopPageRawTest, TheDropperReadsTheCameraSitesUnderTheClickThroughTheC
             dynamic_cast<CDevelopWhiteBalanceGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"White Balance"));
         ASSERT_NE(balance, nullptr);
         ASSERT_TRUE(balance->PickNeutralAt(c.shownX, c.shownY, RGB(128, 128, 128)));
+        // The page's round of the change leaves the picked state and its swatch as they are.
+        EXPECT_TRUE(balance->HasPickedColor());
+        EXPECT_FALSE(balance->GetSwatch()->isHidden());
         CDevelopParams settings;
         m_page->GetDevelopSettings(settings);
         EXPECT_EQ(settings.WhiteBalance.AsShot, 0);
