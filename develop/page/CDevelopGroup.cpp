@@ -439,6 +439,7 @@ void CDevelopGroup::RevertToInitialSettings()
         return;
     CDevelopParams initial(0);
     m_callback->GetInitialSettings(initial);
+    KeepOnRevert(initial);
     SetParameters(initial, nullptr);
     m_callback->AddHistoryEntry(IDevelopCallback::kRevert, {});
     m_callback->ShowScreenMessage(GroupText(27274, u"Revert to Original Settings"), 2.0);

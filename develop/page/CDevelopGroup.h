@@ -161,6 +161,8 @@ protected:
 
     /// What of the group's own state a reset to the defaults keeps, written into them.
     virtual void KeepOnReset(CDevelopParams& defaults) const { (void)defaults; }
+    /// What of the current settings a revert to the picture's first ones keeps, written into them.
+    virtual void KeepOnRevert(CDevelopParams& initial) const { (void)initial; }
     /// A slider of the group moved.
     virtual void OnSliderChanged(int id);
     /// Where the slider's own reset goes, its position kept.

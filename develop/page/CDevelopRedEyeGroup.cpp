@@ -4,6 +4,7 @@
 #include "develop/page/DevelopTexts.h"
 
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
+#include "imaging/DevelopSettingsText.h"
 #include "ui/sliders/CFancySlider.h"
 
 #include <algorithm>
@@ -193,6 +194,25 @@ void CDevelopRedEyeGroup::ShowEye(int index)
     if (CFancySlider* slider = GetSlider(kDarkeningSlider))
         slider->SetValue(std::clamp(darkening, 0, 100));
     m_recordHistory = record;
+}
+
+void CDevelopRedEyeGroup::KeepOnRevert(CDevelopParams& initial) const
+{
+    if (!m_callback)
+        return;
+    // The eyes sit on the source; the view shows them through the current turn, lens and crop.
+    CDevelopParams current(0);
+    m_callback->GetDevelopSettings(current);
+    DevelopGroupMask geometry;
+    geometry.LensDistortion = geometry.Rotation = geometry.Perspective = geometry.Crop = 1;
+    CopyDevelopGroups(current, initial, geometry);
+}
+
+void CDevelopRedEyeGroup::SetEnabled(BOOL on)
+{
+    if (CDMMultiRedEyeTool* tool = Tool())
+        tool->SetActive(on ? 1 : 0);
+    CDevelopGroup::SetEnabled(on);
 }
 
 void CDevelopRedEyeGroup::OnImageUnloaded()

@@ -30,6 +30,8 @@ public:
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
     void GetParameterMask(DevelopGroupMask& mask) const override;
     void OnImageUnloaded() override;
+    /// The header switch: the tool's eyes follow it.
+    void SetEnabled(BOOL on) override;
 
     /// On: the red-eye tool over the developed picture with the eyes; off: no tool.
     CEditViewTool* ActivateTool(bool on);
@@ -57,6 +59,8 @@ private:
     void ShowEye(int index);
     void SendRegionsToTool(bool redraw);
     void SwitchOn(bool on);
+    /// The picture's first eyes are placed through the geometry it has now.
+    void KeepOnRevert(CDevelopParams& initial) const override;
 
     std::vector<FractionRect> m_viewRects;
     std::vector<FractionRect> m_sourceRects;

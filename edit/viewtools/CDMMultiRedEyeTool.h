@@ -38,6 +38,7 @@ public:
     void DeleteAllPoints();
     void SetRegion(const RedEyeRegion& region, int index, BOOL redraw);
     void SetActive(int on) { m_active = on; }
+    int IsActive() const { return m_active; }
     void ShowPoints(int on);
     int ArePointsShown() const { return m_shown; }
     int AddPoint();

@@ -6,6 +6,9 @@
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/CDevelopPreviewGroup.h"
+#include "develop/page/CDevelopRedEyeGroup.h"
+#include "edit/viewtools/CDMMultiRedEyeTool.h"
+#include "imaging/DevelopSettingsText.h"
 #include "core/CMultiMonitorColorManager.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -358,4 +361,84 @@ TEST_F(DevelopToneGroupsTest, TheDetailSlidersReachEverySettingTheRenderReads)
     settings.ChromaticAberration.nDefringeColor = 30;
     m_page->SetDevelopSettings(settings, nullptr);
     EXPECT_EQ(Group(CDevelopPage::kDetail, u"Chromatic Aberration")->GetSliderPosition(27664), 30);
+}
+
+TEST_F(DevelopToneGroupsTest, RevertedEyesArePlacedThroughTheCurrentCrop)
+{
+    CDIBFactory::CreateInstance();
+    m_host.image = CDIBFactory::Acquire()->GetDIB(600, 400, 24);
+    // The picture came with one eye at a quarter of its width.
+    CDevelopParams first(0);
+    first.RedEye.Active = 1;
+    first.RedEye.positions = {{0.25, 0.5}};
+    first.RedEye.sizes = {0.01};
+    first.RedEye.darkening = {0.5};
+    std::u16string text;
+    ASSERT_TRUE(WriteAllDevelopSettings(first, text));
+    m_page->SetXMLParameterString(text);
+    m_page->OnImageLoaded();
+    auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(Group(CDevelopPage::kRepair, u"Red Eye"));
+    ASSERT_NE(redEye, nullptr);
+    ASSERT_EQ(redEye->GetEyeCount(), 1);
+    // Then the left half was kept: the eye now lies in the middle of the developed picture.
+    CDevelopParams cropped = m_page->GetCurrentSettings();
+    cropped.Crop.Active = 1;
+    cropped.Crop.Automatic = 0;
+    cropped.Crop.Left = 0.0;
+    cropped.Crop.Right = 0.5;
+    cropped.Crop.Top = 0.0;
+    cropped.Crop.Bottom = 1.0;
+    cropped.RedEye.positions = {{0.1, 0.5}};
+    m_page->SetDevelopSettings(cropped, nullptr);
+    ASSERT_EQ(redEye->GetViewRects().size(), 1u);
+    redEye->RevertToInitialSettings();
+    ASSERT_EQ(redEye->GetViewRects().size(), 1u);
+    const FractionRect& view = redEye->GetViewRects()[0];
+    EXPECT_NEAR((view.left + view.right) / 2, 0.5, 0.01);
+    EXPECT_NEAR(redEye->GetPositions()[0].first, 0.25, 1e-9);
+    // The crop itself stays.
+    CDevelopParams out(0);
+    m_page->GetDevelopSettings(out);
+    EXPECT_DOUBLE_EQ(out.Crop.Right, 0.5);
+    m_host.image = CDIBPtr();
+}
+
+namespace {
+
+/// A session whose view takes the red-eye tool.
+class RedEyeToolHost : public orquil::test::FakeDevelopPageHost {
+public:
+    CEditViewTool* SetViewTool(int kind) override
+    {
+        tool.reset();
+        if (kind == CDevelopRedEyeGroup::kRedEyeToolKind)
+            tool = std::make_unique<CDMMultiRedEyeTool>();
+        return tool.get();
+    }
+    CEditViewTool* GetViewTool() override { return tool.get(); }
+    void ClearViewTool() override { tool.reset(); }
+    std::unique_ptr<CEditViewTool> tool;
+};
+
+} // namespace
+
+TEST(DevelopRedEyeSwitchTest, TheHeaderSwitchTurnsTheEyesOnTheViewOnAndOff)
+{
+    orquil::test::EnsureApplication();
+    RedEyeToolHost host;
+    {
+        CDevelopPage page(nullptr, CDevelopPage::ProcessorMaker());
+        page.AttachHost(&host);
+        page.SwitchToTab(CDevelopPage::kRepair);
+        auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(page.GetTab(CDevelopPage::kRepair)->FindGroup(u"Red Eye"));
+        ASSERT_NE(redEye, nullptr);
+        auto* tool = dynamic_cast<CDMMultiRedEyeTool*>(host.tool.get());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->IsActive(), 0); // the group is off
+        redEye->SetEnabled(TRUE);
+        EXPECT_EQ(tool->IsActive(), 1);
+        redEye->SetEnabled(FALSE);
+        EXPECT_EQ(tool->IsActive(), 0);
+        page.SwitchToTab(CDevelopPage::kTune);
+    }
 }
