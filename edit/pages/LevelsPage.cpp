@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -100,9 +101,50 @@ LevelsSettings Record(int black, int white, double gamma, bool sixteen)
     return record;
 }
 
+/// The last colour a picker took: a framed square of it and its red, green and blue values.
+class PickedColourSwatch : public QWidget {
+public:
+    PickedColourSwatch(QWidget* parent, std::function<QColor()> colour, std::function<QString()> text)
+        : QWidget(parent), m_colour(std::move(colour)), m_text(std::move(text))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect frame = rect().adjusted(0, 0, -1, -1);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawRect(frame);
+        const QRect square(6, 4, 10, 10);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setBrush(m_colour());
+        painter.drawRect(square.adjusted(0, 0, -1, -1));
+        painter.drawText(rect().adjusted(20, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, m_text());
+    }
+
+private:
+    std::function<QColor()> m_colour;
+    std::function<QString()> m_text;
+};
+
 } // namespace
 
 CExposureLevelsDlg::CExposureLevelsDlg(QWidget* parent) : CTabFilterPage(kTemplateId, parent) {}
+
+QString CExposureLevelsDlg::SwatchText() const
+{
+    using orquil::pages::PageString;
+    // Red, green and blue as the channel list names them; the bytes are kept blue, green, red.
+    return QStringLiteral("%1 %2   %3 %4   %5 %6")
+        .arg(QString::fromStdU16String(PageString(kChannelTextIds[1])))
+        .arg(m_swatch[2])
+        .arg(QString::fromStdU16String(PageString(kChannelTextIds[2])))
+        .arg(m_swatch[1])
+        .arg(QString::fromStdU16String(PageString(kChannelTextIds[3])))
+        .arg(m_swatch[0]);
+}
 
 BOOL CExposureLevelsDlg::AttachManager(PageInfo& info, IFilterCB* host)
 {
@@ -204,13 +246,17 @@ int CExposureLevelsDlg::BuildControls(QWidget* surface)
         m_pickers[i]->setToolTip(QString::fromStdU16String(PageString(kPickerTipIds[i])));
         m_pickers[i]->setFixedWidth(80);
     }
-    MakePageButton(surface, kResetId, PageString(kLevelsResetTextId), 12, 264, false)
+    m_swatchBox = new PickedColourSwatch(
+        surface, [this] { return QColor(m_swatch[2], m_swatch[1], m_swatch[0]); }, [this] { return SwatchText(); });
+    m_swatchBox->setProperty("controlId", kSwatchId);
+    m_swatchBox->setGeometry(12, 264, 256, 20);
+    MakePageButton(surface, kResetId, PageString(kLevelsResetTextId), 12, 290, false)
         ->setVisible(GetExtendedControls() != 0);
-    m_warning = MakePageButton(surface, kWarningId, PageString(kLevelsWarningTextId), 100, 264, true);
+    m_warning = MakePageButton(surface, kWarningId, PageString(kLevelsWarningTextId), 100, 290, true);
     m_warning->setVisible(GetExtendedControls() != 0);
     WriteChannelTexts();
     ReadTolerance();
-    return GetExtendedControls() ? 296 : 264;
+    return GetExtendedControls() ? 322 : 290;
 }
 
 bool CExposureLevelsDlg::eventFilter(QObject* watched, QEvent* event)
@@ -816,6 +862,8 @@ void CExposureLevelsDlg::OnToolNotify(int kind, void* data)
     m_swatch[0] = pixel[0];
     m_swatch[1] = pixel[1];
     m_swatch[2] = pixel[2];
+    if (m_swatchBox)
+        m_swatchBox->update();
     WriteChannelTexts();
     RefreshPreview();
 }

@@ -35,6 +35,9 @@ public:
     static constexpr int kGammaSpinId = 26335;
     static constexpr int kBlackPercentSpinId = 26342;
     static constexpr int kWhitePercentSpinId = 26348;
+    static constexpr int kSwatchId = 26968;
+    /// The picked colour's values as the swatch shows them.
+    QString SwatchText() const;
     /// Channel codes: 0 red, 1 blue, 2 green, 3 luminance (all channels).
     static constexpr int kLuminance = 3;
 
@@ -144,6 +147,7 @@ private:
     int m_activePicker = 0;
     int m_armedPicker = 0;
     BYTE m_swatch[3] = {0xF0, 0xF0, 0xF0};
+    QWidget* m_swatchBox = nullptr;
     QAbstractButton* m_pickers[3] = {};
     std::function<std::optional<double>(double)> m_askTolerance;
     int m_black[4] = {0, 0, 0, 0};

@@ -13,6 +13,9 @@
 
 #include <cmath>
 #include <map>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <cstdint>
 #include <cstring>
 
@@ -196,6 +199,16 @@ TEST_F(LevelsPage, APickerActsOnTheSecondClickAndTheThirdTurnsItOff)
     EXPECT_EQ(page.GetBlack(3), 0);
     page.OnToolNotify(1, pixel);
     EXPECT_EQ(page.GetBlack(3), 119); // 100 x 0.59 + 200 x 0.3
+    // The swatch shows the picked colour and its values, red first.
+    QWidget* swatch = nullptr;
+    for (auto* child : page.findChildren<QWidget*>())
+        if (child->property("controlId").toInt() == CExposureLevelsDlg::kSwatchId)
+            swatch = child;
+    ASSERT_NE(swatch, nullptr);
+    EXPECT_EQ(swatch->grab().toImage().pixelColor(10, 8), QColor(200, 100, 0));
+    const QString values = page.SwatchText();
+    EXPECT_LT(values.indexOf(QStringLiteral("200")), values.indexOf(QStringLiteral("100")));
+    EXPECT_TRUE(values.endsWith(QStringLiteral(" 0")));
     page.ClickPicker(1);
     EXPECT_EQ(page.GetActivePicker(), 0);
     EXPECT_EQ(page.GetArmedPicker(), 0);
