@@ -961,6 +961,16 @@ protected:
         EXPECT_EQ(out.BrightnessContrastCurves.B.NodeCount, 2);
     }
 
+    /// The picture's RAW data into the page with m_mosaic, loaded; its white-balance group.
+    CDevelopWhiteBalanceGroup* LoadRaw(const DevelopRawSource& raw)
+    {
+        m_page->SetRawSource(raw);
+        m_page->SetRawMosaic(m_mosaic);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        return dynamic_cast<CDevelopWhiteBalanceGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"White Balance"));
+    }
+
     RawHost m_host;
     DevelopRequest m_last;
     CDIBPtr m_mosaic;
@@ -1163,12 +1173,7 @@ TEST_F(DevelopPageRawTest, TheWhiteBalanceReadsTheShotAndTheAutomaticLightThroug
         raw.cameraMultipliers = {static_cast<float>(shotWhite[1] / shotWhite[0]), 1.0f,
                                  static_cast<float>(shotWhite[1] / shotWhite[2]), 1.0f};
         raw.hasCameraMultipliers = true;
-        m_page->SetRawSource(raw);
-        m_page->SetRawMosaic(m_mosaic);
-        m_page->SetXMLParameterString({});
-        m_page->OnImageLoaded();
-        auto* balance =
-            dynamic_cast<CDevelopWhiteBalanceGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"White Balance"));
+        CDevelopWhiteBalanceGroup* balance = LoadRaw(raw);
         ASSERT_NE(balance, nullptr);
         int temperature = 0, tint = 0;
         balance->GetAsShotWhiteBalance(temperature, tint);
@@ -1236,12 +1241,7 @@ TEST_F(DevelopPageRawTest, TheDropperReadsTheCameraSitesUnderTheClickThroughTheC
         raw.settings.renderParams.CameraProfile = profile;
         raw.cameraMultipliers = {2.0f, 1.0f, 1.5f, 1.0f};
         raw.hasCameraMultipliers = true;
-        m_page->SetRawSource(raw);
-        m_page->SetRawMosaic(m_mosaic);
-        m_page->SetXMLParameterString({});
-        m_page->OnImageLoaded();
-        auto* balance =
-            dynamic_cast<CDevelopWhiteBalanceGroup*>(m_page->GetTab(CDevelopPage::kTune)->FindGroup(u"White Balance"));
+        CDevelopWhiteBalanceGroup* balance = LoadRaw(raw);
         ASSERT_NE(balance, nullptr);
         ASSERT_TRUE(balance->PickNeutralAt(c.shownX, c.shownY, RGB(128, 128, 128)));
         // The page's round of the change leaves the picked state and its swatch as they are.
