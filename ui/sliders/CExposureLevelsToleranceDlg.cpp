@@ -54,7 +54,7 @@ CExposureLevelsToleranceDlg::CExposureLevelsToleranceDlg(QWidget* parent) : QDia
     auto* form = new QFormLayout;
     m_value = new ToleranceBox;
     m_value->setDecimals(2);
-    m_value->setSingleStep(0.1);
+    m_value->setSingleStep(0.01); // an arrow step is a hundredth
     m_value->setRange(0.0, m_maximum);
     // Leaving the edit with a value out of range brings it to the nearest end, not back.
     m_value->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);

@@ -57,6 +57,14 @@ TEST(ToleranceDialog, TheValueLeavingTheEditIsKeptBetweenZeroAndTheMaximum)
     EXPECT_EQ(CExposureLevelsToleranceDlg::CorrectedValue(QStringLiteral(" 7.5 "), 5), 5.0);
     EXPECT_EQ(CExposureLevelsToleranceDlg::CorrectedValue(QStringLiteral("0,5"), 10), 0.5) << "a decimal comma";
 
+    // An arrow step is a hundredth, and never leaves 0 .. the maximum.
+    dialog.SetValue(0.5);
+    dialog.ValueBox()->stepBy(1);
+    EXPECT_NEAR(dialog.GetValue(), 0.51, 1e-9);
+    dialog.SetValue(0);
+    dialog.ValueBox()->stepBy(-1);
+    EXPECT_EQ(dialog.GetValue(), 0.0);
+
     // A smaller maximum brings the value shown within it.
     TypeAndLeave(dialog, QStringLiteral("8"));
     dialog.SetMaximum(4);
