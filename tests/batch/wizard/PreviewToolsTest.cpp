@@ -15,6 +15,7 @@
 #include "tests/support/TestCatalogManager.h"
 #include "filemodel/data/CDataManager.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
