@@ -1515,7 +1515,7 @@ void CDevelopCurvesGroup::GetParameters(CDevelopParams& out)
     keep(m_camera.R, out.BrightnessContrastCurves.R);
     keep(m_camera.G, out.BrightnessContrastCurves.G);
     keep(m_camera.B, out.BrightnessContrastCurves.B);
-    out.BrightnessContrastCurves.UseLegacyCameraCurve = m_camera.UseLegacyCameraCurve;
+    out.BrightnessContrastCurves.UseLegacyCameraCurve = m_legacyCameraCurve;
     out.BrightnessContrastCurves.Active = m_enabled;
     out.BrightnessContrastCurves.Version = m_cameraVersion;
 }
@@ -1528,6 +1528,8 @@ void CDevelopCurvesGroup::SetParameters(const CDevelopParams& in, const DevelopG
     m_recordHistory = FALSE;
     m_version = in.ToneCurves.Version;
     m_cameraVersion = in.BrightnessContrastCurves.Version;
+    // Older settings' camera curve also chooses the working space: it stays whichever nodes load.
+    m_legacyCameraCurve = in.BrightnessContrastCurves.UseLegacyCameraCurve;
     const auto load = [](const DevelopChannelCurve& from, DevelopChannelCurve& to) {
         // Levels out of range take their defaults.
         const bool levels = from.BlackPoint >= 0 && from.WhitePoint <= 255 && from.BlackPoint < from.WhitePoint;

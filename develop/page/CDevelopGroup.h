@@ -366,6 +366,7 @@ private:
     /// The camera curves the RAW picture came with, else the defaults (none).
     DevelopCurveGroup m_reference;
     int m_cameraVersion = 7;
+    int m_legacyCameraCurve = 0;
     int m_curveSet = 0;
     bool m_readingNodes = false;
     int m_channel = 0;

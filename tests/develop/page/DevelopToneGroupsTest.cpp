@@ -442,3 +442,19 @@ TEST(DevelopRedEyeSwitchTest, TheHeaderSwitchTurnsTheEyesOnTheViewOnAndOff)
         page.SwitchToTab(CDevelopPage::kTune);
     }
 }
+
+TEST_F(DevelopToneGroupsTest, TheCurvesGroupKeepsTheLegacyCameraCurveMark)
+{
+    // The mark chooses the working space of older settings' camera curve.
+    for (const int legacy : {1, 0}) {
+        SCOPED_TRACE(legacy);
+        CDevelopParams settings(0);
+        settings.BrightnessContrastCurves.Active = 1;
+        settings.BrightnessContrastCurves.UseLegacyCameraCurve = legacy;
+        m_page->SetDevelopSettings(settings, nullptr);
+        CDevelopParams out(0);
+        out.BrightnessContrastCurves.UseLegacyCameraCurve = 1 - legacy;
+        m_page->GetDevelopSettings(out);
+        EXPECT_EQ(out.BrightnessContrastCurves.UseLegacyCameraCurve, legacy);
+    }
+}
