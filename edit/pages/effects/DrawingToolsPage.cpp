@@ -1,6 +1,7 @@
 #include "edit/pages/effects/DrawingToolsPage.h"
 
 #include "edit/drawing/DrawingToolSettings.h"
+#include "edit/pages/PageControls.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/PageSupport.h"
 #include "edit/pages/effects/DetailBrushPage.h"
@@ -195,17 +196,17 @@ void CDrawingToolsDlg::Initialise()
     m_background = 0;
     m_tools = {true, false, false, false, false, false, false};
     ApplySettings();
-    if (IBrushHost* host = Host())
+    if (IBrushHost* host = Host()) {
+        // The shapes are drawn on the edited picture: nothing another page left over it stays.
+        host->ShowEditedPicture();
         m_openPosition = host->GetUndoPosition();
+    }
     ToolChange();
 }
 
 void CDrawingToolsDlg::RevertToolEdits()
 {
-    IBrushHost* host = Host();
-    if (!host || host->GetUndoPosition() <= m_openPosition)
-        return;
-    host->SetUndoPosition(m_openPosition, 1);
+    TakeBackStrokes(GetHost(), Host(), m_openPosition, PageString(26197));
 }
 
 void CDrawingToolsDlg::SetXMLParameterString(const PresetEntry& entry, int)

@@ -116,12 +116,7 @@ void CRepairToolDlg::SetHeal(bool heal)
 
 void CRepairToolDlg::RevertToolEdits()
 {
-    IBrushHost* host = Host();
-    if (!host || host->GetUndoPosition() <= m_openPosition)
-        return;
-    GetHost()->ShowViewMessage(kUndoMessageId, PageString(26197), 30);
-    host->SetUndoPosition(m_openPosition, 1);
-    GetHost()->DismissViewMessage(kUndoMessageId);
+    TakeBackStrokes(GetHost(), Host(), m_openPosition, PageString(26197));
 }
 
 void CRepairToolDlg::ResetToDefaults()

@@ -19,7 +19,7 @@ public:
     static constexpr int kHealMode = 9;
     static constexpr int kCloneMode = 8;
     /// The on-screen message while closing without applying takes the strokes back.
-    static constexpr int kUndoMessageId = 456;
+    static constexpr int kUndoMessageId = kTakeBackMessageId;
 
     explicit CRepairToolDlg(QWidget* parent = nullptr);
     BOOL AttachManager(PageInfo& info, IFilterCB* host) override;

@@ -93,10 +93,15 @@ TEST_F(DrawingTools, TheWheelAndClosingWithoutApplying)
     const int feather = page->GetFeathering();
     page->OnPageMessage(CDetailBrushDlg::kWheel, 120, 0);
     EXPECT_EQ(page->GetFeathering(), feather + 1);
+    EXPECT_EQ(host.editedPictures, 1) << "opening shows the edited picture, without a secondary image";
+    page->RevertToolEdits();
+    EXPECT_TRUE(host.messages.empty()) << "nothing drawn, nothing taken back";
     host.position = 5;
     page->RevertToolEdits();
     ASSERT_EQ(host.undoneTo.size(), 1u);
     EXPECT_EQ(host.undoneTo[0], (std::pair<int, int>{2, 1}));
+    EXPECT_EQ(host.messages, (std::vector<int>{kTakeBackMessageId, -kTakeBackMessageId}))
+        << "the view says the strokes are being taken back";
     auto sheet = MakeToolSheet(u"DRAWING_TOOLS", -1, 40, &host);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->GetPage(0)->GetPageKind(), 80);
