@@ -2769,7 +2769,11 @@ DevelopRequest CDevelopPage::BuildProofRequest(int flags, bool& screenFitted)
         return request;
     const long long width = request.fullSource->GetWidth();
     const long long height = request.fullSource->GetHeight();
-    const bool fullSize = !m_host->HasRawDecode() || width * height / 1024 / 1024 < kScreenFitMegapixels;
+    // The picture the proof makes, after its crop, decides whether it is made at full size.
+    const SIZE output = GetDevelopedImageSize();
+    const long long pixels = output.cx > 0 && output.cy > 0 ? static_cast<long long>(output.cx) * output.cy
+                                                            : width * height;
+    const bool fullSize = !m_host->HasRawDecode() || pixels / 1024 / 1024 < kScreenFitMegapixels;
     // A mosaic cannot be resampled before its demosaic (its sites' colours would mix): only a
     // demosaiced picture is fitted.
     if (!fullSize && !(flags & kProofFinal) && !request.demosaicInput) {

@@ -1,6 +1,6 @@
 // The develop page's renders on the real develop pipeline: what the preview and the proof fill
 // the corners a turn uncovers with; the Tune histograms and the 1:1 preview of the picture before
-// developing while the view compares with it.
+// developing while the view compares with it; the size the idle proof is made at.
 
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -210,6 +211,40 @@ TEST_F(DevelopPageRenders, WhileTheViewComparesTheDetailPreviewShowsThePictureBe
     EXPECT_TRUE(HoldZ(*m_page, false));
     ASSERT_TRUE(preview->GetDetailImage().IsValid());
     EXPECT_TRUE(same(preview->GetDetailImage(), sharpened));
+}
+
+TEST_F(DevelopPageRenders, ALargeRawPictureCroppedBelowThirtyMegapixelsIsProvedAtFullSize)
+{
+    // 36 megapixels; an 8-bit picture keeps the memory small, the size is what counts.
+    m_host.raw = true;
+    m_host.image = Grey(7360, 4912, 128);
+    struct Case {
+        const char* name;
+        double right, bottom;
+        double zoom;
+    } const cases[] = {
+        {"whole: fitted to the monitor", 1.0, 1.0, 1080.0 / 4912.0},
+        {"cropped to 20 megapixels: full size", 0.75, 0.75, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDevelopParams settings(1);
+        m_page->GetDevelopSettings(settings);
+        settings.Crop.Active = 1;
+        settings.Crop.Automatic = 0;
+        settings.Crop.Left = settings.Crop.Top = 0.0;
+        settings.Crop.Right = c.right;
+        settings.Crop.Bottom = c.bottom;
+        m_page->SetDevelopSettings(settings, nullptr);
+        m_page->GetProofRenderer().SetGracePeriod(std::chrono::hours(1)); // started, never developed
+        m_page->StartProof(0);
+        ASSERT_TRUE(m_page->GetProofRenderer().IsRunning());
+        DevelopRequest request;
+        m_page->GetProofRenderer().GetRequest(request);
+        EXPECT_DOUBLE_EQ(request.zoom, c.zoom);
+        m_page->GetProofRenderer().Cancel();
+    }
+    m_host.image = CDIBPtr();
 }
 
 } // namespace
