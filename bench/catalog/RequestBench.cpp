@@ -5,6 +5,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "catalog/interface/CDBConnection.h"
 #include "catalog/interface/CDBIDVector.h"
 #include "catalog/interface/CLocalDatabase.h"
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <numeric>
 #include <random>
 #include <unordered_set>
 
@@ -95,13 +98,17 @@ constexpr int kIds = 100'000;
 
 struct IdLists {
     std::vector<std::int64_t> left, right;
+    // Two lists of distinct identifiers from the same range, as the catalogue's lists are: each
+    // a shuffled half of it, so about half of one lies in the other.
     IdLists()
     {
+        std::vector<std::int64_t> range(2 * kIds);
+        std::iota(range.begin(), range.end(), std::int64_t{0});
         std::mt19937_64 random(7);
-        for (int i = 0; i < kIds; ++i) {
-            left.push_back(static_cast<std::int64_t>(random() % (2 * kIds)));
-            right.push_back(static_cast<std::int64_t>(random() % (2 * kIds)));
-        }
+        std::shuffle(range.begin(), range.end(), random);
+        left.assign(range.begin(), range.begin() + kIds);
+        std::shuffle(range.begin(), range.end(), random);
+        right.assign(range.begin(), range.begin() + kIds);
     }
 };
 
@@ -109,6 +116,16 @@ const IdLists& Lists()
 {
     static const IdLists lists;
     return lists;
+}
+
+/// The union, intersection and difference sizes each side found, for the check of the other.
+struct SetSizes {
+    long long both = -1, common = -1, only = -1;
+};
+SetSizes& OursSizes()
+{
+    static SetSizes sizes;
+    return sizes;
 }
 
 void BM_IDVectorSetOps(benchmark::State& state)
@@ -124,6 +141,7 @@ void BM_IDVectorSetOps(benchmark::State& state)
         b.Intersect(right);
         c.Subtract(right);
         benchmark::DoNotOptimize(a.GetCount() + b.GetCount() + c.GetCount());
+        OursSizes() = {a.GetCount(), b.GetCount(), c.GetCount()};
     }
 }
 BENCHMARK(BM_IDVectorSetOps)->Unit(benchmark::kMillisecond);
@@ -131,6 +149,7 @@ BENCHMARK(BM_IDVectorSetOps)->Unit(benchmark::kMillisecond);
 void BM_UnorderedSetOps(benchmark::State& state)
 {
     const std::unordered_set<std::int64_t> right(Lists().right.begin(), Lists().right.end());
+    SetSizes sizes;
     for (auto _ : state) {
         std::unordered_set<std::int64_t> a(Lists().left.begin(), Lists().left.end());
         std::unordered_set<std::int64_t> b(Lists().left.begin(), Lists().left.end());
@@ -139,7 +158,13 @@ void BM_UnorderedSetOps(benchmark::State& state)
         std::erase_if(b, [&](std::int64_t id) { return !right.contains(id); });
         std::erase_if(c, [&](std::int64_t id) { return right.contains(id); });
         benchmark::DoNotOptimize(a.size() + b.size() + c.size());
+        sizes = {static_cast<long long>(a.size()), static_cast<long long>(b.size()), static_cast<long long>(c.size())};
     }
+    // Once: the same three sets on both sides.
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("the union", OursSizes().both, sizes.both)) &&
+        orquil::bench::SidesAgree(state,
+                                  orquil::bench::CompareCounts("the intersection", OursSizes().common, sizes.common)))
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("the difference", OursSizes().only, sizes.only));
 }
 BENCHMARK(BM_UnorderedSetOps)->Unit(benchmark::kMillisecond);
 
