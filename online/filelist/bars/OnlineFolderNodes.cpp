@@ -23,8 +23,9 @@ bool StartsWith(const std::u16string& text, const std::u16string& prefix)
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The sync list keeps online folders below the account's root, without a leading separator.
-std::u16string SyncListForm(COnlineModel* model, const std::u16string& path)
+} // namespace
+
+std::u16string SyncListPathOf(COnlineModel* model, const std::u16string& path)
 {
     if (model) {
         if (const OnlineNodePtr root = model->GetDataTree().GetRoot()) {
@@ -36,8 +37,6 @@ std::u16string SyncListForm(COnlineModel* model, const std::u16string& path)
     }
     return ToSyncOnlinePath(path);
 }
-
-} // namespace
 
 bool IsInOnlineRoot(const std::u16string& path, const std::u16string& root)
 {
@@ -221,7 +220,7 @@ std::uint32_t OnlineFolderNode::FindInSyncList(const COnlineSyncList& syncList) 
     DirEntryRefCountPtr entry = GetEntry();
     if (entry.IsNull() || !entry->IsFolder(0))
         return 0;
-    return syncList.FindByOnlinePath(SyncListForm(m_model, entry->GetPath()));
+    return syncList.FindByOnlinePath(SyncListPathOf(m_model, entry->GetPath()));
 }
 
 bool OnlineFolderNode::IsInSyncList(const COnlineSyncList& syncList) const
@@ -230,7 +229,7 @@ bool OnlineFolderNode::IsInSyncList(const COnlineSyncList& syncList) const
     DirEntryRefCountPtr entry = GetEntry();
     if (entry.IsNull() || !entry->IsFolder(0))
         return false;
-    const std::int32_t status = OnlineSyncStatusOfPath(SyncListForm(m_model, entry->GetPath()), true, &syncList);
+    const std::int32_t status = OnlineSyncStatusOfPath(SyncListPathOf(m_model, entry->GetPath()), true, &syncList);
     return status == SYNCSTATUS_SYNCFOLDER || status == SYNCSTATUS_INSYNCFOLDER;
 }
 

@@ -44,6 +44,10 @@ private:
 /// Whether the path is the online root or lies inside it.
 bool IsInOnlineRoot(const std::u16string& path, const std::u16string& root);
 
+/// A data tree path in the sync list's form: below the account's root (the tree's root), without
+/// a leading separator. The tree, the list and the sync commands all turn paths with this.
+std::u16string SyncListPathOf(COnlineModel* model, const std::u16string& path);
+
 class IOnlineFolderNode {
 public:
     virtual ~IOnlineFolderNode() = default;

@@ -1110,10 +1110,13 @@ bool COnlineFileListCtrl::UpdateCommand(DWORD id, CCmdUI* state)
     if (!state)
         return false;
     state->Enable(IsCommandEnabled(id) ? TRUE : FALSE);
-    if (id == kCmdShareState) {
+    if (id == kCmdShareState || id == kCmdEditSync) {
         const std::vector<IOnlineFileListItem*> selected = CollectSelectedItems();
-        if (selected.size() == 1 && selected.front()->GetShareState() != kShareFile)
-            state->SetText(Text(selected.front()->GetShareState() == kSharePrivate ? 22011 : 22010));
+        IOnlineFileListItem* single = GetSelectedCount() == 1 && selected.size() == 1 ? selected.front() : nullptr;
+        if (id == kCmdShareState && single && single->GetShareState() != kShareFile)
+            state->SetText(Text(single->GetShareState() == kSharePrivate ? 22011 : 22010));
+        if (id == kCmdEditSync && single && single->IsFolder())
+            state->SetText(Text(22216));
     }
     return true;
 }
@@ -1154,7 +1157,14 @@ bool COnlineFileListCtrl::RunCommand(DWORD id)
         if (single && single->IsFolder() && m_sharePage)
             m_sharePage(single->GetPath());
         return true;
-    case kCmdRemoveSync: return true;
+    case kCmdEditSync:
+        if (single && single->IsFolder() && m_editSync)
+            m_editSync(single->GetPath());
+        return true;
+    case kCmdRemoveSync:
+        if (single && single->IsFolder() && m_removeSync)
+            m_removeSync(single->GetPath());
+        return true;
     default: return true;
     }
 }

@@ -59,6 +59,13 @@ public:
     IOnlineFileListController* GetController() const { return m_controller; }
     /// The share page command (22239) on one folder opens its page through this.
     void SetSharePageHook(std::function<void(const std::u16string& folderPath)> open) { m_sharePage = std::move(open); }
+    /// The sync settings (22285) and remove-from-sync (22286) commands on one folder go through these.
+    void SetSyncHooks(std::function<void(const std::u16string& folderPath)> edit,
+                      std::function<void(const std::u16string& folderPath)> remove)
+    {
+        m_editSync = std::move(edit);
+        m_removeSync = std::move(remove);
+    }
     /// Creates the window "Online File List" (child 21718) and starts the type-ahead timer.
     bool CreateListWindow(QWidget* parent, const RECT& rect);
 
@@ -177,6 +184,8 @@ private:
     IUpdateOnlineStatusBar* m_statusSink;
     IOnlineFileListController* m_controller = nullptr;
     std::function<void(const std::u16string&)> m_sharePage;
+    std::function<void(const std::u16string&)> m_editSync;
+    std::function<void(const std::u16string&)> m_removeSync;
     std::map<int, std::unique_ptr<ofl::ViewMode>> m_viewModes;
     ofl::ViewMode* m_viewMode = nullptr;
     int m_viewModeNumber = 0;

@@ -2,6 +2,7 @@
 
 #include "filemodel/CDirEntry.h"
 #include "metadata/MetadataValue.h"
+#include "online/filelist/bars/OnlineFolderNodes.h"
 #include "online/model/COnlineEntry.h"
 #include "online/model/COnlineModel.h"
 #include "options/OnlineSyncList.h"
@@ -256,7 +257,8 @@ bool OnlineFileItem::IsInSyncList(COnlineSyncList* syncList)
 {
     if (!syncList || !m_node || !m_node->Entry)
         return false;
-    const std::int32_t status = OnlineSyncStatusOfPath(GetPath(), IsFolder(), syncList);
+    const std::int32_t status =
+        OnlineSyncStatusOfPath(SyncListPathOf(m_context ? m_context->Model : nullptr, GetPath()), IsFolder(), syncList);
     return status == SYNCSTATUS_SYNCFOLDER || status == SYNCSTATUS_INSYNCFOLDER;
 }
 

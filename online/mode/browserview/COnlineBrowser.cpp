@@ -97,14 +97,6 @@ bool COnlineBrowser::CreatePanes(int treeWidth)
                 name = dialog.GetName();
                 return true;
             });
-        tree->SetRemoveSync([this](std::uint32_t id) {
-            if (!m_options)
-                return;
-            auto ref = m_options->GetOnlineOptions();
-            auto guard = ref.GetGuard();
-            if (COnlineOptions* online = guard.Lock(); online && online->GetSyncList().Remove(id))
-                online->GetSyncList().Save(online->GetSyncListPath());
-        });
     }
     resizeDocks({m_treeBar}, {treeWidth}, Qt::Horizontal);
 

@@ -8,6 +8,7 @@
 #include "filemodel/ImageInfoText.h"
 #include "online/filelist/bars/COnlineFolderTreeBar.h"
 #include "online/filelist/bars/COnlineFolderTreeCtrl.h"
+#include "online/filelist/bars/OnlineFolderNodes.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
 #include "online/mode/OnlineStatusBar.h"
@@ -309,6 +310,7 @@ bool COnlineFileBrowserView::CreatePanes()
     }
     if (COnlineFolderTreeCtrl* tree = m_pane->GetTree()) {
         tree->SetSyncSettingsDialog([this](const std::u16string& path) { EditSyncPair({}, path); });
+        tree->SetRemoveSync([this](std::uint32_t id) { RemoveSyncPair(id); });
         tree->SetShareDialog([this](const DirEntryRefCountPtr& folder) {
             if (m_sharePage && !folder.IsNull())
                 m_sharePage(folder->GetPath());
@@ -319,6 +321,8 @@ bool COnlineFileBrowserView::CreatePanes()
             if (m_sharePage)
                 m_sharePage(folderPath);
         });
+        list->SetSyncHooks([this](const std::u16string& path) { EditSyncPair({}, path); },
+                           [this](const std::u16string& path) { RemoveOnlineSyncPair(path); });
     }
     m_header->StartTimers();
     m_created = true;
@@ -883,18 +887,24 @@ SyncEditHooks COnlineFileBrowserView::MakeSyncEditHooks()
     return hooks;
 }
 
+bool COnlineFileBrowserView::RemoveOnlineSyncPair(const std::u16string& onlinePath)
+{
+    const std::u16string syncForm = SyncListPathOf(&m_model, onlinePath);
+    return ChangeSyncList([this, &syncForm](COnlineSyncList& list, const SyncEditHooks& hooks) {
+        const std::uint32_t id = list.FindByOnlinePath(syncForm);
+        return id != 0 && RemoveSyncFolder(this, list, id, hooks);
+    });
+}
+
+bool COnlineFileBrowserView::RemoveSyncPair(std::uint32_t id)
+{
+    return ChangeSyncList(
+        [this, id](COnlineSyncList& list, const SyncEditHooks& hooks) { return RemoveSyncFolder(this, list, id, hooks); });
+}
+
 bool COnlineFileBrowserView::EditSyncPair(const std::u16string& localPath, const std::u16string& onlinePath)
 {
-    // The list keeps online folders below the account's root.
-    std::u16string syncForm = ToSyncOnlinePath(onlinePath);
-    if (const OnlineNodePtr root = m_model.GetDataTree().GetRoot()) {
-        const std::u16string rootPath = root->GetPath();
-        if (!rootPath.empty() && onlinePath.compare(0, rootPath.size(), rootPath) == 0) {
-            syncForm = onlinePath.substr(rootPath.size());
-            while (!syncForm.empty() && syncForm.front() == u'/')
-                syncForm.erase(syncForm.begin());
-        }
-    }
+    const std::u16string syncForm = SyncListPathOf(&m_model, onlinePath);
     return ChangeSyncList([&](COnlineSyncList& list, const SyncEditHooks& hooks) {
         return localPath.empty() ? EditOnlineFolderSync(this, list, syncForm, hooks)
                                  : AddLocalFolderToSyncList(this, list, localPath, hooks);

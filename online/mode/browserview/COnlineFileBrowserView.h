@@ -119,6 +119,10 @@ public:
     /// The pair dialog for a local folder (its stored pair or a new one) or, local empty, for an
     /// online folder given by its data tree path; the list is stored when it changed.
     bool EditSyncPair(const std::u16string& localPath, const std::u16string& onlinePath);
+    /// Stops synchronising the pair of an online folder (given by its data tree path, or by the
+    /// pair's id) once the user agrees; the list is stored and the folder announced.
+    bool RemoveOnlineSyncPair(const std::u16string& onlinePath);
+    bool RemoveSyncPair(std::uint32_t id);
     /// Runs a modal dialog; exec by default (tests close it).
     void SetDialogRunner(std::function<int(QDialog&)> runner) { m_runDialog = std::move(runner); }
     /// The browser's menu and tool bar, and the frame's keys, go through the routing target.

@@ -1,5 +1,6 @@
 #include "browser/CLabelEdit.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
+#include "online/filelist/bars/OnlineFolderNodes.h"
 #include "online/mode/OnlineDialogs.h"
 #include "options/ThumbnailOptions.h"
 #include "ui/controls/ControlPainting.h"
@@ -698,7 +699,7 @@ TEST_F(OnlineFileListCtrlTest, ADetailsRowMarksAFolderTheSyncListCovers)
     {
         auto ref = options->GetOnlineOptions();
         auto guard = ref.GetGuard();
-        guard.Lock()->GetSyncList().Add(SyncFolderRec(u"/home/u/Sub", ToSyncOnlinePath(nodes[0]->GetPath())));
+        guard.Lock()->GetSyncList().Add(SyncFolderRec(u"/home/u/Sub", SyncListPathOf(&model, nodes[0]->GetPath())));
     }
     EXPECT_NE(paint(sub), before) << "the synced folder carries the sync mark";
     EXPECT_EQ(paint(other), before) << "its sibling does not";

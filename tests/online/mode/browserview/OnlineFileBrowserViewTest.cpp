@@ -671,6 +671,65 @@ TEST_F(OnlineFileBrowserViewTest, TheTreeAndListShareCommandsOpenTheFolderPage)
     EXPECT_EQ(opened, (std::vector<std::u16string>{trips->GetPath(), trips->GetPath()}));
 }
 
+TEST_F(OnlineFileBrowserViewTest, TheListAndTreeSyncCommandsEditAndRemoveTheFoldersPairAfterAsking)
+{
+    AddSyncFolder(u"/home/alice/Trips");
+    ASSERT_TRUE(view->CreatePanes());
+    const OnlineNodePtr root = model.GetDataTree().GetRoot();
+    const OnlineNodePtr trips = model.AddFolder(root, u"Trips");
+    model.BrowseFolder(root, true, false, true);
+    COnlineFolderTreeCtrl* tree = view->GetOnlinePane()->GetTree();
+    COnlineFileListCtrl* list = view->GetOnlinePane()->GetList();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    tree->Expand(tree->GetRootItem(), TVE_EXPAND);
+    model.FromWorker([root, trips](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(root, {trips}, 1, 0); });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetItemForDataNode(trips) != nullptr && list->GetRowCount() == 1; }));
+    const auto pairs = [&] {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        std::vector<std::int32_t> ids;
+        return guard.Lock()->GetSyncList().GetIds(ids);
+    };
+
+    list->SelectItem(0);
+    CCmdUI ui;
+    ui.m_nID = kCmdEditSync;
+    EXPECT_TRUE(list->UpdateCommand(kCmdEditSync, &ui));
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_TRUE(ui.m_bTextChanged) << "a single folder's command reads as its settings (22216)";
+    EXPECT_EQ(ui.m_text, orquil::lang::LoadString(22216));
+
+    // Sync settings open the folder's own pair.
+    QString shownLocal;
+    view->SetDialogRunner([&](QDialog& dialog) {
+        if (auto* pair = dynamic_cast<COnlineSyncFolderDlg*>(&dialog))
+            shownLocal = pair->GetLocalEdit()->text();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    list->RunCommand(kCmdEditSync);
+    EXPECT_EQ(shownLocal, QStringLiteral("/home/alice/Trips"));
+
+    // Removing asks first, from the list and from the tree alike; No keeps the pair.
+    std::vector<std::u16string> asked;
+    bool agree = false;
+    view->SetConfirmHook([&](const std::u16string& path) {
+        asked.push_back(path);
+        return agree;
+    });
+    list->RunCommand(kCmdRemoveSync);
+    tree->Select(tree->GetItemForDataNode(trips), TVGN_CARET);
+    tree->RunCommand(kCmdOnlineRemoveSync);
+    EXPECT_EQ(asked, (std::vector<std::u16string>{u"/home/alice/Trips", u"/home/alice/Trips"}));
+    EXPECT_EQ(pairs(), 1u);
+
+    agree = true;
+    list->RunCommand(kCmdRemoveSync);
+    EXPECT_EQ(pairs(), 0u);
+    EXPECT_EQ(asked.size(), 3u);
+}
+
 } // namespace
 
 namespace {
