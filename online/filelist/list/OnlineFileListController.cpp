@@ -10,6 +10,10 @@
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
 #include <climits>
 #include <set>
@@ -577,8 +581,13 @@ void OnlineFileListController::SelectItem(IOnlineFileListItem* item)
     if (row < 0 || !m_view)
         return;
     item->Flag = 1;
+    // Clearing gives the list the keyboard focus: whoever had it (the folder tree, the address bar)
+    // gets it back once the row is selected.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     m_view->ClearSelection();
     m_view->SelectItem(row);
+    if (focus && QApplication::focusWidget() != focus.data())
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void OnlineFileListController::DropItems(const std::vector<DroppedItem>& items, ItemPosition position, bool move)

@@ -5,6 +5,11 @@
 #include "platform/lang/LanguageBundle.h"
 #include "tests/online/filelist/list/OnlineListTestSupport.h"
 #include "tests/online/model/FakeOnlineModel.h"
+#include "tests/support/TestApplication.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +260,27 @@ TEST_F(OnlineFileListControllerTest, NewFolderProposalSkipsTakenNamesAndSelectsT
     view.folderAnswer = u"a.jpg";
     EXPECT_FALSE(controller->CreateNewFolder());
     EXPECT_EQ(requests.created.size(), 1u);
+}
+
+// The new folder is selected in the list, but the keyboard stays where the user works.
+TEST_F(OnlineFileListControllerTest, SelectingTheArrivingNewFolderLeavesTheKeyboardFocusWhereItWas)
+{
+    orquil::test::EnsureApplication();
+    QWidget window;
+    auto* tree = new QLineEdit(&window);
+    auto* list = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    tree->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    view.takesFocus = list;
+
+    Browse(folder);
+    model.GetPendingSelection().Set(u"Summer", folder);
+    AnnounceAdded(folder, AddChildren(folder, {u"Summer"}));
+    ASSERT_EQ(view.selected.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), tree);
 }
 
 TEST_F(OnlineFileListControllerTest, NewFolderNameLengthFollowsThePathLength)

@@ -9,6 +9,7 @@
 #include "online/model/COnlineEntry.h"
 
 #include <QImage>
+#include <QWidget>
 
 #include <mutex>
 #include <string>
@@ -161,7 +162,13 @@ public:
     void SetViewMode(int mode) override { viewMode = mode; }
     void ShowSortColumn(int field, bool descending) override { sortShown.emplace_back(field, descending); }
     void SelectAll() override {}
-    void ClearSelection() override { selected.clear(); }
+    void ClearSelection() override
+    {
+        selected.clear();
+        // The list control takes the keyboard focus here.
+        if (takesFocus)
+            takesFocus->setFocus(Qt::OtherFocusReason);
+    }
     void InvertSelection() override {}
     void SelectItem(int row) override { selected.push_back(row); }
     std::vector<int> GetSelectedRows() override { return selected; }
@@ -201,6 +208,7 @@ public:
     int viewMode = -1;
     std::vector<std::pair<int, bool>> sortShown;
     std::vector<int> selected;
+    QWidget* takesFocus = nullptr;
     int thumbnailSize = 0;
     std::vector<std::u16string> warnings;
     std::vector<std::u16string> quietMessages;
