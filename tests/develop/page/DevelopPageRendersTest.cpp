@@ -27,7 +27,9 @@ namespace {
 class ViewedHost : public orquil::test::FakeDevelopPageHost {
 public:
     CEditDIBView* GetEditView() override { return view; }
+    bool ShowsFinishedImage() override { return finished; }
     CEditDIBView* view = nullptr;
+    bool finished = false;
 };
 
 /// A mid-grey picture of 24 bits.
@@ -245,6 +247,38 @@ TEST_F(DevelopPageRenders, ALargeRawPictureCroppedBelowThirtyMegapixelsIsProvedA
         m_page->GetProofRenderer().Cancel();
     }
     m_host.image = CDIBPtr();
+}
+
+TEST_F(DevelopPageRenders, AFinishedPictureIsShownAsItIsAndAPreviewAskedForDuringOneIsRefused)
+{
+    // With the finished picture shown the preview is the input itself, and the status stays 3.
+    m_host.finished = true;
+    CDIBPtr preview;
+    EXPECT_TRUE(m_page->RenderFilteredImage(m_host.image, preview, nullptr, nullptr));
+    EXPECT_TRUE(preview == m_host.image);
+    EXPECT_EQ(m_page->GetRenderStatus(), 3);
+    m_host.finished = false;
+    // A preview asked for from inside a running one (its progress) is refused at once; the
+    // running one finishes.
+    struct Nested {
+        CDevelopPage* page;
+        CDIBPtr input;
+        int calls = 0;
+        int refused = 0;
+    } nested{m_page.get(), m_host.image};
+    const ImagingProgress progress = [](void* user, int, int) {
+        auto* n = static_cast<Nested*>(user);
+        if (n->calls++ == 0) {
+            CDIBPtr inner;
+            n->refused = !n->page->RenderFilteredImage(n->input, inner, nullptr, nullptr) && inner.IsNull() ? 1 : 0;
+        }
+        return 1;
+    };
+    ASSERT_TRUE(m_page->RenderFilteredImage(m_host.image, preview, progress, &nested));
+    EXPECT_TRUE(preview.IsValid());
+    EXPECT_GT(nested.calls, 0);
+    EXPECT_EQ(nested.refused, 1);
+    EXPECT_EQ(m_page->GetRenderStatus(), 1);
 }
 
 } // namespace
