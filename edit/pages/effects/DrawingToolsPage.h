@@ -35,6 +35,8 @@ public:
     }
     std::u16string GetPageTitle() const override { return GetPageTitle(0); }
     std::u16string GetPageTitle(int detailed) const;
+    /// A step is named by the tool that drew it.
+    std::u16string GetOperationTitle() const override { return GetPageTitle(1); }
     std::u16string GetPageDescription() const override;
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     void GetXMLParameterString(std::u16string& text) override;

@@ -503,6 +503,12 @@ std::u16string CSharpnessBlurDlg::GetPageTitle(int variant) const
     return m_type >= 0 && m_type < 7 ? PageString(kTypeTitles[m_type]) : std::u16string();
 }
 
+std::u16string CSharpnessBlurDlg::GetOperationTitle() const
+{
+    const std::u16string type = GetPageTitle(1);
+    return type.empty() ? GetPageTitle() : type;
+}
+
 std::u16string CSharpnessBlurDlg::GetPageDescription() const
 {
     return PageString(26757);

@@ -72,6 +72,8 @@ public:
     std::u16string GetPageTitle() const override;
     /// variant 0 the page's own title; another the blur or sharpen title by the strength's sign.
     std::u16string GetPageTitle(int variant) const;
+    /// An applied step is named by what it did: blur or sharpen.
+    std::u16string GetOperationTitle() const override { return GetPageTitle(1); }
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     void GetXMLParameterString(std::u16string& text) override;
     BOOL StoreParameters(IDefaultConfigListSet& list) override;
@@ -160,6 +162,8 @@ public:
                              ImagingProgress progress, void* context, RenderRequest& request) override;
     std::u16string GetPageTitle() const override;
     std::u16string GetPageTitle(int variant) const;
+    /// An applied step is named by its blur type.
+    std::u16string GetOperationTitle() const override;
     std::u16string GetPageDescription() const override;
     void SetXMLParameterString(const PresetEntry& entry, int flag) override;
     void GetXMLParameterString(std::u16string& text) override;

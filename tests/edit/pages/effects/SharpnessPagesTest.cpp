@@ -1,6 +1,7 @@
 // The sharpness sheet's pages: simple sharpen and soften, the unsharp mask and the blur types.
 
 #include "edit/operations/EditingOperations.h"
+#include "edit/pages/PageStrings.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/pages/effects/DetailPreviewBox.h"
 #include "edit/pages/effects/PageToolHost.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 
 namespace {
+using orquil::pages::PageString;
 
 using orquil::test::ParameterText;
 using orquil::test::ParameterInt;
@@ -278,8 +280,23 @@ TEST_F(SharpnessPages, TheSheetHoldsFourPagesAndBlurRecordsReplay)
     if (qEnvironmentVariableIsSet("ORQUIL_BLUR_SHOT"))
         window->grab().save(qEnvironmentVariable("ORQUIL_BLUR_SHOT"));
 
+    // An applied step is named by its type, the tool keeps its title.
+    EXPECT_EQ(sheet->GetOperationTitle(), PageString(27687));
+    EXPECT_EQ(sheet->GetPageTitle(), blur->GetPageTitle());
+    blur->SelectType(0);
+    EXPECT_EQ(sheet->GetOperationTitle(), PageString(26607));
+    // The simple page is named by what its strength did.
+    sheet->SelectPageIndex(0);
+    auto* simple = dynamic_cast<CSharpnessSimpleDlg*>(sheet->GetActivePage());
+    ASSERT_TRUE(simple);
+    simple->SetStrength(-30);
+    EXPECT_EQ(sheet->GetOperationTitle(), PageString(26639));
+    simple->SetStrength(30);
+    EXPECT_EQ(sheet->GetOperationTitle(), PageString(26640));
+
     auto replay = MakeFilterPage(u"GaussianBlur", ParameterText(u"SharpBlur", {{u"Strength", 3}, {u"Type", 0}}), host);
     ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->GetOperationTitle(), PageString(26607));
     SheetRenderRequest request;
     request.quality = 2;
     EXPECT_TRUE(replay->RenderFilteredImage(host.image, {}, host.image->GetRect(), 1, 1, {}, request).IsValid());
