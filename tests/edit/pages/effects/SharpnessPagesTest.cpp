@@ -30,8 +30,8 @@
 #include <cmath>
 
 namespace {
-using orquil::pages::PageString;
 
+using orquil::pages::PageString;
 using orquil::test::ParameterText;
 using orquil::test::ParameterInt;
 
