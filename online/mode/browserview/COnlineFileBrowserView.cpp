@@ -705,8 +705,7 @@ bool COnlineFileBrowserView::IsUploadableFile(const DirEntryRefCountPtr& entry)
 
 bool COnlineFileBrowserView::CanReceiveFiles(const DirEntryRefCountPtr& folder)
 {
-    return folder && folder->IsFolder(0) && !folder->IsRootPath() && !folder->IsComputerRoot() &&
-           !folder->IsNetworkRoot();
+    return ::CanReceiveFiles(folder);
 }
 
 bool COnlineFileBrowserView::DownloadEntries(const CDirRefTable& items, const DirEntryRefCountPtr& folder)

@@ -73,6 +73,30 @@ void UploadSelection(IOnlineTransferView& view, COnlineModel& model, int source)
     model.UploadLocalItems(resolved, target);
 }
 
+bool CanReceiveFiles(const DirEntryRefCountPtr& folder)
+{
+    if (!folder || !folder->IsFolder(0))
+        return false;
+    const DirEntryRefCountPtr target = folder->IsShortcut() ? folder->GetShortcutTarget() : folder;
+    if (!target || target->IsRootPath() || target->IsComputerRoot() || target->IsNetworkRoot())
+        return false;
+    // Collections of other folders hold no files of their own; archives and discs are not written
+    // by a download's plain file writes.
+    switch (target->GetKind()) {
+    case kEntryComputer:
+    case kEntryNetwork:
+    case kEntryTopRoot:
+    case kEntryOfflineMedia:
+    case kEntryFavorites:
+    case kEntryPrivateRoot:
+    case kEntryLibraries: return false;
+    default: break;
+    }
+    constexpr int kOpticalDrive = 5;
+    return !target->IsShellLibrary() && !target->IsArchiveFolder(false) && !target->IsOfflineDiscFolder(false) &&
+           target->GetDriveType() != kOpticalDrive;
+}
+
 bool CanDownloadSelection(IOnlineTransferView& view, COnlineModel& model, int& source)
 {
     source = 0;

@@ -39,6 +39,12 @@ public:
     virtual bool DownloadEntries(const CDirRefTable& items, const DirEntryRefCountPtr& folder) = 0;
 };
 
+/// A local folder into which new files can be written: a folder (a shortcut judged by its target)
+/// that is no root, no collection of other folders (computer, network, offline media, favourites,
+/// the private folder's root, libraries), no archive, no offline disc and not on an optical drive.
+/// The download commands and the drops of online items ask the same.
+bool CanReceiveFiles(const DirEntryRefCountPtr& folder);
+
 /// The source of an upload for a focus code: 3 file list (0), 6 (3), 2 (5), 4 (8), 5 (10), else 0.
 int UploadSourceOfFocus(int focusCode);
 /// The local entry-list kind of an upload source: 2 gives 0, 3-5 give 4, 6 gives 1, others 6.

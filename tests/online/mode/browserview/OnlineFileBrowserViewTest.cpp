@@ -631,6 +631,20 @@ TEST_F(OnlineFileBrowserViewTest, OnlineItemsDroppedOnAFolderOfTheFamilysBrowser
     model.signedIn = true;
     EXPECT_TRUE(transfers.IsOnlineDownloadTarget(folder));
     EXPECT_FALSE(transfers.IsOnlineDownloadTarget(LocalEntry(u"/home/alice/a.jpg", false))) << "a file takes none";
+    // Folders that hold no files of their own take none either.
+    const struct {
+        const char* name;
+        std::int32_t kind;
+    } collections[] = {{"the computer", kEntryComputer},    {"the offline media", kEntryOfflineMedia},
+                       {"the favourites", kEntryFavorites}, {"the private folder's root", kEntryPrivateRoot},
+                       {"the libraries", kEntryLibraries}};
+    for (const auto& c : collections) {
+        const DirEntryRefCountPtr collection =
+            MakeDirEntry(std::make_shared<CAsset>(u"/home/alice/Collection", DirEntryRefCountPtr(), DirEntryRefCountPtr(),
+                                                  nullptr, true, false),
+                         {}, nullptr, c.kind);
+        EXPECT_FALSE(transfers.IsOnlineDownloadTarget(collection)) << c.name;
+    }
 
     // Only what the family's data tree knows goes.
     ASSERT_TRUE(transfers.DownloadOnlineItemsToFolder(good, folder));
