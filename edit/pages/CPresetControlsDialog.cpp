@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QInputDialog>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -160,6 +161,8 @@ void CPresetControlsDialog::CreateBar()
     layout->addWidget(m_list, 1);
     layout->addWidget(m_save);
     layout->addWidget(m_delete);
+    m_save->installEventFilter(this);
+    m_delete->installEventFilter(this);
     connect(m_list, &QComboBox::activated, this, [this] { OnSelectionChanged(); });
     connect(m_save, &QToolButton::clicked, this, [this] { OnSave(); });
     connect(m_delete, &QToolButton::clicked, this, [this] { OnDelete(); });
@@ -359,6 +362,21 @@ void CPresetControlsDialog::OnSelectionChanged()
     if (entry.name == orquil::pages::LastUsedPresetName() && m_delete)
         m_delete->setEnabled(false);
     ApplyEntryToPage(entry);
+}
+
+bool CPresetControlsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_save || watched == m_delete)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_save)
+                OnSave();
+            else if (m_delete->isEnabled())
+                OnDelete();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CPresetControlsDialog::OnSave()

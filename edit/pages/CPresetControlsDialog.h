@@ -75,6 +75,10 @@ public:
     bool IsDeleteEnabled() const;
     QComboBox* GetList() const { return m_list; }
 
+protected:
+    /// Enter on the focused save or delete button clicks it, as on a dialog's buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AddEntry(std::unique_ptr<PresetEntry> entry);
     void RemoveAt(int index);

@@ -11,6 +11,9 @@
 
 #include <QComboBox>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,10 +146,23 @@ TEST_F(PresetsBar, SavingUnderAnExistingNameAsksOnce)
     EXPECT_EQ(Names(), std::vector<std::u16string>{u"Mine"});
     EXPECT_NE(bar->GetEntry(0).text.find(u"\"Brightness\">20<"), std::u16string::npos);
 
+    // Enter on the focused save button saves as its click does.
+    auto* save = bar->findChild<QWidget*>(QStringLiteral("PresetSave"));
+    ASSERT_NE(save, nullptr);
+    names = {u"Keyed"};
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(save, &enter);
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Mine", u"Keyed"}));
+    bar->SetSelection(1);
+    prompts.QueueAnswer(IDYES);
+    bar->OnDelete();
+    ASSERT_EQ(prompts.Questions().size(), 3u) << "the delete asked";
+    EXPECT_EQ(Names(), std::vector<std::u16string>{u"Mine"});
+
     names = {u""};
     bar->OnSave();
-    ASSERT_EQ(prompts.Questions().size(), 3u);
-    EXPECT_EQ(prompts.Questions()[2].type & MB_ICONMASK, MB_ICONWARNING);
+    ASSERT_EQ(prompts.Questions().size(), 4u);
+    EXPECT_EQ(prompts.Questions()[3].type & MB_ICONMASK, MB_ICONWARNING);
     EXPECT_EQ(bar->GetCount(), 1);
 }
 
