@@ -8,11 +8,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# The sources without build trees or history.
+# What the checker reads, without build trees or history: the sources, the CMakeLists files and the
+# order. Pictures, corpora and resources stay behind, so each case copies a fifth as much.
 mkdir "$work/base"
 for entry in "$root"/* "$root"/.ci; do
     [[ -e "$entry" && ! -f "$entry/CMakeCache.txt" ]] || continue
-    cp -a "$entry" "$work/base/"
+    (cd "$root" && find "${entry#"$root"/}" -type f \( -name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.c' \
+        -o -name '*.cc' -o -name '*.cpp' -o -name '*.cxx' -o -name '*.inc' -o -name '*.inl' -o -name '*.ipp' \
+        -o -name CMakeLists.txt -o -path docs/layers.md \) -print0 | xargs -0 -r cp -a --parents -t "$work/base")
 done
 
 # case NAME STATUS OUTPUT-PATTERN PLANT: runs PLANT in a fresh copy, then the checker on it.
@@ -20,7 +23,8 @@ case_() {
     local what="$1" want="$2" pattern="$3" plant="$4"
     local tree="$work/tree" out status
     rm -rf "$tree"
-    cp -a "$work/base" "$tree"
+    # Links, not copies: a plant writes a new file in place of the one it changes (sed -i, append).
+    cp -al "$work/base" "$tree"
     (cd "$tree" && eval "$plant") || { echo "FAILED: $what (could not plant)"; failures=$((failures + 1)); return; }
     out="$("$checker" --root "$tree" 2>&1)"
     status=$?
@@ -34,8 +38,9 @@ case_() {
     fi
 }
 
-# A line appended to a file; the pattern then expects that line's number.
-append() { echo "$2" >>"$1"; }
+# A line appended to a file, written as a new file so the shared copy stays as it was; the pattern
+# then expects that line's number.
+append() { { cat "$1" && echo "$2"; } >"$1.new" && mv "$1.new" "$1"; }
 last_line() { wc -l <"$work/base/$1" | awk '{print $1 + 1}'; }
 
 case_ "the sources as they are keep the order" pass 'keep the order of docs/layers.md' 'true'
@@ -66,9 +71,9 @@ case_ "a link up the order is named" fail \
     '^options/CMakeLists\.txt:[0-9]+: `app_options` links `filemodel`, which does not stand below it' "$link_up"
 case_ "the loop a link up the order makes is named" fail 'link loop: (app_options -> filemodel -> app_options|filemodel -> app_options -> filemodel)' "$link_up"
 case_ "a loop among test targets is named" fail 'link loop: (orquil_)?test_support -> (orquil_)?test_support -> ' \
-    'echo "target_link_libraries(orquil_test_support PUBLIC test_support)" >>tests/CMakeLists.txt'
+    'append tests/CMakeLists.txt "target_link_libraries(orquil_test_support PUBLIC test_support)"'
 case_ "a library missing from the order is named" fail '^core/CMakeLists\.txt:[0-9]+: `core_extra` has no row' \
-    'echo "orquil_add_library(core_extra SOURCES Extra.cpp DEPS core)" >>core/CMakeLists.txt'
+    'append core/CMakeLists.txt "orquil_add_library(core_extra SOURCES Extra.cpp DEPS core)"'
 case_ "a folder whose libraries stand apart in the order is refused" fail \
     'docs/layers\.md:[0-9]+: `platform/base/` also stands on line' \
     'sed -i "s#^| \`orquil-elevated-registry\` | \`app/\` |#| \`orquil-elevated-registry\` | \`platform/base/\` |#" docs/layers.md'
