@@ -3,6 +3,7 @@
 // same work done by outside tools: cp twice, one exiftool batch for the captions and
 // vipsthumbnail for the thumbnails.
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/JpegFolder.h"
 #include "bench/support/QuietTool.h"
 #include "import/CImportFileList.h"
@@ -70,6 +71,27 @@ fs::path FreshFolder(const fs::path& folder)
     return folder;
 }
 
+/// The regular files below a folder.
+long long FilesIn(const fs::path& folder)
+{
+    long long files = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        files += it->is_regular_file(error);
+    return files;
+}
+
+/// What ours' last round left: the pictures copied and backed up, for the check of the other side.
+struct Arrived {
+    long long copied = -1, backedUp = -1;
+};
+Arrived& OursArrived()
+{
+    static Arrived arrived;
+    return arrived;
+}
+
 void BM_ImportIntoCatalogue_Ours(benchmark::State& state)
 {
     Work& work = TheWork();
@@ -101,6 +123,9 @@ void BM_ImportIntoCatalogue_Ours(benchmark::State& state)
         importer.Run();
         if (session->GetImportedCount() != work.pictures.files.size())
             return state.SkipWithError("not every file arrived");
+        state.PauseTiming();
+        OursArrived() = {FilesIn(destination), FilesIn(backup)};
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * FileCount());
 }
@@ -140,6 +165,13 @@ void BM_ImportIntoCatalogue_Tools(benchmark::State& state)
             return state.SkipWithError("vipsthumbnail did not run (package libvips-tools)");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * FileCount());
+    // Once: as many pictures copied, backed up and given a thumbnail on both sides.
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures copied", OursArrived().copied,
+                                                                      FilesIn(destination))) &&
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures backed up", OursArrived().backedUp,
+                                                                      FilesIn(backup))))
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("thumbnails", static_cast<long long>(FileCount()),
+                                                                      FilesIn(thumbnails)));
 }
 BENCHMARK(BM_ImportIntoCatalogue_Tools)->Unit(benchmark::kMillisecond)->UseRealTime();
 
