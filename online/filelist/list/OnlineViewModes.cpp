@@ -31,6 +31,14 @@ namespace {
 // The browser's developed and edited overlay icons.
 constexpr UINT kDevelopedIcon = 22021;
 constexpr UINT kEditedIcon = 22022;
+// The overlays of busy items, synced folders and shared folders (icons of the bundle).
+constexpr WORD kBusyBelowIcon = 21811;
+constexpr WORD kBusyItselfIcon = 21812;
+constexpr WORD kSyncedFolderIcon = 22273;
+constexpr WORD kPrivateFolderIcon = 22007;
+constexpr WORD kSharedFolderIcon = 22008;
+// A file the service has no picture of yet (32 by 32).
+constexpr WORD kNoPictureIcon = 21929;
 
 QColor ToQColor(COLORREF color)
 {
@@ -643,20 +651,10 @@ QImage ThumbnailViewMode::GammaCorrected(const QImage& picture) const
 void ThumbnailViewMode::DrawFilePicture(QPainter& painter, const QImage& shownPicture, const RECT& area)
 {
     const QImage picture = GammaCorrected(shownPicture);
-    const QRect r = ToQRect(area);
     if (picture.isNull()) {
-        // A page with a folded corner where the service has no picture yet.
-        const QRectF page(r.center().x() - 14, r.center().y() - 16, 28, 32);
-        QPainterPath path;
-        path.moveTo(page.topLeft());
-        path.lineTo(page.right() - 8, page.top());
-        path.lineTo(page.right(), page.top() + 8);
-        path.lineTo(page.bottomRight());
-        path.lineTo(page.bottomLeft());
-        path.closeSubpath();
-        painter.fillPath(path, QColor(250, 250, 250));
-        painter.setPen(QColor(120, 120, 120));
-        painter.drawPath(path);
+        // The bundle's page icon where the service has no picture yet.
+        if (const QImage& page = OverlayIcon(kNoPictureIcon, 32); !page.isNull())
+            painter.drawImage(QPoint((area.left + area.right) / 2 - 14, (area.top + area.bottom) / 2 - 16), page);
         return;
     }
     const QRect target = FilePictureTarget(picture.size());
@@ -759,52 +757,46 @@ void ThumbnailViewMode::DrawOverlays(QPainter& painter, IOnlineFileListItem* ite
     const int x0 = box.left + e + 2;
     const int s = (box.right - e - x0 - 21) / 3;
     const int bottom = box.bottom - 19;
-    const int half = selected ? 255 : 150;
-    auto badge = [&painter](int x, int y, QColor color, int alpha, const QString& mark) {
-        color.setAlpha(alpha);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QRectF(x, y, 16, 16));
-        painter.setPen(QColor(255, 255, 255, alpha));
-        QFont font = painter.font();
-        font.setPixelSize(11);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.drawText(QRectF(x, y, 16, 16), Qt::AlignCenter, mark);
+    // Busy and share marks are half transparent until the item is selected.
+    const qreal half = selected ? 1.0 : 150.0 / 255.0;
+    auto mark = [this, &painter](UINT id, int x, int y, qreal opacity) {
+        const QImage& image = OverlayIcon(id);
+        if (image.isNull())
+            return;
+        painter.setOpacity(opacity);
+        painter.drawImage(QPoint(x, y), image);
     };
     if (!icon.isNull())
         icon.paint(&painter, QRect(box.right - e - 21, box.top + 5, 16, 16));
-    // Files at rest have no badge: nothing to set up for them.
+    // Files at rest have no marks: nothing to set up for them.
     if (busy == kItemIdle && !folder && !developed && !edited)
         return;
     painter.save();
     if (busy == kItemBusyBelow)
-        badge(x0, bottom, QColor(230, 150, 20), half, QStringLiteral("…"));
+        mark(kBusyBelowIcon, x0, bottom, half);
     else if (busy == kItemBusyItself)
-        badge(x0, bottom, QColor(200, 60, 30), half, QStringLiteral("!"));
+        mark(kBusyItselfIcon, x0, bottom, half);
     // The browser's own developed and edited icons, at full strength.
     if (developed)
-        if (const QImage& mark = OverlayIcon(kDevelopedIcon); !mark.isNull())
-            painter.drawImage(QPoint(x0 + s, bottom), mark);
+        mark(kDevelopedIcon, x0 + s, bottom, 1.0);
     if (edited)
-        if (const QImage& mark = OverlayIcon(kEditedIcon); !mark.isNull())
-            painter.drawImage(QPoint(x0 + 2 * s, bottom), mark);
+        mark(kEditedIcon, x0 + 2 * s, bottom, 1.0);
     if (folder && IsSyncedFolder(*item))
-        badge(x0 + 2 * s, bottom, QColor(40, 140, 60), 255, QStringLiteral("S"));
+        mark(kSyncedFolderIcon, x0 + 2 * s, bottom, 1.0);
     const int share = item->GetShareState();
     if (share == kSharePrivate)
-        badge(box.right - e - 21, bottom, QColor(110, 110, 110), half, QStringLiteral("P"));
+        mark(kPrivateFolderIcon, box.right - e - 21, bottom, half);
     else if (share == kShareShared)
-        badge(box.right - e - 21, bottom, QColor(40, 100, 210), half, QStringLiteral("+"));
+        mark(kSharedFolderIcon, box.right - e - 21, bottom, half);
     painter.restore();
 }
 
-const QImage& ThumbnailViewMode::OverlayIcon(UINT id)
+const QImage& ThumbnailViewMode::OverlayIcon(UINT id, int size)
 {
     // Loaded once, from the bundle the list shows its texts from.
     auto found = m_overlayIcons.find(id);
     if (found == m_overlayIcons.end())
-        found = m_overlayIcons.emplace(id, orquil::controls::LoadBundleIcon(id, 16, 16)).first;
+        found = m_overlayIcons.emplace(id, orquil::controls::LoadBundleIcon(id, size, size)).first;
     return found->second;
 }
 

@@ -154,7 +154,8 @@ private:
     /// The picture through the display gamma; itself when the gamma is 1.
     QImage GammaCorrected(const QImage& picture) const;
     /// A 16 by 16 overlay icon of the bundle; null when it has none.
-    const QImage& OverlayIcon(UINT id);
+    /// A bundle icon at its size (16 by 16 for the overlays), loaded once.
+    const QImage& OverlayIcon(UINT id, int size = 16);
 
     /// The cell's background, selection frame and focus ring for a state, made once per layout.
     const QImage& CellFrame(unsigned state);

@@ -852,16 +852,57 @@ TEST_F(OnlineFileListCtrlTest, CellsShowTheirPicturesFolderArtAndStateOverlays)
     EXPECT_TRUE(previewShown);
     EXPECT_NE(folderCell.pixel(pictureCentre), file.pixel(pictureCentre));
 
-    // A busy item's badge is half transparent until the item is selected.
-    nodes[1]->BusyKind = 3;
+    // A busy item shows the bundle's busy icon, half transparent until the item is selected.
     const RECT& box = g.Box;
     const int e = std::max(0, int((box.right - box.left) / 5 - 16) / 2);
-    const QPoint badge(box.left + e + 2 + 3, box.bottom - 19 + 8);
-    const QImage busySelected = paint(fileItem, kRowSelected);
-    const QImage busyPlain = paint(fileItem, 0);
-    EXPECT_TRUE(Near(busySelected.pixel(badge), RGB(200, 60, 30), 30));
-    EXPECT_FALSE(Near(busyPlain.pixel(badge), RGB(200, 60, 30), 30));
-    EXPECT_FALSE(Near(busyPlain.pixel(badge), GetSchemeColor(238), 12));
+    const QRect busySlot(box.left + e + 2, box.bottom - 19, 16, 16);
+    // The icon laid over the cell at rest, at the given opacity, as the cell should show it.
+    const auto over = [](const QImage& rest, QRect slot, UINT icon, qreal opacity) {
+        QImage expected = rest;
+        QPainter painter(&expected);
+        painter.setOpacity(opacity);
+        painter.drawImage(slot.topLeft(), orquil::controls::LoadBundleIcon(icon, 16, 16));
+        painter.end();
+        return expected.copy(slot);
+    };
+    const struct {
+        const char* what;
+        int busyKind;
+        UINT icon;
+    } busyCases[] = {{"a request on the item", 3, 21812}, {"a request below it", 2, 21811}};
+    const QImage restSelected = paint(fileItem, kRowSelected);
+    const QImage restPlain = paint(fileItem, 0);
+    for (const auto& c : busyCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(orquil::controls::LoadBundleIcon(c.icon, 16, 16).isNull());
+        nodes[1]->BusyKind = c.busyKind;
+        EXPECT_EQ(paint(fileItem, kRowSelected).copy(busySlot), over(restSelected, busySlot, c.icon, 1.0));
+        EXPECT_EQ(paint(fileItem, 0).copy(busySlot), over(restPlain, busySlot, c.icon, 150.0 / 255.0));
+        EXPECT_NE(paint(fileItem, 0).copy(busySlot), restPlain.copy(busySlot));
+    }
+    nodes[1]->BusyKind = 0;
+
+    // A file the service has no picture of yet shows the bundle's page icon near the centre: its
+    // opaque pixels are shown as they are.
+    {
+        OnlineItemContext context;
+        context.Model = &model;
+        GivenPictureItem waiting(&context, nodes[1], QImage());
+        const QImage page = orquil::controls::LoadBundleIcon(21929, 32, 32).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(page.isNull());
+        const QImage shown = paint(&waiting, 0).copy(pictureCentre.x() - 14, pictureCentre.y() - 16, 32, 32);
+        int opaque = 0, same = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (qAlpha(page.pixel(x, y)) != 255)
+                    continue;
+                ++opaque;
+                same += shown.pixel(x, y) == page.pixel(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(opaque, 200);
+        EXPECT_EQ(same, opaque);
+    }
 
     // With a display gamma above 1 the picture is drawn brighter; the cached one stays.
     {
@@ -1008,7 +1049,7 @@ TEST_F(OnlineFileListCtrlTest, ThePaintedListKeepsItsPixels)
         const char* digest;
     };
     const WindowCase windows[] = {
-        {"thumbnails", 0, "9e9f6aac6c0bdbfe8baf054330fcd485"},
+        {"thumbnails", 0, "b36c5511a2dcc95230677fdb902238d6"},
         {"details", 1, "0d1895dfb8009e3d2ea943ae920b9a44"},
     };
     for (const WindowCase& c : windows) {
@@ -1057,13 +1098,13 @@ TEST_F(OnlineFileListCtrlTest, ThePaintedListKeepsItsPixels)
     };
     const CellCase cells[] = {
         {"opaque, premultiplied target", picture(fits, QImage::Format_ARGB32_Premultiplied, 255),
-         QImage::Format_ARGB32_Premultiplied, "70c7710f118c2d72d172ddf2e574a4cf"},
-        {"opaque, plain target", picture(fits, QImage::Format_RGB32, 255), QImage::Format_RGB32, "c276bce08f51527a9dbc16bd15465cad"},
+         QImage::Format_ARGB32_Premultiplied, "a8c4f2cf14cfa2316bc01cd2d41187df"},
+        {"opaque, plain target", picture(fits, QImage::Format_RGB32, 255), QImage::Format_RGB32, "f6c116a43781156fa703ca98fd4d7d7d"},
         {"half transparent", picture(fits, QImage::Format_ARGB32_Premultiplied, 128),
-         QImage::Format_ARGB32_Premultiplied, "c3a53c653d325cc6cde9b3b01d9239d3"},
+         QImage::Format_ARGB32_Premultiplied, "2c4579e68a3314923309692faaee012e"},
         {"smaller, so scaled", picture(fits / 2, QImage::Format_ARGB32_Premultiplied, 255),
-         QImage::Format_ARGB32_Premultiplied, "0172960a18c4826ae50d237942b7ea5d"},
-        {"no picture", QImage(), QImage::Format_ARGB32_Premultiplied, "515c7b5c9a17294805a9b8492f534e7b"},
+         QImage::Format_ARGB32_Premultiplied, "ae00eb227fd3b6def989c5e7616ff181"},
+        {"no picture", QImage(), QImage::Format_ARGB32_Premultiplied, "eaffc895a13532228c3f95812e562582"},
     };
     const unsigned states[] = {0,
                                kRowSelected,
