@@ -6,7 +6,10 @@
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -79,6 +82,21 @@ void CSafeSpinButtonCtrl::showEvent(QShowEvent* event)
     // Shown along with its parent, which calls no setVisible of its own.
     if (IsBuddyHidden())
         hide();
+}
+
+CSafeSpinButtonCtrl* MakeAngleSpin(QWidget* parent, QLineEdit* edit)
+{
+    if (!parent || !edit)
+        return nullptr;
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    auto* spin = new CSafeSpinButtonCtrl(parent, 0, UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_WRAP);
+    spin->setObjectName(QStringLiteral("angleSpin"));
+    const QRect box(edit->mapTo(parent, QPoint(0, 0)), edit->size());
+    spin->setGeometry(box.right() + 1, box.top(), 16, box.height());
+    spin->SetRange32(0, 359);
+    spin->SetBuddy(edit);
+    spin->show();
+    return spin;
 }
 
 bool TakeBackStrokes(IFilterCB* host, IBrushHost* brush, int openPosition, const std::u16string& notice)

@@ -52,6 +52,12 @@ private:
     bool IsBuddyHidden() const;
 };
 
+/// The spin beside a page's angle box, a child of the given parent placed right of the box: it
+/// steps the box's whole degrees, 359 wrapping to 0, and reports each step as WM_VSCROLL (see
+/// SteppedSpin). The box then takes digits only.
+class QLineEdit;
+CSafeSpinButtonCtrl* MakeAngleSpin(QWidget* parent, QLineEdit* edit);
+
 /// A brush page closed without applying: undoes back to the position the page opened at and drops
 /// the steps beyond it, with the on-screen notice (id 456) showing meanwhile. False when there was
 /// nothing to take back.

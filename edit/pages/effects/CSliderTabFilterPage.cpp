@@ -1,6 +1,7 @@
 #include "edit/pages/effects/CSliderTabFilterPage.h"
 
 #include "edit/CFilterGrid.h"
+#include "edit/pages/PageControls.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/PageToolHost.h"
@@ -549,6 +550,9 @@ bool CSliderTabFilterPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lPa
         RefreshPreview();
         return true;
     }
+    // The angle spin has written its step into the box: the box takes it as typed.
+    if (SteppedSpin(message, lParam, &m_angleSpin, 1) == 0)
+        return OnCommand(kAngleEditId, orquil::ui::notices::EN_CHANGE);
     if (message == CPN_COLORCHANGED && m_plan && m_plan->color) {
         if (m_picker)
             m_color = static_cast<COLORREF>(m_picker->WindowProc(CPM_GETCOLOR, 0, 0));
@@ -633,6 +637,7 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
         m_angleEdit = new QLineEdit(surface);
         m_angleEdit->setProperty("controlId", kAngleEditId);
         m_angleEdit->setGeometry(64, y + 14, 48, 20);
+        m_angleSpin = MakeAngleSpin(surface, m_angleEdit);
         UpdateAngleWidgets(true, true);
         y += 48 + s;
     }

@@ -130,6 +130,7 @@ private:
 
     QPointer<AngleControl> m_dial;
     QPointer<QLineEdit> m_angleEdit;
+    CZELSpinButtonCtrl* m_angleSpin = nullptr; ///< steps the angle box
     QPointer<ColorPicker> m_picker;
     QPointer<QAbstractButton> m_colorCheckBox;
     QPointer<QAbstractButton> m_seedButton;

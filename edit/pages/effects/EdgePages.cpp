@@ -138,6 +138,7 @@ int CEdgePageBase::MakeAngle(QWidget* surface, int y)
     m_angleEdit = new QLineEdit(surface);
     m_angleEdit->setProperty("controlId", 3263);
     m_angleEdit->setGeometry(64, y + 32, 48, 20);
+    m_angleSpin = MakeAngleSpin(surface, m_angleEdit);
     UpdateAngleWidgets(true, true);
     return y + 72;
 }
@@ -428,6 +429,9 @@ bool CSeededEdgePage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (HandleAngleMessage(message, lParam))
         return true;
+    // The angle spin has written its step into the box: the box takes it as typed.
+    if (SteppedSpin(message, lParam, &m_angleSpin, 1) == 0)
+        return HandleAngleEdit(3263);
     return CEdgePageBase::OnPageMessage(message, wParam, lParam);
 }
 

@@ -54,6 +54,7 @@ protected:
     QPointer<QComboBox> m_edgeCombo;
     QPointer<AngleControl> m_dial;
     QPointer<QLineEdit> m_angleEdit;
+    CZELSpinButtonCtrl* m_angleSpin = nullptr; ///< steps the angle box
 };
 
 class CColoredEdgesDlg : public CEdgePageBase {

@@ -603,6 +603,8 @@ void CSharpnessBlurDlg::ShowTypeControls()
             slider->GetSlider()->setVisible(m_type == 6);
     if (m_angleBox)
         m_angleBox->setVisible(m_type == 1);
+    if (m_angleSpin)
+        m_angleSpin->setVisible(m_type == 1);
     for (int i = 0; i < 4; ++i)
         if (m_radios[i])
             m_radios[i]->setVisible((i < 2 && m_type == 2) || (i >= 2 && m_type == 4));
@@ -647,6 +649,8 @@ int CSharpnessBlurDlg::BuildControls(QWidget* surface)
     m_angleEdit = new QLineEdit(angleBox);
     m_angleEdit->setProperty("controlId", kAngleEditId);
     m_angleEdit->setGeometry(56, 32, 48, 20);
+    // On the surface, so its steps reach the page; it shows and hides with the angle box.
+    m_angleSpin = MakeAngleSpin(surface, m_angleEdit);
     m_angleBox = angleBox;
     UpdateAngleWidgets(true, true);
     const int radioY = y;
@@ -742,6 +746,9 @@ bool CSharpnessBlurDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam
         RefreshPreview();
         return true;
     }
+    // The angle spin has written its step into the box: the box takes it as typed.
+    if (SteppedSpin(message, lParam, &m_angleSpin, 1) == 0)
+        return OnCommand(kAngleEditId, orquil::ui::notices::EN_CHANGE);
     if (message == ACN_ANGLE) {
         m_editReady = 0;
         m_angle = NormaliseBlurAngle(static_cast<int>(lParam));

@@ -222,5 +222,6 @@ private:
     std::array<QPointer<QAbstractButton>, 21> m_bokehButtons;
     QPointer<AngleControl> m_dial;
     QPointer<QLineEdit> m_angleEdit;
+    CZELSpinButtonCtrl* m_angleSpin = nullptr; ///< steps the angle box
     QPointer<QWidget> m_angleBox;
 };

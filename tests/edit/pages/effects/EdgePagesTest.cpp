@@ -1,6 +1,8 @@
 // The edge pages: coloured edges, furry edges and wind, their kernels, angles, flags and presets.
 
 #include "edit/operations/EditingOperations.h"
+#include "edit/pages/effects/CSliderTabFilterPage.h"
+#include "ui/sliders/CZELSpinButtonCtrl.h"
 #include "edit/pages/effects/DetailBrushPage.h"
 #include "edit/pages/effects/DrawingToolsPage.h"
 #include "edit/pages/effects/EdgePages.h"
@@ -17,6 +19,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,50 @@ TEST_F(EdgePages, ColouredEdgesAndWindSayTheirFirstPreviewIsOnItsWay)
     EXPECT_EQ(firstRenders(wind), once);
     CFurryEdgesDlg furry; // keeps its engine's caches instead
     EXPECT_TRUE(firstRenders(furry).empty());
+}
+
+TEST_F(EdgePages, EveryAngleBoxHasASpinThatStepsAndWraps)
+{
+    CWindDlg wind;
+    CFurryEdgesDlg furry;
+    CSharpnessBlurDlg blur;
+    CSliderTabFilterPage shift;
+    shift.SetEffectNumber(27);
+    shift.ConfigureEffect();
+    struct Case {
+        const char* name;
+        CTabFilterPage* page;
+        std::function<int()> angle;
+        std::function<void(int)> set;
+    } cases[] = {
+        {"wind", &wind, [&] { return wind.GetAngle(); }, [&](int a) { wind.SetAngle(a); }},
+        {"furry", &furry, [&] { return furry.GetAngle(); }, [&](int a) { furry.SetAngle(a); }},
+        {"blur", &blur, [&] { return blur.GetAngle(); }, [&](int a) { blur.SetAngle(a); }},
+        {"shift", &shift, [&] { return shift.GetAngle(); }, [&](int a) { shift.SetAngle(a); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageInfo info;
+        c.page->AttachManager(info, &host);
+        ASSERT_TRUE(c.page->CreatePage(nullptr));
+        auto* spin = dynamic_cast<CZELSpinButtonCtrl*>(c.page->findChild<QWidget*>(QStringLiteral("angleSpin")));
+        ASSERT_NE(spin, nullptr);
+        c.set(100);
+        spin->Step(true, 1);
+        EXPECT_EQ(c.angle(), 101);
+        c.set(359);
+        spin->Step(true, 1);
+        EXPECT_EQ(c.angle(), 0) << "359 wraps to 0";
+        spin->Step(false, 1);
+        EXPECT_EQ(c.angle(), 359);
+        // The box beside it takes digits only.
+        auto* box = qobject_cast<QLineEdit*>(spin->GetBuddy());
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->validator(), nullptr);
+        QString minus = QStringLiteral("-5");
+        int at = 0;
+        EXPECT_NE(box->validator()->validate(minus, at), QValidator::Acceptable);
+    }
 }
 
 TEST_F(EdgePages, FurryAnglesTurnByAQuarter)
