@@ -63,6 +63,7 @@ public:
     // The working image.
     void SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitSheet, int flags);
     const CDIBPtr& GetImage() const { return m_pDIB; }
+    bool HasWorkingImage() const { return m_pDIB.IsValid(); }
     const CDIBPtr& GetMask() const { return m_pMaskDIB; }
     /// The colour targeting mask (255 fully targeted): multiplied into the mask a tool's result is
     /// composited through, in previews and on Apply. An empty mask ends targeting.
@@ -263,6 +264,8 @@ public:
     // takes this session's background options when it is handed over.
     void SetDevelopSession(IDevelopSessionLink* develop);
     IDevelopSessionLink* GetDevelopSession() const { return m_pDevelop; }
+    /// The develop session keeps develop settings for the picture.
+    bool HoldsDevelopSettings() const { return m_pDevelop && m_pDevelop->HoldsDevelopSettings(); }
     /// The frame's develop commands (kinds 0-13, while the develop sheet is open); 0 otherwise.
     int DevelopCommand(int kind, void* arg);
     /// The developed picture while the develop sheet is open over a working image; null otherwise.

@@ -8,6 +8,7 @@
 #include "edit/IHostAppCB.h"
 #include "edit/operations/Recipes.h"
 #include "platform/lang/LanguageBundle.h"
+#include "core/ui/WindowControlFunctions.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/frame/CTasksPane.h"
 
@@ -254,33 +255,54 @@ void CEditModePage::UpdateNavigationButtons()
     m_previous->setFlat(!(host && host->HasPreviousImage()));
 }
 
+std::unique_ptr<QMenu> CEditModePage::BuildSaveMenu()
+{
+    std::unique_ptr<QMenu> menu = orquil::ui::LoadSubMenuResource(kSaveMenu, 0, this);
+    if (!menu) {
+        // A bundle without the menu still lets the picture be saved.
+        const std::unique_ptr<QMenu> builtIn = orquil::ui::ParseMenuResource(
+            "<menu><popup text=\"Save\"><item id=\"27398\" text=\"&amp;Save\"/>"
+            "<item id=\"27224\" text=\"Save &amp;As...\"/><item id=\"27530\" text=\"Save a &amp;Copy...\"/>"
+            "<item id=\"27226\" text=\"&amp;Export...\"/></popup></menu>",
+            this);
+        QMenu* popup = orquil::ui::GetSubMenu(builtIn.get(), 0);
+        popup->setParent(this, popup->windowFlags());
+        menu.reset(popup);
+    }
+    IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;
+    const bool holdsDevelop = m_session && m_session->HoldsDevelopSettings();
+    const bool hasImage = m_session && m_session->HasWorkingImage();
+    for (QAction* action : menu->actions()) {
+        const int command = orquil::ui::GetActionCommand(action);
+        // Save writes over the file, which needs its own format's encoder; held develop settings
+        // with no named step left are saved as settings.
+        const bool unwritable =
+            command == ID_SAVE && host && !host->CanSaveCurrentFormat() && !(holdsDevelop && host->GetUndoName().empty());
+        if (unwritable || (command == ID_EXPORT && !IsFeatureEnabled(43))) {
+            menu->removeAction(action);
+            continue;
+        }
+        if (command == ID_SAVE && !(host && host->GetUndoCount(0) > 0) && !holdsDevelop)
+            action->setEnabled(false);
+        if (!hasImage && (command == ID_SAVE || command == ID_SAVEAS || command == ID_SAVECOPY || command == ID_EXPORT))
+            action->setEnabled(false);
+    }
+    menu->addSeparator();
+    QAction* saveRecipe = menu->addAction(BundleText(kSaveRecipeText, "Save as &Recipe..."));
+    saveRecipe->setProperty(kCommandIdProperty, ID_SAVERECIPE);
+    saveRecipe->setEnabled(hasImage && host && !host->GetRecordedOperations().empty());
+    QAction* applyRecipe = menu->addAction(BundleText(kApplyRecipeText, "Apply a Re&cipe..."));
+    applyRecipe->setProperty(kCommandIdProperty, ID_APPLYRECIPE);
+    applyRecipe->setEnabled(hasImage && !ListRecipes().empty());
+    return menu;
+}
+
 void CEditModePage::ShowSaveMenu()
 {
-    QMenu menu(this);
-    const std::pair<int, const char*> items[] = {
-        {ID_SAVE, "&Save"}, {ID_SAVEAS, "Save &As..."}, {ID_SAVECOPY, "Save a &Copy..."}, {ID_EXPORT, "&Export..."}};
-    const bool hasImage = m_session && m_session->GetImage().IsValid();
-    IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;
-    for (const auto& [command, text] : items) {
-        if (command == ID_EXPORT && !IsFeatureEnabled(43))
-            continue;
-        QAction* action = menu.addAction(QString::fromLatin1(text));
-        action->setData(command);
-        bool enabled = hasImage;
-        if (command == ID_SAVE && !(host && host->GetUndoCount(0) > 0))
-            enabled = false;
-        action->setEnabled(enabled);
-    }
-    menu.addSeparator();
-    QAction* saveRecipe = menu.addAction(BundleText(kSaveRecipeText, "Save as &Recipe..."));
-    saveRecipe->setData(ID_SAVERECIPE);
-    saveRecipe->setEnabled(hasImage && host && !host->GetRecordedOperations().empty());
-    QAction* applyRecipe = menu.addAction(BundleText(kApplyRecipeText, "Apply a Re&cipe..."));
-    applyRecipe->setData(ID_APPLYRECIPE);
-    applyRecipe->setEnabled(hasImage && !ListRecipes().empty());
-    const QAction* chosen = menu.exec(m_saveMenu->mapToGlobal(m_saveMenu->rect().bottomLeft()));
+    const std::unique_ptr<QMenu> menu = BuildSaveMenu();
+    const QAction* chosen = menu->exec(m_saveMenu->mapToGlobal(m_saveMenu->rect().bottomLeft()));
     if (chosen)
-        OnSaveCommand(chosen->data().toInt());
+        OnSaveCommand(orquil::ui::GetActionCommand(chosen));
 }
 
 void CEditModePage::OnSaveCommand(int command)

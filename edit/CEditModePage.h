@@ -6,11 +6,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CEditMgr;
 class CTasksPane;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -48,6 +50,8 @@ public:
     void SetPixelFormat(int format);
     void RefreshUndoRedo();
     void UpdateNavigationButtons();
+    /// The Save menu as the picture and its steps allow it, each item with its command id.
+    std::unique_ptr<QMenu> BuildSaveMenu();
     /// Runs a choice of the Save menu.
     void OnSaveCommand(int command);
 

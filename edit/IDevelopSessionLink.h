@@ -33,4 +33,6 @@ public:
     virtual CDIBPtr GetDevelopedImage(const SIZE* fitSize, SIZE* sizeOut, int* stale, int flags) = 0;
     /// "Disable Demosaik & DNG LENS BG Thread" and "Demosaik Notify Message" of the edit session.
     virtual void SetBackgroundOptions(bool noBackground, bool notify) = 0;
+    /// Develop settings are kept for the picture (a develop left to be come back to).
+    virtual bool HoldsDevelopSettings() const { return false; }
 };

@@ -77,6 +77,8 @@ public:
     {
         return FALSE;
     }
+    /// Whether an image encoder writes the current file's own format, so Save can write over it.
+    virtual bool CanSaveCurrentFormat() { return true; }
     virtual void ExportImage(const std::u16string& /*settings*/) {}
     virtual int CopyEditedImageToClipboard(const CDIBPtr& /*image*/) { return 0; }
 

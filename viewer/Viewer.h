@@ -965,6 +965,8 @@ public:
     int GetRedoCount() override;
     std::u16string GetUndoName() override;
     std::u16string GetRedoName() override;
+    /// False only when the current file's format has no encoder (a RAW file among them).
+    bool CanSaveCurrentFormat() override;
     int ExitEditMode(int value) override;
     void ShowNextImage() override;
     void ShowPreviousImage() override;

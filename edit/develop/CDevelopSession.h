@@ -161,7 +161,7 @@ public:
     /// Keeps the page's settings text and history for the next start on the same image.
     void SaveDevelopState();
     void ClearSavedDevelopState();
-    bool HoldsDevelopSettings() const { return !m_keptText.empty(); }
+    bool HoldsDevelopSettings() const override { return !m_keptText.empty(); }
 
     /// The develop source, in a format the pipeline takes (NormaliseDevelopSource); an image
     /// that cannot be converted leaves none. A job working on the old source is stopped first.

@@ -14,7 +14,9 @@
 #include "EditTestSupport.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/support/TestApplication.h"
+#include "core/CFeatureTable.h"
 #include "ui/ColorSchemes.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/frame/COrquilVisualStyle.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
@@ -22,6 +24,7 @@
 #include "imageview/SurveyWindow.h"
 
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -50,6 +53,7 @@ class StepsHost : public IHostAppCB {
 public:
     int GetUndoCount(int) override { return undoCount; }
     std::u16string GetUndoName() override { return undoName; }
+    bool CanSaveCurrentFormat() override { return canSaveFormat; }
     int ExitEditMode(int value) override
     {
         exits.push_back(value);
@@ -57,8 +61,29 @@ public:
     }
     int undoCount = 0;
     std::u16string undoName;
+    bool canSaveFormat = true;
     std::vector<int> exits;
 };
+
+/// A develop session that only says whether it keeps settings for the picture.
+class HeldDevelop : public IDevelopSessionLink {
+public:
+    int DevelopCommand(int, void*) override { return 0; }
+    CDIBPtr GetDevelopedImage(const SIZE*, SIZE*, int*, int) override { return {}; }
+    void SetBackgroundOptions(bool, bool) override {}
+    bool HoldsDevelopSettings() const override { return holds; }
+    bool holds = false;
+};
+
+/// The item of the command: -1 when the menu lacks it, else whether it is enabled.
+int SaveMenuItemState(const QMenu& menu, int command)
+{
+    for (const QAction* action : menu.actions()) {
+        if (orquil::ui::GetActionCommand(action) == command)
+            return action->isEnabled() ? 1 : 0;
+    }
+    return -1;
+}
 
 class OpenedSheet : public IFilterBase {
 public:
@@ -163,6 +188,56 @@ TEST_F(EditPanel, TheUndoButtonFollowsTheSteps)
     EXPECT_FALSE(undo->isHidden());
     EXPECT_EQ(undo->text(), QStringLiteral("Black && White")); // shows one ampersand
     EXPECT_EQ(undo->toolTip(), QStringLiteral("Undo: Black & White"));
+}
+
+TEST_F(EditPanel, TheSaveMenuFollowsTheFilesFormatTheStepsAndTheHeldDevelopSettings)
+{
+    HeldDevelop develop;
+    session.SetDevelopSession(&develop);
+    CEditModePage* page = faces.GetEditModePage();
+    struct Case {
+        const char* what;
+        bool canSaveFormat;
+        bool holdsDevelop;
+        int undoCount;
+        const char16_t* undoName;
+        int save; // -1 removed, 0 grey, 1 enabled
+    };
+    const Case cases[] = {
+        {"a JPEG with no step yet", true, false, 0, u"", 0},
+        {"a JPEG with a named step", true, false, 1, u"Crop", 1},
+        {"a RAW file with a named step", false, false, 1, u"Crop", -1},
+        {"a RAW file whose develop settings are held", false, true, 0, u"", 1},
+        {"a RAW file with held settings and a named step", false, true, 1, u"Crop", -1},
+        {"a JPEG whose develop settings are held", true, true, 0, u"", 1},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        host.canSaveFormat = each.canSaveFormat;
+        develop.holds = each.holdsDevelop;
+        host.undoCount = each.undoCount;
+        host.undoName = each.undoName;
+        const std::unique_ptr<QMenu> menu = page->BuildSaveMenu();
+        EXPECT_EQ(SaveMenuItemState(*menu, CEditModePage::ID_SAVE), each.save);
+        for (int other : {CEditModePage::ID_SAVEAS, CEditModePage::ID_SAVECOPY, CEditModePage::ID_EXPORT})
+            EXPECT_EQ(SaveMenuItemState(*menu, other), 1) << other;
+    }
+
+    // Without a working image nothing can be saved; without the export feature there is no Export.
+    host.canSaveFormat = true;
+    host.undoCount = 1;
+    session.SetImage(CDIBPtr(), CDIBPtr(), 0, 0);
+    std::unique_ptr<QMenu> menu = page->BuildSaveMenu();
+    for (int command : {CEditModePage::ID_SAVE, CEditModePage::ID_SAVEAS, CEditModePage::ID_SAVECOPY,
+                        CEditModePage::ID_EXPORT})
+        EXPECT_EQ(SaveMenuItemState(*menu, command), 0) << command;
+    const BOOL exportOn = IsFeatureEnabled(43);
+    SetFeatureEnabled(43, FALSE);
+    menu = page->BuildSaveMenu();
+    SetFeatureEnabled(43, exportOn);
+    EXPECT_EQ(SaveMenuItemState(*menu, CEditModePage::ID_EXPORT), -1);
+    EXPECT_EQ(SaveMenuItemState(*menu, CEditModePage::ID_SAVEAS), 0);
+    session.SetDevelopSession(nullptr);
 }
 
 TEST_F(EditPanel, DoneAndEscapeLeaveEditMode)

@@ -33,6 +33,7 @@
 #include "core/ProgramKey.h"
 #include "core/ui/WindowState.h"
 #include "imaging/CDIB.h"
+#include "imageio/CFileSystemDataManager.h"
 #include "platform/widgets/CWnd.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/EntryServices.h"
@@ -565,6 +566,12 @@ std::u16string Viewer::GetUndoName()
 std::u16string Viewer::GetRedoName()
 {
     return m_undoBuffer.GetRedoName(true).Str();
+}
+
+bool Viewer::CanSaveCurrentFormat()
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    return entry.IsNull() || CanEncodeFile(entry->GetPath());
 }
 
 int Viewer::ExitEditMode(int)

@@ -14,6 +14,8 @@
 #include "develop/page/CDevelopSAGroup.h"
 #include "core/RegistrySettings.h"
 #include "edit/CEditMgr.h"
+#include "edit/CEditModePage.h"
+#include "edit/CEditPanelFaces.h"
 #include "edit/EditRegistry.h"
 #include "edit/IHostAppCB.h"
 #include "edit/develop/CDevelopSession.h"
@@ -38,6 +40,7 @@
 #include "platform/window/PromptService.h"
 #include "ui/CDialog.h"
 #include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/MenuResource.h"
 #include "shell/services/OptionGroupAccess.h"
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
@@ -61,6 +64,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <algorithm>
 #include <QTimer>
 
 #include <cstring>
@@ -335,6 +339,14 @@ TEST_F(ViewerDevelopCompletionTest, ComingBackToTheSamePictureKeepsItsDevelopSet
             ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inDevelopMode; }));
             ASSERT_TRUE(m_viewer->m_inEditMode);
             EXPECT_TRUE(m_viewer->GetDevelopSession().HoldsDevelopSettings());
+            // The held settings are there to be saved, though no step is in the undo buffer.
+            EXPECT_TRUE(m_viewer->GetEditManager()->HoldsDevelopSettings());
+            const std::unique_ptr<QMenu> saveMenu =
+                m_viewer->GetEditPanelFaces()->GetEditModePage()->BuildSaveMenu();
+            const QList<QAction*> items = saveMenu->actions();
+            EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const QAction* action) {
+                return orquil::ui::GetActionCommand(action) == CEditModePage::ID_SAVE && action->isEnabled();
+            }));
             if (c.leave == kCancelThenNext) {
                 m_viewer->OnNext();
                 ASSERT_EQ(CurrentName(), "p2.jpg");

@@ -17,6 +17,8 @@
 #include "develop/page/DevelopedPicture.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
+#include "edit/CEditModePage.h"
+#include "edit/CEditPanelFaces.h"
 #include "edit/IEditImageView.h"
 #include "edit/develop/CDevelopSession.h"
 #include "imageio/CFileSystemDataManager.h"
@@ -38,11 +40,14 @@
 #include "tests/support/TestDng.h"
 #include "tests/support/TestSupport.h"
 #include "imageview/ImageView.h"
+#include "ui/bars/MenuResource.h"
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -235,6 +240,20 @@ TEST_F(ViewerDevelopRawTest, DevelopModeShowsTheRawPreviewsThroughColourManagers
     EXPECT_EQ(m_viewer->OnModeEdit(), 1);
     EXPECT_FALSE(m_viewer->GetDevelopSheet());
     EXPECT_EQ(view->GetColorManagerRef().get(), m_viewer->GetColorManager());
+}
+
+TEST_F(ViewerDevelopRawTest, TheEditPagesSaveMenuHasNoSaveForTheCameraFile)
+{
+    // A camera's file is never written over: Save As and Export stay, Save goes.
+    EXPECT_FALSE(m_viewer->CanSaveCurrentFormat());
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    const std::unique_ptr<QMenu> menu = m_viewer->GetEditPanelFaces()->GetEditModePage()->BuildSaveMenu();
+    std::vector<int> commands;
+    for (const QAction* action : menu->actions())
+        commands.push_back(orquil::ui::GetActionCommand(action));
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), CEditModePage::ID_SAVE), 0);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), CEditModePage::ID_SAVEAS), 1);
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerDevelopRawTest, TheExposureSliderBrightensOrDarkensTheViewAndTheSavedPicture)

@@ -43,6 +43,7 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/bars/MenuResource.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -481,6 +482,31 @@ TEST_F(ViewerEditModeTest, FileSaveInEditModeSavesOnceAStepIsAppliedAndNotWhileA
     session->UndoStep(0);
     m_viewer->ExitEditMode(0);
     m_viewer->SetSaveRunner({});
+}
+
+TEST_F(ViewerEditModeTest, TheEditPagesSaveMenuOffersSaveForTheFilesOwnFormatOnceAStepIsApplied)
+{
+    const bool loaded = orquil::lang::IsBundleLoaded();
+    if (!loaded)
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    const auto saveItem = [&]() -> int {
+        const std::unique_ptr<QMenu> menu = m_viewer->GetEditPanelFaces()->GetEditModePage()->BuildSaveMenu();
+        for (const QAction* action : menu->actions())
+            if (orquil::ui::GetActionCommand(action) == CEditModePage::ID_SAVE)
+                return action->isEnabled() ? 1 : 0;
+        return -1;
+    };
+    CEditMgr* session = EnterWithTool();
+    EXPECT_TRUE(m_viewer->CanSaveCurrentFormat());
+    EXPECT_EQ(saveItem(), 0) << "nothing to save yet";
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    session->Apply(0, 0);
+    EXPECT_EQ(saveItem(), 1);
+    session->UndoStep(0);
+    m_viewer->ExitEditMode(0);
+
+    if (!loaded)
+        orquil::lang::UnloadBundle();
 }
 
 TEST_F(ViewerEditModeTest, AnOpenToolKeepsTheFilmstripAndItsPaletteAsTheyAre)
