@@ -148,15 +148,7 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
 {
     Create(u"", RECT{0, 0, kWidth, 40}, parent, 0);
     setObjectName(QString::fromStdU16String(m_name));
-    // The panel colours of the scheme, as the filter pages have them.
-    if (AreSchemeTablesBuilt()) {
-        const EditTabColors colors = EditTabColors::FromCurrentScheme();
-        QPalette scheme = palette();
-        scheme.setColor(QPalette::Window, colors.tab);
-        scheme.setColor(QPalette::WindowText, colors.text);
-        scheme.setColor(QPalette::ButtonText, colors.text);
-        setPalette(scheme);
-    }
+    ApplyColors();
     setAutoFillBackground(true);
     m_bottom = kMargin;
     const int top = NextRow(22);
@@ -208,6 +200,43 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
     FinishLayout();
 }
 
+QColor CDevelopGroup::BodyColor(bool active)
+{
+    // The panel colours of the scheme, as the filter pages have them; the active group stands a
+    // little towards the text colour, so it shows in light and dark schemes alike.
+    const EditTabColors colors = EditTabColors::FromCurrentScheme();
+    if (!active)
+        return colors.tab;
+    const auto mix = [](int body, int text) { return (body * 7 + text) / 8; };
+    return QColor(mix(colors.tab.red(), colors.text.red()), mix(colors.tab.green(), colors.text.green()),
+                  mix(colors.tab.blue(), colors.text.blue()));
+}
+
+QColor CDevelopGroup::TextColor()
+{
+    return EditTabColors::FromCurrentScheme().text;
+}
+
+void CDevelopGroup::ApplyColors()
+{
+    if (!AreSchemeTablesBuilt())
+        return;
+    QPalette scheme = palette();
+    scheme.setColor(QPalette::Window, BodyColor(m_activeLook));
+    scheme.setColor(QPalette::WindowText, TextColor());
+    scheme.setColor(QPalette::ButtonText, TextColor());
+    setPalette(scheme);
+}
+
+void CDevelopGroup::SetActiveLook(bool active)
+{
+    if (active == m_activeLook)
+        return;
+    m_activeLook = active;
+    ApplyColors();
+    update();
+}
+
 bool CDevelopGroup::IsAltProbeActive(std::initializer_list<int> ids) const
 {
     for (const int id : ids)
@@ -252,6 +281,11 @@ LRESULT CDevelopGroup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_LBUTTONUP && onActivated)
         onActivated(this);
+    if (message == WM_SYSCOLORCHANGE) {
+        ApplyColors();
+        if (onColorsChanged)
+            onColorsChanged();
+    }
     if (message == kFancySliderAlt) {
         // Alt down or up on a probe slider: the preview shows what it acts on, or the picture again.
         if (m_recordHistory)

@@ -14,6 +14,7 @@
 #include "imaging/HistogramSet.h"
 #include "platform/widgets/CWnd.h"
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
 
@@ -150,6 +151,15 @@ public:
     /// Told when the user touches the group (a click on it, a change recorded with its name): it
     /// becomes its column's active group.
     std::function<void(CDevelopGroup* group)> onActivated;
+    /// The column's active group has its body in the active-group colour, the others in the
+    /// inactive one; subgroups inside it take the group's colours.
+    void SetActiveLook(bool active);
+    bool HasActiveLook() const { return m_activeLook; }
+    /// The panel colours of the current scheme: a group's body, active or not, and its text.
+    static QColor BodyColor(bool active);
+    static QColor TextColor();
+    /// Told after a system colour change, once the group has taken the scheme's new colours.
+    std::function<void()> onColorsChanged;
     QCheckBox* GetSwitch() const { return m_switch; }
     QToolButton* GetResetButton() const { return m_reset; }
     /// Sets a slider as a user's move would (tests and the keyboard).
@@ -170,6 +180,7 @@ protected:
     /// Places a control row below the last one; answers its top.
     int NextRow(int height);
     void FinishLayout();
+    void ApplyColors();
     /// A point of the shown picture (fractions) on the picture before any develop step: the view
     /// shows the developed picture, turned and cropped, so the point goes back through the
     /// geometry of the current settings; as it is without a picture.
@@ -188,6 +199,7 @@ protected:
     int m_version = 7;
     BOOL m_recordHistory = TRUE;
     BOOL m_atDefaults = TRUE;
+    bool m_activeLook = false;
     QCheckBox* m_switch = nullptr;
     QToolButton* m_reset = nullptr;
     std::vector<std::pair<int, CFancySlider*>> m_sliders;

@@ -345,6 +345,8 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
             continue;
         }
         group->CreateGroup(m_pane);
+        // Its own width, before the pane fits it to the section.
+        m_widestGroup = std::max(m_widestGroup, group->width() + 16);
         const int section = m_pane->AddGroup(QString::fromStdU16String(group->GetGroupName()));
         m_pane->SetGroupWindow(section, group, group->height());
         m_stacked.push_back(group);
@@ -353,6 +355,7 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
                 m_pane->SetGroupWindowHeight(at, height);
         };
         group->onActivated = [this](CDevelopGroup* touched) { ActivateGroup(touched); };
+        group->onColorsChanged = [this] { ApplySectionLook(); };
     }
     if (m_groups.empty()) {
         const int section = m_pane->AddGroup(QString::fromStdU16String(TabName(index)));
@@ -362,6 +365,7 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         OnCaptionClicked(section, modifiers);
         return true;
     };
+    ApplySectionLook();
     LoadExpandStates();
 }
 
@@ -611,6 +615,22 @@ void CDevelopTab::ShowActiveGroup()
 {
     for (int i = 0; i < m_pane->GetGroupCount(); ++i)
         m_pane->SetGroupSpecial(i, m_activeGroup && m_pane->GetGroupWindow(i) == m_activeGroup);
+    for (CDevelopGroup* group : m_stacked)
+        group->SetActiveLook(group == m_activeGroup);
+}
+
+void CDevelopTab::ApplySectionLook()
+{
+    // The captions of the other groups stand a quarter towards the pane's background.
+    const QColor text = CDevelopGroup::TextColor();
+    const QColor background = EditTabColors::FromCurrentScheme().panel;
+    const auto quarter = [](int t, int b) { return (t * 3 + b) / 4; };
+    const COLORREF normal = RGB(quarter(text.red(), background.red()), quarter(text.green(), background.green()),
+                                quarter(text.blue(), background.blue()));
+    const COLORREF highlighted = RGB(text.red(), text.green(), text.blue());
+    for (int i = 0; i < m_pane->GetGroupCount(); ++i)
+        m_pane->SetGroupTextColors(i, normal, highlighted);
+    m_pane->SetColumnWidth(m_widestGroup);
 }
 
 void CDevelopTab::OnCaptionClicked(int section, Qt::KeyboardModifiers modifiers)
@@ -710,6 +730,7 @@ void CDevelopTab::RebuildStack(const CDevelopParams& settings, bool always)
         m_pane->SetGroupWindow(section, group, group->height());
     }
     m_stacked = held;
+    ApplySectionLook();
     LoadExpandStates();
 }
 

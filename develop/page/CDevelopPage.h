@@ -185,6 +185,9 @@ private:
     /// extra more pixels would not fit.
     void AutoCollapse(int section, int extra);
     void ShowActiveGroup();
+    /// The sections' caption texts in the scheme's colours and the groups' column centred in the
+    /// pane, after sections are added and after a system colour change.
+    void ApplySectionLook();
     void ShowSelectiveGroups();
     std::array<QToolButton*, 3> m_modeButtons{};
     std::array<QWidget*, 3> m_indicators{};
@@ -206,6 +209,8 @@ private:
     std::vector<CDevelopGroup*> m_stacked;
     CDevelopGroup* m_activeGroup = nullptr;
     BOOL m_autoCollapse = TRUE;
+    /// The widest group seen plus its section's insets, never below 130: the centred column.
+    int m_widestGroup = 130;
 };
 
 class CDevelopPage : public QWidget, public IDevelopCallback, public IDevelopKeyTarget {

@@ -21,6 +21,7 @@ struct PaneGroup {
     std::vector<PaneTask> tasks;
     QPointer<QWidget> window;
     int windowHeight = 0;
+    COLORREF specialTextColor = CLR_SCHEME_DEFAULT;
     QRect captionRect;
     QRect bodyRect;
     std::vector<QRect> taskRects;
@@ -53,19 +54,23 @@ public:
 
     std::vector<PaneGroup> groups;
     bool wrap = false;
+    int columnWidth = 0;
 
     void Relayout()
     {
         const int width = std::max(60, m_pane->viewport()->width());
+        // The viewport leaves the scroll bar out already, so a column is centred in what shows.
+        const int sectionWidth = columnWidth > 0 ? std::min(columnWidth, width - 2 * kPaneMargin) : width - 2 * kPaneMargin;
+        const int left = columnWidth > 0 ? (width - sectionWidth) / 2 : kPaneMargin;
         int y = kPaneMargin;
         for (PaneGroup& group : groups) {
-            group.captionRect = QRect(kPaneMargin, y, width - 2 * kPaneMargin, kCaptionHeight);
+            group.captionRect = QRect(left, y, sectionWidth, kCaptionHeight);
             y += kCaptionHeight;
             group.taskRects.clear();
             if (group.window) {
                 // A hosted window fills the body with a one-pixel margin.
                 if (group.info.expanded) {
-                    group.bodyRect = QRect(kPaneMargin, y, width - 2 * kPaneMargin, group.windowHeight + 2);
+                    group.bodyRect = QRect(left, y, sectionWidth, group.windowHeight + 2);
                     group.window->setGeometry(group.bodyRect.adjusted(1, 1, -1, -1));
                     group.window->show();
                     y += group.bodyRect.height();
@@ -78,12 +83,11 @@ public:
                 y += 4;
                 for (const PaneTask& task : group.tasks) {
                     const int height = task.info.separator ? kSeparatorHeight : kTaskHeight;
-                    group.taskRects.emplace_back(kPaneMargin + kTaskIndent, y,
-                                                 width - 2 * kPaneMargin - 2 * kTaskIndent, height);
+                    group.taskRects.emplace_back(left + kTaskIndent, y, sectionWidth - 2 * kTaskIndent, height);
                     y += height;
                 }
                 y += 4;
-                group.bodyRect = QRect(kPaneMargin, top, width - 2 * kPaneMargin, y - top);
+                group.bodyRect = QRect(left, top, sectionWidth, y - top);
             } else {
                 group.bodyRect = QRect();
             }
@@ -105,8 +109,12 @@ protected:
             const bool ownFrame = m_pane->PaintGroupFrame(painter, g, group.captionRect, group.bodyRect);
             if (!style)
                 continue;
-            if (!ownFrame)
-                style->OnDrawTasksGroupCaption(&painter, PaneRect(group.captionRect), group.info, group.caption, font());
+            if (!ownFrame) {
+                TasksGroupInfo info = group.info;
+                if (info.special && group.specialTextColor != CLR_SCHEME_DEFAULT)
+                    info.textColor = group.specialTextColor;
+                style->OnDrawTasksGroupCaption(&painter, PaneRect(group.captionRect), info, group.caption, font());
+            }
             if (group.bodyRect.isEmpty())
                 continue;
             if (!ownFrame)
@@ -271,6 +279,29 @@ void CTasksPane::SetGroupSpecial(int group, bool special)
         return;
     m_content->groups[group].info.special = special;
     m_content->update();
+}
+
+void CTasksPane::SetGroupTextColors(int group, COLORREF normal, COLORREF special)
+{
+    if (group < 0 || group >= GetGroupCount())
+        return;
+    m_content->groups[group].info.textColor = normal;
+    m_content->groups[group].specialTextColor = special;
+    m_content->update();
+}
+
+COLORREF CTasksPane::GetGroupTextColor(int group, bool special) const
+{
+    if (group < 0 || group >= GetGroupCount())
+        return CLR_SCHEME_DEFAULT;
+    const PaneGroup& g = m_content->groups[group];
+    return special ? g.specialTextColor : g.info.textColor;
+}
+
+void CTasksPane::SetColumnWidth(int width)
+{
+    m_content->columnWidth = std::max(0, width);
+    m_content->Relayout();
 }
 
 bool CTasksPane::IsGroupSpecial(int group) const

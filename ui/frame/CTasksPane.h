@@ -31,6 +31,13 @@ public:
     /// A special group's caption is drawn in the second caption colours (the highlight).
     void SetGroupSpecial(int group, bool special);
     bool IsGroupSpecial(int group) const;
+    /// A group's caption text colours: normal, and while it is special (CLR_SCHEME_DEFAULT: the
+    /// style's own).
+    void SetGroupTextColors(int group, COLORREF normal, COLORREF special);
+    COLORREF GetGroupTextColor(int group, bool special) const;
+    /// With a width, the groups stand in a column of that width centred in the pane (never wider
+    /// than the pane less its margins); 0 lets them fill the pane.
+    void SetColumnWidth(int width);
     bool IsGroupExpanded(int group) const;
     void SetWrapTasks(bool wrap);
     int GetGroupCount() const;

@@ -16,6 +16,7 @@
 #include "develop/page/CDevelopAdvancedColorGroup.h"
 #include "develop/AdvancedColorCurves.h"
 #include "edit/pages/geometry/CustomRatioDialog.h"
+#include "edit/CTabCtrlSetColors.h"
 #include "edit/viewtools/CColorSelectTool.h"
 #include "edit/viewtools/CDragTool.h"
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
@@ -32,6 +33,7 @@
 #include "core/RegistrySettings.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
 
 #include "edit/develop/CDevelopSession.h"
 #include "edit/develop/DevelopPresets.h"
@@ -713,6 +715,75 @@ TEST_F(DevelopPageTest, TheActiveGroupIsTheOneLastTouchedAndComesBackByName)
     pane = tune->GetPane();
     EXPECT_TRUE(pane->IsGroupCollapsed(0));
     EXPECT_EQ(tune->GetActiveGroup(), groupOf(1));
+}
+
+TEST_F(DevelopPageTest, TheActiveGroupsBodyAndTheCaptionsTakeThePanelColoursAndFollowASchemeChange)
+{
+    SetColorScheme(0);
+    MakePage(false);
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CTasksPane* pane = tune->GetPane();
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(tune->FindGroup(u"Advanced Color"));
+    CDevelopGroup* exposure = tune->FindGroup(u"Exposure");
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(exposure, nullptr);
+    auto body = [](const QWidget* w) { return w->palette().color(QPalette::Window); };
+    auto expectColours = [&](const char* when) {
+        const QColor text = CDevelopGroup::TextColor();
+        const QColor background = EditTabColors::FromCurrentScheme().panel;
+        const COLORREF normal = RGB((text.red() * 3 + background.red()) / 4, (text.green() * 3 + background.green()) / 4,
+                                    (text.blue() * 3 + background.blue()) / 4);
+        for (int i = 0; i < pane->GetGroupCount(); ++i) {
+            EXPECT_EQ(pane->GetGroupTextColor(i, false), normal) << when << " section " << i;
+            EXPECT_EQ(pane->GetGroupTextColor(i, true), RGB(text.red(), text.green(), text.blue())) << when;
+        }
+        for (CDevelopGroup* group : tune->GetStackedGroups())
+            EXPECT_EQ(body(group), CDevelopGroup::BodyColor(group == tune->GetActiveGroup())) << when;
+        // A subgroup has its group's colours.
+        EXPECT_EQ(body(colour->GetBandSubgroup()), body(colour)) << when;
+    };
+    EXPECT_NE(CDevelopGroup::BodyColor(true), CDevelopGroup::BodyColor(false));
+
+    tune->ActivateGroup(colour);
+    EXPECT_TRUE(colour->HasActiveLook());
+    expectColours("the colour group active");
+    tune->ActivateGroup(exposure);
+    EXPECT_FALSE(colour->HasActiveLook());
+    EXPECT_TRUE(exposure->HasActiveLook());
+    expectColours("the exposure group active");
+
+    // The frame tells every window of a system colour change; the groups and captions follow.
+    const QColor before = CDevelopGroup::BodyColor(true);
+    SetColorScheme(2);
+    ASSERT_NE(CDevelopGroup::BodyColor(true), before);
+    for (CDevelopGroup* group : tune->GetStackedGroups())
+        SendMessageW(group->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+    expectColours("after the scheme changed");
+    SetColorScheme(0);
+}
+
+TEST_F(DevelopPageTest, TheGroupsStandInAColumnCentredInAWidePane)
+{
+    m_page->resize(800, 700);
+    m_page->show();
+    QApplication::processEvents();
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CTasksPane* pane = tune->GetPane();
+    ASSERT_GE(pane->GetGroupCount(), 2);
+    const int visible = pane->viewport()->width();
+    const int column = CDevelopGroup::kWidth + 16;
+    ASSERT_GT(visible, column + 40);
+    for (int i = 0; i < pane->GetGroupCount(); ++i) {
+        const QRect caption = pane->GetGroupCaptionRect(i);
+        EXPECT_EQ(caption.width(), column) << i;
+        EXPECT_NEAR(caption.center().x(), visible / 2, 1) << i;
+    }
+    // A narrow pane: the sections fill it less its margins.
+    pane->resize(240, pane->height());
+    ASSERT_LT(pane->viewport()->width(), column + 2 * pane->GetPaneMargin());
+    const QRect caption = pane->GetGroupCaptionRect(0);
+    EXPECT_EQ(caption.left(), pane->GetPaneMargin());
+    EXPECT_EQ(caption.width(), pane->viewport()->width() - 2 * pane->GetPaneMargin());
 }
 
 TEST_F(DevelopPageTest, AutoCollapseClosesOnlyWhatNoLongerFitsFromTheBottomUp)
