@@ -30,6 +30,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -427,10 +428,21 @@ bool COnlineFileListCtrl::ConfirmTransfer(const std::vector<DroppedItem>& items,
 {
     if (items.empty())
         return false;
+    // The first item must be something whose folder is known: an online node with its parent, or a
+    // local file or folder (a link by what it points to) inside an existing folder.
     const DroppedItem& first = items.front();
-    if (first.Online)
-        return static_cast<bool>(m_model.GetDataTree().FindNodeByPath(first.Path));
-    return !first.Path.empty();
+    if (first.Online) {
+        const OnlineNodePtr node = m_model.GetDataTree().FindNodeByPath(first.Path);
+        return node && node->Parent;
+    }
+    std::error_code error;
+    const std::filesystem::path path(first.Path);
+    if (first.Path.empty() || !path.is_absolute())
+        return false;
+    const std::filesystem::path entry = std::filesystem::canonical(path, error);
+    if (error || entry == entry.root_path())
+        return false;
+    return std::filesystem::is_directory(entry.parent_path(), error);
 }
 
 void COnlineFileListCtrl::ShowWarning(const std::u16string& text, const std::u16string* caption)

@@ -636,6 +636,41 @@ TEST_F(OnlineFileListCtrlTest, LocalFilesAreTakenOnlyWhenTheUploadTakesOneOfThem
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(OnlineFileListCtrlTest, ATransferIsConfirmedOnlyForAFirstItemWhoseFolderIsKnown)
+{
+    const auto nodes = Fill({u"Sub", u"a.jpg"});
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("orquil-online-list-confirm-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder");
+    std::ofstream(dir / "pic.jpg") << "x";
+    std::error_code error;
+    std::filesystem::create_symlink(dir / "pic.jpg", dir / "link.jpg", error);
+    std::filesystem::create_symlink(dir / "gone.jpg", dir / "dangling.jpg", error);
+    const auto local = [&dir](const char* name) { return (dir / name).u16string(); };
+    struct Case {
+        const char* what;
+        std::vector<DroppedItem> items;
+        bool confirmed;
+    } const cases[] = {
+        {"nothing", {}, false},
+        {"a local picture", {{local("pic.jpg"), false, false}}, true},
+        {"a local folder", {{local("folder"), true, false}}, true},
+        {"a link to a picture", {{local("link.jpg"), false, false}}, true},
+        {"a file that is gone", {{local("gone.jpg"), false, false}}, false},
+        {"a link whose file is gone", {{local("dangling.jpg"), false, false}}, false},
+        {"a name without its folder", {{u"pic.jpg", false, false}}, false},
+        {"the top of the disk", {{u"/", true, false}}, false},
+        {"only the first item counts", {{local("gone.jpg"), false, false}, {local("pic.jpg"), false, false}}, false},
+        {"an online file", {{nodes[1]->GetPath(), false, true}}, true},
+        {"an online folder", {{nodes[0]->GetPath(), true, true}}, true},
+        {"an online path the tree does not hold", {{nodes[0]->GetPath() + u"/nowhere.jpg", false, true}}, false},
+        {"the top of the online storage", {{root->GetPath(), true, true}}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list->ConfirmTransfer(c.items, folder->GetPath()), c.confirmed) << c.what;
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(OnlineFileListCtrlTest, ADragRestingNearTheBottomEdgeScrollsTheList)
 {
     std::vector<std::u16string> names;
