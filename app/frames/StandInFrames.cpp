@@ -38,7 +38,9 @@
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/MenuResource.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
@@ -159,6 +161,8 @@ public:
     OnlineResumeWatcher(QWidget* frame, COnlineManager* manager, COptions* options)
         : m_frame(frame), m_manager(manager), m_options(options)
     {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, m_frame, [this] { Offer(); });
         m_manager->GetNotifier().AddObserver(this);
     }
     ~OnlineResumeWatcher() { m_manager->GetNotifier().RemoveObserver(this); }
@@ -167,38 +171,58 @@ public:
     {
         const COnlineChangeParms* change = AsOnlineChange(hint);
         if (change && change->GetCode() == OCP_SIGNEDIN)
-            QTimer::singleShot(0, m_frame, [this] { Offer(); });
+            QTimer::singleShot(0, m_frame, [this] { m_timer.start(kResumeCheckDelayMs); });
         return true;
     }
 
 private:
     void Offer()
     {
-        int waiting = 0;
-        for (TransferItemList* list : {&m_manager->GetUploadList(), &m_manager->GetDownloadList()})
-            waiting += list->CountInState(TRANSFER_ITEM_STOPPED) + list->CountInState(TRANSFER_ITEM_FAILED);
-        if (waiting == 0)
-            return;
-        bool always = false;
-        if (m_options) {
+        ResumeTransfersSteps steps;
+        steps.waitingJobs = [this] {
+            int waiting = 0;
+            for (TransferItemList* list : {&m_manager->GetUploadList(), &m_manager->GetDownloadList()})
+                waiting += list->CountInState(TRANSFER_ITEM_STOPPED) + list->CountInState(TRANSFER_ITEM_FAILED);
+            return waiting;
+        };
+        steps.busy = [this] {
+            return !m_frame->isActiveWindow() || QGuiApplication::mouseButtons() != Qt::NoButton ||
+                   QApplication::activeModalWidget() != nullptr;
+        };
+        steps.alwaysResume = [this] { return ReadAlways(); };
+        steps.setAlwaysResume = [this] {
             auto ref = m_options->GetOnlineOptions();
             auto guard = ref.GetGuard();
             if (COnlineOptions* online = guard.Lock())
-                always = online->OnlineResumeTransfersOnStartup != 0;
-        }
-        if (!always) {
-            const std::u16string text = orquil::lang::LoadString(262);
-            const std::u16string caption = orquil::lang::LoadString(263);
-            if (MessageBoxW(orquil::widgets::HandleFromWidget(m_frame), text.c_str(), caption.c_str(),
-                            MB_YESNO | MB_ICONQUESTION) != IDYES)
-                return;
-        }
-        m_manager->ResumeSavedTransfers();
+                online->OnlineResumeTransfersOnStartup = 1;
+        };
+        steps.ask = [this](bool& dontAskAgain) {
+            COkCancelNoShowMessageBox box(262, 263, 1034, MB_ICONQUESTION, FALSE, m_frame, 31004, 31005, FALSE);
+            const bool ok = box.DoModal() == IDOK;
+            dontAskAgain = box.IsDontShowChecked() != FALSE;
+            return ok;
+        };
+        steps.resume = [this] { m_manager->ResumeSavedTransfers(); };
+        if (!m_options)
+            steps.setAlwaysResume = nullptr;
+        if (RunResumeTransfersCheck(steps) == ResumeCheckResult::Later)
+            m_timer.start(kResumeCheckRetryMs);
+    }
+
+    bool ReadAlways() const
+    {
+        if (!m_options)
+            return false;
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        const COnlineOptions* online = guard.Lock();
+        return online && online->OnlineResumeTransfersOnStartup != 0;
     }
 
     QWidget* m_frame;
     COnlineManager* m_manager;
     COptions* m_options;
+    QTimer m_timer;
 };
 
 namespace {

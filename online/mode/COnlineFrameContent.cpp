@@ -365,3 +365,21 @@ LRESULT COnlineFrameContent::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     default: return CWindowBase::WindowProc(message, wParam, lParam);
     }
 }
+
+ResumeCheckResult RunResumeTransfersCheck(const ResumeTransfersSteps& steps)
+{
+    if (!steps.waitingJobs || steps.waitingJobs() <= 0)
+        return ResumeCheckResult::NothingWaiting;
+    if (steps.busy && steps.busy())
+        return ResumeCheckResult::Later;
+    if (!steps.alwaysResume || !steps.alwaysResume()) {
+        bool dontAskAgain = false;
+        if (!steps.ask || !steps.ask(dontAskAgain))
+            return ResumeCheckResult::Declined;
+        if (dontAskAgain && steps.setAlwaysResume)
+            steps.setAlwaysResume();
+    }
+    if (steps.resume)
+        steps.resume();
+    return ResumeCheckResult::Resumed;
+}

@@ -34,6 +34,25 @@ inline constexpr UINT WM_ONLINE_SIGNED_IN = WM_APP + 1027;
 inline constexpr UINT WM_ONLINE_FOLDER_CHANGED = WM_APP + 1028;
 inline constexpr UINT WM_ONLINE_SIGNED_OUT = WM_APP + 1029;
 
+/// The offer to resume the transfers a former session left, made a while after a sign-in so that
+/// the service's first pages come first, and again later while the program or the user is busy.
+inline constexpr int kResumeCheckDelayMs = 8000;
+inline constexpr int kResumeCheckRetryMs = 5000;
+struct ResumeTransfersSteps {
+    /// Jobs still to start, stopped or failed, in both queues.
+    std::function<int()> waitingJobs;
+    /// The program works, the frame is not in front or a mouse button is down: ask later.
+    std::function<bool()> busy;
+    /// "OnlineResumeTransfersOnStartup": resume without asking; the setter turns it on.
+    std::function<bool()> alwaysResume;
+    std::function<void()> setAlwaysResume;
+    /// The question; true for OK, with the "do not ask again" box's state.
+    std::function<bool(bool& dontAskAgain)> ask;
+    std::function<void()> resume;
+};
+enum class ResumeCheckResult { NothingWaiting, Later, Declined, Resumed };
+ResumeCheckResult RunResumeTransfersCheck(const ResumeTransfersSteps& steps);
+
 class COnlineFrameContent : public QWidget, public CWindowBase, public Observer, public IOnlineWebViewOwner {
 public:
     enum ViewMode { kWebView = 0, kFileView = 1 };

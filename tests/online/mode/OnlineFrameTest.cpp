@@ -236,6 +236,50 @@ TEST_F(OnlineFrame, TheMenuOverTheWebViewRunsPageCommandsAndHandsFileCommandsOn)
     EXPECT_FALSE(alone.OnCmdMsg(2143, CN_COMMAND, nullptr, nullptr));
 }
 
+// After a sign-in the transfers a former session left are offered again: not when none waits,
+// later while the user is busy, without a question once the user chose so in the question itself.
+TEST(OnlineResumeTransfers, TheOfferWaitsForTheUserAndCanBeAnsweredForGood)
+{
+    const struct {
+        const char* what;
+        int waiting;
+        bool busy;
+        bool always;
+        bool answerOk;
+        bool dontAskAgain;
+        ResumeCheckResult result;
+        bool asked;
+        bool storedAlways;
+        bool resumed;
+    } cases[] = {
+        {"nothing left", 0, false, false, true, false, ResumeCheckResult::NothingWaiting, false, false, false},
+        {"the user is busy", 3, true, false, true, false, ResumeCheckResult::Later, false, false, false},
+        {"OK", 3, false, false, true, false, ResumeCheckResult::Resumed, true, false, true},
+        {"OK, and never ask again", 3, false, false, true, true, ResumeCheckResult::Resumed, true, true, true},
+        {"Cancel, with the box ticked", 3, false, false, false, true, ResumeCheckResult::Declined, true, false, false},
+        {"chosen before", 2, false, true, false, false, ResumeCheckResult::Resumed, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool asked = false, storedAlways = false, resumed = false;
+        ResumeTransfersSteps steps;
+        steps.waitingJobs = [&c] { return c.waiting; };
+        steps.busy = [&c] { return c.busy; };
+        steps.alwaysResume = [&c] { return c.always; };
+        steps.setAlwaysResume = [&storedAlways] { storedAlways = true; };
+        steps.ask = [&c, &asked](bool& dontAskAgain) {
+            asked = true;
+            dontAskAgain = c.dontAskAgain;
+            return c.answerOk;
+        };
+        steps.resume = [&resumed] { resumed = true; };
+        EXPECT_EQ(RunResumeTransfersCheck(steps), c.result);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(storedAlways, c.storedAlways);
+        EXPECT_EQ(resumed, c.resumed);
+    }
+}
+
 TEST_F(OnlineFrame, SigningOutAsksTheModelFirst)
 {
     SetHost(u"", u"alice", true);
