@@ -24,6 +24,7 @@
 #include "imageview/SurveyWindow.h"
 
 #include <QComboBox>
+#include <array>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -54,6 +55,13 @@ public:
     int GetUndoCount(int) override { return undoCount; }
     std::u16string GetUndoName() override { return undoName; }
     bool CanSaveCurrentFormat() override { return canSaveFormat; }
+    BOOL SaveEditedImage(int saveInPlace, std::u16string, CDIBPtr*, int, int, int, int makeCurrent,
+                         int saveCopy) override
+    {
+        saves.push_back({saveInPlace, makeCurrent, saveCopy});
+        return FALSE;
+    }
+    void ExportImage(const std::u16string&) override { ++exports; }
     int ExitEditMode(int value) override
     {
         exits.push_back(value);
@@ -63,6 +71,9 @@ public:
     std::u16string undoName;
     bool canSaveFormat = true;
     std::vector<int> exits;
+    /// {in place, make current, copy} of each save asked for.
+    std::vector<std::array<int, 3>> saves;
+    int exports = 0;
 };
 
 /// A develop session that only says whether it keeps settings for the picture.
@@ -240,6 +251,26 @@ TEST_F(EditPanel, TheSaveMenuFollowsTheFilesFormatTheStepsAndTheHeldDevelopSetti
     session.SetDevelopSession(nullptr);
 }
 
+TEST_F(EditPanel, EachSaveMenuChoiceSavesOrExportsAsItSays)
+{
+    CEditModePage* page = faces.GetEditModePage();
+    using Save = std::array<int, 3>;
+    page->OnSaveCommand(CEditModePage::ID_SAVE);
+    page->OnSaveCommand(CEditModePage::ID_SAVECOPY);
+    EXPECT_EQ(host.saves, (std::vector<Save>{{1, 1, 0}, {0, 0, 1}}));
+    // Save As and Export wait for the session's short timers.
+    page->OnSaveCommand(CEditModePage::ID_SAVEAS);
+    page->OnSaveCommand(CEditModePage::ID_EXPORT);
+    EXPECT_EQ(host.saves.size(), 2u);
+    EXPECT_EQ(host.exports, 0);
+    session.OnTimer(9);
+    session.OnTimer(10);
+    EXPECT_EQ(host.saves.back(), (Save{0, 1, 0}));
+    EXPECT_EQ(host.exports, 1);
+    page->OnSaveCommand(0); // no choice
+    EXPECT_EQ(host.saves.size(), 3u);
+}
+
 TEST_F(EditPanel, DoneAndEscapeLeaveEditMode)
 {
     CEditModePage* page = faces.GetEditModePage();
@@ -269,6 +300,10 @@ TEST_F(EditPanel, ScreenshotOfThePanel)
     faces.show();
     QCoreApplication::processEvents();
     faces.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/edit-page.png");
+    host.undoCount = 1;
+    const std::unique_ptr<QMenu> saveMenu = faces.GetEditModePage()->BuildSaveMenu();
+    saveMenu->adjustSize();
+    saveMenu->grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/save-menu.png");
     faces.GetEditModePage()->OnToolCommand(27283);
     faces.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/filter-host.png");
 }
