@@ -246,18 +246,30 @@ void InstallBatchBrowserTools()
     });
 }
 
+BatchWizardHost ViewerBatchWizardHost(QWidget* owner, CDataManager* data, COptions* options,
+                                      const CDirRefTable& entries)
+{
+    BatchWizardHost host;
+    host.owner = owner;
+    host.dataManager = data;
+    // The options give the metadata dates their formats in text overlays and output names.
+    host.options = options;
+    if (entries.GetCount() > 0) {
+        const std::u16string path = entries.GetAt(0)->GetPath();
+        const std::size_t slash = path.find_last_of(u'/');
+        if (slash != std::u16string::npos)
+            host.browsedFolder = path.substr(0, slash);
+    }
+    return host;
+}
+
 void InstallBatchViewerTools()
 {
     orquil::viewer::GetViewerOutputHooks().batchProcess = [](Viewer& viewer, const CDirRefTable& entries) {
         if (entries.GetCount() != 1)
             return 0;
-        BatchWizardHost host;
-        host.owner = static_cast<QWidget*>(&viewer);
-        host.dataManager = viewer.GetDataManager();
-        const std::u16string path = entries.GetAt(0)->GetPath();
-        const std::size_t slash = path.find_last_of(u'/');
-        if (slash != std::u16string::npos)
-            host.browsedFolder = path.substr(0, slash);
+        const BatchWizardHost host =
+            ViewerBatchWizardHost(static_cast<QWidget*>(&viewer), viewer.GetDataManager(), viewer.GetOptions(), entries);
         return RunBatchProcessWizard(host, entries) ? 1 : 0;
     };
     orquil::viewer::GetViewerOutputHooks().batchTool = [](Viewer& viewer, WORD command, const CDirRefTable& entries) {
