@@ -4,6 +4,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "maintenance/CBackup.h"
 #include "platform/base/Text.h"
@@ -113,6 +114,28 @@ public:
     void ShowMessage(int, const std::u16string&) override {}
 };
 
+/// The bytes of the pictures below a folder: every regular file but the catalogue's copy, its zip
+/// and the backup set's own record.
+long long PictureBytes(const fs::path& folder)
+{
+    long long bytes = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const fs::path& path = it->path();
+        if (it->is_regular_file(error) && path.filename() != "Asset.dbf" && path.extension() != ".zip" &&
+            path.extension() != ".bkup")
+            bytes += static_cast<long long>(it->file_size(error));
+    }
+    return bytes;
+}
+
+long long& OursBytes()
+{
+    static long long bytes = -1;
+    return bytes;
+}
+
 void BM_BackupFiles_Ours(benchmark::State& state)
 {
     const fs::path location = orquil::bench::ScratchFolder("backup") / "units";
@@ -138,6 +161,7 @@ void BM_BackupFiles_Ours(benchmark::State& state)
             break;
         }
     }
+    OursBytes() = PictureBytes(location);
 }
 BENCHMARK(BM_BackupFiles_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -163,6 +187,8 @@ void BM_BackupFiles_CpA(benchmark::State& state)
 {
     const fs::path target = orquil::bench::ScratchFolder("backup") / "cp-copy";
     RunTool(state, {"/usr/bin/cp", "-a", Pictures().string(), target.string()}, target);
+    // Once: the backup holds every byte of the pictures, as the copy does.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("picture bytes", OursBytes(), PictureBytes(target)));
 }
 BENCHMARK(BM_BackupFiles_CpA)->Unit(benchmark::kMillisecond)->UseRealTime();
 
