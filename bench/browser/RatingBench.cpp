@@ -5,6 +5,7 @@
 
 #include "bench/browser/BrowserBenchApp.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "browser/CFileListController.h"
 #include "core/ThreadLib.h"
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +173,18 @@ void Ours_RateTwoHundred(benchmark::State& state)
 }
 BENCHMARK(Ours_RateTwoHundred)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// How many pictures in the folder hold an XMP rating: what both sides must agree on.
+long long RatedFiles(const fs::path& folder)
+{
+    long long rated = 0;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        std::ifstream in(item.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        rated += bytes.find("Rating") != std::string::npos;
+    }
+    return rated;
+}
+
 void ExifTool_RateTwoHundred(benchmark::State& state)
 {
     RatingBenchFolder& folder = RatingFolder();
@@ -184,9 +199,12 @@ void ExifTool_RateTwoHundred(benchmark::State& state)
         args.insert(args.end(), folder.copies.begin(), folder.copies.end());
         orquil::bench::QuietTool tool(args);
         if (!tool.Run().succeeded)
-            state.SkipWithError("exiftool failed");
+            return state.SkipWithError("exiftool failed");
         rating = rating == 3 ? 4 : 3;
     }
+    // Once: every picture rated on both sides.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures rated", RatedFiles(folder.ours),
+                                                                  RatedFiles(folder.theirs)));
 }
 BENCHMARK(ExifTool_RateTwoHundred)->Unit(benchmark::kMillisecond)->UseRealTime();
 
