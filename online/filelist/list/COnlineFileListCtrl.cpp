@@ -1,6 +1,7 @@
 #include "online/filelist/list/COnlineFileListCtrl.h"
 
 #include "browser/CLabelEdit.h"
+#include "browser/FileListBusyIndicator.h"
 #include "online/filelist/list/OnlineFileListController.h"
 #include "online/mode/OnlineDialogs.h"
 #include "online/model/COnlineModel.h"
@@ -15,6 +16,7 @@
 #include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/dialogs/CNoBeepMessageBox.h"
+#include "ui/taskpane/CEZSnakeCtrl.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +28,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QProgressBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -134,10 +135,10 @@ int COnlineFileListCtrl::OnCreate()
             AutoSizeColumn(column);
         });
     }
-    m_busy = new QProgressBar(this);
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(100, 10);
+    // The same snake bar as the local file lists, hidden until a folder takes long to load.
+    m_busy = orquil::browser::ShowBusyIndicatorAt(
+        nullptr, this, RECT{0, 0, orquil::browser::kBusyIndicatorWidth, orquil::browser::kBusyIndicatorHeight},
+        kBusyIndicatorId);
     m_busy->hide();
     SetColors(GetSchemeColor(87), GetSchemeColor(88), GetSchemeColor(89), GetSchemeColor(90));
     DWORD stored = 0;
@@ -643,14 +644,16 @@ void COnlineFileListCtrl::HandleTimer(UINT_PTR id)
             return;
         m_shownText = m_pendingBusyText;
         PlaceBusy();
-        if (m_busy)
+        if (m_busy) {
+            m_busy->Reset();
             m_busy->show();
+        }
         SetTimer(GetSafeHwnd(), kBusyStepTimer, 25);
         Invalidate();
         return;
     case kBusyStepTimer:
         if (m_busy)
-            m_busy->update();
+            m_busy->StepIt();
         return;
     case kRenameTimer:
         KillTimer(GetSafeHwnd(), kRenameTimer);
@@ -710,7 +713,8 @@ void COnlineFileListCtrl::PlaceBusy()
         return;
     RECT content;
     m_viewMode->GetContentRect(content);
-    m_busy->move((content.left + content.right) / 2 - 50, (content.top + content.bottom) / 2);
+    m_busy->move((content.left + content.right) / 2 - orquil::browser::kBusyIndicatorWidth / 2,
+                 (content.top + content.bottom) / 2);
 }
 
 // Painting -------------------------------------------------------------------------------------------

@@ -19,7 +19,7 @@ class CLabelEdit;
 class COnlineModel;
 class COptions;
 class QMenu;
-class QProgressBar;
+class CEZSnakeCtrl;
 
 
 // Command relay of the online pane.
@@ -51,6 +51,7 @@ inline constexpr UINT_PTR kTypeAheadTimer = 1001;
 class COnlineFileListCtrl : public CGroupingListCtrl, public IOnlineFileListView {
 public:
     static constexpr int kControlId = 21718;
+    static constexpr int kBusyIndicatorId = 0xFFFF;
 
     COnlineFileListCtrl(COnlineModel& model, COptions& options, IUpdateOnlineStatusBar* statusSink);
     ~COnlineFileListCtrl() override;
@@ -131,6 +132,7 @@ public:
     const std::u16string& GetShownText() const { return m_shownText; }
     const std::u16string& GetTypeAheadText() const { return m_typeAhead; }
     bool IsBusyShown() const;
+    CEZSnakeCtrl* GetBusyIndicator() const { return m_busy; }
     /// Whether the list window has the keyboard focus (the row painting's bit 2).
     bool HasListFocus() const;
     /// Confirms a deletion: (question, name, caption) to IDOK or not; the online delete dialog
@@ -194,7 +196,7 @@ private:
     std::u16string m_statusText;
     std::u16string m_shownText;
     std::u16string m_pendingBusyText;
-    QProgressBar* m_busy = nullptr;
+    CEZSnakeCtrl* m_busy = nullptr;
     CLabelEdit* m_renameEditor = nullptr;
     int m_renameCandidate = -1;
     // A drag resting near an edge scrolls the list; the last point the drag was over.

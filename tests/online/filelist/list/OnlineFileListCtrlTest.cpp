@@ -25,6 +25,10 @@
 #include "ui/bars/MenuResource.h"
 #include "ui/dialogs/CNoBeepMessageBox.h"
 #include "ui/dialogs/DialogServices.h"
+#include "ui/taskpane/CEZSnakeCtrl.h"
+#include "core/ui/BitmapFunctions.h"
+#include "platform/gdi/GdiPaint.h"
+#include "tests/support/ChildrenOfType.h"
 #include "core/ui/DialogTemplates.h"
 
 #include <QApplication>
@@ -1419,6 +1423,25 @@ TEST_F(OnlineFileListCtrlTest, TheBusyTextWaitsAndEnterOpensTheSelection)
     orquil::window::FireTimer(list->GetSafeHwnd(), kBusyShowTimer);
     EXPECT_TRUE(list->IsBusyShown());
     EXPECT_EQ(list->GetShownText(), orquil::lang::LoadString(21776));
+    // It is the file lists' snake bar in their colours, its left edge 50 pixels left of the centre
+    // and its top at the middle, and timer 2 moves it on.
+    {
+        const QList<CEZSnakeCtrl*> snakes = orquil::test::ChildrenOfType<CEZSnakeCtrl>(list);
+        ASSERT_EQ(snakes.size(), 1);
+        CEZSnakeCtrl* snake = snakes.front();
+        EXPECT_TRUE(snake->isVisible());
+        EXPECT_EQ(snake->GetBkColor(), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(snake->GetTailColor(), LightenColor(GetSysColor(COLOR_HIGHLIGHT), 0.5));
+        EXPECT_EQ(snake->GetHeadColor(), GetSysColor(COLOR_HIGHLIGHT));
+        RECT content;
+        list->GetCurrentViewMode()->GetContentRect(content);
+        EXPECT_EQ(snake->geometry(), QRect((content.left + content.right) / 2 - 50, (content.top + content.bottom) / 2,
+                                           100, 10));
+        EXPECT_EQ(orquil::window::GetTimerPeriod(list->GetSafeHwnd(), kBusyStepTimer), 25u);
+        const int head = snake->GetPos();
+        orquil::window::FireTimer(list->GetSafeHwnd(), kBusyStepTimer);
+        EXPECT_NE(snake->GetPos(), head);
+    }
     model.GetNotifier().NotifyChildrenAdded(empty, {}, 1, 0);
     ASSERT_TRUE(PumpUntil([&] { return !list->IsBusyShown(); }));
     EXPECT_EQ(list->GetShownText(), orquil::lang::LoadString(21775));
