@@ -351,8 +351,12 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         m_pane->SetGroupWindow(section, group, group->height());
         m_stacked.push_back(group);
         group->onHeightChanged = [this, group](int height) {
-            if (const int at = SectionOf(group); at >= 0)
+            if (const int at = SectionOf(group); at >= 0) {
                 m_pane->SetGroupWindowHeight(at, height);
+                // A group that grew may push others out of the column.
+                if (m_autoCollapse)
+                    AutoCollapse(at, 0);
+            }
         };
         group->onActivated = [this](CDevelopGroup* touched) { ActivateGroup(touched); };
         group->onColorsChanged = [this] { ApplySectionLook(); };

@@ -829,6 +829,42 @@ TEST_F(DevelopPageTest, AutoCollapseClosesOnlyWhatNoLongerFitsFromTheBottomUp)
     m_page->hide();
 }
 
+TEST_F(DevelopPageTest, AGroupThatGrowsClosesWhatNoLongerFitsFromTheBottomUp)
+{
+    for (const BOOL autoCollapse : {TRUE, FALSE}) {
+        MakePage(false);
+        m_page->SetAutoCollapse(autoCollapse, FALSE);
+        m_page->resize(300, 4000);
+        m_page->show();
+        QApplication::processEvents();
+        CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+        CTasksPane* pane = tune->GetPane();
+        auto* exposure = dynamic_cast<CDevelopExposureGroup*>(tune->FindGroup(u"Exposure"));
+        ASSERT_NE(exposure, nullptr);
+        ASSERT_EQ(pane->GetGroupWindow(0), exposure);
+        ASSERT_GE(pane->GetGroupCount(), 4);
+        // Black and white hides the exposure's colour rows.
+        exposure->SetTreatment(1);
+        tune->CollapseAll();
+        for (int i = 0; i < 3; ++i)
+            pane->onCaptionClicked(i, Qt::NoModifier);
+        const int shrunk = pane->GetGroupWindowHeight(0);
+        // Room for the three open sections as they are, not for the colour rows.
+        const int around = m_page->height() - pane->GetClientHeight();
+        m_page->resize(300, around + pane->widget()->height() + 4);
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_FALSE(pane->IsGroupCollapsed(i)) << i;
+
+        exposure->SetTreatment(0);
+        ASSERT_GT(pane->GetGroupWindowHeight(0), shrunk + 4);
+        EXPECT_FALSE(pane->IsGroupCollapsed(0)) << "the group that grew stays open";
+        EXPECT_FALSE(pane->IsGroupCollapsed(1)) << autoCollapse;
+        EXPECT_EQ(pane->IsGroupCollapsed(2), autoCollapse != FALSE) << "the lowest open one closes first";
+        m_page->hide();
+    }
+}
+
 TEST_F(DevelopPageTest, TheViewNamesTheRetouchBrushWhileItPaints)
 {
     const std::u16string brush = orquil::lang::LoadString(27738).empty() ? u"Retouch Brush"
