@@ -213,6 +213,12 @@ TEST_F(DevelopPageRenders, WhileTheViewComparesTheDetailPreviewShowsThePictureBe
     EXPECT_TRUE(HoldZ(*m_page, false));
     ASSERT_TRUE(preview->GetDetailImage().IsValid());
     EXPECT_TRUE(same(preview->GetDetailImage(), sharpened));
+    // From another tab Z renders no 1:1 preview: it is not shown.
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    preview->SetDetailImage(CDIBPtr());
+    EXPECT_TRUE(HoldZ(*m_page, true));
+    EXPECT_TRUE(HoldZ(*m_page, false));
+    EXPECT_FALSE(preview->GetDetailImage().IsValid());
 }
 
 TEST_F(DevelopPageRenders, ALargeRawPictureCroppedBelowThirtyMegapixelsIsProvedAtFullSize)
