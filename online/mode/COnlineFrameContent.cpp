@@ -302,7 +302,14 @@ bool COnlineFrameContent::Update(Observable*, void* hint)
     // Any thread: nothing but posting happens here.
     const HWND hwnd = GetSafeHwnd();
     switch (change->GetCode()) {
-    case OCP_CURRENTFOLDERCHANGED: PostMessageW(hwnd, WM_ONLINE_FOLDER_CHANGED, 0, 0); return true;
+    case OCP_CURRENTFOLDERCHANGED: {
+        // Each folder as the notice named it: by the time the window records, the model may
+        // have moved on.
+        std::lock_guard lock(m_pagesLock);
+        m_visited.push_back(change->Node);
+        PostMessageW(hwnd, WM_ONLINE_FOLDER_CHANGED, 0, 0);
+        return true;
+    }
     case OCP_SHOWPAGE: {
         std::lock_guard lock(m_pagesLock);
         m_pages.push_back(change->Text);
@@ -321,7 +328,16 @@ bool COnlineFrameContent::Update(Observable*, void* hint)
 LRESULT COnlineFrameContent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_ONLINE_FOLDER_CHANGED: m_history.Record(); return 0;
+    case WM_ONLINE_FOLDER_CHANGED: {
+        std::vector<OnlineNodePtr> visited;
+        {
+            std::lock_guard lock(m_pagesLock);
+            visited.swap(m_visited);
+        }
+        for (const OnlineNodePtr& folder : visited)
+            m_history.Record(folder);
+        return 0;
+    }
     case WM_ONLINE_SHOW_PAGE: {
         std::vector<std::u16string> pages;
         {

@@ -140,6 +140,8 @@ private:
     // Page addresses the sign-in asked for, from any thread; the posted message takes them.
     std::mutex m_pagesLock;
     std::vector<std::u16string> m_pages;
+    /// The folders the model made current, in order, until the window records them.
+    std::vector<OnlineNodePtr> m_visited;
     std::function<void()> m_showHolder;
     std::u16string m_userName;
     int m_viewMode = kWebView;

@@ -2,7 +2,12 @@
 
 void OnlineNavigationHistory::Record()
 {
-    OnlineHistoryEntry entry{0, m_model.GetCurrentFolder()};
+    Record(m_model.GetCurrentFolder());
+}
+
+void OnlineNavigationHistory::Record(const OnlineNodePtr& folder)
+{
+    OnlineHistoryEntry entry{0, folder};
     if (entry.Kind == m_current.Kind && entry.Node == m_current.Node)
         return;
     m_forward.clear();

@@ -18,6 +18,8 @@ public:
 
     /// Takes the model's current folder; a folder other than the current entry cuts the forward list.
     void Record();
+    /// The same for the folder a notice named, when the notice is handled after the model moved on.
+    void Record(const OnlineNodePtr& folder);
     bool CanGoBack() const { return m_back.size() >= 2; }
     bool CanGoForward() const { return !m_forward.empty(); }
     /// Skip folders that left the tree.

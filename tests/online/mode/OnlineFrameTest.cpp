@@ -154,6 +154,20 @@ TEST_F(OnlineFrame, StartingViewsWithoutAServiceAndForASecondFamily)
     EXPECT_TRUE(first.GetHistory().BackList().empty()) << "nothing recorded on the worker";
     ASSERT_TRUE(orquil::test::PumpUntil([&] { return !first.GetHistory().BackList().empty(); }));
     EXPECT_TRUE(first.GetHistory().BackList().back().Node == trips);
+    // Two folders in a row before the window looks: each is recorded, in order.
+    const OnlineNodePtr work = firstModel.AddFolder(firstModel.GetDataTree().GetRoot(), u"Work");
+    const OnlineNodePtr home = firstModel.GetDataTree().GetRoot();
+    firstModel.FromWorker([&firstModel, work, home](COnlineChangeNotifier&) {
+        firstModel.BrowseFolder(work, true, false, true);
+        firstModel.BrowseFolder(home, true, false, true);
+    });
+    firstModel.JoinWorkers();
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return first.GetHistory().BackList().size() >= 3; }));
+    QCoreApplication::processEvents();
+    const auto& back = first.GetHistory().BackList();
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_TRUE(back[1].Node == work);
+    EXPECT_TRUE(back[2].Node == home);
 
     {
         COnlineFrameContent second(nullptr, m_options.get(), std::make_unique<FakeOnlineModel>(), nullptr);
