@@ -41,6 +41,7 @@
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -226,6 +227,20 @@ void CDevelopGroup::ApplyColors()
     scheme.setColor(QPalette::WindowText, TextColor());
     scheme.setColor(QPalette::ButtonText, TextColor());
     setPalette(scheme);
+}
+
+void CDevelopGroup::WatchPresses()
+{
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool CDevelopGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && onActivated)
+        onActivated(this);
+    return CWnd::eventFilter(watched, event);
 }
 
 void CDevelopGroup::SetActiveLook(bool active)

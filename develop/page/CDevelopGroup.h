@@ -151,6 +151,9 @@ public:
     /// Told when the user touches the group (a click on it, a change recorded with its name): it
     /// becomes its column's active group.
     std::function<void(CDevelopGroup* group)> onActivated;
+    /// A mouse press anywhere on the group, its controls included, makes it the active group, as
+    /// a change does; for the controls the group has once built.
+    void WatchPresses();
     /// The column's active group has its body in the active-group colour, the others in the
     /// inactive one; subgroups inside it take the group's colours.
     void SetActiveLook(bool active);
@@ -168,6 +171,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     /// What of the group's own state a reset to the defaults keeps, written into them.
     virtual void KeepOnReset(CDevelopParams& defaults) const { (void)defaults; }

@@ -359,6 +359,7 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
             }
         };
         group->onActivated = [this](CDevelopGroup* touched) { ActivateGroup(touched); };
+        group->WatchPresses();
         group->onColorsChanged = [this] { ApplySectionLook(); };
     }
     if (m_groups.empty()) {

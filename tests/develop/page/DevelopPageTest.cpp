@@ -762,6 +762,33 @@ TEST_F(DevelopPageTest, TheActiveGroupsBodyAndTheCaptionsTakeThePanelColoursAndF
     SetColorScheme(0);
 }
 
+TEST_F(DevelopPageTest, APressAnywhereOnAGroupMakesItTheActiveOne)
+{
+    m_page->show();
+    QApplication::processEvents();
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    auto* balance = dynamic_cast<CDevelopWhiteBalanceGroup*>(tune->FindGroup(u"White Balance"));
+    auto* colour = dynamic_cast<CDevelopAdvancedColorGroup*>(tune->FindGroup(u"Advanced Color"));
+    CDevelopGroup* exposure = tune->FindGroup(u"Exposure");
+    ASSERT_NE(balance, nullptr);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(exposure, nullptr);
+    const int historyBefore = m_page->GetHistory().Count();
+    // A control that changes no setting: the dropper's button, pressed and let go again.
+    tune->ActivateGroup(exposure);
+    QTest::mouseClick(balance->GetPickerButton(), Qt::LeftButton);
+    EXPECT_EQ(tune->GetActiveGroup(), balance);
+    QTest::mouseClick(balance->GetPickerButton(), Qt::LeftButton);
+    // The group's own background, and a control inside one of its subgroups.
+    tune->ActivateGroup(exposure);
+    QTest::mousePress(balance, Qt::LeftButton, Qt::NoModifier, QPoint(balance->width() - 3, balance->height() - 3));
+    EXPECT_EQ(tune->GetActiveGroup(), balance);
+    QTest::mousePress(colour->GetBandSubgroup(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(tune->GetActiveGroup(), colour);
+    EXPECT_EQ(m_page->GetHistory().Count(), historyBefore) << "activating changes no setting";
+    m_page->hide();
+}
+
 TEST_F(DevelopPageTest, TheGroupsStandInAColumnCentredInAWidePane)
 {
     m_page->resize(800, 700);
