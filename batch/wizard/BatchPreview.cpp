@@ -109,6 +109,12 @@ BatchPreview::BatchPreview(int largestSide) : m_runners(std::make_unique<BatchEn
     m_timer.setSingleShot(true);
     m_timer.setInterval(10);
     connect(&m_timer, &QTimer::timeout, this, [this] { StartRender(); });
+    m_slowTimer.setSingleShot(true);
+    m_slowTimer.setInterval(750);
+    connect(&m_slowTimer, &QTimer::timeout, this, [this] {
+        if (IsRendering() && onSlow)
+            onSlow();
+    });
 }
 
 BatchPreview::~BatchPreview() { Stop(); }
@@ -146,16 +152,27 @@ void BatchPreview::StartRender()
     m_next.reset();
     m_pending = false;
     m_done = false;
+    m_percent = 0;
+    m_slowTimer.start();
     m_thread = std::thread([this, job] {
         pthread_setname_np(pthread_self(), "RenderThread");
         Render(job);
         m_done = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (onRenderEnded)
+                    onRenderEnded();
+            },
+            Qt::QueuedConnection);
     });
 }
 
-int BatchPreview::Progress(void* user, int, int)
+int BatchPreview::Progress(void* user, int done, int total)
 {
-    const auto* preview = static_cast<const BatchPreview*>(user);
+    auto* preview = static_cast<BatchPreview*>(user);
+    if (total > 0)
+        preview->m_percent = static_cast<int>(std::clamp<long long>(100LL * done / total, 0, 100));
     return preview->m_pending.load() || preview->m_inactive.load() ? 0 : 1;
 }
 
@@ -267,6 +284,7 @@ void BatchPreview::Stop()
 {
     m_inactive = true;
     m_timer.stop();
+    m_slowTimer.stop();
     m_next.reset();
     if (m_thread.joinable())
         m_thread.join();

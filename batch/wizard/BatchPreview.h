@@ -75,8 +75,16 @@ public:
     bool IsRendering() const { return m_thread.joinable() && !m_done.load(); }
     /// The timer that starts a requested render (10 ms after the last request).
     QTimer& StartTimer() { return m_timer; }
+    /// The timer that calls onSlow when a render still runs 750 ms after it started.
+    QTimer& SlowTimer() { return m_slowTimer; }
+    /// How far the running render's current step is, 0 to 100.
+    int Percent() const { return m_percent.load(); }
     /// Called with each new pair of views.
     std::function<void()> onRendered;
+    /// Called when a render takes long enough to show its progress.
+    std::function<void()> onSlow;
+    /// Called on this object's thread when a render thread ends, finished or stopped.
+    std::function<void()> onRenderEnded;
     /// The local contrast values the last render worked out for its picture (none before).
     const CBatchLCE* AutomaticContrast() const { return m_lceAuto.get(); }
 
@@ -88,11 +96,13 @@ private:
 
     std::unique_ptr<BatchEngine> m_runners;
     QTimer m_timer;
+    QTimer m_slowTimer;
     std::thread m_thread;
     std::atomic<bool> m_pending{false};
     std::atomic<bool> m_inactive{false};
     std::atomic<bool> m_done{true};
     std::atomic<int> m_stopped{0};
+    std::atomic<int> m_percent{0};
     std::shared_ptr<Job> m_next;
     int m_finished = 0;
     std::shared_ptr<const CBatchLCE> m_lceAuto;

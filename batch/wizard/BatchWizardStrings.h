@@ -33,6 +33,8 @@ inline constexpr UINT IDS_BW_DELETE = 47446;
 inline constexpr UINT IDS_BW_SAVE = 47447;
 inline constexpr UINT IDS_BW_SAVE_AS = 47448;
 inline constexpr UINT IDS_BW_RESET = 47449;
+/// "Rendering the preview...", shared with the other previews of the program.
+inline constexpr UINT IDS_BW_RENDERING_PREVIEW = 26169;
 inline constexpr UINT IDS_BW_NO_FILES = 47450;
 inline constexpr UINT IDS_BW_SAVE_FAILED = 47451;
 inline constexpr UINT IDS_BW_NAME_EXISTS = 47452;

@@ -37,6 +37,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPen>
+#include <QProgressBar>
+#include <QTimer>
+#include <QFrame>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -184,6 +187,12 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
             if (const CBatchLCE* automatic = m_preview->AutomaticContrast();
                 automatic != nullptr && m_context.Profile().Lce.Activated)
                 lce->OnPreviewRender(*automatic);
+    };
+    // A render that takes long shows how far it is; each end of a render puts the window away.
+    m_preview->onSlow = [this] { ShowRenderProgress(); };
+    m_preview->onRenderEnded = [this] {
+        if (!m_preview->IsRendering())
+            HideRenderProgress();
     };
     m_tabs->addTab(operations, bw::Text(IDS_BW_TAB_OPERATIONS));
 
@@ -588,6 +597,7 @@ bool CBatchProcessMainPage::OnSetActive()
 
 int CBatchProcessMainPage::OnWizardNext()
 {
+    HideRenderProgress();
     // The last edit goes into the run even when Next comes before the page's timer.
     if (CTabFilterPageEx* shown = CurrentSettingsPage())
         shown->ReportPendingChange();
@@ -1018,7 +1028,44 @@ void CBatchProcessMainPage::keyReleaseEvent(QKeyEvent* event)
 bool CBatchProcessMainPage::OnQueryCancel()
 {
     m_preview->Stop();
+    HideRenderProgress();
     return true;
+}
+
+void CBatchProcessMainPage::ShowRenderProgress()
+{
+    if (m_renderProgress == nullptr) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QStringLiteral("renderProgress"));
+        frame->setFrameShape(QFrame::StyledPanel);
+        frame->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(frame);
+        layout->addWidget(new QLabel(bw::Text(IDS_BW_RENDERING_PREVIEW)));
+        m_renderBar = new QProgressBar;
+        m_renderBar->setObjectName(QStringLiteral("renderProgressBar"));
+        m_renderBar->setRange(0, 100);
+        m_renderBar->setValue(0);
+        layout->addWidget(m_renderBar);
+        m_renderProgress = frame;
+        m_renderPoll = new QTimer(this);
+        m_renderPoll->setInterval(50);
+        connect(m_renderPoll, &QTimer::timeout, this, [this] { m_renderBar->setValue(m_preview->Percent()); });
+    }
+    m_renderBar->setValue(m_preview->Percent());
+    m_renderProgress->adjustSize();
+    // At its own size in the bottom-left corner, over the page.
+    m_renderProgress->move(0, height() - m_renderProgress->height());
+    m_renderProgress->raise();
+    m_renderProgress->show();
+    m_renderPoll->start();
+}
+
+void CBatchProcessMainPage::HideRenderProgress()
+{
+    if (m_renderProgress == nullptr)
+        return;
+    m_renderPoll->stop();
+    m_renderProgress->hide();
 }
 
 void CBatchProcessMainPage::OnHelp()

@@ -29,6 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class BatchPreview;
@@ -99,6 +100,8 @@ public:
     QPushButton* DeleteButton() const { return m_delete; }
     QListWidget* FileList() const { return m_files; }
     QTabWidget* Tabs() const { return m_tabs; }
+    /// The small window that shows how far a preview render is, once it takes longer than 750 ms.
+    QWidget* RenderProgress() const { return m_renderProgress; }
 
 private:
     void FillProfiles(const CString& select);
@@ -129,6 +132,11 @@ private:
     QSize m_shownSize;
     bool m_swapped = false;
     bool m_redrawQueued = false;
+    QWidget* m_renderProgress = nullptr;
+    QProgressBar* m_renderBar = nullptr;
+    QTimer* m_renderPoll = nullptr;
+    void ShowRenderProgress();
+    void HideRenderProgress();
     void UpdateSteps();
     void ClearViews();
     /// One tab for the source and all operations, two for an operation.

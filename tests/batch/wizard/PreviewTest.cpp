@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSlider>
@@ -234,6 +235,43 @@ TEST_F(PreviewTest, StoppingMidRenderLeavesNoThread)
     preview->Request(entries.GetAt(0)->GetPath(), profile, BatchPreview::kAll);
     EXPECT_FALSE(preview->StartTimer().isActive()) << "a stopped preview takes no more requests";
     preview.reset();
+}
+
+TEST_F(PreviewTest, ALongRenderShowsItsProgressUntilItEnds)
+{
+    AddFiles(1, 3000, 2000);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    // The window's delay shortened, so that the first render, which decodes the large picture,
+    // counts as a long one.
+    page.Preview().SlowTimer().setInterval(0);
+    page.RequestRender();
+    bool shown = false;
+    ASSERT_TRUE(WaitFor([&] {
+        shown = shown || (page.RenderProgress() != nullptr && page.RenderProgress()->isVisibleTo(&page));
+        return shown || (page.Preview().Finished() > 0 && !page.Preview().IsRendering());
+    }));
+    ASSERT_TRUE(shown) << "the render outlasted its delay";
+    const auto* bar = page.RenderProgress()->findChild<QProgressBar*>(QStringLiteral("renderProgressBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(page.RenderProgress()->geometry().bottomLeft(), QPoint(0, page.height() - 1)) << "bottom-left corner";
+    ASSERT_TRUE(Settle(page, 0));
+    EXPECT_TRUE(page.RenderProgress()->isHidden()) << "the end of the render puts it away";
+
+    // A quick render of the decoded picture stays under the delay and shows nothing.
+    page.Preview().SlowTimer().setInterval(750);
+    const int before = page.Preview().Finished();
+    page.SelectRow(1);
+    page.OperationList()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    bool shownAgain = false;
+    ASSERT_TRUE(WaitFor([&] {
+        shownAgain = shownAgain || page.RenderProgress()->isVisibleTo(&page);
+        return page.Preview().Finished() > before && !page.Preview().IsRendering() &&
+               !page.Preview().StartTimer().isActive();
+    }));
+    EXPECT_FALSE(shownAgain);
 }
 
 TEST_F(PreviewTest, AnUndecodableFileLeavesBothViewsEmptyAndAnotherRecovers)
