@@ -198,15 +198,33 @@ std::vector<IOnlineFileListItem*> COnlineFileListCtrl::CollectSelectedItems()
 
 // Rows -------------------------------------------------------------------------------------------
 
-void COnlineFileListCtrl::ShiftSelection(int firstRow, int delta)
+// A row carries its own selection and focus marks when it moves, while the grouped list keeps them
+// by row number: the marks come off before rows move and go back on at the rows' new places.
+void COnlineFileListCtrl::ShiftSelection(std::vector<int>& places, int firstRow, int delta)
 {
-    std::vector<int> rows(GetSelectedSet().begin(), GetSelectedSet().end());
-    CGroupingListCtrl::ClearSelection();
-    for (int row : rows) {
-        const int moved = row >= firstRow ? row + delta : row;
-        if (moved >= 0 && moved < m_rowCount)
-            CGroupingListCtrl::SelectItem(moved, FALSE, FALSE);
+    for (int& place : places) {
+        if (place >= firstRow)
+            place += delta;
     }
+}
+
+std::vector<int> COnlineFileListCtrl::TakeRowMarks()
+{
+    std::vector<int> places(GetSelectedSet().begin(), GetSelectedSet().end());
+    places.push_back(GetFocusRow());
+    CGroupingListCtrl::ClearSelection();
+    SetFocusItem(-1);
+    return places;
+}
+
+void COnlineFileListCtrl::PutRowMarks(const std::vector<int>& places, bool focus)
+{
+    for (std::size_t i = 0; i + 1 < places.size(); ++i) {
+        if (places[i] >= 0)
+            CGroupingListCtrl::SelectItem(places[i], FALSE, FALSE);
+    }
+    if (focus && !places.empty() && places.back() >= 0)
+        SetFocusItem(places.back());
 }
 
 void COnlineFileListCtrl::AfterRowsChanged()
@@ -252,6 +270,7 @@ void COnlineFileListCtrl::OnItemsInserted(const std::vector<int>& rows)
         if (focused >= 0 && focused < static_cast<int>(newIndexOfOld.size()))
             SetFocusItem(newIndexOfOld[static_cast<std::size_t>(focused)]);
     } else {
+        std::vector<int> places = TakeRowMarks();
         for (int index : rows) {
             index = std::clamp(index, 0, m_rowCount);
             Item_Tag row;
@@ -260,9 +279,9 @@ void COnlineFileListCtrl::OnItemsInserted(const std::vector<int>& rows)
             row.itemIndex = index;
             m_rows.insert(m_rows.begin() + index, row);
             ++m_rowCount;
-            if (GetSelectedCount() > 0)
-                ShiftSelection(index, 1);
+            ShiftSelection(places, index, 1);
         }
+        PutRowMarks(places, true);
     }
     AfterRowsChanged();
     if (focused < 0 && m_rowCount > 0)
@@ -277,17 +296,19 @@ void COnlineFileListCtrl::OnItemsRemoved(const std::vector<int>& rows)
     const int focused = GetFocusRow();
     const int greatest = GetSelectedCount() > 0 ? *GetSelectedSet().rbegin() : -1;
     int removed = 0;
+    std::vector<int> places = TakeRowMarks();
     for (int index : rows) {
         if (index < 0 || index >= m_rowCount)
             continue;
         if (GetEditItem() == index)
             CancelRename();
-        DeselectItem(index);
+        std::replace(places.begin(), places.end(), index, -1);
         m_rows.erase(m_rows.begin() + index);
         --m_rowCount;
         ++removed;
-        ShiftSelection(index + 1, -1);
+        ShiftSelection(places, index + 1, -1);
     }
+    PutRowMarks(places, removed == 0);
     if (removed == 0)
         return;
     AfterRowsChanged();

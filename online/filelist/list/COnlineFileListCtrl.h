@@ -116,7 +116,8 @@ public:
     /// The header's display order into the column options.
     void StoreColumnOrder();
     void SwitchViewMode(int mode);
-    void ShiftSelection(int firstRow, int delta);
+    /// Moves saved row places at or after the first row by delta (rows inserted or removed).
+    static void ShiftSelection(std::vector<int>& places, int firstRow, int delta);
 
     IOnlineFileListItem* RowToItem(int row);
     std::vector<IOnlineFileListItem*> CollectSelectedItems();
@@ -178,6 +179,10 @@ private:
     /// Dragged local files and folders: at least one the upload takes.
     bool IsValidLocalDrag(const std::vector<DroppedItem>& items) const;
     void RebuildRows(int count);
+    /// The selected rows and, last, the focused row (-1 for none), with their marks taken off.
+    std::vector<int> TakeRowMarks();
+    /// Marks the saved places selected again and, when asked, focuses the last one.
+    void PutRowMarks(const std::vector<int>& places, bool focus);
     void AfterRowsChanged();
     bool AppendTypeAhead(const QString& text);
 

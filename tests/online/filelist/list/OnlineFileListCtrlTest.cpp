@@ -816,6 +816,67 @@ TEST_F(OnlineFileListCtrlTest, RemovingRowsMovesTheFocusAsTheListExpects)
     }
 }
 
+TEST_F(OnlineFileListCtrlTest, RowsArrivingOrLeavingAboveKeepTheSelectionAndFocusOnTheirItems)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> selected; // the last one also has the focus; none: c.jpg has it
+        std::vector<std::u16string> added;
+        std::u16string removed;
+    };
+    const Case cases[] = {
+        {"a new file above, nothing selected", {}, {u"a.jpg"}, {}},
+        {"a new file above the selected one", {u"c.jpg"}, {u"a.jpg"}, {}},
+        {"two new files around the selection", {u"b.jpg", u"c.jpg"}, {u"e.jpg", u"a.jpg"}, {}},
+        {"a file above the selection leaves", {u"c.jpg", u"d.jpg"}, {}, u"b.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto nodes = Fill({u"b.jpg", u"c.jpg", u"d.jpg"});
+        list->ClearSelection();
+        for (const std::u16string& name : c.selected)
+            list->SelectItem(RowNamed(name));
+        const std::u16string focusName = c.selected.empty() ? u"c.jpg" : c.selected.back();
+        list->SetFocusItem(RowNamed(focusName));
+        QCoreApplication::processEvents();
+        std::vector<OnlineNodePtr> added;
+        for (const std::u16string& name : c.added)
+            added.push_back(model.AddFolder(folder, name, false));
+        OnlineNodePtr removed;
+        for (const OnlineNodePtr& node : nodes) {
+            if (node->GetName() == c.removed)
+                removed = node;
+        }
+        model.FromWorker([this, added, removed](COnlineChangeNotifier& notifier) {
+            if (!added.empty())
+                notifier.NotifyChildrenAdded(folder, added, 1, 0);
+            if (removed)
+                notifier.NotifyChildrenRemoved(folder, {removed}, 0);
+        });
+        model.JoinWorkers();
+        const int count = 3 + static_cast<int>(c.added.size()) - (removed ? 1 : 0);
+        ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == count; }));
+        std::vector<int> expected;
+        for (const std::u16string& name : c.selected)
+            expected.push_back(RowNamed(name));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(list->GetSelectedRows(), expected);
+        std::vector<int> flaggedSelected;
+        int flaggedFocus = 0;
+        for (int row = 0; row < list->GetRowCount(); ++row) {
+            if (list->GetRow(row).state & GLC_STATE_SELECTED)
+                flaggedSelected.push_back(row);
+            flaggedFocus += (list->GetRow(row).state & GLC_STATE_FOCUSED) ? 1 : 0;
+        }
+        EXPECT_EQ(flaggedSelected, expected) << "the rows drawn selected are the selection";
+        EXPECT_EQ(flaggedFocus, 1) << "one row is drawn focused";
+        if (!removed) {
+            EXPECT_EQ(list->GetFocusRow(), RowNamed(focusName));
+        }
+        EXPECT_TRUE(list->GetRow(list->GetFocusRow()).state & GLC_STATE_FOCUSED);
+    }
+}
+
 TEST_F(OnlineFileListCtrlTest, AListClosedWhileAWorkerNotifiesGetsNothingAndItsPostsAreFreed)
 {
     Fill({u"a.jpg"});
