@@ -360,7 +360,7 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
         };
         group->onActivated = [this](CDevelopGroup* touched) { ActivateGroup(touched); };
         group->WatchPresses();
-        group->onColorsChanged = [this] { ApplySectionLook(); };
+        group->onColorsChanged = [this] { ApplySectionLook(true); };
     }
     if (m_groups.empty()) {
         const int section = m_pane->AddGroup(QString::fromStdU16String(TabName(index)));
@@ -624,15 +624,17 @@ void CDevelopTab::ShowActiveGroup()
         group->SetActiveLook(group == m_activeGroup);
 }
 
-void CDevelopTab::ApplySectionLook()
+void CDevelopTab::ApplySectionLook(bool colourChange)
 {
-    // The captions of the other groups stand a quarter towards the pane's background.
     const QColor text = CDevelopGroup::TextColor();
-    const QColor background = EditTabColors::FromCurrentScheme().panel;
-    const auto quarter = [](int t, int b) { return (t * 3 + b) / 4; };
-    const COLORREF normal = RGB(quarter(text.red(), background.red()), quarter(text.green(), background.green()),
-                                quarter(text.blue(), background.blue()));
     const COLORREF highlighted = RGB(text.red(), text.green(), text.blue());
+    COLORREF normal = highlighted;
+    if (colourChange) {
+        const QColor background = EditTabColors::FromCurrentScheme().panel;
+        const auto quarter = [](int t, int b) { return (t * 3 + b) / 4; };
+        normal = RGB(quarter(text.red(), background.red()), quarter(text.green(), background.green()),
+                     quarter(text.blue(), background.blue()));
+    }
     for (int i = 0; i < m_pane->GetGroupCount(); ++i)
         m_pane->SetGroupTextColors(i, normal, highlighted);
     m_pane->SetColumnWidth(m_widestGroup);

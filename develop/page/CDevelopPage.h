@@ -185,9 +185,10 @@ private:
     /// extra more pixels would not fit.
     void AutoCollapse(int section, int extra);
     void ShowActiveGroup();
-    /// The sections' caption texts in the scheme's colours and the groups' column centred in the
-    /// pane, after sections are added and after a system colour change.
-    void ApplySectionLook();
+    /// The sections' caption texts in the scheme's text colour and the groups' column centred in
+    /// the pane, after sections are added; after a system colour change (colourChange) the
+    /// captions of the groups not active are dimmed a quarter towards the pane's background.
+    void ApplySectionLook(bool colourChange = false);
     void ShowSelectiveGroups();
     std::array<QToolButton*, 3> m_modeButtons{};
     std::array<QWidget*, 3> m_indicators{};

@@ -728,11 +728,14 @@ TEST_F(DevelopPageTest, TheActiveGroupsBodyAndTheCaptionsTakeThePanelColoursAndF
     ASSERT_NE(colour, nullptr);
     ASSERT_NE(exposure, nullptr);
     auto body = [](const QWidget* w) { return w->palette().color(QPalette::Window); };
-    auto expectColours = [&](const char* when) {
+    // Captions start in the text colour; after a colour change the others stand a quarter towards
+    // the pane's background.
+    auto expectColours = [&](const char* when, bool dimmed) {
         const QColor text = CDevelopGroup::TextColor();
         const QColor background = EditTabColors::FromCurrentScheme().panel;
-        const COLORREF normal = RGB((text.red() * 3 + background.red()) / 4, (text.green() * 3 + background.green()) / 4,
-                                    (text.blue() * 3 + background.blue()) / 4);
+        const COLORREF normal = dimmed ? RGB((text.red() * 3 + background.red()) / 4, (text.green() * 3 + background.green()) / 4,
+                                             (text.blue() * 3 + background.blue()) / 4)
+                                       : RGB(text.red(), text.green(), text.blue());
         for (int i = 0; i < pane->GetGroupCount(); ++i) {
             EXPECT_EQ(pane->GetGroupTextColor(i, false), normal) << when << " section " << i;
             EXPECT_EQ(pane->GetGroupTextColor(i, true), RGB(text.red(), text.green(), text.blue())) << when;
@@ -746,11 +749,11 @@ TEST_F(DevelopPageTest, TheActiveGroupsBodyAndTheCaptionsTakeThePanelColoursAndF
 
     tune->ActivateGroup(colour);
     EXPECT_TRUE(colour->HasActiveLook());
-    expectColours("the colour group active");
+    expectColours("the colour group active", false);
     tune->ActivateGroup(exposure);
     EXPECT_FALSE(colour->HasActiveLook());
     EXPECT_TRUE(exposure->HasActiveLook());
-    expectColours("the exposure group active");
+    expectColours("the exposure group active", false);
 
     // The frame tells every window of a system colour change; the groups and captions follow.
     const QColor before = CDevelopGroup::BodyColor(true);
@@ -758,7 +761,7 @@ TEST_F(DevelopPageTest, TheActiveGroupsBodyAndTheCaptionsTakeThePanelColoursAndF
     ASSERT_NE(CDevelopGroup::BodyColor(true), before);
     for (CDevelopGroup* group : tune->GetStackedGroups())
         SendMessageW(group->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
-    expectColours("after the scheme changed");
+    expectColours("after the scheme changed", true);
     SetColorScheme(0);
 }
 
