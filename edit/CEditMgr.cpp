@@ -1375,12 +1375,39 @@ void CEditMgr::UndoStep(int redo)
     RequestPreview(1, 1, 1, 0);
 }
 
+namespace {
+
+constexpr int kSavedMessage = 27416;
+constexpr int kCopyingMessage = 27269;
+
+std::u16string SessionText(int id, const char16_t* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(static_cast<UINT>(id));
+    return text.empty() ? std::u16string(fallback) : text;
+}
+
+} // namespace
+
+bool CEditMgr::DevelopSheetOpen() const
+{
+    return m_pSheet && m_pSheet->IsDevelopSheet() && m_pDevelop;
+}
+
 void CEditMgr::Save()
 {
+    // The develop sheet saves its development as a new file: Done is what writes over the file.
+    if (DevelopSheetOpen()) {
+        SaveAs(1, 0);
+        return;
+    }
     if (!m_pDIB.IsValid() || !m_pHost)
         return;
-    if (!m_pHost->SaveEditedImage(1, {}, nullptr, 0, 1, 0, 1, 0))
+    // With no step since the picture was shown, a develop kept for it is saved with it.
+    const std::u16string kept =
+        m_pDevelop && m_pHost->GetUndoCount(0) <= 0 ? m_pDevelop->KeptDevelopSettings() : std::u16string();
+    if (!m_pHost->SaveEditedImage(1, kept, nullptr, 0, 1, 0, 1, 0))
         return;
+    ShowViewMessage(kSavedMessage, SessionText(kSavedMessage, u"The picture is saved."), 2.0);
     if (m_pSheet)
         m_pSheet->Reinitialise(m_pDIB);
 }
@@ -1389,8 +1416,11 @@ int CEditMgr::SaveAs(int a, int b)
 {
     if (!m_pDIB.IsValid() || !m_pHost)
         return 0;
-    if (!m_pHost->SaveEditedImage(0, {}, nullptr, 1, 1, 0, a, b))
+    // The develop sheet's settings go with its developed picture, which the host renders.
+    const std::u16string settings = DevelopSheetOpen() ? m_pDevelop->CurrentDevelopSettings() : std::u16string();
+    if (!m_pHost->SaveEditedImage(0, settings, nullptr, 1, 1, 0, a, b))
         return 0;
+    ShowViewMessage(kSavedMessage, SessionText(kSavedMessage, u"The picture is saved."), 2.0);
     if (m_pSheet)
         m_pSheet->Reinitialise(m_pDIB);
     return 1;
@@ -1398,15 +1428,29 @@ int CEditMgr::SaveAs(int a, int b)
 
 void CEditMgr::ExportWithSettings()
 {
-    if (m_pHost && m_pDIB.IsValid())
-        m_pHost->ExportImage({});
+    if (!m_pHost || !m_pDIB.IsValid())
+        return;
+    // The develop sheet's settings as they stand, else a develop kept for the picture.
+    std::u16string settings;
+    if (DevelopSheetOpen())
+        settings = m_pDevelop->CurrentDevelopSettings();
+    else if (m_pDevelop)
+        settings = m_pDevelop->KeptDevelopSettings();
+    m_pHost->ExportImage(settings);
 }
 
 int CEditMgr::CopyToClipboard()
 {
     if (!m_pHost || !m_pDIB.IsValid())
         return 0;
-    return m_pHost->CopyEditedImageToClipboard(m_pDIB);
+    ShowViewMessage(kCopyingMessage, SessionText(kCopyingMessage, u"Copying the picture to the clipboard..."), 30.0);
+    // In Develop mode the developed picture is what the user sees.
+    CDIBPtr picture = DevelopSheetOpen() ? m_pDevelop->GetDevelopedImage(nullptr, nullptr, nullptr, 0) : CDIBPtr();
+    if (!picture.IsValid())
+        picture = m_pDIB;
+    const int copied = m_pHost->CopyEditedImageToClipboard(picture);
+    DismissViewMessage(kCopyingMessage);
+    return copied;
 }
 
 int CEditMgr::IsToolAvailable(std::u16string_view key, int pixelFormat) const

@@ -266,6 +266,8 @@ public:
     IDevelopSessionLink* GetDevelopSession() const { return m_pDevelop; }
     /// The develop session keeps develop settings for the picture.
     bool HoldsDevelopSettings() const { return m_pDevelop && m_pDevelop->HoldsDevelopSettings(); }
+    /// The open sheet is the develop sheet, with its develop session.
+    bool DevelopSheetOpen() const;
     /// The frame's develop commands (kinds 0-13, while the develop sheet is open); 0 otherwise.
     int DevelopCommand(int kind, void* arg);
     /// The developed picture while the develop sheet is open over a working image; null otherwise.

@@ -6,6 +6,8 @@
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
 
+#include <string>
+
 /// The kinds of the frame's develop commands.
 enum DevelopCommandKind : int {
     kDevelopUndo = 0,
@@ -35,4 +37,8 @@ public:
     virtual void SetBackgroundOptions(bool noBackground, bool notify) = 0;
     /// Develop settings are kept for the picture (a develop left to be come back to).
     virtual bool HoldsDevelopSettings() const { return false; }
+    /// The settings text of those kept settings; empty when none are kept.
+    virtual std::u16string KeptDevelopSettings() const { return {}; }
+    /// The develop sheet's settings text as it stands; empty without a develop page.
+    virtual std::u16string CurrentDevelopSettings() const { return {}; }
 };

@@ -162,6 +162,8 @@ public:
     void SaveDevelopState();
     void ClearSavedDevelopState();
     bool HoldsDevelopSettings() const override { return !m_keptText.empty(); }
+    std::u16string KeptDevelopSettings() const override { return m_keptText; }
+    std::u16string CurrentDevelopSettings() const override { return m_settingsText; }
 
     /// The develop source, in a format the pipeline takes (NormaliseDevelopSource); an image
     /// that cannot be converted leaves none. A job working on the old source is stopped first.

@@ -55,13 +55,23 @@ public:
     int GetUndoCount(int) override { return undoCount; }
     std::u16string GetUndoName() override { return undoName; }
     bool CanSaveCurrentFormat() override { return canSaveFormat; }
-    BOOL SaveEditedImage(int saveInPlace, std::u16string, CDIBPtr*, int, int, int, int makeCurrent,
+    BOOL SaveEditedImage(int saveInPlace, std::u16string settings, CDIBPtr*, int, int, int, int makeCurrent,
                          int saveCopy) override
     {
         saves.push_back({saveInPlace, makeCurrent, saveCopy});
-        return FALSE;
+        savedSettings.push_back(settings);
+        return saveSucceeds ? TRUE : FALSE;
     }
-    void ExportImage(const std::u16string&) override { ++exports; }
+    void ExportImage(const std::u16string& settings) override
+    {
+        ++exports;
+        exportedSettings = settings;
+    }
+    int CopyEditedImageToClipboard(const CDIBPtr& image) override
+    {
+        copied = image;
+        return 1;
+    }
     int ExitEditMode(int value) override
     {
         exits.push_back(value);
@@ -71,9 +81,13 @@ public:
     std::u16string undoName;
     bool canSaveFormat = true;
     std::vector<int> exits;
-    /// {in place, make current, copy} of each save asked for.
+    /// {in place, make current, copy} of each save asked for, and the develop settings each carried.
     std::vector<std::array<int, 3>> saves;
+    std::vector<std::u16string> savedSettings;
+    bool saveSucceeds = false;
     int exports = 0;
+    std::u16string exportedSettings;
+    CDIBPtr copied;
 };
 
 /// A develop session that only says whether it keeps settings for the picture.
@@ -83,7 +97,9 @@ public:
     CDIBPtr GetDevelopedImage(const SIZE*, SIZE*, int*, int) override { return {}; }
     void SetBackgroundOptions(bool, bool) override {}
     bool HoldsDevelopSettings() const override { return holds; }
+    std::u16string KeptDevelopSettings() const override { return holds ? kept : std::u16string(); }
     bool holds = false;
+    std::u16string kept = u"Exposure.Value=0.5";
 };
 
 /// The item of the command: -1 when the menu lacks it, else whether it is enabled.
@@ -269,6 +285,32 @@ TEST_F(EditPanel, EachSaveMenuChoiceSavesOrExportsAsItSays)
     EXPECT_EQ(host.exports, 1);
     page->OnSaveCommand(0); // no choice
     EXPECT_EQ(host.saves.size(), 3u);
+}
+
+// A develop kept for the picture goes with a save while no step was applied since it was shown,
+// and with an export; a step applied since saves the picture as it stands.
+TEST_F(EditPanel, SavingAndExportingCarryTheDevelopKeptForThePicture)
+{
+    HeldDevelop develop;
+    develop.holds = true;
+    session.SetDevelopSession(&develop);
+    host.saveSucceeds = true;
+    session.Save();
+    host.undoCount = 1;
+    session.Save();
+    EXPECT_EQ(host.savedSettings, (std::vector<std::u16string>{u"Exposure.Value=0.5", u""}));
+    session.ExportWithSettings();
+    EXPECT_EQ(host.exportedSettings, u"Exposure.Value=0.5");
+    develop.holds = false;
+    session.ExportWithSettings();
+    EXPECT_EQ(host.exportedSettings, u"");
+    session.SetDevelopSession(nullptr);
+}
+
+TEST_F(EditPanel, CopyingPutsTheWorkingPictureOnTheClipboard)
+{
+    EXPECT_EQ(session.CopyToClipboard(), 1);
+    EXPECT_TRUE(host.copied.IsValid());
 }
 
 TEST_F(EditPanel, DoneAndEscapeLeaveEditMode)
