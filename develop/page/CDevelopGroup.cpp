@@ -156,6 +156,7 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
     if (HasEnableSwitch()) {
         m_switch = new QCheckBox(QStringLiteral("On"), this);
         m_switch->setGeometry(kMargin, top, 60, 20);
+        ShowSwitchState();
         QObject::connect(m_switch, &QCheckBox::clicked, this, [this](bool on) { SetEnabled(on ? TRUE : FALSE); });
     }
     if (HasMenuButton()) {
@@ -172,7 +173,7 @@ void CDevelopGroup::CreateGroup(QWidget* parent)
     if (HasResetButton()) {
         m_reset = new QToolButton(this);
         m_reset->setText(QStringLiteral("Reset"));
-        m_reset->setToolTip(QStringLiteral("Reset the group to its defaults"));
+        m_reset->setToolTip(DevelopQText(27285, u"Reset the group to its defaults"));
         m_reset->setGeometry(kWidth - 60 - kMargin, top, 60, 20);
         m_reset->setAutoRaise(true);
         m_reset->hide(); // shown only while the group differs from its defaults
@@ -410,9 +411,18 @@ void CDevelopGroup::SetEnabledState(int on)
     if ((on != 0) == (m_enabled != 0))
         return;
     m_enabled = on ? 1 : 0;
-    if (m_switch)
-        m_switch->setChecked(m_enabled != 0);
+    ShowSwitchState();
     NotifyChanged(0);
+}
+
+void CDevelopGroup::ShowSwitchState()
+{
+    if (!m_switch)
+        return;
+    m_switch->setChecked(m_enabled != 0);
+    // The tip says what a click does.
+    m_switch->setToolTip(m_enabled ? DevelopQText(27287, u"Switch this group off")
+                                   : DevelopQText(27286, u"Switch this group on"));
 }
 
 void CDevelopGroup::SetEnabled(BOOL on)

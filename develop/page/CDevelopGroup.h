@@ -185,6 +185,7 @@ protected:
     int NextRow(int height);
     void FinishLayout();
     void ApplyColors();
+    void ShowSwitchState();
     /// A point of the shown picture (fractions) on the picture before any develop step: the view
     /// shows the developed picture, turned and cropped, so the point goes back through the
     /// geometry of the current settings; as it is without a picture.

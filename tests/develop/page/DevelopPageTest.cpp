@@ -27,6 +27,7 @@
 #include "ui/edits/CNumEdit.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
 #include "develop/page/DevelopCropRatios.h"
+#include "develop/page/DevelopTexts.h"
 #include "develop/page/DevelopRawSource.h"
 
 #include "core/ColorProfiles.h"
@@ -790,6 +791,26 @@ TEST_F(DevelopPageTest, APressAnywhereOnAGroupMakesItTheActiveOne)
     EXPECT_EQ(tune->GetActiveGroup(), colour);
     EXPECT_EQ(m_page->GetHistory().Count(), historyBefore) << "activating changes no setting";
     m_page->hide();
+}
+
+TEST_F(DevelopPageTest, TheHeaderSwitchsTipSaysWhatAClickDoes)
+{
+    CDevelopGroup* exposure = Group(CDevelopPage::kTune, u"Exposure");
+    ASSERT_NE(exposure, nullptr);
+    ASSERT_NE(exposure->GetSwitch(), nullptr);
+    const QString switchOn = DevelopQText(27286, u"Switch this group on");
+    const QString switchOff = DevelopQText(27287, u"Switch this group off");
+    ASSERT_NE(switchOn, switchOff);
+    EXPECT_EQ(exposure->GetSwitch()->toolTip(), exposure->GetEnabled() ? switchOff : switchOn);
+    exposure->SetEnabled(TRUE);
+    EXPECT_EQ(exposure->GetSwitch()->toolTip(), switchOff);
+    // Loaded settings set it too.
+    CDevelopParams settings(0);
+    m_page->GetDevelopSettings(settings);
+    settings.Exposure.Active = 0;
+    exposure->SetParameters(settings, nullptr);
+    EXPECT_EQ(exposure->GetSwitch()->toolTip(), switchOn);
+    EXPECT_EQ(exposure->GetResetButton()->toolTip(), DevelopQText(27285, u"Reset the group to its defaults"));
 }
 
 TEST_F(DevelopPageTest, TheGroupsStandInAColumnCentredInAWidePane)
