@@ -189,8 +189,17 @@ void COnlineFrameContent::ShowCurrentView()
 
 void COnlineFrameContent::UpdateStatusLayout()
 {
-    if (m_viewMode == kWebView)
+    if (m_viewMode == kWebView) {
         m_statusBar->UpdateAccountInfo();
+        return;
+    }
+    if (!m_fileView)
+        return;
+    // The bar still shows the account's figures of the web view until the list tells its selection.
+    for (QWidget* child : m_fileView->findChildren<QWidget*>()) {
+        if (auto* window = dynamic_cast<CWindowBase*>(child); window && window->GetSafeHwnd())
+            SendMessageW(window->GetSafeHwnd(), WM_ONLINE_STATUS_SELECTION, 0, 0);
+    }
 }
 
 void COnlineFrameContent::StoreViewMode()

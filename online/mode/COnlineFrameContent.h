@@ -33,6 +33,9 @@ inline constexpr UINT WM_ONLINE_SIGNED_IN = WM_APP + 1027;
 /// The current online folder changed (recorded in the history on this thread).
 inline constexpr UINT WM_ONLINE_FOLDER_CHANGED = WM_APP + 1028;
 inline constexpr UINT WM_ONLINE_SIGNED_OUT = WM_APP + 1029;
+/// Sent to the windows of the file view when it becomes the shown view: the online list answers
+/// by putting its selection into the status bar.
+inline constexpr UINT WM_ONLINE_STATUS_SELECTION = 0x9003;
 
 /// The offer to resume the transfers a former session left, made a while after a sign-in so that
 /// the service's first pages come first, and again later while the program or the user is busy.

@@ -250,6 +250,41 @@ TEST_F(OnlineFrame, TheMenuOverTheWebViewRunsPageCommandsAndHandsFileCommandsOn)
     EXPECT_FALSE(alone.OnCmdMsg(2143, CN_COMMAND, nullptr, nullptr));
 }
 
+// A window of the file view that counts the status bar's selection requests.
+class SelectionStatusWindow : public QWidget, public CWindowBase {
+public:
+    explicit SelectionStatusWindow(QWidget* parent) : QWidget(parent) { CreateHandle({}, {}, this); }
+    ~SelectionStatusWindow() override { DestroyHandle(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ONLINE_STATUS_SELECTION)
+            ++requests;
+        return CWindowBase::WindowProc(message, wParam, lParam);
+    }
+    int requests = 0;
+};
+
+// Switching to the file view asks its list for the selection texts, so the status bar no longer
+// shows the web view's account figures there.
+TEST_F(OnlineFrame, TheFileViewPutsItsSelectionIntoTheStatusBarWhenItIsShown)
+{
+    SetHost(u"127.0.0.1:9");
+    auto* fileView = new QWidget;
+    auto* list = new SelectionStatusWindow(new QWidget(fileView));
+    COnlineFrameContent frame(nullptr, m_options.get(), std::make_unique<FakeOnlineModel>(), fileView);
+    frame.resize(800, 600);
+    frame.show();
+    frame.Start();
+    ASSERT_FALSE(frame.IsStartingViewShown());
+    ASSERT_EQ(frame.GetViewMode(), 0);
+    const int before = list->requests;
+    frame.ShowFileView();
+    EXPECT_EQ(frame.GetViewMode(), 1);
+    EXPECT_EQ(list->requests, before + 1);
+    frame.SetWebMode();
+    EXPECT_EQ(list->requests, before + 1) << "the web view shows the account instead";
+}
+
 // After a sign-in the transfers a former session left are offered again: not when none waits,
 // later while the user is busy, without a question once the user chose so in the question itself.
 TEST(OnlineResumeTransfers, TheOfferWaitsForTheUserAndCanBeAnsweredForGood)
