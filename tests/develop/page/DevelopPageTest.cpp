@@ -169,6 +169,15 @@ protected:
         m_page->resize(300, 700);
     }
     CDevelopGroup* Group(int tab, const char16_t* name) { return m_page->GetTab(tab)->FindGroup(name); }
+    /// The page shown with a column tall enough for every group, auto collapse as given.
+    CDevelopTab* ShowTallTune(BOOL autoCollapse)
+    {
+        m_page->SetAutoCollapse(autoCollapse, FALSE);
+        m_page->resize(300, 4000);
+        m_page->show();
+        QApplication::processEvents();
+        return m_page->GetTab(CDevelopPage::kTune);
+    }
 
     RecordingHost m_host;
     std::atomic<int> m_runs{0};
@@ -839,11 +848,7 @@ TEST_F(DevelopPageTest, TheGroupsStandInAColumnCentredInAWidePane)
 
 TEST_F(DevelopPageTest, AutoCollapseClosesOnlyWhatNoLongerFitsFromTheBottomUp)
 {
-    m_page->SetAutoCollapse(TRUE, FALSE);
-    m_page->resize(300, 4000);
-    m_page->show();
-    QApplication::processEvents();
-    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CDevelopTab* tune = ShowTallTune(TRUE);
     CTasksPane* pane = tune->GetPane();
     const int count = pane->GetGroupCount();
     ASSERT_GE(count, 4);
@@ -884,11 +889,7 @@ TEST_F(DevelopPageTest, AGroupThatGrowsClosesWhatNoLongerFitsFromTheBottomUp)
 {
     for (const BOOL autoCollapse : {TRUE, FALSE}) {
         MakePage(false);
-        m_page->SetAutoCollapse(autoCollapse, FALSE);
-        m_page->resize(300, 4000);
-        m_page->show();
-        QApplication::processEvents();
-        CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+        CDevelopTab* tune = ShowTallTune(autoCollapse);
         CTasksPane* pane = tune->GetPane();
         auto* exposure = dynamic_cast<CDevelopExposureGroup*>(tune->FindGroup(u"Exposure"));
         ASSERT_NE(exposure, nullptr);
