@@ -742,9 +742,20 @@ void CDialogBatchNoiseReduction::Reset()
 }
 
 const CDialogBatchProcessVignette::Effect CDialogBatchProcessVignette::kEffects[14] = {
-    {true, 0, 0},     {false, 0, 0},    {false, 50, 10},  {false, 150, 50},  {false, 0, 0},
-    {false, 1000, 300}, {false, 75, 9}, {false, 100, 40}, {false, 0, 0},     {false, 100, 40},
-    {false, 100, 10}, {false, 200, 180}, {false, 200, 180}, {false, 200, 21}};
+    {true, 0, 0, 0},
+    {false, 0, 0, 0},
+    {false, 50, 10, IDS_BW_VIGNETTE_BLUR_RADIUS},
+    {false, 150, 50, IDS_BW_VIGNETTE_CLOUD_COVER},
+    {false, 0, 0, 0},
+    {false, 1000, 300, IDS_BW_VIGNETTE_WAVE_STRENGTH},
+    {false, 75, 9, IDS_BW_VIGNETTE_RADIAL_AMOUNT},
+    {false, 100, 40, IDS_BW_VIGNETTE_ZOOM_AMOUNT},
+    {false, 0, 0, 0},
+    {false, 100, 40, IDS_BW_VIGNETTE_DAUB_SIZE},
+    {false, 100, 10, IDS_BW_VIGNETTE_CELL_SIZE},
+    {false, 200, 180, IDS_BW_VIGNETTE_AGEING},
+    {false, 200, 180, IDS_BW_VIGNETTE_GLOW},
+    {false, 200, 21, IDS_BW_VIGNETTE_RIPPLE_SIZE}};
 
 namespace {
 
@@ -788,7 +799,9 @@ CDialogBatchProcessVignette::CDialogBatchProcessVignette() : CTabFilterPageEx(bw
     m_strength->setRange(0, 1000);
     m_strength->setValue(200);
     options->addRow(bw::Text(IDS_BW_VIGNETTE_COLOUR), m_colour);
-    options->addRow(bw::Text(IDS_BW_VIGNETTE_STRENGTH), m_strength);
+    m_strengthCaption = new QLabel(bw::Text(IDS_BW_VIGNETTE_STRENGTH));
+    m_strengthCaption->setBuddy(m_strength);
+    options->addRow(m_strengthCaption, m_strength);
     layout->addRow(m_options);
     auto* reset = new QPushButton(bw::Text(IDS_BW_RESET));
     layout->addRow(reset);
@@ -818,7 +831,9 @@ void CDialogBatchProcessVignette::Arrange(bool withDefault)
         m_strength->setRange(1, effect.strengthMaximum);
         if (withDefault)
             m_strength->setValue(effect.strengthDefault);
+        m_strengthCaption->setText(bw::Text(effect.strengthCaption));
     }
+    m_strengthCaption->setVisible(strength);
     m_options->setVisible(effect.colour || strength);
     m_colour->setVisible(effect.colour);
     m_strength->setVisible(strength);

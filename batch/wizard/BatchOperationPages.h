@@ -230,6 +230,7 @@ public:
         bool colour;
         int strengthMaximum; ///< 0 for an effect without strength
         int strengthDefault;
+        unsigned strengthCaption; ///< the strength's own caption; 0 without strength
     };
     static const Effect kEffects[14];
 
@@ -242,6 +243,7 @@ public:
     QSpinBox* StrengthBox() const { return m_strength; }
     QComboBox* EffectBox() const { return m_effect; }
     QWidget* OptionsGroup() const { return m_options; }
+    QLabel* StrengthCaption() const { return m_strengthCaption; }
 
 protected:
     void WriteControls(CBatchProOperation* settings) override;
@@ -260,6 +262,7 @@ private:
     QPushButton* m_colour;
     QColor m_effectColour{Qt::black};
     QSpinBox* m_strength;
+    QLabel* m_strengthCaption;
 };
 
 /// The channel mixer page: the shares of red, green and blue in the grey result, and a

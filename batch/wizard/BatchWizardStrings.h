@@ -39,6 +39,17 @@ inline constexpr UINT IDS_BW_NO_FILES = 47450;
 inline constexpr UINT IDS_BW_SAVE_FAILED = 47451;
 inline constexpr UINT IDS_BW_NAME_EXISTS = 47452;
 inline constexpr UINT IDS_BW_PROFILE_UNREADABLE = 47973;
+// The vignette effects' own strength captions.
+inline constexpr UINT IDS_BW_VIGNETTE_BLUR_RADIUS = 47974;
+inline constexpr UINT IDS_BW_VIGNETTE_CLOUD_COVER = 47975;
+inline constexpr UINT IDS_BW_VIGNETTE_WAVE_STRENGTH = 47976;
+inline constexpr UINT IDS_BW_VIGNETTE_RADIAL_AMOUNT = 47977;
+inline constexpr UINT IDS_BW_VIGNETTE_ZOOM_AMOUNT = 47978;
+inline constexpr UINT IDS_BW_VIGNETTE_DAUB_SIZE = 47979;
+inline constexpr UINT IDS_BW_VIGNETTE_CELL_SIZE = 47980;
+inline constexpr UINT IDS_BW_VIGNETTE_AGEING = 47981;
+inline constexpr UINT IDS_BW_VIGNETTE_GLOW = 47982;
+inline constexpr UINT IDS_BW_VIGNETTE_RIPPLE_SIZE = 47983;
 inline constexpr UINT IDS_BW_DELETE_ASK = 47453;
 inline constexpr UINT IDS_BW_DELETE_FAILED = 47454;
 inline constexpr UINT IDS_BW_PROFILE_NAME = 47455;

@@ -5,6 +5,8 @@
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchTonePages.h"
 #include "batch/wizard/BatchWizardRules.h"
+#include "batch/wizard/BatchWizardStrings.h"
+#include "batch/wizard/BatchWizardText.h"
 #include "edit/CBatchViewTabManager.h"
 #include "edit/pages/geometry/CustomRatioDialog.h"
 #include "core/ui/WindowState.h"
@@ -40,6 +42,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -900,6 +903,23 @@ TEST_F(BatchOperationsPageTest, TheVignettePageArrangesItsEffectOptions)
     EXPECT_EQ(vignette->EffectBox()->currentIndex(), 0);
     EXPECT_EQ(settings.Operation, 0);
     EXPECT_EQ(settings.red + settings.green + settings.blue, 0) << "black";
+
+    // Each effect names what its strength does; the colour and the effects without strength
+    // show no strength caption.
+    std::set<QString> captions;
+    for (int operation = 0; operation < 14; ++operation) {
+        SCOPED_TRACE(operation);
+        vignette->ChooseEffect(operation);
+        const bool strength = CDialogBatchProcessVignette::kEffects[operation].strengthMaximum > 0;
+        EXPECT_EQ(vignette->StrengthCaption()->isHidden(), !strength);
+        if (!strength)
+            continue;
+        const QString caption = vignette->StrengthCaption()->text();
+        EXPECT_FALSE(caption.isEmpty());
+        EXPECT_NE(caption, batchwizard::Text(IDS_BW_VIGNETTE_STRENGTH)) << "its own text, not the shared one";
+        EXPECT_TRUE(captions.insert(caption).second) << caption.toStdString() << " serves two effects";
+    }
+    EXPECT_EQ(captions.size(), 10U);
 }
 
 } // namespace
