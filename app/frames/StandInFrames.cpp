@@ -379,7 +379,7 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     if (m_statusAndSharing) {
         m_statusAndSharing->SetShowWebPages([this] {
             if (m_content)
-                m_content->SetWebMode();
+                m_content->OnShowWebView();
         });
         m_fileView->SetTransferStatusHook([this] { m_statusAndSharing->ShowTransferStatus(); });
         m_fileView->SetSharePageHook([this](const std::u16string& folderPath) {

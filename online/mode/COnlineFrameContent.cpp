@@ -38,7 +38,7 @@ COnlineFrameContent::COnlineFrameContent(QWidget* parent, COptions* options, std
     bar->addStretch(1);
     bar->addWidget(m_webButton);
     bar->addWidget(m_fileButton);
-    connect(m_webButton, &QPushButton::clicked, this, [this] { SetWebMode(); });
+    connect(m_webButton, &QPushButton::clicked, this, [this] { OnShowWebView(); });
     connect(m_fileButton, &QPushButton::clicked, this, [this] { ShowFileView(); });
     connect(m_signOut, &QPushButton::clicked, this, [this] {
         if (GetSafeHwnd())
@@ -220,6 +220,20 @@ void COnlineFrameContent::SetWebMode()
     m_viewMode = kWebView;
     StoreViewMode();
     ShowCurrentView();
+}
+
+void COnlineFrameContent::OnShowWebView()
+{
+    if (isVisible()) {
+        if (const OnlineNodePtr folder = m_model->GetCurrentFolder()) {
+            const std::u16string path = folder->GetPath();
+            if (path != m_webView->GetLastWebFolder() || m_model->FolderPageOutdated) {
+                m_webView->SetLastWebFolder(path);
+                m_webView->OpenFolderPage(folder->GetFolderId());
+            }
+        }
+    }
+    SetWebMode();
 }
 
 void COnlineFrameContent::ShowFileView()

@@ -91,6 +91,9 @@ public:
     QWidget* GetFileView() const { return m_fileView; }
 
     void SetWebMode();
+    /// The web view at the page of the online folder the file view shows, when that folder is not
+    /// the one its page last showed or its page is outdated (the Web button, 21790).
+    void OnShowWebView();
     void ShowFileView();
     void ShowCurrentView();
     /// Kind 1 asks the window that holds the session to come forward.

@@ -82,6 +82,7 @@ public:
 
     /// The web folder the page last reported (internal form, "/" between folders).
     const std::u16string& GetLastWebFolder() const { return m_lastWebFolder; }
+    void SetLastWebFolder(const std::u16string& path) { m_lastWebFolder = path; }
 
     /// The "path=" value of an address, percent-decoded as UTF-8; false without one.
     static bool UploadPathOf(const std::u16string& address, std::u16string& path);

@@ -285,6 +285,42 @@ TEST_F(OnlineFrame, TheFileViewPutsItsSelectionIntoTheStatusBarWhenItIsShown)
     EXPECT_EQ(list->requests, before + 1) << "the web view shows the account instead";
 }
 
+// Back from the file view, the web view shows the page of the folder the file view was at; the
+// same folder again leaves the page the user went to, unless the page is outdated.
+TEST_F(OnlineFrame, TheWebButtonOpensThePageOfTheFileViewsFolder)
+{
+    SetHost(u"127.0.0.1:9");
+    auto model = std::make_unique<FakeOnlineModel>();
+    FakeOnlineModel& fake = *model;
+    COnlineFrameContent frame(nullptr, m_options.get(), std::move(model), new QWidget);
+    frame.resize(800, 600);
+    frame.show();
+    frame.Start();
+    ASSERT_FALSE(frame.IsStartingViewShown());
+    const OnlineNodePtr trips = fake.AddFolder(fake.GetDataTree().GetRoot(), u"Trips");
+    trips->SetFolderId(57);
+    frame.ShowFileView();
+    fake.BrowseFolder(trips, true, false, true);
+    COnlineWebBrowserView* web = frame.GetWebView();
+
+    frame.OnShowWebView();
+    EXPECT_EQ(frame.GetViewMode(), 0);
+    EXPECT_NE(web->GetLastAddress().find(u"/folders.php?folderid=57"), std::u16string::npos)
+        << std::string(web->GetLastAddress().begin(), web->GetLastAddress().end());
+
+    const std::u16string elsewhere = u"https://127.0.0.1:9/elsewhere.php";
+    web->NavigateTo(elsewhere, false);
+    frame.ShowFileView();
+    frame.OnShowWebView();
+    EXPECT_EQ(web->GetLastAddress(), elsewhere) << "the same folder: the page stays";
+
+    frame.ShowFileView();
+    fake.FolderPageOutdated = true;
+    frame.OnShowWebView();
+    EXPECT_NE(web->GetLastAddress().find(u"/folders.php?folderid=57"), std::u16string::npos);
+    EXPECT_FALSE(fake.FolderPageOutdated);
+}
+
 // After a sign-in the transfers a former session left are offered again: not when none waits,
 // later while the user is busy, without a question once the user chose so in the question itself.
 TEST(OnlineResumeTransfers, TheOfferWaitsForTheUserAndCanBeAnsweredForGood)
