@@ -5,6 +5,7 @@
 // "ratio levels-page-vs-convert VALUE", our time over convert's (below 1 = faster).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/OffscreenApplication.h"
 #include "bench/support/QuietTool.h"
 
@@ -45,6 +46,16 @@ std::uint16_t Sample(int x, int y, int c)
     return static_cast<std::uint16_t>(9000 + ((x * 7 + y * 3 + c * 1111) % 48000));
 }
 
+/// The size of the picture our render left, for the reference side's check.
+struct RenderedSize {
+    long long width = -1, height = -1;
+};
+RenderedSize& OursRendered()
+{
+    static RenderedSize size;
+    return size;
+}
+
 void BM_LevelsPage_Ours(benchmark::State& state)
 {
     orquil::bench::EnsureOffscreenApplication();
@@ -74,6 +85,7 @@ void BM_LevelsPage_Ours(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(out);
+        OursRendered() = {out.IsNull() ? 0 : out->GetWidth(), out.IsNull() ? 0 : out->GetHeight()};
     }
 }
 
@@ -106,6 +118,16 @@ void BM_LevelsPage_Convert(benchmark::State& state)
             state.SkipWithError("convert failed");
             break;
         }
+    }
+    // Once: both sides rendered a whole picture of the source's size. The page levels the luminance
+    // while convert levels each channel, so the pixels differ by design and only the size is held.
+    if (!state.error_occurred()) {
+        std::error_code sizeError;
+        const auto bytes = fs::file_size(out, sizeError);
+        const long long pixels = sizeError ? 0 : static_cast<long long>(bytes / 6);
+        orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the levelled picture", OursRendered().width,
+                                                                     OursRendered().height, Width(),
+                                                                     pixels / Width()));
     }
     std::error_code error;
     fs::remove_all(folder, error);
