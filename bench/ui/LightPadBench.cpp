@@ -4,6 +4,7 @@
 // work. The ratio lines compare the whole repaint with the peer's blur alone.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "ui/sliders/AngleControl.h"
 #include "ui/sliders/SliderCommon.h"
 
@@ -13,6 +14,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace {
@@ -27,6 +29,13 @@ QApplication& LightPadApp()
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+/// The size of the last picture our repaint gave, by pad side, for the reference side's check.
+std::map<int, QSize>& OursPainted()
+{
+    static std::map<int, QSize> sizes;
+    return sizes;
 }
 
 /// The pad's picture before the blur: the three discs on the dark background.
@@ -67,6 +76,7 @@ void BM_LightPadRepaint_Ours(benchmark::State& state)
         pad.WindowProc(WM_MOUSEMOVE, MK_LBUTTON, orquil::sliders::PointLParam(side / 2 + step % 7, side / 3));
         const QImage image = pad.Render();
         benchmark::DoNotOptimize(image.constBits());
+        OursPainted()[side] = image.size();
     }
     cpu.Report(state);
     pad.WindowProc(WM_LBUTTONUP, 0, 0);
@@ -84,18 +94,26 @@ void BM_LightPad_VipsGaussblur(benchmark::State& state)
     VipsImage* image = vips_image_new_from_memory(rgb.data(), rgb.size(), side, side, 3, VIPS_FORMAT_UCHAR);
     const double sigma = static_cast<int>(side * 0.25 + 0.5) / 2.0;
     const orquil::bench::ProcessCpuTimer cpu;
+    std::size_t rendered = 0;
     for (auto _ : state) {
         VipsImage* blurred = nullptr;
         vips_gaussblur(image, &blurred, sigma, nullptr);
         std::size_t length = 0;
         void* out = blurred ? vips_image_write_to_memory(blurred, &length) : nullptr;
         benchmark::DoNotOptimize(out);
+        rendered = out ? length : 0;
         g_free(out);
         if (blurred)
             g_object_unref(blurred);
     }
     cpu.Report(state);
     g_object_unref(image);
+    // Once: both sides made a whole picture of the pad. Ours also cuts the blurred discs to the
+    // circle and draws its edge, so the pixels differ by design and only the size is held.
+    const QSize ours = OursPainted().count(side) ? OursPainted()[side] : QSize(0, 0);
+    const long long theirs = static_cast<long long>(rendered / 3);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the pad", ours.width(), ours.height(), side,
+                                                                 theirs / side));
 }
 
 } // namespace
