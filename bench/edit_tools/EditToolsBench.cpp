@@ -3,6 +3,7 @@
 // conversion, band and exposure lookups per pixel) beside vips_colourspace to HSV and vips_maplut.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/VipsRender.h"
 #include "edit/drawing/AirbrushEffectWorker.h"
 #include "edit/drawing/ColorTargeting.h"
@@ -40,6 +41,29 @@ Ground& TheGround()
     return ground;
 }
 
+/// The size of a picture one side made, kept for the check after the other side's run.
+struct MadeSize {
+    long long width = 0, height = 0;
+};
+MadeSize SizeOf(const CDIBPtr& dib)
+{
+    return dib.IsValid() ? MadeSize{dib->GetWidth(), dib->GetHeight()} : MadeSize{};
+}
+MadeSize SizeOf(VipsImage* image)
+{
+    return image ? MadeSize{vips_image_get_width(image), vips_image_get_height(image)} : MadeSize{};
+}
+MadeSize& OursBlurred()
+{
+    static MadeSize size;
+    return size;
+}
+MadeSize& OursMask()
+{
+    static MadeSize size;
+    return size;
+}
+
 // Rows of the pixel buffer are padded to 4 bytes; the sizes here need no padding.
 VipsImage* Wrap(const CDIBPtr& dib, int bands)
 {
@@ -58,8 +82,9 @@ void EffectWorkerBlur(benchmark::State& state)
     AirbrushEffectWorker worker;
     for (auto _ : state) {
         worker.Stop(); // a fresh computation each time
-        benchmark::DoNotOptimize(
-            worker.GetResult(ground.image, CDIBPtr(), RECT{}, settings, POINT{}, POINT{}, false).IsValid());
+        const CDIBPtr blurred = worker.GetResult(ground.image, CDIBPtr(), RECT{}, settings, POINT{}, POINT{}, false);
+        benchmark::DoNotOptimize(blurred.IsValid());
+        OursBlurred() = SizeOf(blurred);
     }
 }
 
@@ -68,14 +93,22 @@ void VipsGaussBlur(benchmark::State& state)
     Ground& ground = TheGround();
     float radius = 0;
     AirbrushEffectWorker::BlurMargin(ground.width, ground.height, kBlurAmount, &radius);
+    MadeSize theirs;
     for (auto _ : state) {
         VipsImage* in = Wrap(ground.image, 3);
         VipsImage* out = nullptr;
-        if (vips_gaussblur(in, &out, std::max(0.5, radius / 3.0), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0)
+        theirs = MadeSize{};
+        if (vips_gaussblur(in, &out, std::max(0.5, radius / 3.0), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0) {
+            theirs = SizeOf(out);
             Render(out);
+        }
         g_object_unref(in);
     }
     state.counters["radius"] = radius;
+    // Once: both sides blurred the whole picture. The worker's kernel is not libvips's Gaussian, so
+    // on this noisy ground the pixels differ by design and only the size is held.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the blurred picture", OursBlurred().width,
+                                                                 OursBlurred().height, theirs.width, theirs.height));
 }
 
 void TargetingMask(benchmark::State& state)
@@ -84,8 +117,11 @@ void TargetingMask(benchmark::State& state)
     const TargetingTable exposure = BuildExposureWeights({255, 200, 255, 180, 255});
     const TargetingTable colour = BuildColorWeights({255, 100, 255, 255, 40, 255, 255, 255});
     const std::atomic<int> run{1};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CreateColorTargetingMask(ground.image, exposure, &colour, 0, run).IsValid());
+    for (auto _ : state) {
+        const CDIBPtr mask = CreateColorTargetingMask(ground.image, exposure, &colour, 0, run);
+        benchmark::DoNotOptimize(mask.IsValid());
+        OursMask() = SizeOf(mask);
+    }
     state.counters["megapixels"] = ground.width * static_cast<double>(ground.height) / 1e6;
 }
 
@@ -95,8 +131,10 @@ void VipsHsvMapLut(benchmark::State& state)
     std::array<unsigned char, 256> table{};
     for (int i = 0; i < 256; ++i)
         table[i] = static_cast<unsigned char>(255 - i);
+    MadeSize theirs;
     for (auto _ : state) {
         VipsImage* in = Wrap(ground.image, 3);
+        theirs = MadeSize{};
         VipsImage* srgb = nullptr;
         VipsImage* hsv = nullptr;
         VipsImage* hue = nullptr;
@@ -108,6 +146,8 @@ void VipsHsvMapLut(benchmark::State& state)
             std::size_t bytes = 0;
             void* pixels = vips_image_write_to_memory(out, &bytes);
             benchmark::DoNotOptimize(pixels);
+            if (pixels)
+                theirs = SizeOf(out);
             g_free(pixels);
         }
         for (VipsImage* image : {out, hue, hsv, srgb, lut, in})
@@ -115,6 +155,10 @@ void VipsHsvMapLut(benchmark::State& state)
                 g_object_unref(image);
     }
     state.counters["megapixels"] = ground.width * static_cast<double>(ground.height) / 1e6;
+    // Once: both sides made one value per pixel of the picture. Our mask weighs colour bands and
+    // exposure where libvips only maps the hue, so only the size is held.
+    orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the mask", OursMask().width, OursMask().height,
+                                                                 theirs.width, theirs.height));
 }
 
 } // namespace
