@@ -214,12 +214,7 @@ std::u16string CDirEntry::ComputeDisplayName()
 {
     const std::u16string path = m_asset->GetPath();
     const std::u16string name = NameOf(path);
-    auto withoutHiddenExtension = [&]() {
-        const std::size_t dot = name.find_last_of(u'.');
-        if (dot == std::u16string::npos || dot == 0 || !TheExtensionTable().IsExtensionHidden(path))
-            return name;
-        return name.substr(0, dot);
-    };
+    auto withoutHiddenExtension = [&]() { return TheExtensionTable().ShownFileName(name); };
     if (IsShortcut())
         return withoutHiddenExtension();
     if (VirtualFolderPtr folder = FolderObject()) {

@@ -39,6 +39,14 @@ CExtensionTable::CExtensionTable(bool showExtensions)
 {
 }
 
+std::u16string CExtensionTable::ShownFileName(const std::u16string& name)
+{
+    const std::size_t dot = name.find_last_of(u'.');
+    if (dot == std::u16string::npos || dot == 0 || !IsExtensionHidden(name))
+        return name;
+    return name.substr(0, dot);
+}
+
 void CExtensionTable::SetRegistrationTest(std::function<bool(std::u16string_view)> test)
 {
     std::lock_guard guard(m_lock);

@@ -19,6 +19,9 @@ public:
     static bool DesktopShowsExtensions();
 
     bool IsExtensionHidden(std::u16string_view path);
+    /// A file's name as shown: without its extension when that is hidden (a name that is all
+    /// extension, like ".hidden", keeps it).
+    std::u16string ShownFileName(const std::u16string& name);
 
     void SetShowExtensions(bool show) { m_showExtensions = show; }
     bool GetShowExtensions() const { return m_showExtensions; }

@@ -2,6 +2,7 @@
 
 #include "browser/CLabelEdit.h"
 #include "browser/FileListBusyIndicator.h"
+#include "filemodel/CExtensionTable.h"
 #include "online/filelist/list/OnlineFileListController.h"
 #include "online/mode/OnlineDialogs.h"
 #include "online/model/COnlineModel.h"
@@ -807,7 +808,9 @@ void COnlineFileListCtrl::DrawItem(CDC* dc, const RECT& rect, int row)
     if (t.state & GLC_STATE_DROPHILITED)
         state |= kRowDropTarget;
     painter->setFont(m_font);
-    m_viewMode->DrawItem(*painter, rect, state, item->GetDisplayName(), row);
+    // A file's name is shown as the desktop shows names: without a hidden extension.
+    const std::u16string name = item->GetDisplayName();
+    m_viewMode->DrawItem(*painter, rect, state, item->IsFolder() ? name : TheExtensionTable().ShownFileName(name), row);
 }
 
 bool COnlineFileListCtrl::GetOpaqueItemRect(int row, const RECT& rect, RECT& covered)

@@ -28,6 +28,8 @@
 #include "ui/taskpane/CEZSnakeCtrl.h"
 #include "core/ui/BitmapFunctions.h"
 #include "platform/gdi/GdiPaint.h"
+#include "platform/gdi/CDC.h"
+#include "filemodel/CExtensionTable.h"
 #include "tests/support/ChildrenOfType.h"
 #include "core/ui/DialogTemplates.h"
 
@@ -742,6 +744,60 @@ TEST_F(OnlineFileListCtrlTest, ADetailsRowMarksAFolderTheSyncListCovers)
     }
     EXPECT_NE(paint(sub), before) << "the synced folder carries the sync mark";
     EXPECT_EQ(paint(other), before) << "its sibling does not";
+}
+
+TEST_F(OnlineFileListCtrlTest, RowsShowFileNamesWithoutTheExtensionsTheDesktopHides)
+{
+    Fill({u"beach.jpg", u"notes.zzq"});
+    const OnlineNodePtr album = model.AddFolder(folder, u"Album.2020", true);
+    model.FromWorker([this, album](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(folder, {album}, 1, 0); });
+    model.JoinWorkers();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 3; }));
+    controller->SetViewMode(1);
+    QCoreApplication::processEvents();
+    ofl::DetailsViewMode* mode = list->GetDetailsMode();
+    ASSERT_NE(mode, nullptr);
+    CExtensionTable& table = TheExtensionTable();
+    const bool shown = table.GetShowExtensions();
+    table.SetShowExtensions(false);
+    table.SetRegistrationTest([](std::u16string_view extension) { return extension == u"jpg" || extension == u"2020"; });
+    // The row as the list draws it, beside the row drawn by the mode with the name given.
+    const auto rows = [&](int row, const std::u16string* name) {
+        RECT rect;
+        EXPECT_TRUE(list->GetItemRect(row, &rect, TRUE));
+        const RECT local{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+        QImage image(local.right, local.bottom, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        if (!name) {
+            CDC dc(&image);
+            list->DrawItem(&dc, local, row);
+            return image;
+        }
+        const unsigned bits = list->GetRow(row).state;
+        unsigned state = (bits & GLC_STATE_SELECTED ? kRowSelected : 0u) | (bits & GLC_STATE_FOCUSED ? kRowFocused : 0u) |
+                         (list->HasListFocus() ? kRowListFocused : 0u) |
+                         (list->RowToItem(row)->IsFolder() ? kRowFolder : 0u);
+        QPainter painter(&image);
+        painter.setFont(list->GetListFont());
+        mode->DrawItem(painter, local, state, *name, row);
+        return image;
+    };
+    struct Case {
+        const char* what;
+        std::u16string name;
+        std::u16string shown;
+    } const cases[] = {
+        {"a picture of a known type", u"beach.jpg", u"beach"},
+        {"a file of no known type", u"notes.zzq", u"notes.zzq"},
+        {"a folder keeps its whole name", u"Album.2020", u"Album.2020"},
+    };
+    for (const Case& c : cases) {
+        const int row = RowNamed(c.name);
+        ASSERT_GE(row, 0) << c.what;
+        EXPECT_TRUE(rows(row, nullptr) == rows(row, &c.shown)) << c.what;
+    }
+    table.SetShowExtensions(shown);
+    table.SetRegistrationTest(nullptr);
 }
 
 TEST_F(OnlineFileListCtrlTest, DetailsRowsAreHitAcrossTheRowOnlyWithFullRowSelect)
