@@ -3,7 +3,9 @@
 // jpegtran turning the same files with -rotate 90 -perfect. Only files that turn perfectly are used.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "bench/support/JpegSize.h"
 #include "bench/support/QuietTool.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
@@ -151,6 +153,19 @@ void BM_JpegtranRotate(benchmark::State& state)
     }
     cpu.Report(state);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * Env().samples.size()));
+    // Once: the last round's files. Each side turned every picture a quarter, so each file has its
+    // original's width and height swapped, on both sides alike. The files' bytes may differ in the
+    // metadata each side keeps, so the frames' sizes are held.
+    long long turnedAlike = 0;
+    for (const fs::path& sample : Env().samples) {
+        const auto original = orquil::bench::JpegSize(sample);
+        const auto ours = orquil::bench::JpegSize(Env().folder / ("viewer-" + sample.filename().string()));
+        const auto theirs = orquil::bench::JpegSize(Env().folder / ("jpegtran-" + sample.filename().string()));
+        turnedAlike += ours == theirs && ours.first == original.second && ours.second == original.first &&
+                       ours.first > 0;
+    }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures turned alike", turnedAlike,
+                                                                  static_cast<long long>(Env().samples.size())));
 }
 BENCHMARK(BM_JpegtranRotate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
