@@ -6,6 +6,7 @@
 
 #include "bench/support/AnimationGif.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
@@ -174,8 +175,12 @@ void BM_GifPages_Pillow(benchmark::State& state)
             return state.SkipWithError("Pillow did not run (python3-pil)");
         g_pillowSum = std::get<2>(*first);
     }
-    if (g_oursSum && *g_oursSum != *g_pillowSum)
-        return state.SkipWithError("the two sides decoded different pixels");
+    // Once, before the timing: the same opaque pixels of every page on both sides.
+    if (g_oursSum &&
+        !orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("checksum of the pages' opaque pixels",
+                                                                       static_cast<long long>(*g_oursSum),
+                                                                       static_cast<long long>(*g_pillowSum))))
+        return;
     for (auto _ : state) {
         const auto run = RunPillow(false);
         if (!run || std::get<0>(*run) != kFrames)
