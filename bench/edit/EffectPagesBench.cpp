@@ -5,6 +5,7 @@
 // time over libvips's (below 1 = faster).
 
 #include "bench/edit/PageBenchSupport.h"
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/VipsRender.h"
@@ -22,7 +23,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -109,38 +109,6 @@ CDIBPtr& OursMedian()
     return picture;
 }
 
-/// Once, after the reference's timed loop: its picture against ours, inside a margin of a kernel's
-/// half width, where the sides' ways of reaching past the picture's edge do not reach.
-void CheckAgainstOurs(benchmark::State& state, const char* what, const CDIBPtr& ours, VipsImage* theirs, int margin,
-                      int largest, double psnr)
-{
-    if (state.error_occurred())
-        return;
-    std::size_t length = 0;
-    void* pixels = theirs ? vips_image_write_to_memory(theirs, &length) : nullptr;
-    const long long theirsWidth = theirs ? vips_image_get_width(theirs) : 0;
-    const long long theirsHeight = theirs ? vips_image_get_height(theirs) : 0;
-    std::string difference = orquil::bench::CompareSizes(what, ours.IsValid() ? ours->GetWidth() : 0,
-                                                         ours.IsValid() ? ours->GetHeight() : 0, theirsWidth,
-                                                         theirsHeight);
-    if (difference.empty() && pixels) {
-        const auto* bytes = static_cast<const std::uint8_t*>(pixels);
-        const int width = ours->GetWidth(), height = ours->GetHeight();
-        const std::size_t run = static_cast<std::size_t>(width - 2 * margin) * 3;
-        std::vector<std::uint8_t> mine, reference;
-        for (int y = margin; y < height - margin; ++y) {
-            const BYTE* row = ours->GetScanLine(y) + margin * 3;
-            mine.insert(mine.end(), row, row + run);
-            const std::uint8_t* line = bytes + (static_cast<std::size_t>(y) * width + margin) * 3;
-            reference.insert(reference.end(), line, line + run);
-        }
-        difference = orquil::bench::ComparePictures(
-            what, orquil::bench::MeasurePixels(mine.data(), reference.data(), mine.size()), largest, psnr);
-    }
-    g_free(pixels);
-    orquil::bench::SidesAgree(state, difference);
-}
-
 void BM_UserConvolution_Ours(benchmark::State& state)
 {
     EnsureRuntime();
@@ -178,10 +146,12 @@ void BM_UserConvolution_Vips(benchmark::State& state)
     VipsImage* in = Wrap(Picture());
     VipsImage* out = nullptr;
     vips_conv(in, &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
-    CheckAgainstOurs(state, "the convolved picture", OursConvolved(), out, 3, 1, 45);
-    if (out)
-        g_object_unref(out);
     g_object_unref(in);
+    if (!state.error_occurred())
+        orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the convolved picture", OursConvolved(),
+                                                                          out, 3, 1, 45));
+    else if (out)
+        g_object_unref(out);
     g_object_unref(mask);
 }
 
@@ -213,10 +183,12 @@ void BM_Median_Vips(benchmark::State& state)
     VipsImage* in = Wrap(Picture());
     VipsImage* out = nullptr;
     vips_median(in, &out, 3, nullptr);
-    CheckAgainstOurs(state, "the median picture", OursMedian(), out, 1, 0, 0);
-    if (out)
-        g_object_unref(out);
     g_object_unref(in);
+    if (!state.error_occurred())
+        orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the median picture", OursMedian(), out, 1,
+                                                                          0, 0));
+    else if (out)
+        g_object_unref(out);
 }
 
 } // namespace
