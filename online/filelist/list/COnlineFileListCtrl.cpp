@@ -1467,10 +1467,13 @@ void COnlineFileListCtrl::dropEvent(QDropEvent* event)
         return;
     }
     const ItemPosition position{0, target};
-    if (online && event->dropAction() == Qt::MoveAction)
-        m_controller->MoveItemsInto(items, position);
-    else
-        m_controller->CopyItemsInto(items, position);
+    // A drop that no folder took is not reported to the source as done.
+    const bool dropped = online && event->dropAction() == Qt::MoveAction ? m_controller->MoveItemsInto(items, position)
+                                                                         : m_controller->CopyItemsInto(items, position);
+    if (!dropped) {
+        event->ignore();
+        return;
+    }
     event->acceptProposedAction();
 }
 

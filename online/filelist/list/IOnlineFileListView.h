@@ -82,8 +82,9 @@ public:
     virtual ~IOnlineFileListController() = default;
 
     virtual IOnlineFileListItem* GetItem(ItemPosition position) = 0;
-    virtual void MoveItemsInto(const std::vector<DroppedItem>& items, ItemPosition position) = 0;
-    virtual void CopyItemsInto(const std::vector<DroppedItem>& items, ItemPosition position) = 0;
+    /// True when the folder at the position took the dropped items.
+    virtual bool MoveItemsInto(const std::vector<DroppedItem>& items, ItemPosition position) = 0;
+    virtual bool CopyItemsInto(const std::vector<DroppedItem>& items, ItemPosition position) = 0;
     virtual void SetSortField(int field) = 0;
     virtual void SetSortDescending(bool descending) = 0;
     virtual void DeleteItems(const std::vector<ItemPosition>& positions) = 0;

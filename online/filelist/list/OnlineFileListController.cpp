@@ -590,28 +590,25 @@ void OnlineFileListController::SelectItem(IOnlineFileListItem* item)
         focus->setFocus(Qt::OtherFocusReason);
 }
 
-void OnlineFileListController::DropItems(const std::vector<DroppedItem>& items, ItemPosition position, bool move)
+bool OnlineFileListController::DropItems(const std::vector<DroppedItem>& items, ItemPosition position, bool move)
 {
     IOnlineFileListItem* target = position.IsValid() ? GetItem(position) : m_currentFolder.get();
     if (!target || !m_view)
-        return;
+        return false;
     const std::u16string path = target->GetPath();
-    if (move) {
-        if (m_view->ConfirmMove(items, path))
-            target->MoveItemsHere(items);
-    } else if (m_view->ConfirmTransfer(items, path)) {
-        target->CopyItemsHere(items);
-    }
+    if (move)
+        return m_view->ConfirmMove(items, path) && target->MoveItemsHere(items);
+    return m_view->ConfirmTransfer(items, path) && target->CopyItemsHere(items);
 }
 
-void OnlineFileListController::MoveItemsInto(const std::vector<DroppedItem>& items, ItemPosition position)
+bool OnlineFileListController::MoveItemsInto(const std::vector<DroppedItem>& items, ItemPosition position)
 {
-    DropItems(items, position, true);
+    return DropItems(items, position, true);
 }
 
-void OnlineFileListController::CopyItemsInto(const std::vector<DroppedItem>& items, ItemPosition position)
+bool OnlineFileListController::CopyItemsInto(const std::vector<DroppedItem>& items, ItemPosition position)
 {
-    DropItems(items, position, false);
+    return DropItems(items, position, false);
 }
 
 void OnlineFileListController::SetViewMode(int mode)

@@ -589,6 +589,13 @@ TEST_F(OnlineFileListCtrlTest, DropsGoToTheFolderUnderThemAndBadDragsAreRefused)
     SetOnlineItems(self, {{nodes[0]->GetPath(), true}});
     EXPECT_FALSE(DragOver(list, self, LabelPoint(RowNamed(u"Sub")), Qt::MoveAction));
 
+    // A copy that no folder takes (the item is not in the tree) is not reported as dropped.
+    QMimeData unknown;
+    SetOnlineItems(unknown, {{folder->GetPath() + u"/Nowhere/gone.jpg", false}});
+    EXPECT_TRUE(DragOver(list, unknown, LabelPoint(RowNamed(u"Sub")), Qt::CopyAction));
+    EXPECT_FALSE(Drop(list, unknown, LabelPoint(RowNamed(u"Sub")), Qt::CopyAction));
+    EXPECT_TRUE(requests.copied.empty());
+
     // Blocks that end early or hold nothing, and data of no known kind.
     for (const QByteArray& block : {QByteArray("\x41\x00\x42", 3), QByteArray(), QByteArray(7, '\xff')}) {
         QMimeData hostile;
