@@ -628,16 +628,17 @@ bool COnlineFileListCtrl::event(QEvent* event)
         const QString text = key->text();
         const bool printable = !text.isEmpty() && text.at(0).isPrint() &&
                                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (printable && key->key() != Qt::Key_Space && AppendTypeAhead(text))
+        if (printable && AppendTypeAhead(text))
             return true;
         break;
     }
     case QEvent::ShortcutOverride: {
-        // The list's own keys are not taken by the frame's shortcuts while it has the focus.
+        // The list's own keys are not taken by the frame's shortcuts while it has the focus; a space
+        // belongs to the typed name.
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier &&
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Delete ||
-             (key->key() >= Qt::Key_Home && key->key() <= Qt::Key_PageDown))) {
+             key->key() == Qt::Key_Space || (key->key() >= Qt::Key_Home && key->key() <= Qt::Key_PageDown))) {
             event->accept();
             return true;
         }

@@ -44,6 +44,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QPlainTextEdit>
+#include <QAction>
+#include <QKeySequence>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -382,6 +384,28 @@ TEST_F(OnlineFileListCtrlTest, TypeAheadFindsTheNextNameWithTheTypedStart)
     QTest::keyClicks(list, QStringLiteral("bo"));
     orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
     EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"boat.jpg")});
+}
+
+TEST_F(OnlineFileListCtrlTest, ASpaceTypedIntoTheListIsPartOfTheNameEvenWhereAShortcutUsesIt)
+{
+    Fill({u"my house.jpg", u"myth.jpg", u"my trip.jpg"});
+    orquil::window::HoldTimers(true);
+    Select(RowNamed(u"my house.jpg"));
+    int shortcutRuns = 0;
+    QAction spaceCommand(list);
+    spaceCommand.setShortcut(QKeySequence(Qt::Key_Space));
+    spaceCommand.setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(&spaceCommand, &QAction::triggered, [&shortcutRuns] { ++shortcutRuns; });
+    list->addAction(&spaceCommand);
+    list->activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(PumpUntil([&] { return list->hasFocus(); }));
+    QTest::keyClicks(list, QStringLiteral("my t"));
+    EXPECT_EQ(list->GetTypeAheadText(), u"my t");
+    orquil::window::FireTimer(list->GetSafeHwnd(), kTypeAheadTimer);
+    EXPECT_EQ(list->GetSelectedRows(), std::vector<int>{RowNamed(u"my trip.jpg")});
+    EXPECT_EQ(shortcutRuns, 0);
+    list->removeAction(&spaceCommand);
 }
 
 std::set<int> MenuCommands(QMenu* menu)
