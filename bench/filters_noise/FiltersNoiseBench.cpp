@@ -13,6 +13,7 @@
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/adjust/CDespeckle.h"
@@ -67,6 +68,23 @@ VipsImage* VipsSource()
     return ToVips(Source());
 }
 
+/// What our filters made last, kept for the reference side's check.
+CDIBPtr& OursMedian()
+{
+    static CDIBPtr picture;
+    return picture;
+}
+CDIBPtr& OursDespeckled()
+{
+    static CDIBPtr picture;
+    return picture;
+}
+CDIBPtr& OursDenoised()
+{
+    static CDIBPtr picture;
+    return picture;
+}
+
 /// Runs a vips operation to its end (vips is lazy until the pixels are asked for).
 void Realise(VipsImage* image)
 {
@@ -84,6 +102,7 @@ void BM_Median_Ours(benchmark::State& state)
         params.Neighborhood = 0;
         CDIBPtr output;
         benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
+        OursMedian() = output;
     }
 }
 
@@ -98,7 +117,17 @@ void BM_Median_Vips(benchmark::State& state)
         Realise(out);
         g_object_unref(out);
     }
+    // Once: the median of each channel's 3 x 3 square is one value, so but for the edge pixels,
+    // which the sides extend their own ways, the pictures must be equal.
+    VipsImage* out = nullptr;
+    vips_median(image, &out, 3, nullptr);
     g_object_unref(image);
+    if (!state.error_occurred())
+        orquil::bench::SidesAgree(state, orquil::bench::ComparePictures(
+                                             "the median picture",
+                                             orquil::bench::DistanceToVips(OursMedian(), out, 1), 0, 0));
+    else if (out)
+        g_object_unref(out);
 }
 
 void BM_Despeckle_Ours(benchmark::State& state)
@@ -109,6 +138,7 @@ void BM_Despeckle_Ours(benchmark::State& state)
         CDespeckleParams params;
         CDIBPtr output;
         benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
+        OursDespeckled() = output;
     }
 }
 
@@ -123,6 +153,13 @@ void BM_Despeckle_Convert(benchmark::State& state)
             return;
         }
     }
+    // Once: convert's picture against ours but a border of two pixels, where each pads the edges its
+    // own way. The two despeckles part by up to 5 in a few samples at about 44 dB (measured), so 8
+    // and 40 dB leave room for that, while a side that left the speckle or broke the picture fails.
+    VipsImage* theirs = VIPS_INIT("bench") ? nullptr : vips_image_new_from_file(out.c_str(), nullptr);
+    orquil::bench::SidesAgree(state, orquil::bench::ComparePictures(
+                                         "the despeckled picture",
+                                         orquil::bench::DistanceToVips(OursDespeckled(), theirs, 2), 8, 40));
 }
 
 void BM_LocalMinMax_Ours(benchmark::State& state)
@@ -177,6 +214,7 @@ void BM_Denoise_Ours(benchmark::State& state)
         params.ColorAmount = 0.5f;
         CDIBPtr output;
         benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
+        OursDenoised() = output;
     }
 }
 
@@ -195,6 +233,19 @@ void BM_Denoise_OpenCv(benchmark::State& state)
         cv::fastNlMeansDenoisingColored(image, out);
         benchmark::DoNotOptimize(out.data);
     }
+    // Once: the two denoisers are different algorithms, so their pictures are held only near each
+    // other: each lies about 33 dB from the noisy source and about 40 dB from the other (measured),
+    // so at least 36 dB means both removed the same noise rather than one leaving it.
+    const CDIBPtr& ours = OursDenoised();
+    std::string difference =
+        orquil::bench::CompareSizes("the denoised picture", ours.IsValid() ? ours->GetWidth() : 0,
+                                    ours.IsValid() ? ours->GetHeight() : 0, out.cols, out.rows);
+    if (difference.empty()) {
+        const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
+        difference = orquil::bench::ComparePictures(
+            "the denoised picture", orquil::bench::MeasurePixels(mine.data(), out.data, mine.size()), 255, 36);
+    }
+    orquil::bench::SidesAgree(state, difference);
 }
 
 void BM_LocalMinMax_OpenCv(benchmark::State& state)
