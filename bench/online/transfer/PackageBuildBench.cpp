@@ -4,6 +4,7 @@
 // re-encoded original and 7z for the zip.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "core/ThreadLib.h"
 #include "imaging/CDIBFactory.h"
@@ -15,8 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -62,6 +66,45 @@ PackageData& Data()
     return data;
 }
 
+/// The names of the members a zip holds, from its central directory; none when it has none.
+std::vector<std::string> ZipMembers(const fs::path& zip)
+{
+    std::ifstream in(zip, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto word = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) |
+                                        static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    // The end record is 22 bytes and may be followed by a comment of up to 65535.
+    std::size_t end = std::string::npos;
+    for (std::size_t at = bytes.size() >= 22 ? bytes.size() - 22 : std::string::npos;
+         at != std::string::npos && bytes.size() - at <= 22 + 65535; at = at ? at - 1 : std::string::npos)
+        if (bytes.compare(at, 4, "PK\x05\x06") == 0) {
+            end = at;
+            break;
+        }
+    std::vector<std::string> names;
+    if (end == std::string::npos)
+        return names;
+    std::size_t at = word(end + 16) | word(end + 18) << 16;
+    for (std::size_t i = 0; i < word(end + 10) && at + 46 <= bytes.size() && bytes.compare(at, 4, "PK\x01\x02") == 0;
+         ++i) {
+        const std::size_t length = word(at + 28);
+        if (at + 46 + length > bytes.size())
+            break;
+        names.push_back(bytes.substr(at + 46, length));
+        at += 46 + length + word(at + 30) + word(at + 32);
+    }
+    return names;
+}
+
+/// The members of our last package, for the reference side's check.
+std::vector<std::string>& OursMembers()
+{
+    static std::vector<std::string> members;
+    return members;
+}
+
 void BM_PackageOurs(benchmark::State& state)
 {
     PackageData& d = Data();
@@ -77,6 +120,7 @@ void BM_PackageOurs(benchmark::State& state)
         if (!packager.BuildUploadPackage(source, 4, cache, zip, info))
             return state.SkipWithError("package not built");
         state.PauseTiming();
+        OursMembers() = ZipMembers(CString(zip).ToUtf8());
         std::error_code error;
         fs::remove(CString(zip).ToUtf8(), error);
         state.ResumeTiming();
@@ -135,6 +179,19 @@ void BM_PackageOutsideTools(benchmark::State& state)
         if (!ok)
             return state.SkipWithError("an outside tool failed");
     }
+    // Once: our package holds every member the tools' holds (the re-encoded original and the five
+    // renditions, by name). Ours also holds meta.xml and manifest.xml, the few hundred bytes that
+    // describe the package to the service, which the tools have no part in.
+    const std::vector<std::string> theirs = ZipMembers(out / "package.zip");
+    long long shared = 0;
+    for (const std::string& name : theirs)
+        shared += std::find(OursMembers().begin(), OursMembers().end(), name) != OursMembers().end();
+    std::string difference = orquil::bench::CompareCounts("members of the tools' package",
+                                                          static_cast<long long>(theirs.size()), 1 + std::size(boxes));
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("the tools' package members in ours", shared,
+                                                  static_cast<long long>(theirs.size()));
+    orquil::bench::SidesAgree(state, difference);
 }
 
 } // namespace
