@@ -1,13 +1,14 @@
 // A thumbnail of a developed camera RAW, beside LibRaw's half-size development of the same file
 // brought to the same size: ours is the develop road of the file list (the mosaic averaged down to
 // the thumbnail's size, then the whole develop chain with the file's settings), and, for the record,
-// the same road through the whole mosaic scaled down afterwards. Every run checks that each side made
-// a picture of the thumbnail's size with the same brightness. The DNG is 1600 x 1200
+// the same road through the whole mosaic scaled down afterwards. Each road is checked to have made a
+// picture of the thumbnail's size with LibRaw's brightness. The DNG is 1600 x 1200
 // (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP). After the table: "ratio developed-thumbnail-vs-libraw-
 // half-size" (target 1.0) and "ratio developed-thumbnail-vs-whole-mosaic" (below 1: what averaging
 // the mosaic first saves).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/CfaMosaic.h"
 #include "bench/support/RawDevelopSides.h"
 
@@ -135,32 +136,39 @@ Made ThumbnailLibRaw()
     return made;
 }
 
-void Check(benchmark::State& state, const Made& made, const Made& reference)
+/// Why the thumbnail is not LibRaw's; empty when it is.
+std::string Difference(const Made& made, const Made& reference)
 {
     if (SameWork(made, reference))
-        return;
-    const std::string why = "the thumbnail (" + std::to_string(made.width) + " x " + std::to_string(made.height) +
-                            ", mean green " + std::to_string(made.meanGreen) + ") is not LibRaw's (" +
-                            std::to_string(reference.width) + " x " + std::to_string(reference.height) + ", " +
-                            std::to_string(reference.meanGreen) + ")";
-    state.SkipWithError(why.c_str());
+        return {};
+    return "the sides differ: the thumbnail (" + std::to_string(made.width) + " x " + std::to_string(made.height) +
+           ", mean green " + std::to_string(made.meanGreen) + ") is not LibRaw's (" +
+           std::to_string(reference.width) + " x " + std::to_string(reference.height) + ", " +
+           std::to_string(reference.meanGreen) + ")";
 }
 
+// Each of our roads is checked once, after its timed runs, against LibRaw's picture of the file: the
+// same size within a pixel of rounding and the mean green within a tenth (the two develop chains
+// take other tone and colour steps, so only the brightness is held).
 void Ours(benchmark::State& state)
 {
     CDIBFactory::CreateInstance();
     const Made reference = ThumbnailLibRaw();
     const double share = static_cast<double>(kThumbnailSide) / std::max(MosaicWidth(), MosaicHeight());
+    Made made;
     for (auto _ : state)
-        Check(state, ThumbnailOurs(share), reference);
+        made = ThumbnailOurs(share);
+    SidesAgree(state, Difference(made, reference));
 }
 
 void WholeMosaic(benchmark::State& state)
 {
     CDIBFactory::CreateInstance();
     const Made reference = ThumbnailLibRaw();
+    Made made;
     for (auto _ : state)
-        Check(state, ThumbnailThroughWholeMosaic(), reference);
+        made = ThumbnailThroughWholeMosaic();
+    SidesAgree(state, Difference(made, reference));
 }
 
 void LibRawHalfSize(benchmark::State& state)
