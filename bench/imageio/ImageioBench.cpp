@@ -9,6 +9,7 @@
 // one core: tjDecompress2 at 1/8 scale followed by our area scaler. Wall and process CPU time.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
@@ -32,8 +33,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -57,6 +60,30 @@ constexpr int kThumbnail = 160;
 int Workers()
 {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+/// The width and height of the thumbnail a side made of each file, by file; 0 x 0 where it made none.
+using MadeSizes = std::vector<std::pair<int, int>>;
+
+/// What each of our runs made, by benchmark, for the check after its reference.
+MadeSizes& OursMade(const std::string& benchmark, int count)
+{
+    static std::map<std::string, MadeSizes> made;
+    MadeSizes& sizes = made[benchmark];
+    sizes.resize(static_cast<std::size_t>(count));
+    return sizes;
+}
+
+/// Once, after the reference's runs: each file's thumbnail of the same size on both sides, within a
+/// pixel (the sides round the short side each their own way).
+bool CheckThumbnails(benchmark::State& state, const MadeSizes& ours, const MadeSizes& theirs)
+{
+    long long alike = 0;
+    for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        alike += ours[i].first > 0 && std::abs(ours[i].first - theirs[i].first) <= 1 &&
+                 std::abs(ours[i].second - theirs[i].second) <= 1;
+    return orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("thumbnails of the same size", alike,
+                                                                         static_cast<long long>(theirs.size())));
 }
 
 // Runs body(i) for i in [0, count) on the given number of threads, each taking the next index.
@@ -158,7 +185,7 @@ const DocumentFolder& Documents()
     return folder;
 }
 
-bool DocumentThumbnail(const std::u16string& file, bool embedded)
+bool DocumentThumbnail(const std::u16string& file, bool embedded, std::pair<int, int>& made)
 {
     ImageDecodeRequest request;
     request.width = kThumbnail;
@@ -169,14 +196,17 @@ bool DocumentThumbnail(const std::u16string& file, bool embedded)
         return false;
     const CDIBPtr dib = image.GetPageDIB();
     benchmark::DoNotOptimize(dib.IsValid() ? dib->GetBits() : nullptr);
+    if (dib.IsValid())
+        made = {dib->GetWidth(), dib->GetHeight()};
     return dib.IsValid();
 }
 
-bool VipsThumbnail(const std::string& file)
+bool VipsThumbnail(const std::string& file, std::pair<int, int>& made)
 {
     VipsImage* thumbnail = nullptr;
     if (vips_thumbnail(file.c_str(), &thumbnail, kThumbnail, nullptr) != 0)
         return false;
+    made = {vips_image_get_width(thumbnail), vips_image_get_height(thumbnail)};
     std::size_t size = 0;
     void* memory = vips_image_write_to_memory(thumbnail, &size);
     benchmark::DoNotOptimize(memory);
@@ -190,7 +220,9 @@ void BM_DocumentThumbnails(benchmark::State& state)
     const DocumentFolder& folder = Documents();
     if (folder.files.empty())
         return state.SkipWithError("no JPEG folder or no standard decoder");
-    MeasureFiles(state, kDocumentFiles, false, [&](int i) { return DocumentThumbnail(folder.names[i], false); });
+    MadeSizes& made = OursMade("documents", kDocumentFiles);
+    MeasureFiles(state, kDocumentFiles, false,
+                 [&](int i) { return DocumentThumbnail(folder.names[i], false, made[static_cast<std::size_t>(i)]); });
 }
 BENCHMARK(BM_DocumentThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -200,7 +232,10 @@ void BM_VipsThumbnail(benchmark::State& state)
     if (folder.files.empty())
         return state.SkipWithError("no JPEG folder");
     vips_concurrency_set(0); // its own default: every core
-    MeasureFiles(state, kDocumentFiles, false, [&](int i) { return VipsThumbnail(folder.files[i]); });
+    MadeSizes made(kDocumentFiles);
+    MeasureFiles(state, kDocumentFiles, false,
+                 [&](int i) { return VipsThumbnail(folder.files[i], made[static_cast<std::size_t>(i)]); });
+    CheckThumbnails(state, OursMade("documents", kDocumentFiles), made);
 }
 BENCHMARK(BM_VipsThumbnail)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -385,7 +420,10 @@ void BM_FolderThumbnails(benchmark::State& state)
     if (folder.files.empty())
         return state.SkipWithError("no camera folder or no standard decoder");
     const bool embedded = state.range(0) != 0;
-    MeasureFiles(state, kFolderFiles, true, [&](int i) { return DocumentThumbnail(folder.names[i], embedded); });
+    MadeSizes& made = OursMade(embedded ? "folder-embedded" : "folder", kFolderFiles);
+    MeasureFiles(state, kFolderFiles, true, [&](int i) {
+        return DocumentThumbnail(folder.names[i], embedded, made[static_cast<std::size_t>(i)]);
+    });
 }
 BENCHMARK(BM_FolderThumbnails)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -395,8 +433,13 @@ void BM_FolderVipsThumbnails(benchmark::State& state)
     if (folder.files.empty())
         return state.SkipWithError("no camera folder");
     vips_concurrency_set(1); // the workers are the parallelism, as for ours
-    MeasureFiles(state, kFolderFiles, true, [&](int i) { return VipsThumbnail(folder.files[i]); });
+    MadeSizes made(kFolderFiles);
+    MeasureFiles(state, kFolderFiles, true,
+                 [&](int i) { return VipsThumbnail(folder.files[i], made[static_cast<std::size_t>(i)]); });
     vips_concurrency_set(0);
+    // Ours from the embedded thumbnails must come out in the same box, so they are held too.
+    if (CheckThumbnails(state, OursMade("folder", kFolderFiles), made))
+        CheckThumbnails(state, OursMade("folder-embedded", kFolderFiles), made);
 }
 BENCHMARK(BM_FolderVipsThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -406,13 +449,16 @@ void BM_OneCoreThumbnails(benchmark::State& state)
     const CameraFolder& folder = Cameras();
     if (folder.files.empty())
         return state.SkipWithError("no camera folder or no standard decoder");
-    MeasureFiles(state, kFolderFiles, false, [&](int i) { return DocumentThumbnail(folder.names[i], false); });
+    MadeSizes& made = OursMade("one-core", kFolderFiles);
+    MeasureFiles(state, kFolderFiles, false,
+                 [&](int i) { return DocumentThumbnail(folder.names[i], false, made[static_cast<std::size_t>(i)]); });
 }
 BENCHMARK(BM_OneCoreThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of a thumbnail: the file read, decoded at the smallest DCT scale that covers the
 // thumbnail (1/8 for camera sizes), and area-averaged with sharpening as the document does it.
-bool FloorThumbnail(tjhandle handle, const std::string& file, std::vector<std::uint8_t>& bytes)
+bool FloorThumbnail(tjhandle handle, const std::string& file, std::vector<std::uint8_t>& bytes,
+                    std::pair<int, int>& made)
 {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     bytes.resize(static_cast<std::size_t>(in.tellg()));
@@ -439,6 +485,8 @@ bool FloorThumbnail(tjhandle handle, const std::string& file, std::vector<std::u
         return false;
     const CDIBPtr thumbnail = ResizeDIB(scaled, box, RESIZE_AREA_AVERAGE_SHARPEN, nullptr, nullptr);
     benchmark::DoNotOptimize(thumbnail.IsValid() ? thumbnail->GetBits() : nullptr);
+    if (thumbnail.IsValid())
+        made = {thumbnail->GetWidth(), thumbnail->GetHeight()};
     return thumbnail.IsValid();
 }
 
@@ -449,8 +497,12 @@ void BM_OneCoreFloor(benchmark::State& state)
     if (folder.files.empty() || handle == nullptr)
         return state.SkipWithError("no camera folder");
     std::vector<std::uint8_t> bytes;
-    MeasureFiles(state, kFolderFiles, false, [&](int i) { return FloorThumbnail(handle, folder.files[i], bytes); });
+    MadeSizes made(kFolderFiles);
+    MeasureFiles(state, kFolderFiles, false, [&](int i) {
+        return FloorThumbnail(handle, folder.files[i], bytes, made[static_cast<std::size_t>(i)]);
+    });
     tjDestroy(handle);
+    CheckThumbnails(state, OursMade("one-core", kFolderFiles), made);
 }
 BENCHMARK(BM_OneCoreFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
