@@ -3,15 +3,22 @@
 #include "edit/IBrushHost.h"
 #include "edit/IFilterCB.h"
 #include "platform/widgets/CWnd.h"
+#include "ui/sliders/AngleControl.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <initializer_list>
 
 int CSafeFancySlider::GetValue() const
 {
@@ -84,19 +91,154 @@ void CSafeSpinButtonCtrl::showEvent(QShowEvent* event)
         hide();
 }
 
-CSafeSpinButtonCtrl* MakeAngleSpin(QWidget* parent, QLineEdit* edit)
+namespace {
+
+int NormaliseAngle(int degrees)
 {
-    if (!parent || !edit)
-        return nullptr;
+    const int a = degrees % 360;
+    return a < 0 ? a + 360 : a;
+}
+
+/// The leading whole number of a text, 0 when there is none (as typed boxes read).
+int LeadingInt(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    int i = 0;
+    if (i < trimmed.size() && (trimmed[i] == u'-' || trimmed[i] == u'+'))
+        ++i;
+    while (i < trimmed.size() && trimmed[i].isDigit())
+        ++i;
+    bool ok = false;
+    const long long value = trimmed.left(i).toLongLong(&ok);
+    return ok ? static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX)) : 0;
+}
+
+} // namespace
+
+void CAngleCtrlWrapper::Init(const std::u16string& label)
+{
+    m_labelText = label;
+    RegisterAngleControlClass(nullptr);
+}
+
+bool CAngleCtrlWrapper::Create(QWidget* parent, const RECT& rect, int dialId)
+{
+    if (!parent || m_created)
+        return true;
+    m_parent = parent;
+    const int height = rect.bottom - rect.top;
+
+    auto* label = new QLabel(parent);
+    label->setFont(parent->font());
+    const QFontMetrics metrics(label->font());
+    const QString text = QString::fromStdU16String(m_labelText);
+    const int w = metrics.horizontalAdvance(text);
+    const int h = metrics.height();
+
+    auto* dial = new AngleControl(parent);
+    const int dialX = rect.left + w + 10;
+    dial->Create(u"AngleControl", RECT{dialX, rect.top, dialX + height, rect.top + height}, parent, dialId);
+
+    auto* edit = new QLineEdit(parent);
+    edit->setProperty("controlId", kEditId);
+    const int editY = rect.top + (height - 20) / 2;
+    edit->setGeometry(dialX + height + 10, editY, 60, 20);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+
+    // A child of the parent, so its steps reach the page; it shows and hides with its box.
     auto* spin = new CSafeSpinButtonCtrl(parent, 0, UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_WRAP);
     spin->setObjectName(QStringLiteral("angleSpin"));
-    const QRect box(edit->mapTo(parent, QPoint(0, 0)), edit->size());
-    spin->setGeometry(box.right() + 1, box.top(), 16, box.height());
+    spin->setGeometry(edit->geometry().right() + 1, editY, 16, 20);
     spin->SetRange32(0, 359);
     spin->SetBuddy(edit);
-    spin->show();
-    return spin;
+
+    label->setGeometry(rect.left, editY, w, h);
+    label->setText(text);
+
+    m_label = label;
+    m_dial = dial;
+    m_edit = edit;
+    m_spin = spin;
+    m_created = 1;
+    for (QWidget* child : std::initializer_list<QWidget*>{label, dial, edit, spin})
+        child->show();
+    SetAngle(static_cast<int>(m_initialAngle + 0.5), true, true);
+    return true;
+}
+
+void CAngleCtrlWrapper::SetAngle(int degrees, bool updateEdit, bool updateDial)
+{
+    m_angle = degrees;
+    if (!m_created) {
+        // Without windows yet: the controls open at this angle.
+        m_initialAngle = degrees;
+        return;
+    }
+    // The spin writes its box as well: that is the wrapper's writing too, not the user's.
+    m_writingEdit = 1;
+    if (m_spin && m_spin->GetPos32() != degrees)
+        m_spin->SetPos32(degrees);
+    m_writingEdit = 0;
+    if (updateDial && m_dial) {
+        const int shown = static_cast<int>(m_dial->WindowProc(ACM_GETANGLE, 0, 0));
+        if (shown != degrees || degrees < 0 || degrees > 359)
+            m_dial->WindowProc(ACM_SETANGLE, 0, degrees);
+    }
+    if (updateEdit && m_edit && (m_edit->text().isEmpty() || LeadingInt(m_edit->text().left(9)) != degrees)) {
+        m_writingEdit = 1;
+        m_edit->setText(QString::number(degrees));
+        m_writingEdit = 0;
+    }
+}
+
+int CAngleCtrlWrapper::GetAngle(bool normalise) const
+{
+    return normalise ? NormaliseAngle(m_angle) : m_angle;
+}
+
+void CAngleCtrlWrapper::Show(bool show)
+{
+    for (QWidget* child : std::initializer_list<QWidget*>{m_edit.data(), m_dial.data(), m_spin.data(), m_label.data()})
+        if (child)
+            child->setVisible(show);
+}
+
+void CAngleCtrlWrapper::OnDialChange(int degrees)
+{
+    SetAngle(NormaliseAngle(degrees), true, false);
+}
+
+bool CAngleCtrlWrapper::OnEditChange()
+{
+    if (m_writingEdit || !m_edit)
+        return false;
+    const int typed = LeadingInt(m_edit->text());
+    if (typed != GetAngle(true))
+        SetAngle(NormaliseAngle(typed), false, true);
+    return true;
+}
+
+AngleControl* CAngleCtrlWrapper::Dial() const
+{
+    return m_dial.data();
+}
+
+QLineEdit* CAngleCtrlWrapper::Edit() const
+{
+    return m_edit.data();
+}
+
+QLabel* CAngleCtrlWrapper::Label() const
+{
+    return m_label.data();
+}
+
+bool CAngleCtrlWrapper::OnSpinStep(UINT message, LPARAM lParam)
+{
+    CZELSpinButtonCtrl* spin = m_spin.data();
+    if (!spin || SteppedSpin(message, lParam, &spin, 1) != 0)
+        return false;
+    return OnEditChange();
 }
 
 bool TakeBackStrokes(IFilterCB* host, IBrushHost* brush, int openPosition, const std::u16string& notice)

@@ -52,11 +52,61 @@ private:
     bool IsBuddyHidden() const;
 };
 
-/// The spin beside a page's angle box, a child of the given parent placed right of the box: it
-/// steps the box's whole degrees, 359 wrapping to 0, and reports each step as WM_VSCROLL (see
-/// SteppedSpin). The box then takes digits only.
+/// A page's angle: a caption, a dial, a digits-only box (id 3263) and a spin that steps the box's
+/// whole degrees, 359 wrapping to 0. The wrapper holds the angle while the page has no window, so
+/// presets can be read into a page before it is shown. The page hands the dial's notice, the box's
+/// change and the spin's step to it from its own message handling, then refreshes its preview.
+class AngleControl;
+class QLabel;
 class QLineEdit;
-CSafeSpinButtonCtrl* MakeAngleSpin(QWidget* parent, QLineEdit* edit);
+class CAngleCtrlWrapper {
+public:
+    static constexpr int kEditId = 3263;
+
+    CAngleCtrlWrapper() = default;
+    virtual ~CAngleCtrlWrapper() = default;
+    CAngleCtrlWrapper(const CAngleCtrlWrapper&) = delete;
+    CAngleCtrlWrapper& operator=(const CAngleCtrlWrapper&) = delete;
+
+    /// The caption shown left of the dial; registers the dial's window class.
+    void Init(const std::u16string& label);
+    /// Makes the children on the parent, side by side in the rectangle: the caption, a dial as
+    /// high as the rectangle (with the given id), the box and its spin. Made once.
+    bool Create(QWidget* parent, const RECT& rect, int dialId);
+
+    /// Stores the angle and shows it on the spin, and on the box and the dial as asked.
+    void SetAngle(int degrees, bool updateEdit, bool updateDial);
+    /// The angle as set, or brought into 0..359.
+    int GetAngle(bool normalise) const;
+    /// Shows or hides caption, dial, box and spin together.
+    void Show(bool show);
+
+    /// The dial was turned (its notice's angle): the box follows.
+    void OnDialChange(int degrees);
+    /// The box changed: takes the typed angle, the dial follows. False when the change is the
+    /// wrapper's own writing, which the page must not take as the user's.
+    bool OnEditChange();
+    /// The spin stepped the box (it has written the number already): taken as typed.
+    bool OnSpinStep(UINT message, LPARAM lParam);
+
+    bool IsCreated() const { return m_created != 0; }
+    AngleControl* Dial() const;
+    QLineEdit* Edit() const;
+    CSafeSpinButtonCtrl* Spin() const { return m_spin.data(); }
+    QLabel* Label() const;
+
+private:
+    QPointer<AngleControl> m_dial;
+    QPointer<QLineEdit> m_edit;
+    QPointer<CSafeSpinButtonCtrl> m_spin;
+    QPointer<QWidget> m_parent;
+    QPointer<QLabel> m_label;
+    std::u16string m_labelText;
+    int m_angle = 0;
+    double m_initialAngle = 0; ///< what the controls open with: the angle set before they exist
+    int m_created = 0;
+    int m_writingEdit = 0; ///< set while the wrapper writes the box itself
+};
 
 /// A brush page closed without applying: undoes back to the position the page opened at and drops
 /// the steps beyond it, with the on-screen notice (id 456) showing meanwhile. False when there was

@@ -65,22 +65,6 @@ std::u16string EffectIdWithoutBlanks(std::u16string_view text)
     return id;
 }
 
-/// The leading integer of a text, as _wtoi reads it (0 when there is none).
-int LeadingEffectInt(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    int i = 0;
-    if (i < trimmed.size() && (trimmed[i] == u'-' || trimmed[i] == u'+'))
-        ++i;
-    while (i < trimmed.size() && trimmed[i].isDigit())
-        ++i;
-    bool ok = false;
-    const long long value = trimmed.left(i).toLongLong(&ok);
-    if (!ok)
-        return 0;
-    return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 CSliderTabFilterPage::CSliderTabFilterPage(QWidget* parent) : CTabFilterPage(kTemplateId, parent) {}
@@ -111,7 +95,7 @@ void CSliderTabFilterPage::ConfigureEffect()
             group.checks[b] = plan.buttons[b].initial;
         m_groups.push_back(std::move(group));
     }
-    m_angle = NormaliseEffectAngle(m_plan->initialAngle);
+    m_angle.SetAngle(NormaliseEffectAngle(m_plan->initialAngle), true, true);
     m_color = m_plan->defaultColor;
     m_colorCheck = m_plan->initialCheck;
     m_seed = 1;
@@ -174,19 +158,7 @@ void CSliderTabFilterPage::SetSliderValue(int index, int value)
 
 void CSliderTabFilterPage::SetAngle(int degrees)
 {
-    m_angle = NormaliseEffectAngle(degrees);
-    UpdateAngleWidgets(true, true);
-}
-
-void CSliderTabFilterPage::UpdateAngleWidgets(bool edit, bool dial)
-{
-    if (dial && m_dial)
-        m_dial->WindowProc(ACM_SETANGLE, 0, m_angle);
-    if (edit && m_angleEdit) {
-        m_angleEditReady = 0;
-        m_angleEdit->setText(QString::number(m_angle));
-        m_angleEditReady = 1;
-    }
+    m_angle.SetAngle(NormaliseEffectAngle(degrees), true, true);
 }
 
 int CSliderTabFilterPage::GetButton(int group, int button) const
@@ -262,7 +234,7 @@ void CSliderTabFilterPage::GetXMLParameterString(std::u16string& text)
         for (int i = 0; i < GetSliderCount(); ++i)
             parser.WriteInt(SliderXmlId(i), GetSliderValue(i));
         if (m_plan->angle)
-            parser.WriteInt(u"Angle", NormaliseEffectAngle(m_angle));
+            parser.WriteInt(u"Angle", m_angle.GetAngle(true));
         for (int g = 0; g < GetGroupCount(); ++g)
             for (int b = 0; b < static_cast<int>(m_groups[g].plan.buttons.size()) && b < 3; ++b) {
                 std::u16string id = u"Button" + std::u16string(1, static_cast<char16_t>(u'1' + b));
@@ -346,7 +318,7 @@ orquil::effects::EffectInputs CSliderTabFilterPage::GatherInputs() const
     orquil::effects::EffectInputs in;
     for (int i = 0; i < GetSliderCount(); ++i)
         in.sliders[i] = GetSliderValue(i);
-    in.angle = m_plan && m_plan->angle ? NormaliseEffectAngle(m_angle) : 0;
+    in.angle = m_plan && m_plan->angle ? m_angle.GetAngle(true) : 0;
     for (int g = 0; g < GetGroupCount(); ++g)
         for (int b = 0; b < static_cast<int>(m_groups[g].plan.buttons.size()) && b < 3; ++b)
             in.buttons[g][b] = m_groups[g].checks[b] ? 1 : 0;
@@ -545,14 +517,14 @@ bool CSliderTabFilterPage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lPa
         return true;
     }
     if ((message == WM_USER + 2 || message == ACN_ANGLE) && m_plan && m_plan->angle) {
-        m_angle = NormaliseEffectAngle(static_cast<int>(lParam));
-        UpdateAngleWidgets(true, false);
+        m_angle.OnDialChange(static_cast<int>(lParam));
         RefreshPreview();
         return true;
     }
-    // The angle spin has written its step into the box: the box takes it as typed.
-    if (SteppedSpin(message, lParam, &m_angleSpin, 1) == 0)
-        return OnCommand(kAngleEditId, orquil::ui::notices::EN_CHANGE);
+    if (m_angle.OnSpinStep(message, lParam)) {
+        RefreshPreview();
+        return true;
+    }
     if (message == CPN_COLORCHANGED && m_plan && m_plan->color) {
         if (m_picker)
             m_color = static_cast<COLORREF>(m_picker->WindowProc(CPM_GETCOLOR, 0, 0));
@@ -584,15 +556,9 @@ bool CSliderTabFilterPage::OnCommand(int id, int code)
         RefreshPreview();
         return true;
     }
-    if (id == kAngleEditId && m_angleEdit) {
-        if (m_plan && m_plan->angle && m_angleEditReady) {
-            const int typed = LeadingEffectInt(m_angleEdit->text());
-            if (typed != NormaliseEffectAngle(m_angle)) {
-                m_angle = NormaliseEffectAngle(typed);
-                UpdateAngleWidgets(false, true);
-            }
+    if (id == kAngleEditId && m_angle.IsCreated()) {
+        if (m_plan && m_plan->angle && m_angle.OnEditChange())
             RefreshPreview();
-        }
         return true;
     }
     return CTabFilterPage::OnCommand(id, code);
@@ -628,17 +594,8 @@ int CSliderTabFilterPage::BuildControls(QWidget* surface)
         y += control->height() + s;
     }
     if (m_plan->angle) {
-        auto* caption = new QLabel(QString::fromStdU16String(EffectText(m_plan->angleCaptionId)), surface);
-        caption->move(7, y);
-        caption->adjustSize();
-        y += caption->height() + 2;
-        m_dial = new AngleControl(surface);
-        m_dial->Create(u"AngleControl", RECT{7, y, 7 + 48, y + 48}, surface, kAngleId);
-        m_angleEdit = new QLineEdit(surface);
-        m_angleEdit->setProperty("controlId", kAngleEditId);
-        m_angleEdit->setGeometry(64, y + 14, 48, 20);
-        m_angleSpin = MakeAngleSpin(surface, m_angleEdit);
-        UpdateAngleWidgets(true, true);
+        m_angle.Init(EffectText(m_plan->angleCaptionId));
+        m_angle.Create(surface, RECT{7, y, 207, y + 48}, kAngleId);
         y += 48 + s;
     }
     if (m_plan->color) {

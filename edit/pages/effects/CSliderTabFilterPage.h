@@ -71,7 +71,7 @@ public:
     int GetSliderValue(int index) const;
     void SetSliderValue(int index, int value);
     const orquil::effects::SliderPlan& GetSliderPlan(int index) const { return m_sliders[index]->plan; }
-    int GetAngle() const { return m_angle; }
+    int GetAngle() const { return m_angle.GetAngle(true); }
     /// Normalised to 0..359; updates edit and dial.
     void SetAngle(int degrees);
     int GetGroupCount() const { return static_cast<int>(m_groups.size()); }
@@ -110,7 +110,6 @@ private:
     orquil::effects::EffectInputs GatherInputs() const;
     void ReadButtonsFromWindow();
     void SyncColorEnable();
-    void UpdateAngleWidgets(bool edit, bool dial);
     /// The corners of the perspective tool when it is the current tool, in image pixels.
     bool ReadToolCorners(std::vector<POINT>& corners, RECT& frame);
     void HandlePickedPoint(double x, double y);
@@ -119,18 +118,14 @@ private:
     const orquil::effects::EffectPlan* m_plan = nullptr;
     std::vector<std::unique_ptr<Slider>> m_sliders;
     std::vector<Group> m_groups;
-    int m_angle = 0;
+    CAngleCtrlWrapper m_angle;
     COLORREF m_color = 0;
     int m_colorCheck = 0;
     int m_seed = 1;
-    int m_angleEditReady = 1;
     int m_renderedOnce = 0;
     std::array<double, 8> m_corners{0, 0, 1, 0, 1, 1, 0, 1};
     std::unique_ptr<orquil::effects::ISliderEffectEngine> m_kept;
 
-    QPointer<AngleControl> m_dial;
-    QPointer<QLineEdit> m_angleEdit;
-    CZELSpinButtonCtrl* m_angleSpin = nullptr; ///< steps the angle box
     QPointer<ColorPicker> m_picker;
     QPointer<QAbstractButton> m_colorCheckBox;
     QPointer<QAbstractButton> m_seedButton;

@@ -102,19 +102,7 @@ int FurryEngineAngle(int dialAngle)
 
 void CEdgePageBase::SetAngle(int degrees)
 {
-    m_angle = NormaliseEdgeAngle(degrees);
-    UpdateAngleWidgets(true, true);
-}
-
-void CEdgePageBase::UpdateAngleWidgets(bool edit, bool dial)
-{
-    if (dial && m_dial)
-        m_dial->WindowProc(ACM_SETANGLE, 0, m_angle);
-    if (edit && m_angleEdit) {
-        m_editReady = 0;
-        m_angleEdit->setText(QString::number(m_angle));
-        m_editReady = 1;
-    }
+    m_angle.SetAngle(NormaliseEdgeAngle(degrees), true, true);
 }
 
 QComboBox* CEdgePageBase::MakeKernelCombo(QWidget* surface, int id, int y, const int* numbers, int count, int selected)
@@ -130,17 +118,9 @@ QComboBox* CEdgePageBase::MakeKernelCombo(QWidget* surface, int id, int y, const
 
 int CEdgePageBase::MakeAngle(QWidget* surface, int y)
 {
-    auto* caption = new QLabel(QString::fromStdU16String(PageString(26782)), surface);
-    caption->move(7, y);
-    caption->adjustSize();
-    m_dial = new AngleControl(surface);
-    m_dial->Create(u"AngleControl", RECT{7, y + 18, 55, y + 66}, surface, 26490);
-    m_angleEdit = new QLineEdit(surface);
-    m_angleEdit->setProperty("controlId", 3263);
-    m_angleEdit->setGeometry(64, y + 32, 48, 20);
-    m_angleSpin = MakeAngleSpin(surface, m_angleEdit);
-    UpdateAngleWidgets(true, true);
-    return y + 72;
+    m_angle.Init(PageString(26782));
+    m_angle.Create(surface, RECT{7, y, 207, y + 48}, 26490);
+    return y + 56;
 }
 
 ColorPicker* CEdgePageBase::MakePicker(QWidget* surface, int id, int x, int y, COLORREF color)
@@ -178,27 +158,17 @@ bool CEdgePageBase::HandleAngleMessage(UINT message, LPARAM lParam)
 {
     if (message != ACN_ANGLE)
         return false;
-    m_editReady = 0;
-    m_angle = NormaliseEdgeAngle(static_cast<int>(lParam));
-    UpdateAngleWidgets(true, false);
-    m_editReady = 1;
+    m_angle.OnDialChange(static_cast<int>(lParam));
     RefreshPreview();
     return true;
 }
 
 bool CEdgePageBase::HandleAngleEdit(int id)
 {
-    if (id != 3263 || !m_angleEdit)
+    if (id != CAngleCtrlWrapper::kEditId || !m_angle.IsCreated())
         return false;
-    if (m_editReady) {
-        bool ok = false;
-        const int typed = NormaliseEdgeAngle(m_angleEdit->text().trimmed().toInt(&ok));
-        if (typed != m_angle) {
-            m_angle = typed;
-            UpdateAngleWidgets(false, true);
-        }
+    if (m_angle.OnEditChange())
         RefreshPreview();
-    }
     return true;
 }
 
@@ -429,9 +399,10 @@ bool CSeededEdgePage::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (HandleAngleMessage(message, lParam))
         return true;
-    // The angle spin has written its step into the box: the box takes it as typed.
-    if (SteppedSpin(message, lParam, &m_angleSpin, 1) == 0)
-        return HandleAngleEdit(3263);
+    if (m_angle.OnSpinStep(message, lParam)) {
+        RefreshPreview();
+        return true;
+    }
     return CEdgePageBase::OnPageMessage(message, wParam, lParam);
 }
 
@@ -451,7 +422,7 @@ CFurryEdgesDlg::CFurryEdgesDlg(QWidget* parent)
     m_threshold.SetValue(60);
     m_furLength.SetValue(150);
     m_variance.SetValue(30);
-    m_angle = 90;
+    m_angle.SetAngle(90, true, true);
 }
 
 CFurryEdgesDlg::~CFurryEdgesDlg() = default;
@@ -488,7 +459,7 @@ CFurryEdgesParams CFurryEdgesDlg::MakeParams() const
     params.FurryEdgesColor = m_streak;
     params.UseOriginalBGColor = m_useOriginalBackground;
     params.BGColor = m_background;
-    params.Angle = orquil::effects::FurryEngineAngle(m_angle);
+    params.Angle = orquil::effects::FurryEngineAngle(GetAngle());
     params.Variance = m_variance.GetValue();
     params.RandomSeed = m_seed;
     return params;
@@ -541,7 +512,7 @@ void CFurryEdgesDlg::GetXMLParameterString(std::u16string& text)
     parser.WriteInt(u"FurryEdgesColor", static_cast<std::int32_t>(m_streak));
     parser.WriteInt(u"FurLength", m_furLength.GetValue());
     parser.WriteInt(u"Variance", m_variance.GetValue());
-    parser.WriteInt(u"Angle", m_angle);
+    parser.WriteInt(u"Angle", GetAngle());
     parser.WriteInt(u"UseOriginalFurryEdgesColor", m_useOriginalStreak);
     parser.WriteInt(u"UseOriginalBGColor", m_useOriginalBackground);
     parser.WriteInt(u"BGColor", static_cast<std::int32_t>(m_background));
@@ -588,7 +559,7 @@ CWindDlg::CWindDlg(QWidget* parent)
     m_strength.SetValue(20);
     m_threshold.SetValue(60);
     m_chance.SetValue(50);
-    m_angle = 160;
+    m_angle.SetAngle(160, true, true);
     m_edgePosition = orquil::effects::EdgeKernelPosition(3);
 }
 
@@ -615,7 +586,7 @@ int CWindDlg::BuildControls(QWidget* surface)
 CWindParams CWindDlg::MakeParams() const
 {
     CWindParams params;
-    params.angle = m_angle;
+    params.angle = GetAngle();
     params.length = m_strength.GetValue();
     params.threshold = m_threshold.GetValue();
     params.windColour = m_streak;
@@ -667,7 +638,7 @@ void CWindDlg::GetXMLParameterString(std::u16string& text)
 {
     CEITCCXMLParser parser;
     parser.CreateCommand(u"Wind");
-    parser.WriteInt(u"Angle", m_angle);
+    parser.WriteInt(u"Angle", GetAngle());
     parser.WriteInt(u"Strength", m_strength.GetValue());
     parser.WriteInt(u"Threshold", m_threshold.GetValue());
     parser.WriteInt(u"WindColor", static_cast<std::int32_t>(m_streak));

@@ -34,7 +34,7 @@ class CEdgePageBase : public CTabFilterPage {
 public:
     using CTabFilterPage::CTabFilterPage;
     int GetEdgePosition() const { return m_edgePosition; }
-    int GetAngle() const { return m_angle; }
+    int GetAngle() const { return m_angle.GetAngle(true); }
     void SetAngle(int degrees);
 
 protected:
@@ -46,15 +46,10 @@ protected:
     static COLORREF PickerColor(ColorPicker* picker, COLORREF fallback);
     bool HandleAngleMessage(UINT message, LPARAM lParam);
     bool HandleAngleEdit(int id);
-    void UpdateAngleWidgets(bool edit, bool dial);
 
     int m_edgePosition = 5;
-    int m_angle = 0;
-    int m_editReady = 1;
+    CAngleCtrlWrapper m_angle;
     QPointer<QComboBox> m_edgeCombo;
-    QPointer<AngleControl> m_dial;
-    QPointer<QLineEdit> m_angleEdit;
-    CZELSpinButtonCtrl* m_angleSpin = nullptr; ///< steps the angle box
 };
 
 class CColoredEdgesDlg : public CEdgePageBase {

@@ -521,7 +521,7 @@ orquil::effects::BlurControls CSharpnessBlurDlg::GetControls() const
     c.strength = GetStrength();
     c.horizontal = GetHorizontal();
     c.vertical = GetVertical();
-    c.angle = m_angle;
+    c.angle = m_angle.GetAngle(true);
     c.spinClockwise = m_spinClockwise;
     c.zoomIn = m_zoomIn;
     c.threshold = GetThreshold();
@@ -542,19 +542,7 @@ void CSharpnessBlurDlg::MoveStrength(int value)
 
 void CSharpnessBlurDlg::SetAngle(int degrees)
 {
-    m_angle = NormaliseBlurAngle(degrees);
-    UpdateAngleWidgets(true, true);
-}
-
-void CSharpnessBlurDlg::UpdateAngleWidgets(bool edit, bool dial)
-{
-    if (dial && m_dial)
-        m_dial->WindowProc(ACM_SETANGLE, 0, m_angle);
-    if (edit && m_angleEdit) {
-        m_editReady = 0;
-        m_angleEdit->setText(QString::number(m_angle));
-        m_editReady = 1;
-    }
+    m_angle.SetAngle(NormaliseBlurAngle(degrees), true, true);
 }
 
 void CSharpnessBlurDlg::SelectType(int type)
@@ -601,10 +589,7 @@ void CSharpnessBlurDlg::ShowTypeControls()
     for (CSafeFancySlider* slider : {&m_bokehFrequency, &m_bokehBrightness})
         if (slider->GetSlider())
             slider->GetSlider()->setVisible(m_type == 6);
-    if (m_angleBox)
-        m_angleBox->setVisible(m_type == 1);
-    if (m_angleSpin)
-        m_angleSpin->setVisible(m_type == 1);
+    m_angle.Show(m_type == 1);
     for (int i = 0; i < 4; ++i)
         if (m_radios[i])
             m_radios[i]->setVisible((i < 2 && m_type == 2) || (i >= 2 && m_type == 4));
@@ -638,21 +623,8 @@ int CSharpnessBlurDlg::BuildControls(QWidget* surface)
     int typeY = centreTop;
     orquil::pages::MakeCaptionedSlider(m_threshold, surface, 26365, typeY, 26725, 1, 100, kSharpStyle);
     // The angle of the linear blur.
-    auto* angleBox = new QWidget(surface);
-    angleBox->setGeometry(7, typeY, 200, 70);
-    auto* caption = new QLabel(QString::fromStdU16String(PageString(26782)), angleBox);
-    caption->move(0, 0);
-    m_dial = new AngleControl(angleBox);
-    m_dial->Create(u"AngleControl", RECT{0, 18, 48, 66}, surface, 27046);
-    m_dial->setParent(angleBox);
-    m_dial->setGeometry(0, 18, 48, 48);
-    m_angleEdit = new QLineEdit(angleBox);
-    m_angleEdit->setProperty("controlId", kAngleEditId);
-    m_angleEdit->setGeometry(56, 32, 48, 20);
-    // On the surface, so its steps reach the page; it shows and hides with the angle box.
-    m_angleSpin = MakeAngleSpin(surface, m_angleEdit);
-    m_angleBox = angleBox;
-    UpdateAngleWidgets(true, true);
+    m_angle.Init(PageString(26782));
+    m_angle.Create(surface, RECT{7, typeY, 207, typeY + 48}, 27046);
     const int radioY = y;
     const int radioIds[4] = {kClockwiseId, kCounterClockwiseId, kZoomInId, kZoomOutId};
     const int radioTexts[4] = {26976, 26977, 26978, 26979};
@@ -723,16 +695,9 @@ bool CSharpnessBlurDlg::OnCommand(int id, int code)
         RefreshPreview();
         return true;
     }
-    if (id == kAngleEditId && m_angleEdit) {
-        if (m_editReady) {
-            bool ok = false;
-            const int typed = m_angleEdit->text().trimmed().toInt(&ok);
-            if (NormaliseBlurAngle(ok ? typed : 0) != m_angle) {
-                m_angle = NormaliseBlurAngle(ok ? typed : 0);
-                UpdateAngleWidgets(false, true);
-            }
+    if (id == kAngleEditId && m_angle.IsCreated()) {
+        if (m_angle.OnEditChange())
             RefreshPreview();
-        }
         return true;
     }
     return CTabFilterPage::OnCommand(id, code);
@@ -746,14 +711,12 @@ bool CSharpnessBlurDlg::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam
         RefreshPreview();
         return true;
     }
-    // The angle spin has written its step into the box: the box takes it as typed.
-    if (SteppedSpin(message, lParam, &m_angleSpin, 1) == 0)
-        return OnCommand(kAngleEditId, orquil::ui::notices::EN_CHANGE);
+    if (m_angle.OnSpinStep(message, lParam)) {
+        RefreshPreview();
+        return true;
+    }
     if (message == ACN_ANGLE) {
-        m_editReady = 0;
-        m_angle = NormaliseBlurAngle(static_cast<int>(lParam));
-        UpdateAngleWidgets(true, false);
-        m_editReady = 1;
+        m_angle.OnDialChange(static_cast<int>(lParam));
         RefreshPreview();
         return true;
     }
@@ -815,7 +778,7 @@ void CSharpnessBlurDlg::GetXMLParameterString(std::u16string& text)
     parser.WriteInt(u"Horizontal", GetHorizontal());
     parser.WriteInt(u"Vertical", GetVertical());
     parser.WriteInt(u"Type", m_type);
-    parser.WriteInt(u"Angle", NormaliseBlurAngle(m_angle));
+    parser.WriteInt(u"Angle", m_angle.GetAngle(true));
     parser.WriteInt(u"SpinCW", m_spinClockwise);
     parser.WriteInt(u"ZoomIn", m_zoomIn);
     parser.WriteInt(u"Threshold", GetThreshold());

@@ -186,7 +186,7 @@ public:
     int GetVertical() const { return m_vertical.GetValue(); }
     int GetThreshold() const { return m_threshold.GetValue(); }
     int GetBokehType() const { return m_bokehType; }
-    int GetAngle() const { return m_angle; }
+    int GetAngle() const { return m_angle.GetAngle(true); }
     void SetAngle(int degrees);
     int GetSpinClockwise() const { return m_spinClockwise; }
     int GetZoomIn() const { return m_zoomIn; }
@@ -201,7 +201,6 @@ protected:
 private:
     int RememberedIndex(int type) const;
     void ShowTypeControls();
-    void UpdateAngleWidgets(bool edit, bool dial);
 
     CSafeFancySlider m_strength;
     CSafeFancySlider m_threshold;
@@ -213,15 +212,10 @@ private:
     int m_bokehType = 0;
     int m_spinClockwise = 1;
     int m_zoomIn = 1;
-    int m_angle = 0;
-    int m_editReady = 1;
+    CAngleCtrlWrapper m_angle; ///< the linear blur's angle
     std::array<int, 7> m_remembered{10, 300, 30, 10, 150, 20, 20};
     std::unique_ptr<CLinearBlur> m_linear;
     QPointer<QComboBox> m_combo;
     std::array<QPointer<QAbstractButton>, 4> m_radios;
     std::array<QPointer<QAbstractButton>, 21> m_bokehButtons;
-    QPointer<AngleControl> m_dial;
-    QPointer<QLineEdit> m_angleEdit;
-    CZELSpinButtonCtrl* m_angleSpin = nullptr; ///< steps the angle box
-    QPointer<QWidget> m_angleBox;
 };

@@ -9,17 +9,22 @@
 #include "edit/EditModeToolTable.h"
 #include "edit/pages/ToolSheets.h"
 #include "platform/registry/Registry.h"
+#include "ui/sliders/AngleControl.h"
 
 #include "PagesTestSupport.h"
 
 #include <QCursor>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 namespace {
@@ -469,6 +474,87 @@ TEST(SafePageControls, ASpinStaysHiddenWhileItsBoxIsHidden)
     auto* alone = new CSafeSpinButtonCtrl(&surface, 201);
     alone->show();
     EXPECT_TRUE(alone->isVisible());
+}
+
+TEST(SafePageControls, TheAngleWrapperKeepsDialBoxAndSpinTogether)
+{
+    orquil::test::EnsurePagesBundle();
+    CAngleCtrlWrapper angle;
+    angle.Init(u"Angle:");
+    angle.SetAngle(370, true, true);
+    EXPECT_EQ(angle.GetAngle(false), 370) << "kept as set while there are no windows";
+    EXPECT_EQ(angle.GetAngle(true), 10);
+    angle.SetAngle(-10, true, true);
+    EXPECT_EQ(angle.GetAngle(true), 350);
+
+    angle.SetAngle(45, true, true);
+    QWidget surface;
+    surface.resize(300, 100);
+    ASSERT_TRUE(angle.Create(&surface, RECT{7, 10, 207, 58}, 700));
+    ASSERT_TRUE(angle.IsCreated());
+    AngleControl* dial = angle.Dial();
+    QLineEdit* box = angle.Edit();
+    CSafeSpinButtonCtrl* spin = angle.Spin();
+    ASSERT_TRUE(dial && box && spin && angle.Label());
+    EXPECT_EQ(box->property("controlId").toInt(), CAngleCtrlWrapper::kEditId);
+    EXPECT_EQ(dial->GetDlgCtrlID(), 700);
+    // Side by side: caption, a dial as high as the rectangle, then the box and its spin.
+    const int w = QFontMetrics(angle.Label()->font()).horizontalAdvance(QStringLiteral("Angle:"));
+    EXPECT_EQ(dial->geometry(), QRect(7 + w + 10, 10, 48, 48));
+    EXPECT_EQ(box->geometry(), QRect(7 + w + 10 + 48 + 10, 10 + 14, 60, 20));
+    EXPECT_EQ(spin->geometry().left(), box->geometry().right() + 1);
+    EXPECT_EQ(angle.Label()->text(), QStringLiteral("Angle:"));
+    // The controls open at the angle set before they existed.
+    EXPECT_EQ(box->text(), QStringLiteral("45"));
+    EXPECT_EQ(dial->WindowProc(ACM_GETANGLE, 0, 0), 45);
+    EXPECT_EQ(spin->GetPos32(), 45);
+    int lower = -1, upper = -1;
+    spin->GetRange32(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 359);
+
+    // The dial only when asked; the spin always follows.
+    angle.SetAngle(120, false, true);
+    EXPECT_EQ(dial->WindowProc(ACM_GETANGLE, 0, 0), 120);
+    EXPECT_EQ(spin->GetPos32(), 120);
+    angle.SetAngle(200, true, false);
+    EXPECT_EQ(box->text(), QStringLiteral("200"));
+    EXPECT_EQ(dial->WindowProc(ACM_GETANGLE, 0, 0), 120);
+
+    // The dial turned: the box follows, and the wrapper's own writing is not taken as typed.
+    int takenAsTyped = 0;
+    QObject::connect(box, &QLineEdit::textChanged, [&] { takenAsTyped += angle.OnEditChange() ? 1 : 0; });
+    angle.OnDialChange(300);
+    EXPECT_EQ(box->text(), QStringLiteral("300"));
+    EXPECT_EQ(angle.GetAngle(true), 300);
+    EXPECT_EQ(takenAsTyped, 0);
+    // Typed into the box: the dial follows.
+    box->setText(QStringLiteral("75"));
+    EXPECT_EQ(takenAsTyped, 1);
+    EXPECT_EQ(angle.GetAngle(true), 75);
+    EXPECT_EQ(dial->WindowProc(ACM_GETANGLE, 0, 0), 75);
+    // Digits only.
+    QString minus = QStringLiteral("-5");
+    int at = 0;
+    ASSERT_NE(box->validator(), nullptr);
+    EXPECT_NE(box->validator()->validate(minus, at), QValidator::Acceptable);
+
+    // The spin wraps 359 to 0 and back.
+    angle.SetAngle(359, true, true);
+    spin->Step(true, 1);
+    EXPECT_EQ(box->text(), QStringLiteral("0"));
+    EXPECT_EQ(angle.GetAngle(true), 0);
+    spin->Step(false, 1);
+    EXPECT_EQ(angle.GetAngle(true), 359);
+
+    // Shown and hidden together.
+    surface.show();
+    angle.Show(false);
+    for (QWidget* each : std::initializer_list<QWidget*>{dial, box, spin, angle.Label()})
+        EXPECT_FALSE(each->isVisible());
+    angle.Show(true);
+    for (QWidget* each : std::initializer_list<QWidget*>{dial, box, spin, angle.Label()})
+        EXPECT_TRUE(each->isVisible());
 }
 
 } // namespace
