@@ -7,7 +7,9 @@
 // is faster).
 
 #include "bench/BenchFolder.h"
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/FastScaling.h"
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -108,6 +111,45 @@ const Picture& Source()
     return picture;
 }
 
+/// How far one channel of two pictures of interleaved RGB bytes lies apart.
+orquil::bench::PixelDistance ChannelDistance(const std::vector<std::uint8_t>& ours,
+                                             const std::vector<std::uint8_t>& theirs, int channel)
+{
+    std::vector<std::uint8_t> a, b;
+    for (std::size_t i = static_cast<std::size_t>(channel); i < ours.size() && i < theirs.size(); i += 3) {
+        a.push_back(ours[i]);
+        b.push_back(theirs[i]);
+    }
+    return orquil::bench::MeasurePixels(a.data(), b.data(), a.size());
+}
+
+/// The smooth red and green ramps within rounding, the blue sawtooth (a wrap every 37 pixels) only
+/// near: where a window holds a wrap, two scalers that place their windows a fraction of a pixel
+/// apart average it differently, which moves a sample by up to about 70 (measured).
+std::string CompareScaled(std::string_view what, const std::vector<std::uint8_t>& ours,
+                          const std::vector<std::uint8_t>& theirs, int smoothLargest, double smoothPsnr,
+                          double sawtoothPsnr)
+{
+    std::string difference;
+    for (int c = 0; c < 3 && difference.empty(); ++c)
+        difference = orquil::bench::ComparePictures(std::string(what) + (c == 0 ? " (red)" : c == 1 ? " (green)" : " (blue)"),
+                                                    ChannelDistance(ours, theirs, c), c < 2 ? smoothLargest : 255,
+                                                    c < 2 ? smoothPsnr : sawtoothPsnr);
+    return difference;
+}
+
+/// What our shrink and our drawing made last, for the reference side's check.
+CDIBPtr& OursShrunk()
+{
+    static CDIBPtr picture;
+    return picture;
+}
+QImage& OursFrame()
+{
+    static QImage frame;
+    return frame;
+}
+
 // A keystone: the top edge pulled in by a twentieth of the width on each side.
 std::vector<POINT> Keystone()
 {
@@ -160,6 +202,7 @@ void BM_Shrink_Ours(benchmark::State& state)
     for (auto _ : state) {
         CDIBPtr scaled;
         benchmark::DoNotOptimize(CreateScaledDIB(p.wide, scaled, ShrinkSize(), 1));
+        OursShrunk() = scaled;
     }
     cpu.Report(state);
 }
@@ -178,20 +221,39 @@ void BM_Shrink_Vips(benchmark::State& state)
         state.SkipWithError("vips did not start");
         return;
     }
+    std::vector<std::uint8_t> theirs;
+    int theirsWidth = 0, theirsHeight = 0;
     for (auto _ : state) {
         VipsImage* in =
             vips_image_new_from_memory(p.words.data(), p.words.size() * 2, s.cx, s.cy, 3, VIPS_FORMAT_USHORT);
         VipsImage* out = nullptr;
+        VipsImage* bytes8 = nullptr;
+        // Ours gives 8-bit RGB of the 16-bit picture, so the reference keeps the high bytes too.
         if (vips_shrink(in, &out, static_cast<double>(s.cx) / target.cx, static_cast<double>(s.cy) / target.cy,
-                        nullptr) == 0) {
+                        nullptr) == 0 &&
+            vips_msb(out, &bytes8, nullptr) == 0) {
             std::size_t length = 0;
-            void* bytes = vips_image_write_to_memory(out, &length);
+            void* bytes = vips_image_write_to_memory(bytes8, &length);
             benchmark::DoNotOptimize(bytes);
+            theirsWidth = vips_image_get_width(bytes8);
+            theirsHeight = vips_image_get_height(bytes8);
+            const auto* samples = static_cast<const std::uint8_t*>(bytes);
+            if (bytes)
+                theirs.assign(samples, samples + length);
             g_free(bytes);
-            g_object_unref(out);
         }
-        g_object_unref(in);
+        for (VipsImage* image : {bytes8, out, in})
+            if (image)
+                g_object_unref(image);
     }
+    const CDIBPtr& ours = OursShrunk();
+    std::string difference = orquil::bench::CompareSizes("the shrunk picture", ours.IsValid() ? ours->GetWidth() : 0,
+                                                         ours.IsValid() ? ours->GetHeight() : 0, theirsWidth,
+                                                         theirsHeight);
+    // Once: the same box shrink to the same size.
+    if (difference.empty())
+        difference = CompareScaled("the shrunk picture", orquil::bench::TopDownRgb(ours), theirs, 4, 45, 25);
+    orquil::bench::SidesAgree(state, difference);
 }
 
 void BM_DrawShrunk_Ours(benchmark::State& state)
@@ -207,6 +269,7 @@ void BM_DrawShrunk_Ours(benchmark::State& state)
                                             d.GetWidth(), d.GetHeight(), 1, 0, 0, 1, 254, nullptr, nullptr, 0,
                                             nullptr));
     cpu.Report(state);
+    OursFrame() = target.copy();
 }
 
 void BM_DrawShrunk_QPainter(benchmark::State& state)
@@ -221,6 +284,24 @@ void BM_DrawShrunk_QPainter(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(target.constBits());
     }
+    // Once: both frames hold the whole picture drawn smaller. The painter filters bilinearly where
+    // ours averages boxes, so the ramps agree within a few levels and the sawtooth only near.
+    const QImage& ours = OursFrame();
+    std::string difference = orquil::bench::CompareSizes("the frame", ours.width(), ours.height(), target.width(),
+                                                         target.height());
+    if (difference.empty()) {
+        std::vector<std::uint8_t> mine, theirs;
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const QRgb a = ours.pixel(x, y), b = target.pixel(x, y);
+                mine.insert(mine.end(), {static_cast<std::uint8_t>(qRed(a)), static_cast<std::uint8_t>(qGreen(a)),
+                                         static_cast<std::uint8_t>(qBlue(a))});
+                theirs.insert(theirs.end(), {static_cast<std::uint8_t>(qRed(b)), static_cast<std::uint8_t>(qGreen(b)),
+                                             static_cast<std::uint8_t>(qBlue(b))});
+            }
+        difference = CompareScaled("the frame", mine, theirs, 4, 45, 25);
+    }
+    orquil::bench::SidesAgree(state, difference);
 }
 
 } // namespace
