@@ -255,38 +255,52 @@ void CEditModePage::UpdateNavigationButtons()
     m_previous->setFlat(!(host && host->HasPreviousImage()));
 }
 
-std::unique_ptr<QMenu> CEditModePage::BuildSaveMenu()
+std::unique_ptr<QMenu> CEditModePage::LoadSaveMenu(int menuId, QWidget* parent)
 {
-    std::unique_ptr<QMenu> menu = orquil::ui::LoadSubMenuResource(kSaveMenu, 0, this);
+    std::unique_ptr<QMenu> menu = orquil::ui::LoadSubMenuResource(menuId, 0, parent);
     if (!menu) {
-        // A bundle without the menu still lets the picture be saved.
         const std::unique_ptr<QMenu> builtIn = orquil::ui::ParseMenuResource(
             "<menu><popup text=\"Save\"><item id=\"27398\" text=\"&amp;Save\"/>"
             "<item id=\"27224\" text=\"Save &amp;As...\"/><item id=\"27530\" text=\"Save a &amp;Copy...\"/>"
             "<item id=\"27226\" text=\"&amp;Export...\"/></popup></menu>",
-            this);
+            parent);
         QMenu* popup = orquil::ui::GetSubMenu(builtIn.get(), 0);
-        popup->setParent(this, popup->windowFlags());
+        popup->setParent(parent, popup->windowFlags());
         menu.reset(popup);
     }
-    IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;
-    const bool holdsDevelop = m_session && m_session->HoldsDevelopSettings();
-    const bool hasImage = m_session && m_session->HasWorkingImage();
+    return menu;
+}
+
+void CEditModePage::ApplySaveMenuRules(QMenu* menu, const SaveMenuRules& rules)
+{
     for (QAction* action : menu->actions()) {
         const int command = orquil::ui::GetActionCommand(action);
-        // Save writes over the file, which needs its own format's encoder; held develop settings
-        // with no named step left are saved as settings.
-        const bool unwritable =
-            command == ID_SAVE && host && !host->CanSaveCurrentFormat() && !(holdsDevelop && host->GetUndoName().empty());
-        if (unwritable || (command == ID_EXPORT && !IsFeatureEnabled(43))) {
+        if ((command == ID_SAVE && rules.removeSave) || (command == ID_EXPORT && rules.removeExport)) {
             menu->removeAction(action);
             continue;
         }
-        if (command == ID_SAVE && !(host && host->GetUndoCount(0) > 0) && !holdsDevelop)
+        if (command == ID_SAVE && rules.graySave)
             action->setEnabled(false);
-        if (!hasImage && (command == ID_SAVE || command == ID_SAVEAS || command == ID_SAVECOPY || command == ID_EXPORT))
+        if (!rules.hasImage &&
+            (command == ID_SAVE || command == ID_SAVEAS || command == ID_SAVECOPY || command == ID_EXPORT))
             action->setEnabled(false);
     }
+}
+
+std::unique_ptr<QMenu> CEditModePage::BuildSaveMenu()
+{
+    std::unique_ptr<QMenu> menu = LoadSaveMenu(kSaveMenu, this);
+    IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;
+    const bool holdsDevelop = m_session && m_session->HoldsDevelopSettings();
+    const bool hasImage = m_session && m_session->HasWorkingImage();
+    SaveMenuRules rules;
+    // Save writes over the file, which needs its own format's encoder; held develop settings
+    // with no named step left are saved as settings.
+    rules.removeSave = host && !host->CanSaveCurrentFormat() && !(holdsDevelop && host->GetUndoName().empty());
+    rules.graySave = !(host && host->GetUndoCount(0) > 0) && !holdsDevelop;
+    rules.removeExport = !IsFeatureEnabled(43);
+    rules.hasImage = hasImage;
+    ApplySaveMenuRules(menu.get(), rules);
     menu->addSeparator();
     QAction* saveRecipe = menu->addAction(BundleText(kSaveRecipeText, "Save as &Recipe..."));
     saveRecipe->setProperty(kCommandIdProperty, ID_SAVERECIPE);

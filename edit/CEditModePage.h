@@ -55,6 +55,19 @@ public:
     /// Runs a choice of the Save menu.
     void OnSaveCommand(int command);
 
+    /// What the picture allows of the four save commands; both Save menus (this page's and the
+    /// tool dialog's develop row) apply them alike.
+    struct SaveMenuRules {
+        bool removeSave = false;
+        bool graySave = false;
+        bool removeExport = false;
+        bool hasImage = true;
+    };
+    /// Sub-menu 0 of a bundle menu holding the save commands; a built-in copy stands in when the
+    /// bundle lacks it, so the picture can still be saved.
+    static std::unique_ptr<QMenu> LoadSaveMenu(int menuId, QWidget* parent);
+    static void ApplySaveMenuRules(QMenu* menu, const SaveMenuRules& rules);
+
     bool OnUpdateToolCommand(int commandId) override;
     void OnToolCommand(int commandId) override;
 

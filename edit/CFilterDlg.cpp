@@ -2,10 +2,12 @@
 
 #include "core/RegistrySettings.h"
 #include "edit/CEditMgr.h"
+#include "edit/CEditModePage.h"
 #include "edit/EditPanelStrings.h"
 #include "edit/IHostAppCB.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/dialogs/HelpPages.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -106,6 +109,46 @@ CFilterDlg::CFilterDlg(QWidget* parent) : QWidget(parent)
     bottom->addWidget(m_buttons[IDC_DONE], 1);
     bottom->addWidget(m_buttons[IDC_CANCEL], 1);
     layout->addLayout(bottom);
+    // The develop layout's row: Save menu at the left, Previous image, Done and Next image in the
+    // middle, Cancel at the right.
+    const ButtonSetup developRow[] = {{IDC_SAVEMENU, kSaveMenuText, kSaveMenuTip},
+                                      {IDC_DEVELOP_DONE, kDoneText, kDoneTip},
+                                      {IDC_DEVELOP_CANCEL, kCancelText, kCancelTip},
+                                      {IDC_NEXT, 0, kNextImageTip},
+                                      {IDC_PREVIOUS, 0, kPreviousImageTip}};
+    for (const ButtonSetup& setup : developRow) {
+        auto* button = new QPushButton(setup.text ? EditPanelText(setup.text) : QString(), this);
+        button->setProperty("controlId", setup.id);
+        button->setToolTip(EditPanelText(setup.tip));
+        m_buttons[setup.id] = button;
+    }
+    m_buttons[IDC_NEXT]->setText(QStringLiteral(">"));
+    m_buttons[IDC_PREVIOUS]->setText(QStringLiteral("<"));
+    m_buttons[IDC_NEXT]->setFixedWidth(28);
+    m_buttons[IDC_PREVIOUS]->setFixedWidth(28);
+    auto* developBottom = new QHBoxLayout();
+    developBottom->addWidget(m_buttons[IDC_SAVEMENU]);
+    developBottom->addStretch(1);
+    developBottom->addWidget(m_buttons[IDC_PREVIOUS]);
+    developBottom->addWidget(m_buttons[IDC_DEVELOP_DONE]);
+    developBottom->addWidget(m_buttons[IDC_NEXT]);
+    developBottom->addStretch(1);
+    developBottom->addWidget(m_buttons[IDC_DEVELOP_CANCEL]);
+    layout->addLayout(developBottom);
+    connect(m_buttons[IDC_SAVEMENU], &QPushButton::clicked, this, [this] { ShowSaveMenu(); });
+    connect(m_buttons[IDC_DEVELOP_DONE], &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->RequestApply(0);
+    });
+    connect(m_buttons[IDC_DEVELOP_CANCEL], &QPushButton::clicked, this, [this] { OnCancel(); });
+    connect(m_buttons[IDC_NEXT], &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->PostAction(0);
+    });
+    connect(m_buttons[IDC_PREVIOUS], &QPushButton::clicked, this, [this] {
+        if (m_session)
+            m_session->PostAction(1);
+    });
 
     connect(m_buttons[IDC_DONE], &QPushButton::clicked, this, [this] {
         if (m_session)
@@ -192,6 +235,7 @@ void CFilterDlg::ShowSheet()
         return;
     const SheetCaps& caps = m_session->GetCaps();
     const std::u16string key = sheet->GetKey();
+    m_developLayout = m_session->DevelopSheetOpen();
     SetLayoutFlag(2, (caps.a & 0x800) ? 0 : 1);
     SetLayoutFlag(4, (caps.b & 0x1000) && m_session->GetImage().IsValid() && !m_session->GetImage()->IsGreyscale() ? 1
                                                                                                                    : 0);
@@ -216,6 +260,8 @@ void CFilterDlg::ShowSheet()
 
 void CFilterDlg::ClearSheet()
 {
+    m_developLayout = false;
+    UpdateButtonVisibility();
     ClearSelectiveEdit();
     if (m_page) {
         m_pageArea->removeWidget(m_page);
@@ -260,15 +306,19 @@ int CFilterDlg::GetLayoutFlag(int flag) const
 
 void CFilterDlg::UpdateButtonVisibility()
 {
-    m_buttons[IDC_DONE]->setVisible(m_flags[1]);
-    m_buttons[IDC_CANCEL]->setVisible(m_flags[2]);
-    m_buttons[IDC_APPLY]->setVisible(m_flags[3]);
-    m_buttons[IDC_EXPOSURE_WARNING]->setVisible(m_flags[4]);
-    m_buttons[IDC_RESET]->setVisible(m_flags[6]);
-    m_buttons[IDC_UNDO]->setVisible(m_flags[7]);
-    m_buttons[IDC_REDO]->setVisible(m_flags[7]);
+    for (int id : {IDC_SAVEMENU, IDC_DEVELOP_DONE, IDC_DEVELOP_CANCEL, IDC_NEXT, IDC_PREVIOUS})
+        m_buttons[id]->setVisible(m_developLayout);
+    const bool tool = !m_developLayout;
+    m_buttons[IDC_DONE]->setVisible(tool && m_flags[1]);
+    m_buttons[IDC_CANCEL]->setVisible(tool && m_flags[2]);
+    m_buttons[IDC_APPLY]->setVisible(tool && m_flags[3]);
+    m_buttons[IDC_EXPOSURE_WARNING]->setVisible(tool && m_flags[4]);
+    m_buttons[IDC_RESET]->setVisible(tool && m_flags[6]);
+    m_buttons[IDC_UNDO]->setVisible(tool && m_flags[7]);
+    m_buttons[IDC_REDO]->setVisible(tool && m_flags[7]);
+    m_buttons[IDC_HELP]->setVisible(tool);
     for (int id : {IDC_BRUSH, IDC_LINEAR_GRADIENT, IDC_RADIAL_GRADIENT})
-        m_buttons[id]->setVisible(m_flags[5]);
+        m_buttons[id]->setVisible(tool && m_flags[5]);
     if (!m_flags[5])
         ClearSelectiveEdit();
 }
@@ -328,6 +378,42 @@ void CFilterDlg::ClearSelectiveEdit()
     for (int kind : kSelectiveKinds)
         m_buttons[SelectiveButtonId(kind)]->setChecked(false);
     m_selectiveArea->hide();
+}
+
+std::unique_ptr<QMenu> CFilterDlg::BuildSaveMenu()
+{
+    std::unique_ptr<QMenu> menu = CEditModePage::LoadSaveMenu(kDevelopSaveMenu, this);
+    IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;
+    CEditModePage::SaveMenuRules rules;
+    // Save writes over the file: not where no encoder writes its format, and not from the develop
+    // sheet, which saves its development as a new file.
+    rules.removeSave = (host && !host->CanSaveCurrentFormat()) || (m_session && m_session->DevelopSheetOpen());
+    rules.graySave = !(host && host->GetUndoCount(0) > 0);
+    rules.hasImage = m_session && m_session->HasWorkingImage();
+    CEditModePage::ApplySaveMenuRules(menu.get(), rules);
+    return menu;
+}
+
+void CFilterDlg::ShowSaveMenu()
+{
+    const std::unique_ptr<QMenu> menu = BuildSaveMenu();
+    QPushButton* button = m_buttons[IDC_SAVEMENU];
+    const QAction* chosen = menu->exec(button->mapToGlobal(button->rect().bottomLeft()));
+    if (chosen)
+        OnSaveCommand(orquil::ui::GetActionCommand(chosen));
+}
+
+void CFilterDlg::OnSaveCommand(int command)
+{
+    if (!m_session)
+        return;
+    switch (command) {
+    case CEditModePage::ID_SAVEAS: m_session->SaveAs(1, 0); break;
+    case CEditModePage::ID_EXPORT: m_session->PostAction(3); break;
+    case CEditModePage::ID_SAVE: m_session->Save(); break;
+    case CEditModePage::ID_SAVECOPY: m_session->SaveAs(0, 1); break;
+    default: break;
+    }
 }
 
 void CFilterDlg::OnCancel()

@@ -10,9 +10,11 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
 class CEditMgr;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
@@ -31,6 +33,13 @@ public:
     static constexpr int IDC_BRUSH = 26414;
     static constexpr int IDC_LINEAR_GRADIENT = 26416;
     static constexpr int IDC_RADIAL_GRADIENT = 26417;
+    // The develop layout's row, as on the edit-mode page.
+    static constexpr int IDC_DEVELOP_DONE = 26313;
+    static constexpr int IDC_SAVEMENU = 26317;
+    static constexpr int IDC_DEVELOP_CANCEL = 26314;
+    static constexpr int IDC_NEXT = 26315;
+    static constexpr int IDC_PREVIOUS = 26316;
+    static constexpr int kDevelopSaveMenu = 27248;
 
     explicit CFilterDlg(QWidget* parent = nullptr);
     ~CFilterDlg() override;
@@ -47,6 +56,13 @@ public:
     void SetLayoutFlag(int flag, int value);
     int GetLayoutFlag(int flag) const;
     QPushButton* GetButton(int controlId) const;
+    /// The open sheet is the develop sheet: the develop row (Save menu, Previous image, Done, Next
+    /// image, Cancel) stands in for the tool's buttons.
+    bool IsDevelopLayout() const { return m_developLayout; }
+    /// The develop row's Save menu as the picture allows it, each item with its command id.
+    std::unique_ptr<QMenu> BuildSaveMenu();
+    /// Runs a choice of that menu.
+    void OnSaveCommand(int command);
 
     /// The exposure-warning switch as kept for the user; 0 when unset or unreadable.
     /// The selective-edit buttons (flag 5): brush (kind 2), linear (3) and radial gradient (4), one
@@ -73,6 +89,7 @@ protected:
 
 private:
     void UpdateButtonVisibility();
+    void ShowSaveMenu();
     void OnCancel();
     void OnSelectiveEditButton(int kind);
     /// Unchecks the selective-edit buttons without telling the handler (the tool closed).
@@ -83,6 +100,7 @@ private:
     QVBoxLayout* m_pageArea = nullptr;
     QWidget* m_page = nullptr;
     std::map<int, QPushButton*> m_buttons;
+    bool m_developLayout = false;
     std::array<int, 8> m_flags{0, 1, 1, 1, 1, 0, 1, 1};
     std::map<int, QTimer*> m_timers;
     QWidget* m_selectiveArea = nullptr;

@@ -130,6 +130,7 @@ public:
         return source;
     }
     void SelectPage(int value) override { page = value; }
+    int IsDevelopSheet() const override { return key == u"DEVELOP" ? 1 : 0; }
     std::u16string key;
     int page = -1;
 };
@@ -264,6 +265,81 @@ TEST_F(EditPanel, TheSaveMenuFollowsTheFilesFormatTheStepsAndTheHeldDevelopSetti
     SetFeatureEnabled(43, exportOn);
     EXPECT_EQ(SaveMenuItemState(*menu, CEditModePage::ID_EXPORT), -1);
     EXPECT_EQ(SaveMenuItemState(*menu, CEditModePage::ID_SAVEAS), 0);
+    session.SetDevelopSession(nullptr);
+}
+
+// Over an open tool the develop row stands in for the tool's buttons only for the develop sheet;
+// its Save menu never writes over the file (the develop saves a new one) and follows the steps
+// and the file's format for any other sheet.
+TEST_F(EditPanel, TheToolDialogsDevelopRowHasASaveMenuThatSavesTheDevelopmentAsANewFile)
+{
+    HeldDevelop develop;
+    session.SetDevelopSession(&develop);
+    CFilterDlg* dialog = faces.GetFilterDlg();
+    const int developRow[] = {CFilterDlg::IDC_SAVEMENU, CFilterDlg::IDC_PREVIOUS, CFilterDlg::IDC_DEVELOP_DONE,
+                              CFilterDlg::IDC_NEXT, CFilterDlg::IDC_DEVELOP_CANCEL};
+    session.OpenTool(u"COLOR", 0, 0, 0);
+    ASSERT_EQ(faces.currentWidget(), dialog);
+    EXPECT_FALSE(dialog->IsDevelopLayout());
+    for (int id : developRow)
+        EXPECT_FALSE(dialog->GetButton(id)->isVisibleTo(dialog)) << id;
+    struct Case {
+        const char* what;
+        bool canSaveFormat;
+        int undoCount;
+        int save; // -1 removed, 0 grey, 1 enabled
+    };
+    const Case cases[] = {
+        {"a JPEG with no step yet", true, 0, 0},
+        {"a JPEG with a step", true, 1, 1},
+        {"a RAW file with a step", false, 1, -1},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        host.canSaveFormat = each.canSaveFormat;
+        host.undoCount = each.undoCount;
+        const std::unique_ptr<QMenu> menu = dialog->BuildSaveMenu();
+        EXPECT_EQ(SaveMenuItemState(*menu, CEditModePage::ID_SAVE), each.save);
+    }
+    session.CloseTool(1);
+
+    host.canSaveFormat = true;
+    host.undoCount = 1;
+    session.OpenTool(u"DEVELOP", 0, 0, 0);
+    ASSERT_EQ(faces.currentWidget(), dialog);
+    EXPECT_TRUE(dialog->IsDevelopLayout());
+    for (int id : developRow)
+        EXPECT_TRUE(dialog->GetButton(id)->isVisibleTo(dialog)) << id;
+    for (int id : {CFilterDlg::IDC_DONE, CFilterDlg::IDC_APPLY, CFilterDlg::IDC_CANCEL})
+        EXPECT_FALSE(dialog->GetButton(id)->isVisibleTo(dialog)) << id;
+    std::unique_ptr<QMenu> menu = dialog->BuildSaveMenu();
+    EXPECT_EQ(SaveMenuItemState(*menu, CEditModePage::ID_SAVE), -1);
+    for (int other : {CEditModePage::ID_SAVEAS, CEditModePage::ID_SAVECOPY, CEditModePage::ID_EXPORT})
+        EXPECT_EQ(SaveMenuItemState(*menu, other), 1) << other;
+
+    // Save As saves at once; Export waits for the session's short timer.
+    using Save = std::array<int, 3>;
+    dialog->OnSaveCommand(CEditModePage::ID_SAVEAS);
+    ASSERT_EQ(host.saves.size(), 1u);
+    EXPECT_EQ(host.saves[0], (Save{0, 1, 0}));
+    dialog->OnSaveCommand(CEditModePage::ID_SAVECOPY);
+    ASSERT_EQ(host.saves.size(), 2u);
+    EXPECT_EQ(host.saves[1], (Save{0, 0, 1}));
+    dialog->OnSaveCommand(CEditModePage::ID_EXPORT);
+    EXPECT_EQ(host.exports, 0);
+    session.OnTimer(10);
+    EXPECT_EQ(host.exports, 1);
+
+    session.SetImage(CDIBPtr(), CDIBPtr(), 0, 0);
+    menu = dialog->BuildSaveMenu();
+    for (int command : {CEditModePage::ID_SAVEAS, CEditModePage::ID_SAVECOPY, CEditModePage::ID_EXPORT})
+        EXPECT_EQ(SaveMenuItemState(*menu, command), 0) << command;
+    if (qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS")) {
+        faces.show();
+        QCoreApplication::processEvents();
+        faces.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/develop-row.png");
+    }
+    session.CloseTool(1);
     session.SetDevelopSession(nullptr);
 }
 
