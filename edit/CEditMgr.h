@@ -185,6 +185,8 @@ public:
     /// Z held over a tool (0) shows the picture without the pending edit, released (1) the result
     /// again. Answers 0 for the text bubble tool, whose Z is a letter of its text.
     int HoldViewTab(int released) override;
+    void SetRenderHint(int hint) override { m_nRenderHint = hint; }
+    int GetRenderHint() const override { return m_nRenderHint; }
     /// A drawing tool's hint for the open sheet's active page (the clone source just set, ...).
     void SendTextToSheet(const std::u16string& text);
     void PostGoToImage(int index);

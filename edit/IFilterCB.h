@@ -39,6 +39,10 @@ public:
     virtual void PostViewCommand(int /*code*/) {}
     /// Z held (released 0) shows another view tab, released (1) the previous one; 0 leaves the key.
     virtual int HoldViewTab(int /*released*/) { return 0; }
+    /// The render hint that goes into every render request of the sheet: 1 while E is held (the
+    /// clipping warning turns over), 0 otherwise.
+    virtual void SetRenderHint(int /*hint*/) {}
+    virtual int GetRenderHint() const { return 0; }
     /// The mask handling hears the S key go down (code 3) or up (4) for the mask of that index;
     /// nonzero when it took the key.
     virtual int NotifyKeyState(int /*code*/, int /*maskIndex*/) { return 0; }

@@ -377,9 +377,10 @@ bool CTabFilterPage::FilterKey(bool down, int vk, bool ctrl, bool shift, bool au
         if (vk == kKeyE && UsesClippingKey()) {
             if (autoRepeat)
                 return true;
-            m_clipKeyHeld = 1;
-            if (m_host)
+            if (m_host) {
+                m_host->SetRenderHint(1);
                 m_host->RequestPreview(1, 1, 1, 0);
+            }
             return true;
         }
         // The mask keys: S shows the mask while held, B and G toggle the panel's mask buttons. A
@@ -430,9 +431,10 @@ bool CTabFilterPage::FilterKey(bool down, int vk, bool ctrl, bool shift, bool au
             return true;
         }
         if (vk == kKeyE || vk == kKeyNumpad5) {
-            m_clipKeyHeld = 0;
-            if (m_host)
+            if (m_host) {
+                m_host->SetRenderHint(0);
                 m_host->RequestPreview(1, 1, 1, 0);
+            }
             return true;
         }
         if (vk == kKeyS && m_host && m_host->NotifyKeyState(4, GetActiveMaskIndex()))

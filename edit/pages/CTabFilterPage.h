@@ -98,8 +98,8 @@ public:
     int GetViewOption() const { return m_viewOption; }
     void SetViewOption(int option) { m_viewOption = option; }
     CPresetControlsDialog* GetPresetsBar() const { return m_presets.get(); }
-    /// The clipping key as this page last saw it (E held).
-    int IsClippingKeyHeld() const { return m_clipKeyHeld; }
+    /// The clipping key (E) as the session holds it: its render hint.
+    int IsClippingKeyHeld() const { return m_host ? m_host->GetRenderHint() : 0; }
 
     // Scrolling of a page taller than the space it has.
     void UpdateScrollRange();
@@ -175,7 +175,6 @@ private:
     int m_contentHeight = 0;
     int m_scrollPos = 0;
     int m_visibleHeight = 0;
-    int m_clipKeyHeld = 0;
     QWidget* m_surface = nullptr;
     QWidget* m_inner = nullptr;
     std::function<void()> m_scrollListener;

@@ -440,7 +440,7 @@ CDIBPtr CTabFilterSheet::RenderFilteredImage(const CDIBPtr& source, const CDIBPt
         page->PrepareRender();
     RenderRequest pageRequest;
     pageRequest.preview = request.preview;
-    pageRequest.clippingWarning = page->IsClippingKeyHeld();
+    pageRequest.clippingWarning = request.hint;
     pageRequest.highQuality = request.quality;
     pageRequest.fullSize = request.workingSize;
     pageRequest.sourceSize = request.sourceSize;

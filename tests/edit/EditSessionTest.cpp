@@ -111,6 +111,7 @@ public:
         scales.push_back({n, d});
         sources.push_back(source);
         qualities.push_back(request.quality);
+        hints.push_back(request.hint);
         if (duringRender)
             duringRender();
         *clock += milliseconds;
@@ -138,6 +139,7 @@ public:
     std::vector<std::pair<int, int>> scales;
     std::vector<CDIBPtr> sources;
     std::vector<int> qualities;
+    std::vector<int> hints;
     std::function<void()> duringRender;
 };
 
@@ -870,6 +872,20 @@ TEST_F(EditSession, ZHeldOverAToolShowsThePictureWithoutTheEditUntilReleased)
         EXPECT_EQ(session.HoldViewTab(1), c.answer);
         EXPECT_EQ(host.views, c.views);
         session.CloseTool(1);
+    }
+}
+
+// E held over a tool: the previews rendered meanwhile carry the render hint (the clipping warning
+// turns over), and the one after its release does not.
+TEST_F(EditSession, ThePreviewsRenderedWhileEIsHeldCarryTheRenderHint)
+{
+    FakeSheet* sheet = Open();
+    for (const int hint : {1, 0}) {
+        session.SetRenderHint(hint);
+        session.RequestPreview(1, 0, 0, 0);
+        Fire(1);
+        ASSERT_FALSE(sheet->hints.empty());
+        EXPECT_EQ(sheet->hints.back(), hint);
     }
 }
 

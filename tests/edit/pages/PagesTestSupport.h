@@ -66,6 +66,8 @@ public:
         return 1;
     }
     void SetPreviewOption(int option) override { previewOptions.push_back(option); }
+    void SetRenderHint(int hint) override { renderHints.push_back(hint); }
+    int GetRenderHint() const override { return renderHints.empty() ? 0 : renderHints.back(); }
     CEditViewTool* GetViewTool() const override { return viewTool; }
     int NotifyKeyState(int code, int maskIndex) override
     {
@@ -94,6 +96,7 @@ public:
     std::vector<int> undone;
     std::vector<int> viewCommands;
     std::vector<int> viewTabs;
+    std::vector<int> renderHints;
     std::vector<int> previewOptions;
     std::vector<int> messages; ///< on-screen message ids shown, dismissed ones negated
     int undoSteps = 0;
