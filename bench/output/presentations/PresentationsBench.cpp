@@ -3,6 +3,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
 #include "core/ProgramKey.h"
@@ -12,8 +13,11 @@
 #include "output/presentations/SlideshowAudioEncoder.h"
 #include "tests/support/TestJpeg.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,53 @@ namespace fs = std::filesystem;
 bool Run(std::vector<std::string> args)
 {
     return orquil::bench::QuietTool(std::move(args)).Run().succeeded;
+}
+
+/// How many times the text stands in the file.
+long long Occurrences(const fs::path& file, const std::string& text)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    long long count = 0;
+    for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+const std::vector<fs::path>& Jpegs();
+
+/// A PDF's pages and its JPEG images: the work both writers must have done.
+std::string ComparePdfs(const fs::path& ours, const fs::path& theirs)
+{
+    // "/Type /Pages" is the page tree, which both count apart.
+    const auto pages = [](const fs::path& file) {
+        return Occurrences(file, "/Type /Page") - Occurrences(file, "/Type /Pages") +
+               Occurrences(file, "/Type/Page") - Occurrences(file, "/Type/Pages");
+    };
+    const auto images = [](const fs::path& file) {
+        return Occurrences(file, "/DCTDecode");
+    };
+    std::string difference = orquil::bench::CompareCounts("PDF pages", pages(ours), pages(theirs));
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("PDF JPEG images", images(ours), images(theirs));
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("PDF pages against the pictures", pages(theirs),
+                                                  static_cast<long long>(Jpegs().size()));
+    return difference;
+}
+
+/// A sound file's duration in seconds as ffprobe reads it; nothing when it cannot.
+std::optional<double> Duration(const fs::path& file)
+{
+    const std::optional<std::string> out = orquil::bench::ToolOutput(
+        {"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file.string()});
+    if (!out)
+        return std::nullopt;
+    try {
+        return std::stod(*out);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 const std::vector<fs::path>& Jpegs()
@@ -69,7 +120,9 @@ void BM_PdfImages_Img2pdf(benchmark::State& state)
         args.push_back(file.string());
     for (auto _ : state)
         if (!Run(args))
-            state.SkipWithError("img2pdf did not run");
+            return state.SkipWithError("img2pdf did not run");
+    // Once: both documents hold a page and the JPEG itself (no re-encoding) for every picture.
+    orquil::bench::SidesAgree(state, ComparePdfs(orquil::bench::ScratchFolder("presentations") / "ours.pdf", out));
 }
 BENCHMARK(BM_PdfImages_Img2pdf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -103,7 +156,17 @@ void BM_Music_Ffmpeg(benchmark::State& state)
     for (auto _ : state)
         if (!Run({"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", Music().string(), "-c:a", "wmav2", "-ar", "22050",
                   "-ac", "2", "-b:a", "24k", out.string()}))
-            state.SkipWithError("ffmpeg did not run");
+            return state.SkipWithError("ffmpeg did not run");
+    // Once: both files hold the whole source. The encoders may pad the last frame each their own
+    // way, so the durations may part by up to two 2048-sample frames at 22,050 Hz (0.19 s).
+    const std::optional<double> ours = Duration(orquil::bench::ScratchFolder("presentations") / "ours.wma");
+    const std::optional<double> theirs = Duration(out);
+    std::string difference;
+    if (!ours || !theirs)
+        difference = "the sides differ: ffprobe could not read a sound file";
+    else if (std::fabs(*ours - *theirs) > 0.19)
+        difference = "the sides differ: " + std::to_string(*ours) + " s of sound against " + std::to_string(*theirs);
+    orquil::bench::SidesAgree(state, difference);
 }
 BENCHMARK(BM_Music_Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
