@@ -188,6 +188,11 @@ void CDevelopDlg::DismissScreenMessage(int id, bool now)
     orquil::edit::DismissScreenMessage(id, now, false);
 }
 
+bool CDevelopDlg::IsScreenMessageShown(int id)
+{
+    return orquil::edit::IsScreenMessageShown(id);
+}
+
 bool CDevelopDlg::ShowWorkingMessage(int id, const std::u16string& text)
 {
     if (!m_session || text.empty() || orquil::edit::CurrentScreenMessage())

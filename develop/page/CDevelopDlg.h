@@ -56,6 +56,7 @@ public:
     bool ShowsFinishedImage() override { return false; }
     void ShowScreenMessage(int id, const std::u16string& text, double seconds) override;
     void DismissScreenMessage(int id, bool now) override;
+    bool IsScreenMessageShown(int id) override;
     bool ShowWorkingMessage(int id, const std::u16string& text) override;
     QRect GetMonitorRect() override;
     void ShowFullScreenPreview() override;

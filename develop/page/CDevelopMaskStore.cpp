@@ -324,6 +324,14 @@ bool CDevelopMaskStore::IsOverlayShown(const DevelopMaskKey& key, int entry) con
     return (m_overlayMode == 1 || m_maskHeld) && list == m_activeList && entry == SelectedEntry(key);
 }
 
+bool CDevelopMaskStore::IsMaskOverlayShown() const
+{
+    if (m_activeList < 0)
+        return false;
+    const DevelopMaskKey key = GetActiveKey();
+    return IsOverlayShown(key, SelectedEntry(key));
+}
+
 struct CDevelopMaskStore::OverlayState {
     int mode;
     bool held;

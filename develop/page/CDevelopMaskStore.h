@@ -161,6 +161,8 @@ public:
     int GetOverlayMode() const { return m_overlayMode; }
     /// Whether the entry's mask goes over the preview when its list is being edited.
     bool IsOverlayShown(const DevelopMaskKey& key, int entry) const;
+    /// Whether the selected entry of the list being edited shows its mask over the preview.
+    bool IsMaskOverlayShown() const;
     /// S down or up, whether or not the page acted on it (it ignores S while a button is down).
     void SetShowKeyDown(bool down) { m_showKeyDown = down; }
     /// Sets or clears the overlay check of the key's group.

@@ -28,6 +28,7 @@
 #include "edit/CEditDIBView.h"
 #include "edit/CTabCtrlSetColors.h"
 #include "edit/develop/CDevelopSession.h"
+#include "edit/develop/DevelopMasks.h"
 #include "edit/develop/CDevelopSettingsDlg.h"
 #include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
@@ -1441,6 +1442,7 @@ void CDevelopPage::SetActiveMask(const DevelopMaskKey& key, BOOL on, CSelectiveA
         ShowRepairBrushCaption(brushWasOn);
     }
     m_masks->SetActive(key, on != FALSE, tool);
+    UpdateMaskScreenMessage();
     // Mask painting over on the Detail tab: the preview's box comes back.
     if (!on && m_activeTab == kDetail && m_tabs[kDetail] && m_tabs[kDetail]->GetSelectiveAdjustmentMode() == 0)
         if (CDevelopPreviewGroup* preview = DetailPreviewGroup())
@@ -1556,6 +1558,29 @@ void CDevelopPage::OweFullQualityDemosaic()
     state.renderMode = 3;
     state.fullQualityDemosaicPending =
         m_rawInfoPresent && m_template.isRaw && m_template.rawSettings.mosaic && NeedsDemosaic(RawMosaic());
+}
+
+void CDevelopPage::UpdateMaskScreenMessage()
+{
+    if (!m_host || !m_masks)
+        return;
+    const DevelopMaskKey key = m_masks->GetActiveKey();
+    const MaskTarget target{key.kind, key.category, key.third};
+    // The finished rendering still owed: the full-quality demosaic of a camera mosaic.
+    const bool owed = m_session->GetRawState().fullQualityDemosaicPending;
+    const bool shown = m_host->IsScreenMessageShown(kMaskOverQuickRenderMessageId);
+    switch (::UpdateMaskScreenMessage(target, m_masks->IsMaskOverlayShown(), owed, shown)) {
+    case MaskHintStep::Show: {
+        std::u16string text = orquil::lang::LoadString(kMaskOverQuickRenderText);
+        m_host->ShowScreenMessage(kMaskOverQuickRenderMessageId, text, 5.0);
+        break;
+    }
+    case MaskHintStep::Dismiss:
+        m_host->DismissScreenMessage(kMaskOverQuickRenderMessageId, false);
+        break;
+    case MaskHintStep::Keep:
+        break;
+    }
 }
 
 void CDevelopPage::SetRawMosaic(const CDIBPtr& mosaic)
@@ -1844,6 +1869,7 @@ void CDevelopPage::OnSettingsChanged(int reason)
     if (m_applying)
         return;
     GetDevelopSettings(m_current);
+    UpdateMaskScreenMessage();
     // The black-and-white treatment swaps the advanced colour group for the mix.
     if (m_tabs[kTune])
         m_tabs[kTune]->RebuildStack(m_current, false);

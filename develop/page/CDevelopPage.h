@@ -61,6 +61,8 @@ public:
     virtual void ShowScreenMessage(int id, const std::u16string& text, double seconds) = 0;
     /// Takes the on-screen message away when it is the one of that id: at once, or fading out.
     virtual void DismissScreenMessage(int /*id*/, bool /*now*/) {}
+    /// Whether the on-screen message of that id is the one shown.
+    virtual bool IsScreenMessageShown(int /*id*/) { return false; }
     /// The message over the picture shown at once, for work that holds the user-interface thread;
     /// false when another on-screen message is shown (it stays) or there is no picture to show it on.
     virtual bool ShowWorkingMessage(int /*id*/, const std::u16string& /*text*/) { return false; }
@@ -471,6 +473,8 @@ private:
     CDIBPtr m_cameraMosaic;
     /// Tells the session what the RAW picture's develop source still needs.
     void OweFullQualityDemosaic();
+    /// Shows or takes away the hint that the brushed mask lies over a hasty rendering.
+    void UpdateMaskScreenMessage();
     void DeleteDevelopPresetKey(const std::u16string& name);
     std::function<bool(const QString&)> m_confirm;
 

@@ -39,6 +39,16 @@ void ShowMaskError(HWND owner)
 
 } // namespace
 
+MaskHintStep UpdateMaskScreenMessage(const MaskTarget& target, bool overlayShown, bool needsFinalRender,
+                                     bool hintShown)
+{
+    if (target.kind == 2 && overlayShown && needsFinalRender && !hintShown)
+        return MaskHintStep::Show;
+    if (!overlayShown && hintShown)
+        return MaskHintStep::Dismiss;
+    return MaskHintStep::Keep;
+}
+
 AdjustmentLayers* GetAdjustmentList(CDevelopParams& settings, const MaskTarget& target)
 {
     const int group = target.group == 1 && target.kind != 2 ? 2 : target.group;

@@ -50,6 +50,15 @@ struct MaskEditBlend {
 };
 MaskEditBlend GetMaskEditBlend(bool overlayShown, const BlendSettings& blend);
 
+/// The hint over the view while a brushed mask shows over a picture still developed in haste.
+inline constexpr int kMaskOverQuickRenderMessageId = 736;
+inline constexpr int kMaskOverQuickRenderText = 26209;
+enum class MaskHintStep { Keep, Show, Dismiss };
+/// Shown for a brush target whose mask overlay shows while the picture under it still waits for
+/// its finished rendering; taken away once no overlay shows (the list closed too).
+MaskHintStep UpdateMaskScreenMessage(const MaskTarget& target, bool overlayShown, bool needsFinalRender,
+                                     bool hintShown);
+
 class CDevelopMaskSession {
 public:
     explicit CDevelopMaskSession(IDevelopMaskStore* store) : m_store(store) {}

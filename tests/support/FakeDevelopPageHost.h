@@ -23,7 +23,14 @@ public:
     {
         lastMessageId = id;
         lastMessage = text;
+        shownMessageId = id;
     }
+    void DismissScreenMessage(int id, bool) override
+    {
+        if (id == shownMessageId)
+            shownMessageId = 0;
+    }
+    bool IsScreenMessageShown(int id) override { return id != 0 && id == shownMessageId; }
     QRect GetMonitorRect() override { return QRect(0, 0, 1920, 1080); }
     BOOL GetShotWhiteBalance(int* preset) override
     {
@@ -43,6 +50,8 @@ public:
     int previews = 0;
     std::u16string lastMessage;
     int lastMessageId = 0;
+    /// The message on screen now (0 none): shown and not yet taken away.
+    int shownMessageId = 0;
 };
 
 } // namespace orquil::test

@@ -15,6 +15,7 @@
 #include "edit/CEditViewTool.h"
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
 #include "edit/develop/DevelopMaskPainter.h"
+#include "edit/develop/DevelopMasks.h"
 #include "edit/drawing/DrawingReplay.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -765,6 +766,54 @@ TEST_F(DevelopMaskBrush, TheOverlayShowsThePaintedEntryInItsColourOnPreviewsOnly
     EXPECT_LT(std::abs(redness(proof, 40, 40)), 3);
     overlay(2);
     EXPECT_LT(std::abs(redness(Render(), 40, 40)), 3);
+}
+
+TEST_F(DevelopMaskBrush, ABrushMaskShownOverAPictureStillOwingItsFinishedRenderingSaysSoUntilItGoes)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        bool owed;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"brush, finished rendering owed", CDevelopSAGroup::kBrushes, true, true},
+        {"brush, rendering finished", CDevelopSAGroup::kBrushes, false, false},
+        {"gradient, finished rendering owed", CDevelopSAGroup::kGradients, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_page = MakePage(m_host);
+        m_host.shownMessageId = 0;
+        m_page->GetDevelopSession().RawState().fullQualityDemosaicPending = c.owed;
+        CDevelopMaskTool* tool = StartMode(c.kind);
+        ASSERT_NE(tool, nullptr);
+        Drag(tool, POINT{20, 40}, POINT{60, 40});
+        const HWND store = m_page->GetMaskStore()->GetSafeHwnd();
+        auto overlay = [&](int state) {
+            std::int32_t message[3] = {state, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
+            SendMessageW(store, kSelAdjOverlay, reinterpret_cast<WPARAM>(message), 0);
+        };
+        overlay(1);
+        ASSERT_TRUE(m_page->GetMaskStore()->IsMaskOverlayShown());
+        EXPECT_EQ(m_host.IsScreenMessageShown(kMaskOverQuickRenderMessageId), c.hint);
+        if (c.hint) {
+            EXPECT_EQ(m_host.lastMessage, orquil::lang::LoadString(kMaskOverQuickRenderText));
+            EXPECT_FALSE(m_host.lastMessage.empty());
+        }
+        overlay(2);
+        EXPECT_FALSE(m_host.IsScreenMessageShown(kMaskOverQuickRenderMessageId));
+    }
+    // Leaving the brush list takes the hint away with its overlay.
+    m_page = MakePage(m_host);
+    m_host.shownMessageId = 0;
+    m_page->GetDevelopSession().RawState().fullQualityDemosaicPending = true;
+    ASSERT_NE(StartMode(CDevelopSAGroup::kBrushes), nullptr);
+    std::int32_t show[3] = {1, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
+    SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjOverlay, reinterpret_cast<WPARAM>(show), 0);
+    ASSERT_TRUE(m_host.IsScreenMessageShown(kMaskOverQuickRenderMessageId));
+    m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
+    EXPECT_FALSE(m_host.IsScreenMessageShown(kMaskOverQuickRenderMessageId));
 }
 
 TEST_F(DevelopMaskBrush, InvertingABrushedEntryRecordsOneInvertStepAndTurnsItsEffectOver)
