@@ -4,6 +4,7 @@
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "catalog/exchange/CXMLZELDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -160,6 +162,19 @@ void BM_ExchangeWrite_XercesDom(benchmark::State& state)
     output->release();
     serializer->release();
     state.SetItemsProcessed(state.iterations() * Assets());
+    // Once: both files read back through our reader as the whole catalogue.
+    if (!state.error_occurred()) {
+        const auto assetsIn = [](const fs::path& file) {
+            const auto document = CXMLZELDatabase::Parse(file);
+            return document ? static_cast<long long>(document->GetAssetCount()) : -1LL;
+        };
+        const long long ours = assetsIn(Folder() / "ours.txt");
+        const long long theirs = assetsIn(Folder() / "xerces.txt");
+        std::string difference = orquil::bench::CompareCounts("assets written", ours, theirs);
+        if (difference.empty())
+            difference = orquil::bench::CompareCounts("assets in the catalogue", theirs, Assets());
+        orquil::bench::SidesAgree(state, difference);
+    }
 }
 BENCHMARK(BM_ExchangeWrite_XercesDom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -178,12 +193,13 @@ void BM_ExchangeRead_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_ExchangeRead_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// Keeps each element's text, as a reader that builds the document must.
+/// Keeps each element's text, as a reader that builds the document must, and counts the assets.
 class TextCollector : public xc::DefaultHandler {
 public:
-    void startElement(const XMLCh*, const XMLCh*, const XMLCh*, const xc::Attributes&) override
+    void startElement(const XMLCh*, const XMLCh*, const XMLCh* name, const xc::Attributes&) override
     {
         ++elements;
+        assets += std::u16string_view(name) == u"Asset";
         text.clear();
     }
     void characters(const XMLCh* chars, const XMLSize_t length) override { text.append(chars, length); }
@@ -192,6 +208,7 @@ public:
 
     std::u16string text;
     std::size_t elements = 0;
+    std::size_t assets = 0;
     std::size_t kept = 0;
     bool failed = false;
 };
@@ -201,6 +218,7 @@ void BM_ExchangeRead_XercesSax(benchmark::State& state)
     EnsureXerces();
     const fs::path& file = ExchangeFile();
     std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+    std::size_t assets = 0;
     for (auto _ : state) {
         TextCollector handler;
         reader->setContentHandler(&handler);
@@ -211,8 +229,13 @@ void BM_ExchangeRead_XercesSax(benchmark::State& state)
             break;
         }
         benchmark::DoNotOptimize(handler.kept);
+        assets = handler.assets;
     }
     state.SetItemsProcessed(state.iterations() * Assets());
+    // Once: Xerces met every asset that ours read back (ours stops its own run when it does not).
+    if (!state.error_occurred())
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("assets read", Assets(),
+                                                                      static_cast<long long>(assets)));
 }
 BENCHMARK(BM_ExchangeRead_XercesSax)->Unit(benchmark::kMillisecond)->UseRealTime();
 
