@@ -4,6 +4,7 @@
 // files, copying EXIF into XMP and turning every field into its text.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/SampleMetadata.h"
 #include "imageio/CMetadataLibWrapper.h"
@@ -94,6 +95,13 @@ Environment& Env()
     return environment;
 }
 
+/// The files of the last pass whose import stored values, on our side.
+long long& OursFilesWithValues()
+{
+    static long long files = 0;
+    return files;
+}
+
 void BM_Import_Ours(benchmark::State& state)
 {
     Environment& env = Env();
@@ -104,13 +112,16 @@ void BM_Import_Ours(benchmark::State& state)
     const CMetadataLibWrapper wrapper;
     std::int64_t stored = 0;
     for (auto _ : state) {
+        long long withValues = 0;
         for (const std::string& file : env.files) {
             const std::u16string path = orquil::text::Utf8ToUtf16(file);
             Image image(path.c_str(), 0);
             CountingEntry entry(path);
             wrapper.ImportEmbeddedMetadata(&image, entry, -1, *env.handler, 5, 2, true, nullptr, false);
             stored += entry.stored;
+            withValues += entry.stored > 0;
         }
+        OursFilesWithValues() = withValues;
     }
     state.counters["values"] = static_cast<double>(stored) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFiles);
@@ -125,7 +136,9 @@ void BM_Import_Exiv2(benchmark::State& state)
         return;
     }
     std::int64_t stored = 0;
+    long long withValues = 0;
     for (auto _ : state) {
+        withValues = 0;
         for (const std::string& file : env.files) {
             auto image = Exiv2::ImageFactory::open(file);
             image->readMetadata();
@@ -139,11 +152,18 @@ void BM_Import_Exiv2(benchmark::State& state)
             for (const Exiv2::Xmpdatum& datum : xmp)
                 texts.push_back(datum.toString());
             stored += static_cast<std::int64_t>(texts.size());
+            withValues += !texts.empty();
             benchmark::DoNotOptimize(texts);
         }
     }
     state.counters["values"] = static_cast<double>(stored) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFiles);
+    // Once: both sides found the metadata of every file. Ours stores a value per slot, Exiv2 gives a
+    // text per tag and its XMP copies, so the values themselves are counted apart by design.
+    std::string difference = orquil::bench::CompareCounts("files with metadata found", OursFilesWithValues(), withValues);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("files with metadata against the files", withValues, kFiles);
+    orquil::bench::SidesAgree(state, difference);
 }
 BENCHMARK(BM_Import_Exiv2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
