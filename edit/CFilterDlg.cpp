@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -342,6 +343,30 @@ int CFilterDlg::GetSelectiveEditKind() const
     return 0;
 }
 
+namespace {
+
+/// The controls of a selective edit come in downwards over 200 ms, pushing the sheet below down
+/// with them; a slide under way starts again from the top.
+void SlideIn(QWidget* area)
+{
+    const QString name = QStringLiteral("SelectiveSlide");
+    delete area->findChild<QPropertyAnimation*>(name, Qt::FindDirectChildrenOnly);
+    const int height = area->sizeHint().height();
+    if (height <= 0)
+        return;
+    auto* slide = new QPropertyAnimation(area, "maximumHeight", area);
+    slide->setObjectName(name);
+    slide->setDuration(200);
+    slide->setStartValue(0);
+    slide->setEndValue(height);
+    QObject::connect(slide, &QPropertyAnimation::finished, area,
+                     [area] { area->setMaximumHeight(QWIDGETSIZE_MAX); });
+    area->setMaximumHeight(0);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace
+
 void CFilterDlg::ToggleSelectiveEdit(int kind)
 {
     if ((kind < 2 || kind > 4) || !m_flags[5])
@@ -371,6 +396,8 @@ void CFilterDlg::OnSelectiveEditButton(int kind)
     m_selectiveArea->setVisible(on);
     if (m_selectiveEdit)
         m_selectiveEdit(kind, on, from);
+    if (on)
+        SlideIn(m_selectiveArea);
 }
 
 void CFilterDlg::ClearSelectiveEdit()

@@ -29,7 +29,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <cstdio>
 #include <cstring>
@@ -203,6 +205,30 @@ TEST_F(EditMaskAdjustmentsTest, TheSelectiveEditButtonsShowOnlyForToolsThatTakeA
         m_session.CloseTool(1);
         m_dialog.ClearSheet();
     }
+}
+
+TEST_F(EditMaskAdjustmentsTest, TheControlsOfASelectiveEditSlideInDownwardsOverAFifthOfASecond)
+{
+    OpenWithMask(2);
+    QWidget* area = m_dialog.GetSelectiveControlsArea();
+    const QString name = QStringLiteral("SelectiveSlide");
+    auto* slide = area->findChild<QPropertyAnimation*>(name);
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(slide->duration(), 200);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(slide->endValue().toInt(), area->sizeHint().height());
+    // It starts closed and opens downwards: the sheet below moves with it.
+    EXPECT_LT(area->maximumHeight(), area->sizeHint().height());
+    QSignalSpy done(slide, &QPropertyAnimation::finished);
+    ASSERT_TRUE(done.wait(2000));
+    EXPECT_EQ(area->maximumHeight(), QWIDGETSIZE_MAX);
+    // Another kind's controls slide in again; unchecking hides them at once.
+    m_dialog.ToggleSelectiveEdit(3);
+    auto* again = area->findChild<QPropertyAnimation*>(name);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->state(), QAbstractAnimation::Running);
+    m_dialog.ToggleSelectiveEdit(3);
+    EXPECT_FALSE(area->isVisibleTo(&m_dialog));
 }
 
 TEST_F(EditMaskAdjustmentsTest, TheBrushConfinesTheToolToWhereItPaintedAndTheApplyIsUndoable)
