@@ -22,6 +22,7 @@
 #include <vips/vips.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -97,16 +98,11 @@ VipsImage* Wrap(const CDIBPtr& dib)
                                       VIPS_FORMAT_UCHAR);
 }
 
-/// What our page rendered last, kept for the reference side's check.
-CDIBPtr& OursConvolved()
+/// What each of our pages rendered last, by page, for the reference side's check.
+CDIBPtr& OursRendered(const std::string& page)
 {
-    static CDIBPtr picture;
-    return picture;
-}
-CDIBPtr& OursMedian()
-{
-    static CDIBPtr picture;
-    return picture;
+    static std::map<std::string, CDIBPtr> rendered;
+    return rendered[page];
 }
 
 void BM_UserConvolution_Ours(benchmark::State& state)
@@ -119,7 +115,7 @@ void BM_UserConvolution_Ours(benchmark::State& state)
         return;
     }
     orquil::bench::RenderPageLoop(state, page, Picture(), 2);
-    OursConvolved() = orquil::bench::RenderPageOnce(page, Picture(), 2);
+    OursRendered("convolution") = orquil::bench::RenderPageOnce(page, Picture(), 2);
 }
 
 void BM_UserConvolution_Vips(benchmark::State& state)
@@ -148,7 +144,7 @@ void BM_UserConvolution_Vips(benchmark::State& state)
     vips_conv(in, &out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
     g_object_unref(in);
     if (!state.error_occurred())
-        orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the convolved picture", OursConvolved(),
+        orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the convolved picture", OursRendered("convolution"),
                                                                           out, 3, 1, 45));
     else if (out)
         g_object_unref(out);
@@ -161,7 +157,7 @@ void BM_Median_Ours(benchmark::State& state)
     CNoiseRemoveDlg page;
     page.SetMethod(CNoiseRemoveDlg::kMedianA);
     orquil::bench::RenderPageLoop(state, page, Picture(), 0);
-    OursMedian() = orquil::bench::RenderPageOnce(page, Picture(), 0);
+    OursRendered("median") = orquil::bench::RenderPageOnce(page, Picture(), 0);
 }
 
 void BM_Median_Vips(benchmark::State& state)
@@ -185,7 +181,7 @@ void BM_Median_Vips(benchmark::State& state)
     vips_median(in, &out, 3, nullptr);
     g_object_unref(in);
     if (!state.error_occurred())
-        orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the median picture", OursMedian(), out, 1,
+        orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the median picture", OursRendered("median"), out, 1,
                                                                           0, 0));
     else if (out)
         g_object_unref(out);

@@ -34,6 +34,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,21 +70,11 @@ VipsImage* VipsSource()
     return ToVips(Source());
 }
 
-/// What our filters made last, kept for the reference side's check.
-CDIBPtr& OursMedian()
+/// What each of our filters made last, by filter, for the reference side's check.
+CDIBPtr& OursMade(const std::string& filter)
 {
-    static CDIBPtr picture;
-    return picture;
-}
-CDIBPtr& OursDespeckled()
-{
-    static CDIBPtr picture;
-    return picture;
-}
-CDIBPtr& OursDenoised()
-{
-    static CDIBPtr picture;
-    return picture;
+    static std::map<std::string, CDIBPtr> made;
+    return made[filter];
 }
 
 /// Runs a vips operation to its end (vips is lazy until the pixels are asked for).
@@ -102,7 +94,7 @@ void BM_Median_Ours(benchmark::State& state)
         params.Neighborhood = 0;
         CDIBPtr output;
         benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
-        OursMedian() = output;
+        OursMade("median") = output;
     }
 }
 
@@ -125,7 +117,7 @@ void BM_Median_Vips(benchmark::State& state)
     if (!state.error_occurred())
         orquil::bench::SidesAgree(state, orquil::bench::ComparePictures(
                                              "the median picture",
-                                             orquil::bench::DistanceToVips(OursMedian(), out, 1), 0, 0));
+                                             orquil::bench::DistanceToVips(OursMade("median"), out, 1), 0, 0));
     else if (out)
         g_object_unref(out);
 }
@@ -138,7 +130,7 @@ void BM_Despeckle_Ours(benchmark::State& state)
         CDespeckleParams params;
         CDIBPtr output;
         benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
-        OursDespeckled() = output;
+        OursMade("despeckle") = output;
     }
 }
 
@@ -159,7 +151,7 @@ void BM_Despeckle_Convert(benchmark::State& state)
     VipsImage* theirs = VIPS_INIT("bench") ? nullptr : vips_image_new_from_file(out.c_str(), nullptr);
     orquil::bench::SidesAgree(state, orquil::bench::ComparePictures(
                                          "the despeckled picture",
-                                         orquil::bench::DistanceToVips(OursDespeckled(), theirs, 2), 8, 40));
+                                         orquil::bench::DistanceToVips(OursMade("despeckle"), theirs, 2), 8, 40));
 }
 
 void BM_LocalMinMax_Ours(benchmark::State& state)
@@ -214,7 +206,7 @@ void BM_Denoise_Ours(benchmark::State& state)
         params.ColorAmount = 0.5f;
         CDIBPtr output;
         benchmark::DoNotOptimize(filter.Apply(output, p.dib, params).Get());
-        OursDenoised() = output;
+        OursMade("denoise") = output;
     }
 }
 
@@ -236,7 +228,7 @@ void BM_Denoise_OpenCv(benchmark::State& state)
     // Once: the two denoisers are different algorithms, so their pictures are held only near each
     // other: each lies about 33 dB from the noisy source and about 40 dB from the other (measured),
     // so at least 36 dB means both removed the same noise rather than one leaving it.
-    const CDIBPtr& ours = OursDenoised();
+    const CDIBPtr& ours = OursMade("denoise");
     std::string difference =
         orquil::bench::CompareSizes("the denoised picture", ours.IsValid() ? ours->GetWidth() : 0,
                                     ours.IsValid() ? ours->GetHeight() : 0, out.cols, out.rows);
