@@ -2,6 +2,8 @@
 
 #include "edit/CBlendRow.h"
 #include "edit/CEditDIBView.h"
+#include "edit/CEditMgr.h"
+#include "edit/IHostAppCB.h"
 #include "edit/CTabCtrlSetColors.h"
 #include "edit/CViewToolInfo.h"
 #include "edit/EditPanelStrings.h"
@@ -26,10 +28,25 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <iterator>
+#include <utility>
+
+namespace {
+
+/// Feature word B of a tool: its preview re-renders on every zoom, even one set by hand.
+constexpr std::uint32_t kCapsRerendersOnZoom = 0x800;
+
+/// 1 when the session's open tool re-renders on every zoom change.
+int RerendersOnZoom(const CEditMgr& session)
+{
+    return session.GetSheet() && (session.GetCaps().b & kCapsRerendersOnZoom) ? 1 : 0;
+}
+
+} // namespace
 
 int ViewTabIndices::original = 0;
 int ViewTabIndices::edited = 1;
@@ -121,8 +138,13 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     m_zoomControls = {m_zoomText, m_zoomSlider, actual, fit};
     connect(fit, &QPushButton::clicked, this, [this] { ZoomToFit(3, 0); });
     connect(m_targetingButton, &QPushButton::clicked, this, [this] { OnTargetingCommand(); });
-    connect(actual, &QPushButton::clicked, this, [this] { SetZoom(1, 1); });
-    connect(m_zoomSlider, &QSlider::sliderMoved, this, [this](int percent) { SetZoom(percent, 100); });
+    connect(actual, &QPushButton::clicked, this, [this] { ZoomByHand(1, 1); });
+    connect(m_zoomSlider, &QSlider::sliderMoved, this, [this](int percent) { ZoomByHand(percent, 100); });
+    m_resumePreview = new QTimer(this);
+    m_resumePreview->setObjectName(QStringLiteral("ResumePreviewTimer"));
+    m_resumePreview->setSingleShot(true);
+    m_resumePreview->setInterval(kResumePreviewMs);
+    connect(m_resumePreview, &QTimer::timeout, this, [this] { ResumePreview(); });
     ViewTabIndices::original = 0;
     ViewTabIndices::edited = 1;
     ViewTabIndices::preview = 2;
@@ -583,14 +605,49 @@ bool CViewTabManager::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void CViewTabManager::SetZoom(int numerator, int denominator)
+void CViewTabManager::SetZoom(int numerator, int denominator, int refresh)
 {
+    // A tool whose preview is slow shows the unfiltered picture at the new zoom at once after a
+    // zoom by hand, and renders once the user has paused; otherwise the preview view asks its
+    // session for a new preview as its zoom changes.
+    CEditMgr* session = m_preview->GetEditMgr();
+    // Zooming on while the unfiltered picture shows keeps the preview waiting for the pause.
+    const bool deferring = GetCurrentView() == m_preview || m_resumePreview->isActive();
+    const bool defer =
+        refresh && session && deferring && m_host && m_host->IsManualZoom() && !RerendersOnZoom(*session);
+    std::function<void()> onChanged;
+    if (defer)
+        onChanged = std::exchange(m_preview->onViewChanged, nullptr);
     for (CEditDIBView* view : {m_original, m_edited, m_preview}) {
         const QPointF centre = GetCurrentView() ? GetCurrentView()->GetCentre() : view->GetCentre();
         view->SetCentre(centre);
         view->SetZoom(numerator, denominator);
     }
+    if (defer) {
+        m_preview->onViewChanged = std::move(onChanged);
+        session->SuspendPreview(1);
+        m_preview->SetSecondaryImage({});
+        SelectViewTab(ViewTabIndices::edited);
+        m_resumePreview->start();
+    }
     SyncZoomControls();
+}
+
+void CViewTabManager::ZoomByHand(int numerator, int denominator)
+{
+    if (m_host)
+        m_host->SetManualZoom(1);
+    SetZoom(numerator, denominator);
+}
+
+void CViewTabManager::ResumePreview()
+{
+    m_resumePreview->stop();
+    // The session suspended is the preview view's, whichever view shows now.
+    if (CEditMgr* session = m_preview->GetEditMgr()) {
+        session->SuspendPreview(0);
+        session->SchedulePreview(1, 0, 1);
+    }
 }
 
 void CViewTabManager::ZoomToFit(int mode, int allowEnlarge)
@@ -599,6 +656,8 @@ void CViewTabManager::ZoomToFit(int mode, int allowEnlarge)
     const CDIBPtr image = view ? view->GetImage() : CDIBPtr();
     if (!image.IsValid() || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return;
+    if (m_host)
+        m_host->SetManualZoom(0);
     const int iw = image->GetWidth(), ih = image->GetHeight();
     double f = FitZoomFactor(view->width(), view->height(), iw, ih, mode);
     if (!allowEnlarge && FitZoomFactor(view->width(), view->height(), iw, ih, 3) > 1)
@@ -638,7 +697,7 @@ void CViewTabManager::ZoomStep(bool in)
     // Compared in tenths of a percent, so a fitted 49.96 % steps to 50 % and not past it.
     const double now = d > 0 ? static_cast<double>(n) / d * 100 : 100;
     const int from = static_cast<int>(in ? std::floor(now + 0.05) : std::ceil(now - 0.05));
-    SetZoom(NextZoomPercent(from, in), 100);
+    ZoomByHand(NextZoomPercent(from, in), 100);
 }
 
 int CViewTabManager::GetZoomPercent() const

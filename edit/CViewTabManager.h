@@ -13,7 +13,9 @@
 #include <vector>
 
 class CEditDIBView;
+class IHostAppCB;
 class QStackedWidget;
+class QTimer;
 class QTabBar;
 
 class IViewTabManager {
@@ -78,8 +80,17 @@ public:
     void SetPreviewTabText(const std::u16string& text);
     /// Keeps the manager covering its parent, whatever the parent's size.
     void FollowParent();
-    /// The same zoom on every view (numerator at least 1), so switching views keeps it.
-    void SetZoom(int numerator, int denominator);
+    /// The same zoom on every view (numerator at least 1), so switching views keeps it. With refresh
+    /// the open tool's preview follows: at once, or, after a zoom by hand of a tool that does not
+    /// re-render on zoom, the unfiltered picture at once and the preview a second later.
+    void SetZoom(int numerator, int denominator, int refresh = 1);
+    /// A zoom the user asked for (slider, step, 100 %): the frame records it as set by hand.
+    void ZoomByHand(int numerator, int denominator);
+    /// The frame, which keeps whether the user zoomed by hand.
+    void SetHost(IHostAppCB* host) { m_host = host; }
+    /// How long the unfiltered picture shows after a zoom by hand before the preview resumes.
+    static constexpr int kResumePreviewMs = 1000;
+    QTimer* GetResumePreviewTimer() const { return m_resumePreview; }
     /// Mode 1 fits the width, 2 the height, 3 the whole picture; without allowEnlarge a picture
     /// smaller than the view shows at 100 %.
     void ZoomToFit(int mode, int allowEnlarge);
@@ -181,6 +192,7 @@ private:
     CEditDIBView* ViewOfTab(int index) const;
 
     void SyncZoomControls();
+    void ResumePreview();
     void OnOriginalButton(bool pressed);
     void OnTabChanged(int index);
     void PlaceHistogramPane();
@@ -220,4 +232,6 @@ private:
     class HistogramDisplay* m_histogram = nullptr;
     bool m_histogramPending = false;
     CEditDIBView* m_shownView = nullptr;
+    IHostAppCB* m_host = nullptr;
+    QTimer* m_resumePreview = nullptr;
 };

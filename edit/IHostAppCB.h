@@ -62,6 +62,10 @@ public:
 
     /// The views of Edit mode with their tabs and zoom controls; null where the frame has none.
     virtual CViewTabManager* GetViewTabs() const { return nullptr; }
+    /// Whether the user set the zoom by hand (a zoom step, 100 %, the slider) rather than fitting
+    /// the picture to the window.
+    virtual void SetManualZoom(int /*manual*/) {}
+    virtual int IsManualZoom() { return 0; }
 
     /// FALSE only without a record.
     virtual BOOL GetCameraWhiteBalance(CameraWhiteBalanceRecord* /*record*/) { return FALSE; }

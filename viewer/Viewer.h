@@ -901,6 +901,8 @@ public:
     CEditPanelFaces* GetEditPanelFaces() const { return m_editFaces; }
     CEditDIBView* GetEditView() const;
     CViewTabManager* GetViewTabs() const override { return m_viewTabs; }
+    void SetManualZoom(int manual) override { m_manualZoom = manual != 0; }
+    int IsManualZoom() override { return m_manualZoom ? 1 : 0; }
 
     // IDrawingToolHostApp
     CEditMgr* GetEditManager() override { return m_editMgr.get(); }
@@ -1015,6 +1017,8 @@ private:
     std::u16string m_developPicture;
     std::unique_ptr<CEditMgr> m_editMgr;
     CViewTabManager* m_viewTabs = nullptr;
+    /// The user zoomed Edit mode's views by hand since they were last fitted to the window.
+    bool m_manualZoom = false;
     CEditPanelFaces* m_editFaces = nullptr;
     int m_editBusy = 0;
     /// The operations of the edits, each with the undo position its step reached (a step that

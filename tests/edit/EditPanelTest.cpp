@@ -9,6 +9,7 @@
 #include "edit/CViewTabManager.h"
 #include "edit/EditRegistry.h"
 #include "edit/IHostAppCB.h"
+#include "edit/IEditTimerWindow.h"
 #include "platform/registry/Registry.h"
 
 #include "EditTestSupport.h"
@@ -25,10 +26,12 @@
 
 #include <QComboBox>
 #include <array>
+#include <set>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -554,6 +557,117 @@ TEST(ViewTabs, ZoomStepsClimbAndDescendALadderFromTheZoomShown)
         int n = 0, d = 0;
         view->GetZoom(n, d);
         EXPECT_EQ(n * 100, 33 * d) << "every view keeps the zoom, so switching tabs keeps it";
+    }
+}
+
+/// The frame as a zoom sees it: it keeps the manual-zoom flag and brings the result view back.
+class ZoomHost : public IHostAppCB {
+public:
+    void SetManualZoom(int manual) override { this->manual = manual; }
+    int IsManualZoom() override { return manual; }
+    void ShowResultView() override
+    {
+        ++resultShown;
+        if (tabs)
+            tabs->SelectViewTab(ViewTabIndices::preview);
+    }
+    int manual = 0;
+    int resultShown = 0;
+    CViewTabManager* tabs = nullptr;
+};
+
+class ZoomTimers : public IEditTimerWindow {
+public:
+    void SetTimer(int id, int) override { armed.insert(id); }
+    void KillTimer(int id) override { armed.erase(id); }
+    std::set<int> armed;
+};
+
+class ZoomSheet : public OpenedSheet {
+public:
+    explicit ZoomSheet(std::uint32_t capsB) : OpenedSheet(u"COLOR"), capsB(capsB) {}
+    void GetCapabilities(SheetCaps& caps) override
+    {
+        caps.a = 6;
+        caps.b = capsB;
+    }
+    std::uint32_t capsB;
+};
+
+// After a zoom by hand a tool whose preview does not follow every zoom shows the unfiltered
+// picture at the new zoom at once and renders a second after the last zoom; a fitted zoom, or a
+// tool that re-renders on zoom, renders at once.
+TEST(ViewTabs, AZoomByHandShowsTheUnfilteredPictureFirstAndThePreviewASecondLater)
+{
+    orquil::test::EnsureApplication();
+    struct Case {
+        const char* what;
+        bool byHand;
+        std::uint32_t capsB;
+        bool deferred;
+    };
+    for (const Case c : {Case{"a zoom the program set", false, 7, false}, Case{"a zoom by hand", true, 7, true},
+                         Case{"a tool that re-renders on zoom", true, 7 | 0x800, false}}) {
+        SCOPED_TRACE(c.what);
+        CViewTabManager tabs;
+        ShowTabs(tabs, 600, 400);
+        ZoomHost host;
+        host.tabs = &tabs;
+        tabs.SetHost(&host);
+        ZoomTimers timers;
+        CEditMgr session;
+        const std::uint32_t capsB = c.capsB;
+        session.SetSheetMaker([capsB](const std::u16string&, int, int, int, CEditMgr&) {
+            return std::unique_ptr<IFilterBase>(std::make_unique<ZoomSheet>(capsB));
+        });
+        session.Attach(tabs.GetPreviewView(), &timers, &host, 0);
+        // As the frame wires it: the preview view's zoom and scroll changes reach the session.
+        tabs.GetPreviewView()->onViewChanged = [&session] { session.OnViewChanged(); };
+        const CDIBPtr picture = edit_test::MakeImage(1200, 800, 90);
+        tabs.SetTabImage(picture, 0);
+        tabs.SetPreviewViewImage(picture);
+        session.SetImage(picture, {}, 0, 0);
+        ASSERT_EQ(session.OpenTool(u"COLOR", 0, 0, 0), 1);
+        tabs.SelectViewTab(ViewTabIndices::preview);
+        tabs.GetPreviewView()->SetSecondaryImage(edit_test::MakeImage(1200, 800, 200));
+        timers.armed.clear();
+        host.resultShown = 0;
+
+        if (c.byHand)
+            tabs.ZoomByHand(2, 1);
+        else
+            tabs.SetZoom(2, 1);
+        QTimer* resume = tabs.GetResumePreviewTimer();
+        ASSERT_NE(resume, nullptr);
+        EXPECT_EQ(host.manual, c.byHand ? 1 : 0);
+        int n = 0, d = 0;
+        tabs.GetEditedView()->GetZoom(n, d);
+        EXPECT_EQ(n, 2 * d) << "the unfiltered picture shows at the new zoom";
+        if (!c.deferred) {
+            EXPECT_EQ(timers.armed.count(1), 1u) << "the preview renders at once";
+            EXPECT_EQ(tabs.GetCurrentTab(), ViewTabIndices::preview);
+            EXPECT_FALSE(resume->isActive());
+            continue;
+        }
+        EXPECT_EQ(timers.armed.count(1), 0u) << "no render while the user zooms";
+        EXPECT_EQ(tabs.GetCurrentTab(), ViewTabIndices::edited);
+        EXPECT_FALSE(tabs.GetPreviewView()->GetSecondaryImage().IsValid());
+        EXPECT_TRUE(resume->isActive());
+        EXPECT_TRUE(resume->isSingleShot());
+        EXPECT_EQ(resume->interval(), CViewTabManager::kResumePreviewMs);
+        // Zooming on from the unfiltered picture keeps the preview waiting.
+        tabs.ZoomStep(true);
+        EXPECT_EQ(timers.armed.count(1), 0u);
+        EXPECT_TRUE(resume->isActive());
+        // Sheet changes wait too while the preview is suspended.
+        session.RequestPreview(1, 0, 0, 0);
+        EXPECT_EQ(timers.armed.count(1), 0u);
+
+        resume->start(0);
+        QTRY_VERIFY(!resume->isActive());
+        EXPECT_EQ(timers.armed.count(1), 1u) << "the pause resumes the preview";
+        EXPECT_GE(host.resultShown, 1);
+        EXPECT_EQ(tabs.GetCurrentTab(), ViewTabIndices::preview);
     }
 }
 

@@ -84,7 +84,7 @@ bool Viewer::OnEditModeZoomCommand(WORD command)
     switch (command) {
     case VIEWER_ZOOM_IN:
     case VIEWER_ZOOM_OUT: m_viewTabs->ZoomStep(command == VIEWER_ZOOM_IN); return true;
-    case VIEWER_ZOOM_100: m_viewTabs->SetZoom(1, 1); return true;
+    case VIEWER_ZOOM_100: m_viewTabs->ZoomByHand(1, 1); return true;
     case VIEWER_ZOOM_AUTO: ApplyFitZoom(); return true;
     default: return false;
     }
@@ -163,6 +163,7 @@ void Viewer::EnsureEditWindows()
     if (!m_viewTabs && m_wndImageView) {
         m_viewTabs = new CViewTabManager(m_wndImageView);
         m_viewTabs->FollowParent();
+        m_viewTabs->SetHost(this);
         m_viewTabs->hide();
         // Edit mode shows the picture through the same monitors' colour managers as View mode.
         if (m_pColorManager)
@@ -727,7 +728,7 @@ void Viewer::ExecuteHostAction(int type, int arg, int)
     case 6: ApplyFitZoom(); break;
     case 7:
         if (m_viewTabs)
-            m_viewTabs->SetZoom(1, 1);
+            m_viewTabs->ZoomByHand(1, 1);
         break;
     case 8: close(); break;
     // The session's hint (a text of the language bundle) in the filmstrip's caption.
