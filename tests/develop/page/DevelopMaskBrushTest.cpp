@@ -183,6 +183,12 @@ protected:
         return kind == CDevelopSAGroup::kGradients ? m_page->GetCurrentSettings().TuningGradients
                                                    : m_page->GetCurrentSettings().TuningRadialGradients;
     }
+    /// The overlay check set (1) or cleared (2) in red for entry 0, as the controls send it.
+    void SendOverlay(int state)
+    {
+        std::int32_t message[3] = {state, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
+        SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjOverlay, reinterpret_cast<WPARAM>(message), 0);
+    }
     /// A drag on the view between picture points, with the left or right button.
     void Drag(CDevelopMaskTool* tool, POINT from, POINT to, bool right = false)
     {
@@ -745,11 +751,7 @@ TEST_F(DevelopMaskBrush, TheOverlayShowsThePaintedEntryInItsColourOnPreviewsOnly
     CDevelopMaskTool* tool = StartMode(CDevelopSAGroup::kBrushes);
     ASSERT_NE(tool, nullptr);
     Drag(tool, POINT{20, 40}, POINT{60, 40});
-    const HWND store = m_page->GetMaskStore()->GetSafeHwnd();
-    auto overlay = [&](int state) {
-        std::int32_t message[3] = {state, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
-        SendMessageW(store, kSelAdjOverlay, reinterpret_cast<WPARAM>(message), 0);
-    };
+    auto overlay = [this](int state) { SendOverlay(state); };
     auto redness = [](const CDIBPtr& image, int x, int y) {
         const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
         return static_cast<int>(p[2]) - p[0];
@@ -789,19 +791,14 @@ TEST_F(DevelopMaskBrush, ABrushMaskShownOverAPictureStillOwingItsFinishedRenderi
         CDevelopMaskTool* tool = StartMode(c.kind);
         ASSERT_NE(tool, nullptr);
         Drag(tool, POINT{20, 40}, POINT{60, 40});
-        const HWND store = m_page->GetMaskStore()->GetSafeHwnd();
-        auto overlay = [&](int state) {
-            std::int32_t message[3] = {state, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
-            SendMessageW(store, kSelAdjOverlay, reinterpret_cast<WPARAM>(message), 0);
-        };
-        overlay(1);
+        SendOverlay(1);
         ASSERT_TRUE(m_page->GetMaskStore()->IsMaskOverlayShown());
         EXPECT_EQ(m_host.IsScreenMessageShown(kMaskOverQuickRenderMessageId), c.hint);
         if (c.hint) {
             EXPECT_EQ(m_host.lastMessage, orquil::lang::LoadString(kMaskOverQuickRenderText));
             EXPECT_FALSE(m_host.lastMessage.empty());
         }
-        overlay(2);
+        SendOverlay(2);
         EXPECT_FALSE(m_host.IsScreenMessageShown(kMaskOverQuickRenderMessageId));
     }
     // Leaving the brush list takes the hint away with its overlay.
@@ -809,8 +806,7 @@ TEST_F(DevelopMaskBrush, ABrushMaskShownOverAPictureStillOwingItsFinishedRenderi
     m_host.shownMessageId = 0;
     m_page->GetDevelopSession().RawState().fullQualityDemosaicPending = true;
     ASSERT_NE(StartMode(CDevelopSAGroup::kBrushes), nullptr);
-    std::int32_t show[3] = {1, 0, static_cast<std::int32_t>(RGB(255, 0, 0))};
-    SendMessageW(m_page->GetMaskStore()->GetSafeHwnd(), kSelAdjOverlay, reinterpret_cast<WPARAM>(show), 0);
+    SendOverlay(1);
     ASSERT_TRUE(m_host.IsScreenMessageShown(kMaskOverQuickRenderMessageId));
     m_page->GetTab(CDevelopPage::kTune)->SetSelectiveAdjustmentMode(CDevelopSAGroup::kBrushes, false);
     EXPECT_FALSE(m_host.IsScreenMessageShown(kMaskOverQuickRenderMessageId));
