@@ -655,6 +655,8 @@ TEST(ViewTabs, AZoomByHandShowsTheUnfilteredPictureFirstAndThePreviewASecondLate
         EXPECT_TRUE(resume->isActive());
         EXPECT_TRUE(resume->isSingleShot());
         EXPECT_EQ(resume->interval(), CViewTabManager::kResumePreviewMs);
+        if (qEnvironmentVariableIsSet("ORQUIL_EDIT_SCREENSHOTS"))
+            tabs.grab().save(QString::fromLocal8Bit(qgetenv("ORQUIL_EDIT_SCREENSHOTS")) + "/zoom-by-hand.png");
         // Zooming on from the unfiltered picture keeps the preview waiting.
         tabs.ZoomStep(true);
         EXPECT_EQ(timers.armed.count(1), 0u);
