@@ -85,7 +85,8 @@ bool Viewer::OnEditModeZoomCommand(WORD command)
     case VIEWER_ZOOM_IN:
     case VIEWER_ZOOM_OUT: m_viewTabs->ZoomStep(command == VIEWER_ZOOM_IN); return true;
     case VIEWER_ZOOM_100: m_viewTabs->ZoomByHand(1, 1); return true;
-    case VIEWER_ZOOM_AUTO: ApplyFitZoom(); return true;
+    // Fit acts on the edit views as their Fit button does, and ends a zoom set by hand.
+    case VIEWER_ZOOM_AUTO: m_viewTabs->ZoomToFit(3, 0); return true;
     default: return false;
     }
 }
@@ -725,7 +726,10 @@ void Viewer::ExecuteHostAction(int type, int arg, int)
         if (m_viewTabs)
             m_viewTabs->ZoomStep(type == 4);
         break;
-    case 6: ApplyFitZoom(); break;
+    case 6:
+        if (m_viewTabs)
+            m_viewTabs->ZoomToFit(3, 0);
+        break;
     case 7:
         if (m_viewTabs)
             m_viewTabs->ZoomByHand(1, 1);

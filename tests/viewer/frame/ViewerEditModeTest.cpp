@@ -1344,6 +1344,16 @@ TEST_F(ViewerEditModeTest, TheZoomCommandsActOnTheEditViews)
     // A page's zoom keys go through the session to the same views.
     m_viewer->GetEditManager()->PostViewCommand(7);
     EXPECT_TRUE(PumpUntilEditReady([&] { return tabs->GetZoomPercent() == 100; }));
+    EXPECT_EQ(m_viewer->IsManualZoom(), 1) << "the user set these zooms by hand";
+    // Fit fits the edit views, not the hidden view of View mode, and the zoom is no longer by hand.
+    m_viewer->RunCommand(VIEWER_ZOOM_IN);
+    m_viewer->RunCommand(VIEWER_ZOOM_AUTO);
+    EXPECT_TRUE(tabs->GetCurrentView()->IsFitted());
+    EXPECT_EQ(m_viewer->IsManualZoom(), 0);
+    m_viewer->RunCommand(VIEWER_ZOOM_IN);
+    m_viewer->GetEditManager()->PostViewCommand(6);
+    EXPECT_TRUE(PumpUntilEditReady([&] { return tabs->GetCurrentView()->IsFitted(); }));
+    EXPECT_EQ(m_viewer->IsManualZoom(), 0);
 }
 
 // The frame's keys reach it from a tool page's controls; typed into one of the page's edit boxes,
