@@ -2680,7 +2680,9 @@ void CDevelopPage::RefreshTuneHistograms(const CDIBPtr& preview)
 void CDevelopPage::SetPreviewShowProcessed(int flag)
 {
     m_showProcessed = flag ? 1 : 0;
-    UpdateDetailPreview();
+    // The 1:1 preview belongs to the Detail tab: from another tab nothing is rendered for it.
+    if (m_activeTab == kDetail)
+        UpdateDetailPreview();
     RefreshTuneHistograms(m_lastPreview);
 }
 
