@@ -90,6 +90,8 @@ void CDetailBrushDlg::SetBlur(bool blur)
     for (CSafeFancySlider* slider : {&m_radius, &m_threshold})
         if (slider->GetSlider())
             slider->GetSlider()->setVisible(!m_blur);
+    if (m_blurHint)
+        m_blurHint->setVisible(m_blur);
     PushSettings();
 }
 
@@ -237,8 +239,15 @@ int CDetailBrushDlg::BuildControls(QWidget* surface)
     sharpen->adjustSize();
     m_blurButton = blur;
     m_sharpenButton = sharpen;
+    // Blurring needs no radius or threshold: a line says how the brush is used instead.
+    auto* hint = new QLabel(QString::fromStdU16String(PageString(kBlurHintId)), surface);
+    hint->setProperty("controlId", kBlurHintId);
+    hint->setWordWrap(true);
+    hint->setGeometry(12, y + 48, std::max(surface->width() - 24, 160), 36);
+    hint->setVisible(m_blur);
+    m_blurHint = hint;
     Initialise();
-    return y + 50;
+    return y + 90;
 }
 
 bool CDetailBrushDlg::OnCommand(int id, int code)

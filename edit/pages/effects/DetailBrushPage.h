@@ -8,6 +8,7 @@
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/PageControls.h"
 
+#include <QLabel>
 #include <QPointer>
 
 class QAbstractButton;
@@ -22,6 +23,7 @@ public:
     static constexpr int kTemplateId = 27596;
     static constexpr int kBlurId = 26921;
     static constexpr int kSharpenId = 26922;
+    static constexpr int kBlurHintId = 27448;
     static constexpr DWORD kBrushValue = WM_USER + 76;
     static constexpr DWORD kBrushRefresh = WM_USER + 77;
     /// The notice shown while closing without applying takes the strokes back.
@@ -58,6 +60,8 @@ public:
     int GetFeathering() const { return m_feathering.GetValue(); }
     bool IsBlur() const { return m_blur; }
     void SetBlur(bool blur);
+    /// The hint shown while the brush blurs; null until the controls are made.
+    QLabel* GetBlurHint() const { return m_blurHint; }
 
 protected:
     int BuildControls(QWidget* surface) override;
@@ -80,4 +84,5 @@ private:
     int m_busy = 0;
     QPointer<QAbstractButton> m_blurButton;
     QPointer<QAbstractButton> m_sharpenButton;
+    QPointer<QLabel> m_blurHint;
 };

@@ -66,6 +66,20 @@ TEST_F(DetailBrush, TheNibFollowsThePicture)
     EXPECT_EQ(copy->GetNib(), 125);
 }
 
+TEST_F(DetailBrush, TheBlurHintShowsWhileTheBrushBlurs)
+{
+    auto page = Open(2000, 1500);
+    ASSERT_TRUE(page->Create(nullptr));
+    QLabel* hint = page->GetBlurHint();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->text().startsWith(u'#')) << "the hint's text is in the bundle";
+    EXPECT_FALSE(hint->isHidden());
+    page->SetBlur(false);
+    EXPECT_TRUE(hint->isHidden());
+    page->SetBlur(true);
+    EXPECT_FALSE(hint->isHidden());
+}
+
 TEST_F(DetailBrush, TheWheelStepsTheNibOrTheFeathering)
 {
     auto page = Open(4000, 3000);
