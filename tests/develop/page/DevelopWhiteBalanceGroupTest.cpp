@@ -115,9 +115,9 @@ protected:
         group->SetDevelopCallback(&page);
         group->CreateGroup(nullptr);
         // The RAW picture's sensor: lit at 6500 K on the left, 3000 K on the right.
-        const CameraColourSpec spec(page.rawSettings.renderParams.CameraProfile);
-        page.leftNeutral = spec.CameraWhite(TemperatureTintToXY(6500, 0));
-        page.rightNeutral = spec.CameraWhite(TemperatureTintToXY(3000, 0));
+        const CameraColourSpec camera(page.rawSettings.renderParams.CameraProfile);
+        page.leftNeutral = camera.CameraWhite(TemperatureTintToXY(6500, 0));
+        page.rightNeutral = camera.CameraWhite(TemperatureTintToXY(3000, 0));
         for (auto* light : {&page.leftNeutral, &page.rightNeutral})
             *light = {(*light)[1] / (*light)[0], 1.0, (*light)[1] / (*light)[2]};
     }
