@@ -1,7 +1,10 @@
 // The online data tree's look-ups against an indexed in-memory SQLite table of the same ids and
-// paths, and the transfer packages against 7z writing and reading the same zip.
+// paths, and the transfer packages against 7z writing and reading the same zip. Before either side
+// is timed, both look up every path and id once and must find the same nodes, and both packages
+// must unpack to the files packed.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
 #include "online/model/COnlineDataTree.h"
 #include "online/model/COnlineEntry.h"
@@ -81,9 +84,66 @@ TreeData& Data()
     return data;
 }
 
+/// Every path looked up once on both sides: the files each finds at their own path.
+const std::string& PathLookupsDiffer()
+{
+    static const std::string difference = [] {
+        TreeData& d = Data();
+        long long ours = 0, sqlite = 0;
+        sqlite3_stmt* find = nullptr;
+        sqlite3_prepare_v2(d.db, "SELECT path FROM nodes WHERE path = ?", -1, &find, nullptr);
+        for (const std::u16string& path : d.paths) {
+            const OnlineNodePtr node = d.tree->FindNodeByPath(path);
+            if (node && node->GetPath() == path)
+                ++ours;
+            const std::string text = orquil::text::Utf16ToUtf8(path);
+            sqlite3_bind_text(find, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
+            if (sqlite3_step(find) == SQLITE_ROW && reinterpret_cast<const char*>(sqlite3_column_text(find, 0)) == text)
+                ++sqlite;
+            sqlite3_reset(find);
+        }
+        sqlite3_finalize(find);
+        std::string found = orquil::bench::CompareCounts("files found by path", ours, sqlite);
+        return found.empty() ? orquil::bench::CompareCounts("files SQLite found by path", sqlite,
+                                                            static_cast<long long>(d.paths.size()))
+                             : found;
+    }();
+    return difference;
+}
+
+/// Every folder id looked up once on both sides: the folders each finds with their own path.
+const std::string& IdLookupsDiffer()
+{
+    static const std::string difference = [] {
+        TreeData& d = Data();
+        long long ours = 0, sqlite = 0;
+        sqlite3_stmt* find = nullptr;
+        sqlite3_prepare_v2(d.db, "SELECT path FROM nodes WHERE id = ?", -1, &find, nullptr);
+        for (const int id : d.ids) {
+            const std::u16string path = FolderPath(id - 1000);
+            const OnlineNodePtr node = d.tree->FindNodeById(id);
+            if (node && node->GetPath() == path)
+                ++ours;
+            sqlite3_bind_int(find, 1, id);
+            if (sqlite3_step(find) == SQLITE_ROW &&
+                reinterpret_cast<const char*>(sqlite3_column_text(find, 0)) == orquil::text::Utf16ToUtf8(path))
+                ++sqlite;
+            sqlite3_reset(find);
+        }
+        sqlite3_finalize(find);
+        std::string found = orquil::bench::CompareCounts("folders found by id", ours, sqlite);
+        return found.empty() ? orquil::bench::CompareCounts("folders SQLite found by id", sqlite,
+                                                            static_cast<long long>(d.ids.size()))
+                             : found;
+    }();
+    return difference;
+}
+
 void BM_FindNodeByPath(benchmark::State& state)
 {
     TreeData& d = Data();
+    if (!orquil::bench::SidesAgree(state, PathLookupsDiffer()))
+        return;
     std::size_t i = 0;
     for (auto _ : state) {
         const std::u16string& path = d.paths[i++ % d.paths.size()];
@@ -94,6 +154,8 @@ void BM_FindNodeByPath(benchmark::State& state)
 void BM_FindNodeByPathSqlite(benchmark::State& state)
 {
     TreeData& d = Data();
+    if (!orquil::bench::SidesAgree(state, PathLookupsDiffer()))
+        return;
     sqlite3_stmt* find = nullptr;
     sqlite3_prepare_v2(d.db, "SELECT id FROM nodes WHERE path = ?", -1, &find, nullptr);
     std::size_t i = 0;
@@ -110,6 +172,8 @@ void BM_FindNodeByPathSqlite(benchmark::State& state)
 void BM_FindNodeById(benchmark::State& state)
 {
     TreeData& d = Data();
+    if (!orquil::bench::SidesAgree(state, IdLookupsDiffer()))
+        return;
     std::size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(d.tree->FindNodeById(d.ids[i++ % d.ids.size()]));
@@ -118,6 +182,8 @@ void BM_FindNodeById(benchmark::State& state)
 void BM_FindNodeByIdSqlite(benchmark::State& state)
 {
     TreeData& d = Data();
+    if (!orquil::bench::SidesAgree(state, IdLookupsDiffer()))
+        return;
     sqlite3_stmt* find = nullptr;
     sqlite3_prepare_v2(d.db, "SELECT path FROM nodes WHERE id = ?", -1, &find, nullptr);
     std::size_t i = 0;
@@ -174,17 +240,53 @@ std::u16string U16(const fs::path& path)
     return orquil::text::Utf8ToUtf16(path.string());
 }
 
+/// Both unpacked files hold the bytes packed.
+std::string UnpackedDiffer(const PackageData& p, const fs::path& out)
+{
+    std::string difference =
+        orquil::bench::CompareFiles("the unpacked original", out / "orig.bin", p.source / "orig.bin");
+    return difference.empty()
+               ? orquil::bench::CompareFiles("the unpacked sidecar", out / "side.xmp", p.source / "side.xmp")
+               : difference;
+}
+
+bool PackOurs(const PackageData& p, const fs::path& archive, const fs::path& out)
+{
+    fs::remove(archive);
+    fs::remove_all(out);
+    return CreatePackage(U16(p.source), U16(archive), U16(p.folder)) &&
+           ExtractPackage(U16(archive), U16(p.folder), U16(out));
+}
+
 void BM_PackageOurs(benchmark::State& state)
 {
     PackageData& p = Package();
     const fs::path archive = p.folder / "ours.zip";
     const fs::path out = p.folder / "ours-out";
+    if (!PackOurs(p, archive, out))
+        return state.SkipWithError("package failed");
+    if (!orquil::bench::SidesAgree(state, UnpackedDiffer(p, out)))
+        return;
     for (auto _ : state) {
-        fs::remove(archive);
-        fs::remove_all(out);
-        if (!CreatePackage(U16(p.source), U16(archive), U16(p.folder)) || !ExtractPackage(U16(archive), U16(p.folder), U16(out)))
+        if (!PackOurs(p, archive, out))
             state.SkipWithError("package failed");
     }
+}
+
+// A package stores its original, which is already compressed, and deflates its sidecar: 7z gets the
+// same members the same way, the original added stored and the sidecar then deflated into the same
+// archive. Its second run copies the stored original into the updated archive, which ours does not
+// do, so the reference does a little more work than ours.
+bool Pack7z(const PackageData& p, const fs::path& archive, const fs::path& out)
+{
+    fs::remove(archive);
+    fs::remove_all(out);
+    orquil::bench::QuietTool store(
+        {"/usr/bin/7z", "a", "-tzip", "-mx0", "-bd", archive.string(), (p.source / "orig.bin").string()});
+    orquil::bench::QuietTool deflate(
+        {"/usr/bin/7z", "a", "-tzip", "-mm=Deflate", "-bd", archive.string(), (p.source / "side.xmp").string()});
+    orquil::bench::QuietTool unpack({"/usr/bin/7z", "x", "-y", "-bd", "-o" + out.string(), archive.string()});
+    return store.Run().succeeded && deflate.Run().succeeded && unpack.Run().succeeded;
 }
 
 void BM_Package7z(benchmark::State& state)
@@ -196,13 +298,12 @@ void BM_Package7z(benchmark::State& state)
         state.SkipWithError("no 7z");
         return;
     }
+    if (!Pack7z(p, archive, out))
+        return state.SkipWithError("7z failed");
+    if (!orquil::bench::SidesAgree(state, UnpackedDiffer(p, out)))
+        return;
     for (auto _ : state) {
-        fs::remove(archive);
-        fs::remove_all(out);
-        orquil::bench::QuietTool pack({"/usr/bin/7z", "a", "-tzip", "-bd", archive.string(), (p.source / "orig.bin").string(),
-                                       (p.source / "side.xmp").string()});
-        orquil::bench::QuietTool unpack({"/usr/bin/7z", "x", "-y", "-bd", "-o" + out.string(), archive.string()});
-        if (!pack.Run().succeeded || !unpack.Run().succeeded)
+        if (!Pack7z(p, archive, out))
             state.SkipWithError("7z failed");
     }
 }

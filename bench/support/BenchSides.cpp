@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 namespace orquil::bench {
 
@@ -22,6 +25,17 @@ std::uint64_t Fnv1a(const void* data, std::size_t length)
         hash *= 1099511628211ull;
     }
     return hash;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
 }
 
 template <typename Sample>
@@ -62,6 +76,16 @@ std::string CompareBytes(std::string_view what, const void* ours, std::size_t ou
     while (at < oursLength && a[at] == b[at])
         ++at;
     return Differ(what, "from byte " + std::to_string(at) + " of " + std::to_string(oursLength));
+}
+
+std::string CompareFiles(std::string_view what, const std::filesystem::path& ours,
+                         const std::filesystem::path& reference)
+{
+    const std::optional<std::string> mine = ReadWholeFile(ours);
+    const std::optional<std::string> theirs = ReadWholeFile(reference);
+    if (!mine || !theirs)
+        return Differ(what, (mine ? reference : ours).string() + " cannot be read");
+    return CompareBytes(what, mine->data(), mine->size(), theirs->data(), theirs->size());
 }
 
 PixelDistance MeasurePixels(const std::uint8_t* ours, const std::uint8_t* reference, std::size_t samples)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ std::string CompareCounts(std::string_view what, long long ours, long long refer
 /// checksum are compared, and the first differing offset is named.
 std::string CompareBytes(std::string_view what, const void* ours, std::size_t oursLength, const void* reference,
                          std::size_t referenceLength);
+
+/// Two files written or unpacked by the sides hold the same bytes; a file that cannot be read differs.
+std::string CompareFiles(std::string_view what, const std::filesystem::path& ours,
+                         const std::filesystem::path& reference);
 
 /// How far two pictures of the same layout lie apart, sample by sample.
 struct PixelDistance {

@@ -8,6 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,46 @@ void BM_WrongPicture(benchmark::State& state)
 }
 BENCHMARK(BM_WrongPicture);
 
+/// A folder of its own for the files the sides write, removed with the process.
+struct SelfTestFolder {
+    std::filesystem::path path;
+    SelfTestFolder()
+    {
+        char pattern[] = "/tmp/orquil-sides-selftest-XXXXXX";
+        if (const char* made = mkdtemp(pattern))
+            path = made;
+    }
+    ~SelfTestFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
+std::filesystem::path WrittenFile(const char* name, const std::string& bytes)
+{
+    static const SelfTestFolder folder;
+    std::ofstream(folder.path / name, std::ios::binary | std::ios::trunc) << bytes;
+    return folder.path / name;
+}
+
+void BM_SameFiles(benchmark::State& state)
+{
+    if (SidesAgree(state, CompareFiles("the unpacked sidecar", WrittenFile("a.xmp", "<x:xmpmeta/>"),
+                                       WrittenFile("b.xmp", "<x:xmpmeta/>"))))
+        Loop(state);
+}
+BENCHMARK(BM_SameFiles);
+
+void BM_WrongFile(benchmark::State& state)
+{
+    const std::filesystem::path missing = WrittenFile("c.xmp", "").parent_path() / "never-written.xmp";
+    if (SidesAgree(state, CompareFiles("the unpacked sidecar", WrittenFile("d.xmp", "<x:xmpmeta/>"), missing)))
+        Loop(state);
+}
+BENCHMARK(BM_WrongFile);
+
 void BM_WrongSize(benchmark::State& state)
 {
     if (SidesAgree(state, CompareSizes("the thumbnails", 160, 120, 160, 107)))
@@ -87,6 +131,8 @@ ORQUIL_BENCH_RATIO("close-pictures", "BM_ClosePictures", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("wrong-count", "BM_WrongCount", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("wrong-bytes", "BM_WrongBytes", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("wrong-picture", "BM_WrongPicture", "BM_Reference", Wall);
+ORQUIL_BENCH_RATIO("same-files", "BM_SameFiles", "BM_Reference", Wall);
+ORQUIL_BENCH_RATIO("wrong-file", "BM_WrongFile", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("wrong-size", "BM_WrongSize", "BM_Reference", Wall);
 
 } // namespace

@@ -9,7 +9,8 @@ has() { if grep -qE -- "$2" <<<"$out"; then echo "ok: $1"; else echo "FAILED: $1
 hasnt() { if grep -qE -- "$2" <<<"$out"; then echo "FAILED: $1"; failures=$((failures + 1)); else echo "ok: $1"; fi; }
 has "equal counts keep their ratio" '^ratio agreeing-counts [0-9.]+$'
 has "pictures within the tolerance keep their ratio" '^ratio close-pictures [0-9.]+$'
-for kind in count bytes picture size; do
+has "files of the same bytes keep their ratio" '^ratio same-files [0-9.]+$'
+for kind in count bytes picture size file; do
     hasnt "a wrong $kind leaves its ratio out" "^ratio wrong-$kind "
 done
 has "a wrong count says what differs" "ERROR OCCURRED: 'the sides differ: days counted 0 against 365'"
@@ -17,6 +18,8 @@ has "wrong bytes say where they start" "ERROR OCCURRED: 'the sides differ: the n
 has "a wrong picture gives its distance and the tolerance" \
     "ERROR OCCURRED: 'the sides differ: the developed pictures by up to 900 \(at most 256 allowed\) at [0-9.]+ dB \(at least 60.0 wanted\)'"
 has "a wrong size gives both" "ERROR OCCURRED: 'the sides differ: the thumbnails 160 x 120 against 160 x 107'"
+has "a file that cannot be read is named" \
+    "ERROR OCCURRED: 'the sides differ: the unpacked sidecar /.*/never-written.xmp cannot be read'"
 if ((failures)); then
     echo "$out"
     exit 1
