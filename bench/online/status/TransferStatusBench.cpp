@@ -1,7 +1,9 @@
 // 5,000 transfer rows under a flood of changes: the status window (changes gathered, applied by
 // its timer, one repaint) beside a QListView over a QAbstractListModel that hears every change
-// as dataChanged and repaints the same way.
+// as dataChanged and repaints the same way. Before either is timed, each takes the stream once and
+// the progress its rows then hold must be the stream's.
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "online/mode/status/COnlineTransferStatusWnd.h"
 
 #include <QAbstractListModel>
@@ -51,6 +53,37 @@ std::vector<std::int32_t> ChangeStream()
     return ids;
 }
 
+/// One pass of the stream, as both sides change a job.
+void ApplyChange(TransferItem& job, std::int64_t step)
+{
+    job.bytesDone = (job.bytesDone + 4096 + step) % job.size;
+}
+
+/// The bytes done of every row after the first pass of the stream, in row order.
+const std::vector<std::int64_t>& ProgressAfterOnePass()
+{
+    static const std::vector<std::int64_t> progress = [] {
+        std::vector<TransferItem> jobs;
+        for (int id = 1; id <= kRows; ++id)
+            jobs.push_back(Job(id));
+        for (const std::int32_t id : ChangeStream())
+            ApplyChange(jobs[static_cast<std::size_t>(id - 1)], 0);
+        std::vector<std::int64_t> done;
+        for (const TransferItem& job : jobs)
+            done.push_back(job.bytesDone);
+        return done;
+    }();
+    return progress;
+}
+
+/// The side's rows hold the progress of one pass.
+std::string ProgressDiffers(const char* what, const std::vector<std::int64_t>& shown)
+{
+    const std::vector<std::int64_t>& expected = ProgressAfterOnePass();
+    return orquil::bench::CompareBytes(what, shown.data(), shown.size() * sizeof(std::int64_t), expected.data(),
+                                       expected.size() * sizeof(std::int64_t));
+}
+
 struct BenchEngine : IOnlineTransferEngine {
     TransferItemList uploads{TransferItemList::kUploads};
     TransferItemList downloads{TransferItemList::kDownloads};
@@ -72,17 +105,29 @@ void Ours_FloodOfChanges(benchmark::State& state)
     window.resize(400, 600);
     QCoreApplication::processEvents();
     const std::vector<std::int32_t> stream = ChangeStream();
-    std::int64_t step = 0;
-    for (auto _ : state) {
+    const auto pass = [&](std::int64_t step) {
         for (std::int32_t id : stream) {
             if (TransferItem* job = engine.uploads.LockItem(id, true)) {
-                job->bytesDone = (job->bytesDone + 4096 + step) % job->size;
+                ApplyChange(*job, step);
                 engine.uploads.UnlockItem();
             }
             window.OnItemChanged(1, id, 0);
         }
         QMetaObject::invokeMethod(&window.GetUpdateTimer(), "timeout", Qt::DirectConnection);
         window.GetList(1)->viewport()->repaint();
+    };
+    pass(0);
+    COnlineTransferStatusListBox* list = window.GetList(1);
+    std::vector<std::int64_t> shown;
+    for (int id = 1; id <= kRows; ++id) {
+        const TransferStatusItem* item = list->GetTransferItem(list->FindJobRow(id));
+        shown.push_back(item ? item->job.bytesDone : -1);
+    }
+    if (!orquil::bench::SidesAgree(state, ProgressDiffers("the progress of our rows", shown)))
+        return;
+    std::int64_t step = 1;
+    for (auto _ : state) {
+        pass(step);
         ++step;
     }
 }
@@ -101,8 +146,7 @@ public:
     }
     void Change(int row, std::int64_t step)
     {
-        TransferItem& job = jobs[static_cast<std::size_t>(row)];
-        job.bytesDone = (job.bytesDone + 4096 + step) % job.size;
+        ApplyChange(jobs[static_cast<std::size_t>(row)], step);
         const QModelIndex at = index(row);
         Q_EMIT dataChanged(at, at);
     }
@@ -121,11 +165,20 @@ void Qt_ListViewModel(benchmark::State& state)
     view.show();
     QCoreApplication::processEvents();
     const std::vector<std::int32_t> stream = ChangeStream();
-    std::int64_t step = 0;
-    for (auto _ : state) {
+    const auto pass = [&](std::int64_t step) {
         for (std::int32_t id : stream)
             model.Change(id - 1, step);
         view.viewport()->repaint();
+    };
+    pass(0);
+    std::vector<std::int64_t> shown;
+    for (const TransferItem& job : model.jobs)
+        shown.push_back(job.bytesDone);
+    if (!orquil::bench::SidesAgree(state, ProgressDiffers("the progress of the model's rows", shown)))
+        return;
+    std::int64_t step = 1;
+    for (auto _ : state) {
+        pass(step);
         ++step;
     }
 }
