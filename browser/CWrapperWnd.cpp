@@ -20,8 +20,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <utility>
@@ -73,36 +71,11 @@ auto CWrapperWnd::ReadOption(Read read, decltype(read(std::declval<CFileListOpti
 
 void CWrapperWnd::SetPanes(const Panes& panes)
 {
-    if (m_panes.hScrollBar)
-        m_panes.hScrollBar->removeEventFilter(this);
     m_panes = panes;
-    if (QScrollBar* bar = m_panes.hScrollBar) {
-        bar->installEventFilter(this);
-        QObject::connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepSub: OnHScroll(SB_LINELEFT, 0); break;
-            case QAbstractSlider::SliderSingleStepAdd: OnHScroll(SB_LINERIGHT, 0); break;
-            case QAbstractSlider::SliderPageStepSub: OnHScroll(SB_PAGELEFT, 0); break;
-            case QAbstractSlider::SliderPageStepAdd: OnHScroll(SB_PAGERIGHT, 0); break;
-            case QAbstractSlider::SliderToMinimum: OnHScroll(SB_LEFT, 0); break;
-            case QAbstractSlider::SliderToMaximum: OnHScroll(SB_RIGHT, 0); break;
-            case QAbstractSlider::SliderMove: OnHScroll(SB_THUMBTRACK, bar->sliderPosition()); break;
-            default: break;
-            }
-        });
-    }
+    m_hScrollStandIn.Attach(m_panes.hScrollBar, m_panes.list);
     m_upperBarGuard = m_panes.upperToolBar;
     m_bottomBarGuard = m_panes.bottomToolBar;
     WatchToolBarMenus();
-    if (CAdvancedFileListCtrl* list = m_panes.list) {
-        if (QScrollBar* own = list->GetHorzScrollBar()) {
-            // The list's own bar never shows; the wrapper's mirrors it.
-            own->installEventFilter(this);
-            own->hide();
-            QObject::connect(own, &QScrollBar::rangeChanged, this, [this] { SyncHorizontalScrollBar(FALSE); });
-            QObject::connect(own, &QScrollBar::valueChanged, this, [this] { SyncHorizontalScrollBar(FALSE); });
-        }
-    }
 }
 
 bool CWrapperWnd::InSelectiveBrowsing()
@@ -309,54 +282,7 @@ void CWrapperWnd::ShowBottomToolBar(BOOL show)
 
 void CWrapperWnd::SyncHorizontalScrollBar(BOOL force)
 {
-    QScrollBar* bar = m_panes.hScrollBar;
-    CAdvancedFileListCtrl* list = m_panes.list;
-    if (!bar || !list)
-        return;
-    QScrollBar* own = list->GetHorzScrollBar();
-    if (own && bar->isVisible()) {
-        const QSignalBlocker blocker(bar);
-        bar->setRange(own->minimum(), own->maximum());
-        bar->setPageStep(own->pageStep());
-        bar->setSingleStep(own->singleStep());
-        bar->setValue(own->value());
-        bar->update();
-    }
-    if (own && own->isVisible())
-        own->hide();
-    const bool hasBar = list->IsHorzScrollBarVisible();
-    if (force || hasBar != m_listHadHScroll) {
-        m_listHadHScroll = hasBar;
-        const QRect listRect = list->geometry();
-        const int extent = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
-        const int height = hasBar ? extent : 0;
-        bar->setGeometry(listRect.left(), listRect.top() + listRect.height() - height, listRect.width(), extent);
-        bar->raise();
-        bar->setVisible(hasBar);
-        if (hasBar && own) {
-            const QSignalBlocker blocker(bar);
-            bar->setRange(own->minimum(), own->maximum());
-            bar->setPageStep(own->pageStep());
-            bar->setValue(own->value());
-        }
-    }
-    bar->update();
-}
-
-void CWrapperWnd::OnHScroll(int code, int position)
-{
-    CAdvancedFileListCtrl* list = m_panes.list;
-    if (!list || code == SB_THUMBPOSITION)
-        return;
-    if (code == SB_THUMBTRACK) {
-        if (QScrollBar* own = list->GetHorzScrollBar()) {
-            const QSignalBlocker blocker(own);
-            own->setValue(position);
-        }
-        SendMessageW(list->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(position)), 0);
-        return;
-    }
-    SendMessageW(list->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)), 0);
+    m_hScrollStandIn.Sync(force != FALSE);
 }
 
 void CWrapperWnd::ToggleTOCPane()
@@ -454,18 +380,6 @@ bool CWrapperWnd::eventFilter(QObject* watched, QEvent* event)
                      MAKELPARAM(static_cast<WORD>(point.x()), static_cast<WORD>(point.y())));
         return true;
     }
-    CAdvancedFileListCtrl* list = m_panes.list;
-    if (list && watched == list->GetHorzScrollBar() && event->type() == QEvent::Show) {
-        // The list shows its bar when its content grows wider; ours stands in for it.
-        static_cast<QWidget*>(watched)->hide();
-        SyncHorizontalScrollBar(FALSE);
-        return false;
-    }
-    if (watched == m_panes.hScrollBar && event->type() == QEvent::Wheel && list) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        QApplication::sendEvent(list, wheel);
-        return true;
-    }
     return CWnd::eventFilter(watched, event);
 }
 
@@ -474,7 +388,7 @@ LRESULT CWrapperWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_WRAPPER_SHOW_UPPER_BAR: ShowUpperToolBar(wParam != 0 ? TRUE : FALSE); return 0;
     case WM_WRAPPER_SYNC_HSCROLL: SyncHorizontalScrollBar(wParam != 0 ? TRUE : FALSE); return 0;
-    case WM_HSCROLL: OnHScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
+    case WM_HSCROLL: m_hScrollStandIn.Scroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
     case WM_COMMAND:
         // The wrapper handles no command itself: the frame does.
         if (m_pBrowser && m_pBrowser->GetFrameWindow())

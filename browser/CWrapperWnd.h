@@ -8,6 +8,7 @@
 #include "core/LockedSharedRef.h"
 #include "options/FileListOptions.h"
 #include "platform/widgets/CWnd.h"
+#include "ui/ListScrollStandIn.h"
 
 #include <QPointer>
 
@@ -107,7 +108,6 @@ private:
     bool TOCInUse();
     /// Places a sliding pane (a child of the frame) at a rectangle of the wrapper's client area.
     void PlaceSlidingPane(CBasePane* pane, const QRect& rect);
-    void OnHScroll(int code, int position);
     /// A right click on either bar asks the wrapper for the bars' menu.
     void WatchToolBarMenus();
     void ShowToolBarMenu(const QPoint& globalPoint);
@@ -117,7 +117,7 @@ private:
     IBrowser* m_pBrowser;
     LockedSharedRef<CFileListOptions> m_options;
     Panes m_panes;
-    bool m_listHadHScroll = false;
+    CListScrollStandIn m_hScrollStandIn;
     std::u16string m_barStateSection = kBarStateSection;
     // The bars may go before the wrapper does; their layouts are saved only while they live.
     QPointer<QToolBar> m_upperBarGuard;

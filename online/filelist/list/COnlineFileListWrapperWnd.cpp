@@ -5,6 +5,8 @@
 #include "online/model/OnlineNames.h"
 #include "options/COptions.h"
 
+#include <QScrollBar>
+
 COnlineFileListWrapperWnd::COnlineFileListWrapperWnd(COnlineModel& model, COptions& options,
                                                      IUpdateOnlineStatusBar* statusSink,
                                                      IOnlineListRequests* requests, Observable* secondObservable)
@@ -29,6 +31,11 @@ int COnlineFileListWrapperWnd::OnCreate()
     m_childrenCreated = true;
     if (!m_list.Control->CreateListWindow(this, RECT{0, 0, 0, 0}))
         return -1;
+    auto* bar = new QScrollBar(Qt::Horizontal, this);
+    bar->setObjectName(QStringLiteral("OnlineListScrollBar"));
+    bar->setProperty("controlId", kScrollBarId);
+    bar->hide();
+    m_hScrollStandIn.Attach(bar, m_list.Control.get());
     m_model.GetNotifier().AddObserver(this);
     m_subscribed = true;
     LayoutChildren();
@@ -43,13 +50,15 @@ void COnlineFileListWrapperWnd::OnDestroy()
 }
 
 void COnlineFileListWrapperWnd::SetBars(QWidget* addressBar, IAddressDisplay* address, QWidget* viewToolBar,
-                                        QWidget* thumbToolBar, IOnlineThumbSizer* thumbSizeControl)
+                                        QWidget* thumbToolBar, IOnlineThumbSizer* thumbSizeControl,
+                                        QWidget* thumbSizeWindow)
 {
     m_addressBar = addressBar;
     m_address = address;
     m_viewToolBar = viewToolBar;
     m_thumbToolBar = thumbToolBar;
     m_thumbSizeControl = thumbSizeControl;
+    m_thumbSizeWindow = thumbSizeWindow;
     for (QWidget* bar : {m_addressBar, m_viewToolBar, m_thumbToolBar}) {
         if (bar)
             bar->setParent(this);
@@ -76,7 +85,18 @@ void COnlineFileListWrapperWnd::LayoutChildren()
         list->setGeometry(0, top, w, std::max(0, listHeight));
         list->setVisible(listHeight > 0);
     }
+    SyncHorizontalScrollBar(true);
     update();
+}
+
+void COnlineFileListWrapperWnd::SyncHorizontalScrollBar(bool force)
+{
+    m_hScrollStandIn.Sync(force);
+}
+
+void COnlineFileListWrapperWnd::OnPaint(CDC*)
+{
+    SyncHorizontalScrollBar(false);
 }
 
 void COnlineFileListWrapperWnd::OnSize(int, int)
@@ -88,6 +108,8 @@ LRESULT COnlineFileListWrapperWnd::WindowProc(UINT message, WPARAM wParam, LPARA
 {
     switch (message) {
     case OFLW_SHOWCURRENTADDRESS: return ShowCurrentAddress() ? 1 : 0;
+    case OFLW_SYNCHSCROLL: SyncHorizontalScrollBar(wParam != 0); return 0;
+    case WM_HSCROLL: m_hScrollStandIn.Scroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
     case WM_TIMER:
         if (wParam == kRestoreFocusTimer) {
             KillTimer(GetSafeHwnd(), kRestoreFocusTimer);
@@ -163,7 +185,7 @@ void COnlineFileListWrapperWnd::Shrink(int step)
 
 bool COnlineFileListWrapperWnd::IsThumbSizeControlShown() const
 {
-    return m_thumbToolBar && m_thumbToolBar->isVisibleTo(const_cast<COnlineFileListWrapperWnd*>(this));
+    return m_thumbSizeWindow && m_thumbSizeWindow->isVisibleTo(const_cast<COnlineFileListWrapperWnd*>(this));
 }
 
 bool COnlineFileListWrapperWnd::GetAllEntries(std::vector<DirEntryRefCountPtr>& table)
@@ -229,6 +251,7 @@ void COnlineFileListWrapperWnd::SetSortField(int field)
 void COnlineFileListWrapperWnd::SetViewMode(int mode)
 {
     m_list.Controller->SetViewMode(mode);
-    if (m_thumbToolBar)
-        m_thumbToolBar->setVisible(mode == 0 || mode == 4 || mode == 5);
+    // Only the size control goes: the bar's account figures stay in every mode.
+    if (m_thumbSizeWindow)
+        m_thumbSizeWindow->setVisible(mode == 0 || mode == 4 || mode == 5);
 }

@@ -7,33 +7,41 @@
 #include "core/Observable.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "platform/widgets/CWnd.h"
+#include "ui/ListScrollStandIn.h"
 
 #include <string>
 #include <vector>
 
 class COnlineModel;
 class COptions;
-
+class QScrollBar;
 
 inline constexpr UINT OFLW_SHOWCURRENTADDRESS = WM_USER + 1;
+inline constexpr UINT OFLW_SYNCHSCROLL = WM_USER + 100;
 inline constexpr UINT_PTR kRestoreFocusTimer = 1;
 
 class COnlineFileListWrapperWnd : public CWnd, public IAddressBarCallbacks, public Observer, public IOnlineThumbSizer {
 public:
     static constexpr int kAddressBarHeight = 31;
     static constexpr int kToolBarHeight = 25;
+    static constexpr int kScrollBarId = 59904;
 
     COnlineFileListWrapperWnd(COnlineModel& model, COptions& options, IUpdateOnlineStatusBar* statusSink,
                               IOnlineListRequests* requests, Observable* secondObservable);
     ~COnlineFileListWrapperWnd() override;
 
     BOOL CreateWrapper(QWidget* parent, const RECT& rect);
-    /// The bars, made by their own library; each is optional. The wrapper places them.
+    /// The bars, made by their own library; each is optional. The wrapper places them; the
+    /// thumbnail size control (the sizer and its window) sits inside the thumbnail tool bar.
     void SetBars(QWidget* addressBar, IAddressDisplay* address, QWidget* viewToolBar, QWidget* thumbToolBar,
-                 IOnlineThumbSizer* thumbSizeControl);
+                 IOnlineThumbSizer* thumbSizeControl, QWidget* thumbSizeWindow);
 
     COnlineFileListCtrl* GetListCtrl() const { return m_list.Control.get(); }
     OnlineFileListController* GetController() const { return m_list.Controller.get(); }
+    /// The program's horizontal scroll bar shown in place of the list's own.
+    QScrollBar* GetHorzScrollBar() const { return m_hScrollStandIn.GetBar(); }
+    /// Mirrors the list's horizontal bar; with force it is placed again as well.
+    void SyncHorizontalScrollBar(bool force);
 
     // For the online browser frame.
     bool GetAllEntries(std::vector<DirEntryRefCountPtr>& table);
@@ -70,6 +78,7 @@ protected:
     int OnCreate() override;
     void OnDestroy() override;
     void OnSize(int cx, int cy) override;
+    void OnPaint(CDC* dc) override;
 
 private:
     COnlineModel& m_model;
@@ -80,6 +89,8 @@ private:
     QWidget* m_viewToolBar = nullptr;
     QWidget* m_thumbToolBar = nullptr;
     IOnlineThumbSizer* m_thumbSizeControl = nullptr;
+    QWidget* m_thumbSizeWindow = nullptr;
+    CListScrollStandIn m_hScrollStandIn;
     bool m_childrenCreated = false;
     bool m_subscribed = false;
 };

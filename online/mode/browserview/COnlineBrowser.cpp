@@ -76,7 +76,8 @@ bool COnlineBrowser::CreatePanes(int treeWidth)
     m_viewBar->CreateBar(m_wrapper.get(), this);
     m_thumbBar = new COnlineThumbToolBar(m_options, m_model, this);
     m_thumbBar->CreateBar(m_wrapper.get());
-    m_wrapper->SetBars(m_addressBar, m_addressBar, m_viewBar, m_thumbBar, &m_thumbBar->GetSizeControl());
+    m_wrapper->SetBars(m_addressBar, m_addressBar, m_viewBar, m_thumbBar, &m_thumbBar->GetSizeControl(),
+                       &m_thumbBar->GetSizeControl());
     m_thumbBar->ShowSizeControl(ReadListOption(m_options, &COnlineFileListOptions::GetViewMode));
     setCentralWidget(m_wrapper.get());
     m_wrapper->show();
@@ -241,8 +242,6 @@ void COnlineBrowser::RegisterCommands()
         if (!m_wrapper)
             return;
         m_wrapper->SetViewMode(id == 21734 ? 0 : 1);
-        if (m_thumbBar)
-            m_thumbBar->ShowSizeControl(id == 21734 ? 0 : 1);
     });
     for (UINT id : {21736u, 21743u, 21744u}) {
         OnUpdateCommandUI(id, [](CCmdUI* ui) { ui->Enable(TRUE); });

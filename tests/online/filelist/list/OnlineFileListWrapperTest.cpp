@@ -7,6 +7,7 @@
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 
+#include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -38,7 +39,8 @@ protected:
         wrapper->resize(600, 400);
         addressBar = new QWidget;
         thumbBar = new QWidget;
-        wrapper->SetBars(addressBar, &address, nullptr, thumbBar, nullptr);
+        sizeWindow = new QWidget(thumbBar);
+        wrapper->SetBars(addressBar, &address, nullptr, thumbBar, nullptr, sizeWindow);
         wrapper->show();
         folder = model.AddFolder(model.GetDataTree().GetRoot(), u"Trips");
     }
@@ -56,6 +58,7 @@ protected:
     std::unique_ptr<COnlineFileListWrapperWnd> wrapper;
     QWidget* addressBar = nullptr;
     QWidget* thumbBar = nullptr;
+    QWidget* sizeWindow = nullptr;
     OnlineNodePtr folder;
 };
 
@@ -89,16 +92,60 @@ TEST_F(OnlineFileListWrapperTest, TheBarsAndTheListAreStackedAndATinyWindowHides
     QCoreApplication::processEvents();
     EXPECT_FALSE(list->isVisibleTo(wrapper.get()));
 
+    // Details hide the size control only: the thumbnail bar with its account figures stays.
     wrapper->SetViewMode(1);
-    EXPECT_FALSE(thumbBar->isVisibleTo(wrapper.get()));
+    EXPECT_FALSE(wrapper->IsThumbSizeControlShown());
+    EXPECT_FALSE(sizeWindow->isVisibleTo(wrapper.get()));
+    EXPECT_TRUE(thumbBar->isVisibleTo(wrapper.get()));
     EXPECT_EQ(list->GetCurrentViewModeNumber(), 1);
     wrapper->SetViewMode(0);
+    EXPECT_TRUE(wrapper->IsThumbSizeControlShown());
     EXPECT_TRUE(thumbBar->isVisibleTo(wrapper.get()));
 
     wrapper->SetUploadResolution(4);
     auto ref = options->GetOnlineOptions();
     auto guard = ref.GetGuard();
     EXPECT_EQ(guard.Lock()->OnlineUploadType2, 4u);
+}
+
+TEST_F(OnlineFileListWrapperTest, TheProgramsScrollBarStandsInForTheListsOwn)
+{
+    model.BrowseFolder(folder, true, false, true);
+    std::vector<OnlineNodePtr> nodes{model.AddFolder(folder, u"a.jpg", false), model.AddFolder(folder, u"b.jpg", false)};
+    model.FromWorker([this, nodes](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenAdded(folder, nodes, 1, 0); });
+    model.JoinWorkers();
+    COnlineFileListCtrl* list = wrapper->GetListCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetRowCount() == 2; }));
+    QScrollBar* bar = wrapper->GetHorzScrollBar();
+    ASSERT_NE(bar, nullptr);
+
+    // Details wider than the window: the list has a bar, the program's one shows in its place.
+    wrapper->SetViewMode(1);
+    wrapper->resize(250, 400);
+    ASSERT_TRUE(PumpUntil([&] { return list->IsHorzScrollBarVisible() && bar->isVisibleTo(wrapper.get()); }));
+    EXPECT_FALSE(list->GetHorzScrollBar()->isVisibleTo(list));
+    EXPECT_EQ(bar->geometry().bottom(), list->geometry().bottom());
+    EXPECT_EQ(bar->geometry().left(), list->geometry().left());
+    EXPECT_EQ(bar->geometry().width(), list->geometry().width());
+    EXPECT_EQ(bar->maximum(), list->GetHorzScrollBar()->maximum());
+    ASSERT_GT(bar->maximum(), 40);
+
+    // Dragging the thumb scrolls the list as it goes; its release moves nothing further.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(40);
+    EXPECT_EQ(list->GetHorzPosition(), 40);
+    SendMessageW(wrapper->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+    EXPECT_EQ(list->GetHorzPosition(), 40);
+    bar->setSliderDown(false);
+    // Other codes reach the list as they are.
+    SendMessageW(wrapper->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(SB_LEFT, 0), 0);
+    EXPECT_EQ(list->GetHorzPosition(), 0);
+
+    // All columns fit: the list loses its bar and the stand-in goes.
+    wrapper->resize(600, 400);
+    ASSERT_TRUE(PumpUntil([&] { return !list->IsHorzScrollBarVisible(); }));
+    SendMessageW(wrapper->GetSafeHwnd(), OFLW_SYNCHSCROLL, 0, 0);
+    EXPECT_FALSE(bar->isVisibleTo(wrapper.get()));
 }
 
 TEST_F(OnlineFileListWrapperTest, SelectedEntriesLeaveBusyItemsOut)
