@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-void CXTData::Fail(const CString& text)
+void CXTData::Fail(const CString& text) const
 {
     m_errorText = text;
     throw CXTException(text);
@@ -47,7 +47,7 @@ CString CXTData::GetKindName(int32_t kind)
 
 CXTData* CXTInt::Clone() const
 {
-    return new CXTInt(*this);
+    return CloneOf(*this);
 }
 CString CXTInt::GetText() const
 {
@@ -56,7 +56,7 @@ CString CXTInt::GetText() const
 
 CXTData* CXTLong::Clone() const
 {
-    return new CXTLong(*this);
+    return CloneOf(*this);
 }
 CString CXTLong::GetText() const
 {
@@ -65,23 +65,24 @@ CString CXTLong::GetText() const
 
 CXTData* CXTDouble::Clone() const
 {
-    return new CXTDouble(*this);
+    return CloneOf(*this);
 }
 CString CXTDouble::GetText() const
 {
-    char buffer[64];
+    // Room for every digit of the largest real, as "%f" writes it.
+    char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, m_value, std::chars_format::fixed, 6);
     return CString::FromUtf8(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
 }
 
 CXTData* CXTNull::Clone() const
 {
-    return new CXTNull(*this);
+    return CloneOf(*this);
 }
 
 CXTData* CXTPointer::Clone() const
 {
-    return new CXTPointer(*this);
+    return CloneOf(*this);
 }
 CString CXTPointer::GetText() const
 {
@@ -92,7 +93,7 @@ CString CXTPointer::GetText() const
 
 CXTData* CXTStr::Clone() const
 {
-    return new CXTStr(*this);
+    return CloneOf(*this);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/base/CString.h"
 
 #include <cstdint>
+#include <new>
 
 /// A refused conversion; its text names what was refused (nothing shows it to the user).
 class CXTException {
@@ -53,7 +54,21 @@ protected:
     explicit CXTData(int32_t kind) : m_kind(kind) {}
     CXTData(const CXTData&) = default;
     /// Keeps the text as the last failure and throws it.
-    [[noreturn]] void Fail(const CString& text);
+    [[noreturn]] void Fail(const CString& text) const;
+    /// A copy that has never been stored and has no failure of its own; running out of memory
+    /// is refused like any other request.
+    template <class T> CXTData* CloneOf(const T& self) const
+    {
+        try {
+            CXTData* copy = new T(self);
+            copy->m_field = -1;
+            copy->m_record = -1;
+            copy->m_errorText = CString();
+            return copy;
+        } catch (const std::bad_alloc&) {
+            Fail(CString(u"allocation of a copy failed"));
+        }
+    }
     /// The abstract class refusing a type.
     [[noreturn]] void Refuse(const char16_t* type);
 
@@ -61,7 +76,7 @@ private:
     int32_t m_field = -1;
     int32_t m_record = -1;
     int32_t m_kind = KIND_NONE;
-    CString m_errorText;
+    mutable CString m_errorText;
 };
 
 class CXTInt : public CXTData {

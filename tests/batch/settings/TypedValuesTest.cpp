@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace {
@@ -54,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, CXTStrDoubleTest,
                          ::testing::Values(DoubleCase{u"12", 12.0}, DoubleCase{u"-12.5", -12.5},
                                            DoubleCase{u"1.2.3", 1.2}, DoubleCase{u"-.5", -0.5},
                                            DoubleCase{u"1e5", std::nullopt}, DoubleCase{u"1,5", std::nullopt},
+                                           DoubleCase{u"-", 0.0}, DoubleCase{u".", 0.0},
                                            DoubleCase{u"", std::nullopt}));
 
 TEST(CXTStrTest, BooleansAreTrueOrFalseInAnyCase)
@@ -110,6 +113,51 @@ TEST(CXTDataTest, EachKindDeliversOnlyItsOwnType)
 
     EXPECT_EQ(CXTData::GetKindName(CXTData::KIND_POINTER), u"POINTER");
     EXPECT_EQ(CXTData::GetKindName(9), u"");
+}
+
+TEST(CXTDataTest, RealTextHoldsEveryDigitOfALargeValue)
+{
+    for (double number : {1e300, -1.7976931348623157e308, 123456789012345678901234567890.0}) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%f", number);
+        EXPECT_EQ(CXTDouble(number).GetText().ToUtf8(), expected);
+    }
+}
+
+TEST(CXTDataTest, CloneIsANewValueNeverStoredAndWithoutTheOldFailure)
+{
+    CXTable table;
+    table.SetString(1, 2, u"x7");
+    CXTData* stored = table.GetAt(1, 2);
+    EXPECT_THROW(stored->GetInt(), CXTException);
+    std::unique_ptr<CXTData> clone(stored->Clone());
+    EXPECT_EQ(clone->GetText(), u"x7");
+    EXPECT_EQ(clone->GetKind(), CXTData::KIND_STRING);
+    EXPECT_EQ(clone->GetField(), -1);
+    EXPECT_EQ(clone->GetRecord(), -1);
+    EXPECT_TRUE(clone->GetErrorText().IsEmpty());
+    EXPECT_EQ(stored->GetField(), 1) << "the original keeps its place";
+}
+
+// A value whose copy runs out of memory, as a clone of a large text may.
+class OutOfMemoryValue : public CXTData {
+public:
+    OutOfMemoryValue() : CXTData(KIND_STRING) {}
+    OutOfMemoryValue(const OutOfMemoryValue& other) : CXTData(other) { throw std::bad_alloc(); }
+    CXTData* Clone() const override { return CloneOf(*this); }
+    CString GetText() const override { return CString(u"big"); }
+};
+
+TEST(CXTDataTest, CloneReportsAFailedAllocationAsARefusal)
+{
+    OutOfMemoryValue value;
+    try {
+        std::unique_ptr<CXTData> clone(value.Clone());
+        ADD_FAILURE() << "no clone can be made";
+    } catch (const CXTException& failure) {
+        EXPECT_NE(failure.GetText().Find(u"alloc"), -1) << failure.GetText().ToUtf8();
+        EXPECT_EQ(value.GetErrorText(), failure.GetText());
+    }
 }
 
 TEST(CXTableTest, StoresOneValuePerPlaceAndCountsOnlyGrow)
