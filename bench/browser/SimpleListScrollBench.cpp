@@ -1,10 +1,12 @@
 // The plain file list scrolled page by page through 10,000 thumbnail items (1280 x 800, solid-
 // colour thumbnails and labels through the thumbnail painter), beside Qt's list view in icon mode
-// whose delegate draws the same pictures and labels in cells of the same size.
+// whose delegate draws the same pictures and labels in cells of the same size. Once, after the timed
+// runs, both must have scrolled the same pages over the same height of items.
 
 #include "bench/browser/BrowserBenchApp.h"
 #include "bench/browser/SolidThumbnails.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "browser/CFileListCtrl.h"
 #include "core/ThreadLib.h"
 #include "imaging/CDIBFactory.h"
@@ -13,6 +15,7 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
@@ -32,8 +35,20 @@ QString ScrollBenchName(int i)
     return QStringLiteral("IMG_%1.jpg").arg(10000 + i);
 }
 
+/// What one scroll through the list covered, for the check of the other side.
+struct Scrolled {
+    int pages = 0;
+    int height = 0; ///< the scroll range and the page shown at its end
+};
+
+Scrolled& OursScrolled()
+{
+    static Scrolled scrolled;
+    return scrolled;
+}
+
 /// Scrolls the view from the top to the bottom a page at a time, rendering each page.
-int ScrollThrough(QAbstractItemView* view, QImage& image)
+Scrolled ScrollThrough(QAbstractItemView* view, QImage& image)
 {
     QScrollBar* bar = view->verticalScrollBar();
     const int page = std::max(1, view->viewport()->height());
@@ -45,7 +60,18 @@ int ScrollThrough(QAbstractItemView* view, QImage& image)
         if (value >= bar->maximum())
             break;
     }
-    return pages;
+    return {pages, bar->maximum() + view->viewport()->height()};
+}
+
+/// The list lays its items out in batches from the event loop: the scroll runs once every item
+/// has its place, as the reference's single-pass layout gives it before the first paint.
+bool WaitForWholeLayout(QAbstractItemView* view)
+{
+    const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+    const QDeadlineTimer limit(30000);
+    while (view->visualRect(last).isEmpty() && !limit.hasExpired())
+        QApplication::processEvents();
+    return !view->visualRect(last).isEmpty();
 }
 
 struct OurScrollScene {
@@ -111,9 +137,11 @@ private:
 void Ours_ScrollSimpleList(benchmark::State& state)
 {
     OurScrollScene scene;
+    if (!WaitForWholeLayout(scene.list->GetActiveView()))
+        return state.SkipWithError("the list did not lay out its items");
     QImage image(scene.list->GetViewport()->size(), QImage::Format_RGB32);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ScrollThrough(scene.list->GetActiveView(), image));
+        OursScrolled() = ScrollThrough(scene.list->GetActiveView(), image);
 }
 BENCHMARK(Ours_ScrollSimpleList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -141,8 +169,13 @@ void Qt_ScrollIconView(benchmark::State& state)
     view.doItemsLayout();
     QApplication::processEvents();
     QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    Scrolled scrolled;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ScrollThrough(&view, image));
+        scrolled = ScrollThrough(&view, image);
+    const Scrolled& ours = OursScrolled();
+    if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pages scrolled", ours.pages, scrolled.pages)))
+        orquil::bench::SidesAgree(
+            state, orquil::bench::CompareCounts("pixels of items scrolled", ours.height, scrolled.height));
 }
 BENCHMARK(Qt_ScrollIconView)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
