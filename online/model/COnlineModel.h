@@ -69,6 +69,10 @@ public:
     /// Makes the folder current (code 57) and lists it; false when the service is not available.
     virtual bool BrowseFolder(const OnlineNodePtr& folder, bool makeCurrent, bool reload, bool withFiles) = 0;
     virtual bool OpenFolderByPath(const std::u16string& onlinePath, bool makeCurrent, bool reload) = 0;
+    /// Waits until no folder listing is outstanding; with progress a long wait goes on behind the
+    /// progress dialog. False when it was cancelled or never ended. A model without a service has
+    /// nothing to wait for.
+    virtual bool WaitForListings(bool showProgress) { return (void)showProgress, true; }
     virtual OnlineNodePtr GetCurrentFolder() const = 0;
     virtual COnlineDataTree& GetDataTree() = 0;
     virtual COnlineChangeNotifier& GetNotifier() = 0;

@@ -588,6 +588,10 @@ public:
     bool EndOnlineSession(int promptKind) override;
     bool BrowseFolder(const OnlineNodePtr& folder, bool makeCurrent, bool reload, bool withFiles) override;
     bool OpenFolderByPath(const std::u16string& onlinePath, bool makeCurrent, bool reload) override;
+    bool WaitForListings(bool showProgress) override
+    {
+        return showProgress ? WaitForRequestsWithProgress() : WaitForRequests();
+    }
     OnlineNodePtr GetCurrentFolder() const override;
     COnlineDataTree& GetDataTree() override;
     COnlineChangeNotifier& GetNotifier() override;

@@ -44,6 +44,7 @@ public:
     void SetAddress(const std::u16string& path) override;
     void AddResolution(int type) override;
     void SelectResolution(int type) override;
+    void ShowUploadType(int type) override { SelectResolution(type); }
 
     /// Enter in the address box, or a pick from its list.
     void ConfirmAddress();

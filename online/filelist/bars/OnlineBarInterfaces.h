@@ -27,6 +27,8 @@ class IAddressDisplay {
 public:
     virtual ~IAddressDisplay() = default;
     virtual void SetAddress(const std::u16string& path) = 0;
+    /// Shows the upload type the options hold as the chosen one.
+    virtual void ShowUploadType(int type) = 0;
 };
 
 /// Keyboard and wheel zooming of the list through the slider.

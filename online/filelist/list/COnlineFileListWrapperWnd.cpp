@@ -63,6 +63,18 @@ void COnlineFileListWrapperWnd::SetBars(QWidget* addressBar, IAddressDisplay* ad
         if (bar)
             bar->setParent(this);
     }
+    if (m_address) {
+        // The type box starts at the type uploads will use, not at the last one it lists.
+        int type = -1;
+        {
+            auto ref = m_options.GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            if (const COnlineOptions* online = guard.Lock())
+                type = static_cast<int>(online->OnlineUploadType2);
+        }
+        if (type >= 0)
+            m_address->ShowUploadType(type);
+    }
     LayoutChildren();
 }
 
@@ -156,8 +168,8 @@ void COnlineFileListWrapperWnd::NavigateTo(const std::u16string& displayPath)
     if (m_list.Control)
         m_list.Control->setFocus();
     // A path outside the online storage is simply replaced by the current folder's.
-    if (online)
-        m_model.OpenFolderByPath(path, true, false);
+    if (online && m_model.OpenFolderByPath(path, true, false))
+        m_model.WaitForListings(true);
     ShowCurrentAddress();
 }
 

@@ -70,6 +70,11 @@ public:
         OnlineNodePtr node = m_tree.FindNodeByPath(onlinePath);
         return node && BrowseFolder(node, makeCurrent, reload, true);
     }
+    bool WaitForListings(bool showProgress) override
+    {
+        waits.push_back(showProgress);
+        return true;
+    }
     bool IsUploadableFile(const std::u16string& localPath) const override
     {
         return !uploadableFile || uploadableFile(localPath);
@@ -176,6 +181,8 @@ public:
     /// What the upload side takes; every file when unset.
     std::function<bool(const std::u16string&)> uploadableFile;
     std::vector<std::u16string> opened;
+    /// The waits for listings, by their progress flag.
+    std::vector<bool> waits;
     std::vector<std::u16string> requests;
     bool acceptRequests = true;
 

@@ -24,7 +24,9 @@ constexpr char16_t kWrapperKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
 class RecordingAddress : public IAddressDisplay {
 public:
     void SetAddress(const std::u16string& path) override { shown.push_back(path); }
+    void ShowUploadType(int type) override { types.push_back(type); }
     std::vector<std::u16string> shown;
+    std::vector<int> types;
 };
 
 class OnlineFileListWrapperTest : public testing::Test {
@@ -73,13 +75,22 @@ TEST_F(OnlineFileListWrapperTest, TheAddressFollowsTheCurrentFolderAndAForeignPa
     address.shown.clear();
     wrapper->NavigateTo(u"/home/alice/Pictures");
     EXPECT_TRUE(model.opened.empty());
+    EXPECT_TRUE(model.waits.empty());
     ASSERT_EQ(address.shown.size(), 1u);
     EXPECT_EQ(address.shown[0], u"\\\\Alice\\Trips");
 
-    // An online path in its display form is opened by its internal path.
+    // An online path in its display form is opened by its internal path, and its listing waited
+    // for behind the progress dialog before the address is shown.
+    address.shown.clear();
     wrapper->NavigateTo(u"\\\\Alice\\Trips");
     ASSERT_EQ(model.opened.size(), 1u);
     EXPECT_EQ(model.opened[0], folder->GetPath());
+    EXPECT_EQ(model.waits, std::vector<bool>{true});
+    ASSERT_FALSE(address.shown.empty());
+    EXPECT_EQ(address.shown.back(), u"\\\\Alice\\Trips");
+    // A folder the model cannot open waits for nothing.
+    wrapper->NavigateTo(u"\\\\Alice\\Nowhere");
+    EXPECT_EQ(model.waits.size(), 1u);
 }
 
 TEST_F(OnlineFileListWrapperTest, TheBarsAndTheListAreStackedAndATinyWindowHidesTheList)
@@ -103,9 +114,15 @@ TEST_F(OnlineFileListWrapperTest, TheBarsAndTheListAreStackedAndATinyWindowHides
     EXPECT_TRUE(thumbBar->isVisibleTo(wrapper.get()));
 
     wrapper->SetUploadResolution(4);
-    auto ref = options->GetOnlineOptions();
-    auto guard = ref.GetGuard();
-    EXPECT_EQ(guard.Lock()->OnlineUploadType2, 4u);
+    {
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        EXPECT_EQ(guard.Lock()->OnlineUploadType2, 4u);
+    }
+    // The address bar is told the stored type when it joins the window.
+    address.types.clear();
+    wrapper->SetBars(addressBar, &address, nullptr, thumbBar, nullptr, sizeWindow);
+    EXPECT_EQ(address.types, std::vector<int>{4});
 }
 
 TEST_F(OnlineFileListWrapperTest, TheProgramsScrollBarStandsInForTheListsOwn)
