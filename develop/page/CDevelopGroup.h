@@ -122,7 +122,7 @@ public:
 
     /// A change of the group's controls: to the page with a history entry titled with the name
     /// while record history is on, without one otherwise.
-    void NotifyChanged(int reason);
+    virtual void NotifyChanged(int reason);
     void SetRecordHistory(BOOL on) { m_recordHistory = on; }
     BOOL GetRecordHistory() const { return m_recordHistory; }
     /// The header switch: nothing when unchanged, else a change.

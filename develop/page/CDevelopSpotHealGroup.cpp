@@ -116,6 +116,27 @@ void CDevelopSpotHealGroup::OnSliderChanged(int)
     SendBrushValues();
 }
 
+void CDevelopSpotHealGroup::NotifyChanged(int reason)
+{
+    if (m_switchClicked) {
+        CDevelopGroup::NotifyChanged(reason);
+        return;
+    }
+    // The page names the stroke that switched the group on (Heal or Clone) as its step.
+    if (!m_callback)
+        return;
+    m_callback->OnSettingsChanged(reason);
+    UpdateAtDefaults();
+}
+
+void CDevelopSpotHealGroup::SetEnabled(BOOL on)
+{
+    // Undo must find the switch as a step of its own, or it would take the last stroke with it.
+    m_switchClicked = true;
+    CDevelopGroup::SetEnabled(on);
+    m_switchClicked = false;
+}
+
 void CDevelopSpotHealGroup::OnNotify(int code, void*)
 {
     if (code == kBrushPainted)

@@ -30,6 +30,10 @@ public:
     void GetParameters(CDevelopParams& out) override;
     void SetParameters(const CDevelopParams& in, const DevelopGroupMask* mask) override;
     BOOL HasMenuButton() const override { return FALSE; }
+    /// A change of the group's reaches the page without a step titled with its name: a stroke is
+    /// its own step. The header switch is the user's change and stays one.
+    void NotifyChanged(int reason) override;
+    void SetEnabled(BOOL on) override;
 
     /// Where the brush values go (the Repair tab's parent window); none sends nothing.
     void SetOwnerWindow(HWND owner) { m_owner = owner; }
@@ -50,6 +54,7 @@ protected:
 
 private:
     HWND m_owner = nullptr;
+    bool m_switchClicked = false;
     QRadioButton* m_heal = nullptr;
     QRadioButton* m_clone = nullptr;
     int m_values[2] = {25, 25};

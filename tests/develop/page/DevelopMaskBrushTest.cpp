@@ -11,6 +11,7 @@
 #include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopSpotHealGroup.h"
+#include "develop/page/DevelopTexts.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditViewTool.h"
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
@@ -665,6 +666,52 @@ TEST_F(DevelopMaskBrush, ACloneStrokeShowsInThePreviewWhileItIsDraggedAndOnlyThe
     m_page->SetRepairBrushTool(FALSE, 12, nullptr, nullptr);
     EXPECT_LT(Level(Render(), 60, 40), 200);
     EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
+    m_page->SwitchToTab(CDevelopPage::kTune);
+    m_host.image = GreyPicture();
+}
+
+TEST_F(DevelopMaskBrush, EveryRetouchStrokeIsOneStepNamedForItsBrushAndTheSwitchIsAnotherStep)
+{
+    ShowPicture(BrightPatchPicture());
+    m_page->SwitchToTab(CDevelopPage::kRepair);
+    auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(m_page->GetTab(CDevelopPage::kRepair)->FindGroup(u"Spot Heal"));
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(spot->GetEnabled(), 0);
+    spot->GetCloneButton()->click();
+    auto* tool = dynamic_cast<CDevelopMaskTool*>(m_view->GetTool());
+    ASSERT_NE(tool, nullptr);
+    tool->OnRButtonDown(MK_RBUTTON, m_view->ImageToView(POINT{20, 40}));
+    const CDevelopUndoManager& history = m_page->GetHistory();
+    const std::u16string clone = DevelopText(26898, u"Clone");
+    for (int stroke = 1; stroke <= 2; ++stroke) {
+        SCOPED_TRACE(stroke);
+        // The first stroke also switches the group on: still one step, named for the brush.
+        const int steps = history.Count();
+        Drag(tool, POINT{58, 40 + 10 * (stroke - 1)}, POINT{62, 40 + 10 * (stroke - 1)});
+        ASSERT_EQ(m_page->GetCurrentSettings().CloneHeal.strokes.size(), static_cast<std::size_t>(stroke));
+        EXPECT_EQ(spot->GetEnabled(), 1);
+        ASSERT_EQ(history.Count(), steps + 1);
+        const CDevelopUndoManager::Snapshot& last = history.At(history.Position());
+        EXPECT_EQ(last.kind, CDevelopUndoManager::kNamedOperation);
+        EXPECT_EQ(last.name, clone);
+    }
+
+    // The header switch is a step of its own: undoing it keeps both strokes.
+    const int steps = history.Count();
+    spot->GetSwitch()->click();
+    EXPECT_EQ(m_page->GetCurrentSettings().CloneHeal.Active, 0);
+    ASSERT_EQ(history.Count(), steps + 1);
+    EXPECT_EQ(history.At(history.Position()).name, spot->GetGroupName());
+    m_page->Undo();
+    EXPECT_EQ(m_page->GetCurrentSettings().CloneHeal.Active, 1);
+    EXPECT_EQ(m_page->GetCurrentSettings().CloneHeal.strokes.size(), 2u);
+    // One undo more takes the second stroke, one more the first with the switch.
+    m_page->Undo();
+    EXPECT_EQ(m_page->GetCurrentSettings().CloneHeal.strokes.size(), 1u);
+    m_page->Undo();
+    EXPECT_TRUE(m_page->GetCurrentSettings().CloneHeal.strokes.empty());
+    EXPECT_EQ(spot->GetEnabled(), 0);
+    m_page->SetRepairBrushTool(FALSE, 12, nullptr, nullptr);
     m_page->SwitchToTab(CDevelopPage::kTune);
     m_host.image = GreyPicture();
 }
