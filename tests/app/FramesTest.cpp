@@ -17,6 +17,7 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/COrquilMenuBar.h"
 
+#include <QDockWidget>
 #include <QShortcut>
 #include <QTimer>
 
@@ -623,4 +624,40 @@ TEST_F(FramesFixture, CrossModeNoticesCrossOnceAndStopWithTheOnlineFrame)
     browser->GetNotificationHub().RemoveObserver(&atBrowser);
     onlineBrowser->GetNotificationHub().RemoveObserver(&atOnline);
     online->DestroyFrameWindow();
+}
+
+TEST_F(FramesFixture, TheOnlineFileViewDocksTheLocalPanesInTheColumnsItsLayoutKeeps)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_NE(online, nullptr);
+    ASSERT_TRUE(online->LoadFrame());
+    COnlineFileBrowserView* fileView = online->GetFileBrowserView();
+    CBrowser* local = online->GetOnlineBrowser();
+    // Each local pane stands in the column whose width the layout block keeps for it.
+    struct Column {
+        UINT pane;
+        Qt::DockWidgetArea side;
+    };
+    const Column columns[] = {
+        {VIEW_FOLDERTREE, Qt::LeftDockWidgetArea},    {VIEW_CALENDAR, Qt::LeftDockWidgetArea},
+        {ID_PANE_FAVORITES, Qt::LeftDockWidgetArea},  {ID_PANE_PRIVATEFOLDERS, Qt::LeftDockWidgetArea},
+        {VIEW_CATEGORYTREE, Qt::RightDockWidgetArea}, {VIEW_PROPERTIES, Qt::RightDockWidgetArea},
+        {VIEW_SEARCHBAR, Qt::RightDockWidgetArea},    {VIEW_IMAGEBASKETBAR, Qt::BottomDockWidgetArea}};
+    int checked = 0;
+    for (const Column& column : columns) {
+        QDockWidget* pane = local->GetPane(column.pane);
+        if (!pane)
+            continue;
+        ++checked;
+        EXPECT_EQ(local->dockWidgetArea(pane), column.side) << column.pane;
+        EXPECT_FALSE(pane->features() & QDockWidget::DockWidgetFloatable) << column.pane;
+    }
+    EXPECT_GE(checked, 4);
+    // A pane the user moved to the other side goes back to its column with the next layout.
+    QDockWidget* category = local->GetPane(VIEW_CATEGORYTREE);
+    ASSERT_NE(category, nullptr);
+    local->addDockWidget(Qt::LeftDockWidgetArea, category);
+    fileView->RestoreLayout();
+    EXPECT_EQ(local->dockWidgetArea(category), Qt::RightDockWidgetArea);
 }

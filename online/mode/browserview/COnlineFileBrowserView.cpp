@@ -351,9 +351,17 @@ void COnlineFileBrowserView::RestoreLayout()
             if (!pane)
                 continue;
             pane->setFeatures(pane->features() & ~QDockWidget::DockWidgetFloatable);
-            pane->setVisible(state[static_cast<std::size_t>(index)] != 0);
             const bool rightColumn = index == 1 || index == 3 || index == 5;
             if (index == 7) {
+            // Ints 8 and 9 are the widths of these columns, so each pane goes back to its own.
+            const Qt::DockWidgetArea side = index == 7    ? Qt::BottomDockWidgetArea
+                                            : rightColumn ? Qt::RightDockWidgetArea
+                                                          : Qt::LeftDockWidgetArea;
+            if (m_browser->dockWidgetArea(pane) != side) {
+                pane->setAllowedAreas(pane->allowedAreas() | side);
+                m_browser->addDockWidget(side, pane);
+            }
+            pane->setVisible(state[static_cast<std::size_t>(index)] != 0);
                 if (state[10] > 0)
                     m_browser->resizeDocks({pane}, {state[10]}, Qt::Vertical);
             } else if (rightColumn && state[9] > 0) {
