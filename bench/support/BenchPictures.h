@@ -72,24 +72,6 @@ template <class Channel> Picture MakePicture(int bits, SIZE size, Channel channe
     return p;
 }
 
-/// A 24-bit DIB (bottom-up BGR rows) as top-down RGB bytes, the layout of Picture::bytes and of a
-/// libvips result, for the check that both sides made the same picture.
-inline std::vector<std::uint8_t> TopDownRgb(const CDIBPtr& dib)
-{
-    const int width = dib->GetWidth(), height = dib->GetHeight();
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = dib->GetScanLine(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            p[0] = row[3 * x + 2];
-            p[1] = row[3 * x + 1];
-            p[2] = row[3 * x];
-        }
-    }
-    return rgb;
-}
-
 /// The samples of two top-down pictures of width x height x channels, but a border of that many
 /// pixels all round (where two sides extend the edges their own ways), as MeasurePixels takes them.
 template <typename Sample>

@@ -4,6 +4,7 @@
 
 #include "imaging/CDIBFactory.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +37,24 @@ inline CDIBPtr ReadPpmDib(const std::filesystem::path& path)
         }
     }
     return in ? dib : CDIBPtr();
+}
+
+/// A 24-bit DIB (bottom-up BGR rows) as top-down RGB bytes, the layout of a PPM's pixels and of a
+/// libvips result, for the check that both sides made the same picture.
+inline std::vector<std::uint8_t> TopDownRgb(const CDIBPtr& dib)
+{
+    const int width = dib->GetWidth(), height = dib->GetHeight();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = dib->GetScanLine(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = row[3 * x + 2];
+            p[1] = row[3 * x + 1];
+            p[2] = row[3 * x];
+        }
+    }
+    return rgb;
 }
 
 /// A 24-bit buffer as a binary PPM, as a command-line peer writes its result.

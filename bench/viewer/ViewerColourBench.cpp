@@ -1,11 +1,20 @@
 // The viewer's greyscale, 256-colour reduction and one-click exposure of a camera-sized picture
 // (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP; else 1600 x 1200) beside ImageMagick's
-// "-colorspace Gray", "-colors 256" and "-contrast-stretch 0.1%x0.1%" on the same pixels. Each
-// convert run reads and writes a PPM; a plain PPM copy by the same tool is timed beside it in the
-// same iteration and taken off, so only the operation counts. After the table one "ratio" line per
-// operation: our time over convert's (below 1 = faster).
+// "-grayscale Lightness", "-colors 256" and "-channel RGB -contrast-stretch 0.1%x0.1%" on the same
+// pixels. Each convert run reads and writes a PPM; a plain PPM copy by the same tool is timed beside
+// it in the same iteration and taken off, so only the operation counts. After the table one "ratio"
+// line per operation: our time over convert's (below 1 = faster).
+//
+// The viewer's grey is the HSL lightness of each pixel (its saturation taken to nothing), the
+// midpoint of the largest and smallest channel; convert's "-colorspace Gray" is another grey (Rec.
+// 709 luminance of linear light), so its lightness grey is the reference. The one-click exposure
+// stretches each channel by its own histogram; convert stretches all three by their intensity
+// unless "-channel RGB" parts them. Once, after the timed runs, convert's picture of each operation
+// is held against ours: the same grey, the stretched pictures within four steps of rounding the
+// 0.1 % cut, the reduced ones within what two other palettes and dithers give (about 26 dB).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/PpmFiles.h"
 #include "bench/support/QuietTool.h"
 
@@ -66,6 +75,41 @@ Picture& ThePicture()
 
 enum Operation { Grey = 0, Colours256 = 1, Exposure = 2 };
 
+/// Our result of each operation, for the check of convert's.
+CDIBPtr& OursMade(int operation)
+{
+    static CDIBPtr made[3];
+    return made[operation];
+}
+
+/// How far convert's result may lie from ours: the largest step of one sample and the least PSNR.
+struct ColourTolerance {
+    int largest;
+    double psnr;
+};
+constexpr ColourTolerance kColourTolerances[] = {{0, 99.0}, {255, 24.0}, {4, 45.0}};
+
+std::string CompareToConvert(int operation, const fs::path& written)
+{
+    const CDIBPtr& ours = OursMade(operation);
+    const CDIBPtr theirs = orquil::bench::ReadPpmDib(written);
+    if (ours.IsNull() || theirs.IsNull())
+        return "the sides differ: a side made no picture";
+    const CDIBPtr mine =
+        ours->GetBitCount() == 24 ? ours : ConvertDIBPixelFormat(ours, 40, nullptr, nullptr, nullptr, 0);
+    if (mine.IsNull())
+        return "the sides differ: our picture has no 24-bit form";
+    static const char* const kWhat[] = {"the grey pictures", "the 256-colour pictures", "the stretched pictures"};
+    std::string difference = orquil::bench::CompareSizes(kWhat[operation], mine->GetWidth(), mine->GetHeight(),
+                                                         theirs->GetWidth(), theirs->GetHeight());
+    if (!difference.empty())
+        return difference;
+    const std::vector<std::uint8_t> a = orquil::bench::TopDownRgb(mine), b = orquil::bench::TopDownRgb(theirs);
+    const ColourTolerance tolerance = kColourTolerances[operation];
+    return orquil::bench::ComparePictures(kWhat[operation], orquil::bench::MeasurePixels(a.data(), b.data(), a.size()),
+                                          tolerance.largest, tolerance.psnr);
+}
+
 CDIBPtr RunOurs(const CDIBPtr& source, int operation)
 {
     switch (operation) {
@@ -82,14 +126,16 @@ void BM_Ours(benchmark::State& state)
         state.SkipWithError("convert could not make the picture");
         return;
     }
+    CDIBPtr result;
     for (auto _ : state) {
-        const CDIBPtr result = RunOurs(picture.dib, static_cast<int>(state.range(0)));
+        result = RunOurs(picture.dib, static_cast<int>(state.range(0)));
         if (result.IsNull()) {
             state.SkipWithError("the operation gave no picture");
             return;
         }
         benchmark::DoNotOptimize(result.Get());
     }
+    OursMade(static_cast<int>(state.range(0))) = result;
 }
 
 double SecondsOf(orquil::bench::QuietTool& tool, bool& ok)
@@ -107,14 +153,15 @@ void BM_Convert(benchmark::State& state)
         return;
     }
     static const std::vector<std::string> kOperations[] = {
-        {"-colorspace", "Gray"}, {"-colors", "256"}, {"-contrast-stretch", "0.1%x0.1%"}};
+        {"-grayscale", "Lightness"}, {"-colors", "256"}, {"-channel", "RGB", "-contrast-stretch", "0.1%x0.1%"}};
     const fs::path out = picture.folder / "out.ppm";
+    const fs::path copied = picture.folder / "copy.ppm";
     std::vector<std::string> args = {kConvert, picture.ppm.string()};
     for (const std::string& arg : kOperations[state.range(0)])
         args.push_back(arg);
     args.push_back(out.string());
     orquil::bench::QuietTool operation(args);
-    orquil::bench::QuietTool copy({kConvert, picture.ppm.string(), out.string()});
+    orquil::bench::QuietTool copy({kConvert, picture.ppm.string(), copied.string()});
     for (auto _ : state) {
         bool ok = true;
         const double both = SecondsOf(operation, ok);
@@ -126,6 +173,7 @@ void BM_Convert(benchmark::State& state)
         // Only the operation: reading and writing the PPM are what the copy costs.
         state.SetIterationTime(std::max(both - plain, 1e-6));
     }
+    orquil::bench::SidesAgree(state, CompareToConvert(static_cast<int>(state.range(0)), out));
 }
 
 } // namespace
