@@ -1,9 +1,11 @@
 // Pasting the copied IPTC fields and GPS position of one picture into 200 catalogued JPEG copies
 // (20 in the quick run) through the paste worker, beside one exiftool -tagsFromFile run over as
-// many copies. Each run starts from fresh copies without metadata.
+// many copies. Each run starts from fresh copies without metadata. After the timed runs, every copy
+// of the last run of each side must hold each IPTC and GPS value of the picture copied.
 
-#include "bench/support/MetadataPlugIns.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
+#include "bench/support/MetadataPlugIns.h"
 #include "bench/support/SampleMetadata.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
@@ -12,11 +14,11 @@
 #include "filemodel/data/CDataManager.h"
 #include "imaging/CDIBFactory.h"
 #include "metadata/XmpNamespaces.h"
+#include "panes/CPasteMetadataWorker.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestJpeg.h"
-#include "panes/CPasteMetadataWorker.h"
 
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
@@ -100,6 +102,58 @@ bool StartPlugIns()
     return orquil::bench::StartMetadataPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
 }
 
+/// The same EXIF value: rationals by what they stand for (ours writes 18/1 as 18000000/1000000),
+/// anything else by its text.
+bool SameExifValue(const Exiv2::Exifdatum& a, const Exiv2::Exifdatum& b)
+{
+    if (a.typeId() != Exiv2::unsignedRational || b.typeId() != Exiv2::unsignedRational)
+        return a.toString() == b.toString();
+    if (a.count() != b.count())
+        return false;
+    for (std::size_t i = 0; i < a.count(); ++i) {
+        const Exiv2::Rational x = a.toRational(static_cast<long>(i)), y = b.toRational(static_cast<long>(i));
+        if (static_cast<long long>(x.first) * y.second != static_cast<long long>(y.first) * x.second)
+            return false;
+    }
+    return true;
+}
+
+/// The copies holding every IPTC value and GPS position of the source, as libexiv2 reads them.
+/// The EXIF hemisphere letters (GPSLatitudeRef and the like) are left out: ours reads them from a
+/// file only where the catalogue's list for them already holds the letter, which a new catalogue's
+/// does not, so its copies carry the position with its letter in the XMP alone, where exiftool
+/// also writes the EXIF letter. One short text per file more for exiftool keeps the comparison fair.
+long long CopiesWithSourceValues(const PasteBenchFolder& folder)
+{
+    auto source = Exiv2::ImageFactory::open(folder.source.string());
+    source->readMetadata();
+    long long holding = 0;
+    for (const fs::path& path : folder.copies) {
+        auto copy = Exiv2::ImageFactory::open(path.string());
+        copy->readMetadata();
+        bool all = true;
+        for (const Exiv2::Iptcdatum& datum : source->iptcData()) {
+            const auto found = copy->iptcData().findKey(Exiv2::IptcKey(datum.key()));
+            all = all && found != copy->iptcData().end() && found->toString() == datum.toString();
+        }
+        for (const Exiv2::Exifdatum& datum : source->exifData()) {
+            if (datum.groupName() != "GPSInfo" || datum.tagName().find("Ref") != std::string::npos)
+                continue;
+            const auto found = copy->exifData().findKey(Exiv2::ExifKey(datum.key()));
+            all = all && found != copy->exifData().end() && SameExifValue(*found, datum);
+        }
+        holding += all ? 1 : 0;
+    }
+    return holding;
+}
+
+/// Every copy holds the values copied.
+bool CopiesHoldTheValues(benchmark::State& state, const char* what, const PasteBenchFolder& folder)
+{
+    return orquil::bench::SidesAgree(
+        state, orquil::bench::CompareCounts(what, CopiesWithSourceValues(folder), PasteFileCount()));
+}
+
 class NoBracket : public IPasteMetadataBracket {
 public:
     void Begin() override {}
@@ -179,12 +233,9 @@ void Ours_PasteIntoCopies(benchmark::State& state)
         state.ResumeTiming();
         PasteMetadataWorker(&context);
     }
-    auto image = Exiv2::ImageFactory::open(folder.copies.back().string());
-    image->readMetadata();
-    const Exiv2::ExifData& exif = image->exifData();
-    const bool pasted = exif.findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")) != exif.end();
-    if (!log.empty() || !pasted)
-        state.SkipWithError("a copy was not written");
+    if (!log.empty())
+        return state.SkipWithError("a copy was not written");
+    CopiesHoldTheValues(state, "copies our paste wrote the values into", folder);
 }
 BENCHMARK(Ours_PasteIntoCopies)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -215,6 +266,7 @@ void Exiftool_TagsFromFile(benchmark::State& state)
             return;
         }
     }
+    CopiesHoldTheValues(state, "copies exiftool wrote the values into", folder);
 }
 BENCHMARK(Exiftool_TagsFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
