@@ -409,6 +409,10 @@ public:
     /// Pulls the jobs' bytes into their items: id 0 every active job and the totals, another id
     /// only that item. Never waits for a busy list: it is skipped until the next poll.
     void PollProgress(std::int32_t itemId, bool keepTables, bool quiet);
+    /// The statistics the remaining times are estimated from: a run's first shown activity starts
+    /// their clock at now, an idle read-out clears the finished count and the clock.
+    void StartTransferStatistics();
+    void ResetTransferStatistics();
     TransferFigures GetUploadFigures() const { return m_uploadFigures; }
     TransferFigures GetDownloadFigures() const { return m_downloadFigures; }
 

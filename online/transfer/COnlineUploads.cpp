@@ -874,6 +874,19 @@ int COnlineTransferController::RetryDeferredJobs()
     return 1;
 }
 
+void COnlineTransferController::StartTransferStatistics()
+{
+    m_transferStartTick = GetTickCount();
+}
+
+void COnlineTransferController::ResetTransferStatistics()
+{
+    m_transfersSubmitted = 0;
+    m_transfersCompleted = 0;
+    m_transfersFailed = 0;
+    m_transferStartTick = 0;
+}
+
 void COnlineTransferController::PollProgress(std::int32_t itemId, bool keepTables, bool quiet)
 {
     COnlineTransferManager* transfers = UploadTransfersOf(m_context);

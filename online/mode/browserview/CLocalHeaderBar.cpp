@@ -220,6 +220,8 @@ void CLocalHeaderBar::RefreshReadout(bool fromTimer)
         m_progress->setRange(0, static_cast<int>(std::min<std::int64_t>(progress.maximum, INT32_MAX)));
     }
     if (!m_readoutShown) {
+        if (m_hooks.startFigures)
+            m_hooks.startFigures();
         m_readoutShown = true;
         m_progress->setGeometry(ProgressRect());
         m_progress->show();
@@ -304,6 +306,8 @@ LRESULT CLocalHeaderBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CLocalHeaderBar::paintEvent(QPaintEvent*)
 {
+    // Every paint brings the read-out up to date, not only the timer.
+    RefreshReadout(false);
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, height());
     gradient.setColorAt(0, palette().color(QPalette::Light));

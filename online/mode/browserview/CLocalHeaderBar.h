@@ -30,6 +30,8 @@ inline constexpr UINT WM_HEADER_REDRAW_BUTTONS = WM_APP + 1100;
 struct LocalHeaderBarHooks {
     /// The transfer figures; false while nothing is queued.
     std::function<bool(HeaderTransferFigures&)> readFigures;
+    /// The read-out became active: the model's statistics start timing from now.
+    std::function<void()> startFigures;
     /// The read-out became idle: the model's statistics go back to zero.
     std::function<void()> resetFigures;
     /// The upload and download tests with the source they report.

@@ -222,6 +222,7 @@ COnlineFileBrowserView::COnlineFileBrowserView(QWidget* parent, COptions* option
     hooks.upload = [this](int source) { UploadSelection(*this, m_model, source); };
     hooks.download = [this](int source) { DownloadSelection(*this, m_model, source); };
     hooks.readFigures = [this](HeaderTransferFigures& figures) { return ReadTransferFigures(m_model, figures); };
+    hooks.startFigures = [this] { StartTransferFigures(m_model); };
     hooks.resetFigures = [this] { ResetTransferFigures(m_model); };
     hooks.syncAll = [this] {
         if (m_syncAll)
@@ -352,7 +353,6 @@ void COnlineFileBrowserView::RestoreLayout()
                 continue;
             pane->setFeatures(pane->features() & ~QDockWidget::DockWidgetFloatable);
             const bool rightColumn = index == 1 || index == 3 || index == 5;
-            if (index == 7) {
             // Ints 8 and 9 are the widths of these columns, so each pane goes back to its own.
             const Qt::DockWidgetArea side = index == 7    ? Qt::BottomDockWidgetArea
                                             : rightColumn ? Qt::RightDockWidgetArea
@@ -362,6 +362,7 @@ void COnlineFileBrowserView::RestoreLayout()
                 m_browser->addDockWidget(side, pane);
             }
             pane->setVisible(state[static_cast<std::size_t>(index)] != 0);
+            if (index == 7) {
                 if (state[10] > 0)
                     m_browser->resizeDocks({pane}, {state[10]}, Qt::Vertical);
             } else if (rightColumn && state[9] > 0) {
@@ -831,9 +832,17 @@ bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures)
     return true;
 }
 
-void ResetTransferFigures(COnlineModel&)
+void StartTransferFigures(COnlineModel& model)
 {
-    // The manager recomputes its figures at every poll; nothing is kept between runs.
+    if (auto* manager = dynamic_cast<COnlineManager*>(&model))
+        manager->StartTransferStatistics();
+}
+
+void ResetTransferFigures(COnlineModel& model)
+{
+    // The remaining time of a later run is not estimated from this one's count and start.
+    if (auto* manager = dynamic_cast<COnlineManager*>(&model))
+        manager->ResetTransferStatistics();
 }
 
 bool COnlineFileBrowserView::ChangeSyncList(const std::function<bool(COnlineSyncList&, const SyncEditHooks&)>& change)

@@ -52,6 +52,7 @@ std::u16string KeypadCharacters(WPARAM virtualKey);
 struct HeaderTransferFigures;
 /// The transfer figures of the model's queues; false for a model without transfers.
 bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures);
+void StartTransferFigures(COnlineModel& model);
 void ResetTransferFigures(COnlineModel& model);
 
 /// The status bar's texts of a selection: the count with the scope text; then the focused entry's

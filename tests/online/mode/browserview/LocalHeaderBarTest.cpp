@@ -176,6 +176,7 @@ TEST_F(LocalHeaderBarTest, TheReadoutShowsWhileTransfersRunAndResetsWhenIdle)
 {
     HeaderTransferFigures figures = Jobs(4, 1);
     bool queued = true;
+    int starts = 0;
     int resets = 0;
     int statusWindows = 0;
     LocalHeaderBarHooks hooks;
@@ -183,11 +184,14 @@ TEST_F(LocalHeaderBarTest, TheReadoutShowsWhileTransfersRunAndResetsWhenIdle)
         out = figures;
         return queued;
     };
+    hooks.startFigures = [&] { ++starts; };
     hooks.resetFigures = [&] { ++resets; };
     hooks.showTransferStatus = [&] { ++statusWindows; };
     bar->SetHooks(std::move(hooks));
     bar->RefreshReadout(true);
     ASSERT_TRUE(bar->IsReadoutShown());
+    bar->RefreshReadout(true);
+    EXPECT_EQ(starts, 1); // the statistics' clock starts once, when the read-out shows
     EXPECT_EQ(bar->GetProgress()->maximum(), 160);
     EXPECT_EQ(bar->GetProgress()->value(), 40);
     EXPECT_FALSE(bar->GetReadoutText().empty());
@@ -202,6 +206,29 @@ TEST_F(LocalHeaderBarTest, TheReadoutShowsWhileTransfersRunAndResetsWhenIdle)
     EXPECT_EQ(resets, 1);
     bar->Click(bar->TextRect().center()); // the read-out is gone: no window
     EXPECT_EQ(statusWindows, 2);
+    // A later run starts the clock afresh.
+    queued = true;
+    bar->RefreshReadout(true);
+    EXPECT_EQ(starts, 2);
+}
+
+TEST_F(LocalHeaderBarTest, APaintBringsTheReadoutUpToDateWithoutTheTimer)
+{
+    HeaderTransferFigures figures = Jobs(4, 1);
+    LocalHeaderBarHooks hooks;
+    hooks.readFigures = [&](HeaderTransferFigures& out) {
+        out = figures;
+        return true;
+    };
+    bar->SetHooks(std::move(hooks));
+    // Rendering the bar paints it, as the window system's paint would.
+    bar->grab();
+    ASSERT_TRUE(bar->IsReadoutShown());
+    EXPECT_EQ(bar->GetProgress()->value(), 40);
+    figures = Jobs(4, 3);
+    bar->grab();
+    EXPECT_EQ(bar->GetProgress()->value(), 120);
+    EXPECT_FALSE(bar->GetReadoutText().empty());
 }
 
 TEST_F(LocalHeaderBarTest, ALaterNotificationFromAWorkerReachesNoFreedBar)
