@@ -1,5 +1,7 @@
 #include "online/mode/COnlineFrameContent.h"
 
+#include "online/mode/COnlineFrameToolBar.h"
+
 #include "options/COptions.h"
 #include "online/mode/OnlineTexts.h"
 #include "platform/window/WindowFunctions.h"
@@ -23,24 +25,20 @@ COnlineFrameContent::COnlineFrameContent(QWidget* parent, COptions* options, std
     if (!m_secondary)
         g_sessionHolder = this;
 
-    m_toolBar = new QWidget(this);
+    m_toolBar = new COnlineFrameToolBar(this);
     auto* bar = new QHBoxLayout(m_toolBar);
     bar->setContentsMargins(6, 2, 6, 2);
-    m_userLabel = new QLabel(m_toolBar);
-    m_signOut = new QPushButton(OnlineText(21884, "Sign out"), m_toolBar);
-    m_signOut->setFlat(true);
     m_webButton = new QPushButton(OnlineText(21790, "Web"), m_toolBar);
     m_fileButton = new QPushButton(OnlineText(21791, "Files"), m_toolBar);
     m_webButton->setCheckable(true);
     m_fileButton->setCheckable(true);
-    bar->addWidget(m_userLabel);
-    bar->addWidget(m_signOut);
-    bar->addStretch(1);
     bar->addWidget(m_webButton);
     bar->addWidget(m_fileButton);
+    // The user's name and the sign-out link are drawn by the bar at its right end.
+    bar->addStretch(1);
     connect(m_webButton, &QPushButton::clicked, this, [this] { OnShowWebView(); });
     connect(m_fileButton, &QPushButton::clicked, this, [this] { ShowFileView(); });
-    connect(m_signOut, &QPushButton::clicked, this, [this] {
+    m_toolBar->SetSignOutHandler([this] {
         if (GetSafeHwnd())
             PostMessageW(GetSafeHwnd(), WM_ONLINE_SIGN_OUT, 0, 0);
     });
@@ -141,7 +139,7 @@ QWidget* COnlineFrameContent::GetVisibleView() const
 
 bool COnlineFrameContent::IsUserLinkShown() const
 {
-    return !m_signOut->isHidden();
+    return m_toolBar->IsUserLinkShown();
 }
 
 void COnlineFrameContent::LayoutViews()
@@ -163,11 +161,9 @@ void COnlineFrameContent::LayoutViews()
     m_webButton->setChecked(m_viewMode == kWebView);
     m_fileButton->setChecked(m_viewMode == kFileView);
     m_fileButton->setEnabled(m_model->IsSignedIn() && !m_startingShown);
-    m_userLabel->setText(QString::fromStdU16String(m_userName));
+    m_toolBar->SetUserName(m_userName);
     // The user's name and the sign-out link show in the file view only.
-    const bool userShown = !m_userName.empty() && visible == m_fileView && m_fileView;
-    m_userLabel->setVisible(userShown);
-    m_signOut->setVisible(userShown);
+    m_toolBar->SetLinkVisible(m_fileView && visible == m_fileView);
     if (visible == m_startingView)
         m_startingView->raise();
 }

@@ -6,6 +6,7 @@
 
 #include "core/Observable.h"
 #include "online/mode/COnlineFrameStartingView.h"
+#include "online/mode/COnlineFrameToolBar.h"
 #include "online/mode/COnlineWebBrowserView.h"
 #include "online/mode/OnlineStatusBar.h"
 #include "online/model/COnlineModel.h"
@@ -22,7 +23,6 @@
 #include <string>
 
 class COptions;
-class QLabel;
 class QPushButton;
 
 inline constexpr UINT WM_ONLINE_SIGN_OUT = WM_APP + 1023;
@@ -76,7 +76,7 @@ public:
     COnlineFrameStartingView* GetStartingView() const { return m_startingView; }
     COnlineWebBrowserView* GetWebView() const { return m_webView; }
     OnlineStatusBar* GetStatusBar() const { return m_statusBar; }
-    QWidget* GetToolBar() const { return m_toolBar; }
+    COnlineFrameToolBar* GetToolBar() const { return m_toolBar; }
     COnlineModel& GetModel() { return *m_model; }
     OnlineNavigationHistory& GetHistory() { return m_history; }
     std::u16string GetToolBarUserName() const { return m_userName; }
@@ -125,9 +125,7 @@ private:
     std::unique_ptr<COnlineModel> m_model;
     OnlineNavigationHistory m_history;
     QWidget* m_fileView;
-    QWidget* m_toolBar = nullptr;
-    QLabel* m_userLabel = nullptr;
-    QPushButton* m_signOut = nullptr;
+    COnlineFrameToolBar* m_toolBar = nullptr;
     QPushButton* m_webButton = nullptr;
     QPushButton* m_fileButton = nullptr;
     COnlineWebBrowserView* m_webView = nullptr;

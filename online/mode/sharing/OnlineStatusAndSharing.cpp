@@ -15,6 +15,7 @@
 
 #include <QFileDialog>
 #include <QLayout>
+#include <QBoxLayout>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -367,8 +368,18 @@ std::unique_ptr<OnlineStatusAndSharing> InstallOnlineStatusAndSharing(QWidget* f
         QObject::connect(transfers, &QPushButton::clicked, toolBar, [target] { target->ShowTransferStatus(); });
         auto* share = new QPushButton(OnlineText(22242, "Share pictures"), toolBar);
         QObject::connect(share, &QPushButton::clicked, toolBar, [target] { target->ChooseAndShareFiles(); });
-        toolBar->layout()->addWidget(transfers);
-        toolBar->layout()->addWidget(share);
+        // The bar's right end holds the user's name and sign-out link: the buttons go before the
+        // stretch that keeps it free.
+        if (auto* box = qobject_cast<QBoxLayout*>(toolBar->layout())) {
+            int at = box->count();
+            if (at > 0 && box->itemAt(at - 1)->spacerItem())
+                --at;
+            box->insertWidget(at, transfers);
+            box->insertWidget(at + 1, share);
+        } else {
+            toolBar->layout()->addWidget(transfers);
+            toolBar->layout()->addWidget(share);
+        }
     }
     return installed;
 }

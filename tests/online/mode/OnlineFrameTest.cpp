@@ -1,6 +1,7 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/mode/COnlineFrameToolBar.h"
 #include "online/mode/COnlineWebBrowserView.h"
 #include "options/OnlineOptions.h"
 #include "options/COptions.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QSslSocket>
 #include <gtest/gtest.h>
 
@@ -363,6 +365,47 @@ TEST(OnlineResumeTransfers, TheOfferWaitsForTheUserAndCanBeAnsweredForGood)
         EXPECT_EQ(storedAlways, c.storedAlways);
         EXPECT_EQ(resumed, c.resumed);
     }
+}
+
+// The frame's tool bar keeps its buttons on the left and draws the user's name and the sign-out
+// link at its right end; a release on the link asks the frame to sign out.
+TEST_F(OnlineFrame, TheUserAndTheSignOutLinkSitAtTheToolBarsRightEnd)
+{
+    SetHost(u"127.0.0.1:9", u"alice", true);
+    auto owned = std::make_unique<FakeOnlineModel>();
+    FakeOnlineModel* model = owned.get();
+    model->signedIn = true;
+    COnlineFrameContent frame(nullptr, m_options.get(), std::move(owned), new QWidget);
+    frame.resize(800, 600);
+    frame.show();
+    frame.Start();
+    frame.WindowProc(WM_ONLINE_SIGNED_IN, 0, 0);
+    frame.ShowFileView();
+    COnlineFrameToolBar* bar = frame.GetToolBar();
+    ASSERT_TRUE(frame.IsUserLinkShown());
+    EXPECT_EQ(bar->GetUserName(), u"alice");
+    const QRect link = bar->LinkRect();
+    EXPECT_EQ(link.right(), bar->width() - 11);
+    EXPECT_EQ(bar->NameRect().right(), link.left() - 11);
+    for (QPushButton* button : bar->findChildren<QPushButton*>())
+        EXPECT_LT(button->geometry().right(), bar->width() / 2) << button->text().toStdString();
+
+    const auto click = [bar](QPoint at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &event);
+        }
+    };
+    // Nothing of it beside the web view; the link then takes no click.
+    frame.SetWebMode();
+    EXPECT_FALSE(frame.IsUserLinkShown());
+    click(link.center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->IsSignedIn());
+    frame.ShowFileView();
+    click(link.center());
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !model->IsSignedIn(); }));
 }
 
 TEST_F(OnlineFrame, SigningOutAsksTheModelFirst)
