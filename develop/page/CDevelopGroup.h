@@ -116,6 +116,9 @@ public:
     QToolButton* GetMenuButton() const { return m_menuButton; }
     virtual void OnImageLoaded() {}
     virtual void OnImageUnloaded() {}
+    /// The group has become its column's active one by the user's hand. Most groups' tools follow
+    /// their own buttons and their tab; the Repair tab's groups put theirs on the picture here.
+    virtual void OnActivate() {}
     /// Each slider's own reset goes to the defaults of the picture's kind (a RAW picture's as the
     /// user saved them); after a picture loads and after the RAW defaults change.
     virtual void OnDefaultsChanged();

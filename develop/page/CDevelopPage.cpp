@@ -615,6 +615,11 @@ void CDevelopTab::ActivateGroup(CDevelopGroup* group)
         return;
     m_activeGroup = group;
     ShowActiveGroup();
+    if (group) {
+        group->OnActivate();
+        if (m_callback)
+            OnToolChanged(m_callback->GetViewTool());
+    }
 }
 
 void CDevelopTab::ShowActiveGroup()
@@ -1184,12 +1189,15 @@ void CDevelopPage::SwitchToTab(int index)
     for (int tab : {kTune, kDetail})
         if (CDevelopTab* t = m_tabs[static_cast<std::size_t>(tab)]; t && tab != index)
             t->SetSelectiveAdjustmentMode(0, false);
-    // The red-eye tool lives on the view while the Repair tab shows.
+    // The Repair tab opens with the red-eye tool on the view, its group the active one; choosing
+    // the spot-heal group puts the retouch brush there instead.
     if (CDevelopTab* repair = m_tabs[kRepair])
         for (CDevelopGroup* group : repair->GetGroups())
             if (auto* redEye = dynamic_cast<CDevelopRedEyeGroup*>(group))
-                if (CEditViewTool* tool = redEye->ActivateTool(index == kRepair))
+                if (CEditViewTool* tool = redEye->ActivateTool(index == kRepair)) {
                     repair->OnToolChanged(tool);
+                    repair->ActivateGroup(redEye);
+                }
     // The crop frame is on the picture while the Geometry tab shows.
     ShowGeometryTools(index == kGeometry);
     // The detail preview's box lives on the view while the Detail tab shows it.

@@ -35,6 +35,8 @@ public:
 
     /// On: the red-eye tool over the developed picture with the eyes; off: no tool.
     CEditViewTool* ActivateTool(bool on);
+    /// Chosen again after the retouch brush: the eyes come back on the picture.
+    void OnActivate() override { ActivateTool(true); }
     /// The red-eye tool's notices: 24 moved, 25 chosen, 26 added, 27 deleted, 28 wheel.
     void OnNotify(int code, void* data) override;
 

@@ -95,6 +95,9 @@ void CDevelopSpotHealGroup::SetParameters(const CDevelopParams& in, const Develo
 
 CEditViewTool* CDevelopSpotHealGroup::ActivateTool(bool on)
 {
+    // The brush takes the picture: the red-eye tool goes, so choosing red eye makes a fresh one.
+    if (m_callback && on)
+        m_callback->ClearViewTool();
     if (m_callback)
         m_callback->SetRepairBrushTool(on ? TRUE : FALSE, on ? GetBrushMode() : kBrushOff, this, this);
     if (on)

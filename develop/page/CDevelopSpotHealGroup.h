@@ -39,6 +39,8 @@ public:
     void SetOwnerWindow(HWND owner) { m_owner = owner; }
     /// The brush on in the chosen mode (11 heal, 10 clone) or off; the values follow. No view tool.
     CEditViewTool* ActivateTool(bool on);
+    /// The brush is on the picture while the group is the active one.
+    void OnActivate() override { ActivateTool(true); }
     int GetBrushMode() const;
     QRadioButton* GetHealButton() const { return m_heal; }
     QRadioButton* GetCloneButton() const { return m_clone; }

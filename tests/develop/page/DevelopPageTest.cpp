@@ -10,6 +10,7 @@
 #include "develop/page/CDevelopLightingGroup.h"
 #include "develop/page/CDevelopManagePresetsDlg.h"
 #include "develop/page/CDevelopMaskStore.h"
+#include "develop/page/CDevelopSpotHealGroup.h"
 #include "develop/page/CDevelopRedEyeGroup.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"
@@ -58,6 +59,7 @@
 #include <lcms2.h>
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QTest>
 #include <QCheckBox>
 #include <QClipboard>
@@ -2676,6 +2678,52 @@ TEST_F(DevelopRedEyeTest, TheRedEyeMenuOffersOnlyRevertAndReset)
     const std::vector<int> exposure = commands(Group(CDevelopPage::kTune, u"Exposure"));
     EXPECT_NE(std::find(exposure.begin(), exposure.end(), DevelopScopeMenu::kCopyCommand), exposure.end());
     EXPECT_NE(std::find(exposure.begin(), exposure.end(), DevelopScopeMenu::kSavePresetCommand), exposure.end());
+}
+
+TEST_F(DevelopRedEyeTest, ChoosingAGroupOfTheRepairTabPutsItsToolOnThePicture)
+{
+    CDevelopRedEyeGroup* redEye = RedEye();
+    ASSERT_NE(redEye, nullptr);
+    auto* spot = dynamic_cast<CDevelopSpotHealGroup*>(Group(CDevelopPage::kRepair, u"Spot Heal"));
+    ASSERT_NE(spot, nullptr);
+    m_page->SetDevelopSettings(TwoEyes(), nullptr);
+    ASSERT_NE(Tool(), nullptr);
+    const CDevelopMaskStore* masks = m_page->GetMaskStore();
+    ASSERT_NE(masks, nullptr);
+    ASSERT_EQ(masks->GetRepairMode(), 0);
+    m_page->show();
+    QApplication::processEvents();
+    CDevelopTab* repair = m_page->GetTab(CDevelopPage::kRepair);
+
+    struct Step {
+        CDevelopGroup* pressed;
+        int brushMode; ///< 0: the eyes are on the picture
+    } const steps[] = {
+        {spot, CDevelopSpotHealGroup::kHealMode},
+        {redEye, 0},
+        {spot, CDevelopSpotHealGroup::kHealMode},
+        {redEye, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QString::fromStdU16String(step.pressed->GetGroupName()).toStdString());
+        QTest::mousePress(step.pressed, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(step.pressed->width() - 3, step.pressed->height() - 3));
+        EXPECT_EQ(repair->GetActiveGroup(), step.pressed);
+        EXPECT_EQ(masks->GetRepairMode(), step.brushMode);
+        if (step.brushMode != 0) {
+            EXPECT_EQ(Tool(), nullptr) << "the brush has the picture to itself";
+        } else {
+            ASSERT_NE(Tool(), nullptr);
+            EXPECT_EQ(Tool()->GetCount(), 2) << "the eyes are back on the picture";
+        }
+    }
+    // The clone button, on the group already active, switches the brush to its mode.
+    QTest::mousePress(spot, Qt::LeftButton, Qt::NoModifier, QPoint(spot->width() - 3, spot->height() - 3));
+    spot->GetCloneButton()->click();
+    EXPECT_EQ(masks->GetRepairMode(), CDevelopSpotHealGroup::kCloneMode);
+    EXPECT_EQ(Tool(), nullptr);
+    EXPECT_EQ(m_page->GetCurrentSettings().RedEye.positions.size(), 2u) << "choosing a tool changes no setting";
+    m_page->hide();
 }
 
 TEST_F(DevelopRedEyeTest, TheDeleteKeyDeletesTheChosenEye)
