@@ -100,6 +100,29 @@ OnlineDropFormat ChooseDropFormat(const QMimeData& data)
     return OnlineDropFormat::None;
 }
 
+std::vector<OnlineDragItem> DecodeDragItems(const QMimeData& data, OnlineDropFormat format)
+{
+    std::vector<OnlineDragItem> items;
+    switch (format) {
+    case OnlineDropFormat::OnlineItems: {
+        std::vector<OnlineClipboardFileItem> online;
+        if (GetOnlineItems(data, online)) {
+            for (const OnlineClipboardFileItem& entry : online)
+                items.push_back(OnlineDragItem{entry.Path, entry.IsFolder, true});
+        }
+        break;
+    }
+    case OnlineDropFormat::LocalFiles:
+        for (const QUrl& url : data.urls()) {
+            if (url.isLocalFile())
+                items.push_back(OnlineDragItem{url.toLocalFile().toStdU16String(), false, false});
+        }
+        break;
+    case OnlineDropFormat::None: break;
+    }
+    return items;
+}
+
 bool IsInDropScrollZone(int x, int y, int right, int bottom)
 {
     return x < 16 || x > right - 16 || y < 16 || y > bottom - 16;

@@ -34,6 +34,16 @@ bool GetOnlineItems(const QMimeData& data, std::vector<OnlineClipboardFileItem>&
 enum class OnlineDropFormat { None, OnlineItems, LocalFiles };
 OnlineDropFormat ChooseDropFormat(const QMimeData& data);
 
+/// A dragged item as the drop rules take it: online (its online path) or local (a file system path).
+struct OnlineDragItem {
+    std::u16string Path;
+    bool IsFolder = false;
+    bool Online = false;
+};
+/// The items of drag data in one format: online items by their paths (none when the block is
+/// malformed), local files and folders by their file addresses; none for any other format.
+std::vector<OnlineDragItem> DecodeDragItems(const QMimeData& data, OnlineDropFormat format);
+
 /// Auto-scrolling while a drag rests near an edge of the list or tree: it starts within 16 pixels
 /// of an edge (after 300 ms) and goes on while the cursor stays within 33 pixels of it.
 inline constexpr int kDropScrollStartMs = 300;

@@ -9,37 +9,11 @@
 
 namespace online_folder_tree {
 
-std::vector<OnlineDragItem> DecodeLocalItems(const QMimeData& data)
-{
-    std::vector<OnlineDragItem> items;
-    if (!data.hasUrls())
-        return items;
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile())
-            continue;
-        OnlineDragItem item;
-        item.Path = url.toLocalFile().toStdU16String();
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-std::vector<OnlineDragItem> DecodeOnlineItems(const QMimeData& data)
-{
-    std::vector<OnlineDragItem> items;
-    std::vector<OnlineClipboardFileItem> online;
-    if (!GetOnlineItems(data, online))
-        return items;
-    for (const OnlineClipboardFileItem& entry : online)
-        items.push_back(OnlineDragItem{entry.Path, entry.IsFolder, true});
-    return items;
-}
-
 // ---- local files ----
 
 DROPEFFECT LocalItemsDropHandler::OnDragEnter(const QMimeData& data, DWORD keyState, POINT point)
 {
-    m_items = DecodeLocalItems(data);
+    m_items = DecodeDragItems(data, OnlineDropFormat::LocalFiles);
     if (m_items.empty())
         return DROPEFFECT_NONE;
     return OnDragOver(data, keyState, point);
@@ -113,7 +87,7 @@ bool OnlineItemsDropHandler::MayDropOn(const std::u16string& targetPath) const
 
 DROPEFFECT OnlineItemsDropHandler::OnDragEnter(const QMimeData& data, DWORD keyState, POINT point)
 {
-    m_items = DecodeOnlineItems(data);
+    m_items = DecodeDragItems(data, OnlineDropFormat::OnlineItems);
     if (m_items.empty())
         return DROPEFFECT_NONE;
     return OnDragOver(data, keyState, point);

@@ -29,11 +29,6 @@ protected:
 
 namespace online_folder_tree {
 
-/// Local files and folders of a drag (file URLs), as dragged items.
-std::vector<OnlineDragItem> DecodeLocalItems(const QMimeData& data);
-/// The online items of a drag; none when the block is malformed.
-std::vector<OnlineDragItem> DecodeOnlineItems(const QMimeData& data);
-
 class LocalItemsDropHandler : public IOnlineTreeDropHandler {
 public:
     explicit LocalItemsDropHandler(COnlineFolderTreeCtrl* tree) : m_tree(tree) {}

@@ -6,6 +6,7 @@
 
 #include "filemodel/CDirRefTable.h"
 #include "online/model/COnlineDataTree.h"
+#include "online/model/OnlineDragFormat.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,13 +16,6 @@
 
 class COnlineModel;
 class COnlineSyncList;
-
-/// A dragged item: online (its online path) or local (a file system path).
-struct OnlineDragItem {
-    std::u16string Path;
-    bool IsFolder = false;
-    bool Online = false;
-};
 
 /// Turns dragged items into entries. Online items need a path inside the online root; local ones
 /// are made by the program's entry maker (none in a bare tree: local items then yield nothing).

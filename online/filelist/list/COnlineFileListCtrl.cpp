@@ -442,18 +442,18 @@ void COnlineFileListCtrl::SetThumbnailSize(int size)
         m_viewMode->SetThumbnailSize(size);
 }
 
-bool COnlineFileListCtrl::ConfirmMove(const std::vector<DroppedItem>&, const std::u16string&)
+bool COnlineFileListCtrl::ConfirmMove(const std::vector<OnlineDragItem>&, const std::u16string&)
 {
     return true;
 }
 
-bool COnlineFileListCtrl::ConfirmTransfer(const std::vector<DroppedItem>& items, const std::u16string&)
+bool COnlineFileListCtrl::ConfirmTransfer(const std::vector<OnlineDragItem>& items, const std::u16string&)
 {
     if (items.empty())
         return false;
     // The first item must be something whose folder is known: an online node with its parent, or a
     // local file or folder (a link by what it points to) inside an existing folder.
-    const DroppedItem& first = items.front();
+    const OnlineDragItem& first = items.front();
     if (first.Online) {
         const OnlineNodePtr node = m_model.GetDataTree().FindNodeByPath(first.Path);
         return node && node->Parent;
@@ -1320,28 +1320,11 @@ void COnlineFileListCtrl::StartDrag()
     m_dragging = false;
 }
 
-std::vector<DroppedItem> COnlineFileListCtrl::DecodeDrop(const QMimeData& data, bool& online)
+std::vector<OnlineDragItem> COnlineFileListCtrl::DecodeDrop(const QMimeData& data, bool& online)
 {
-    std::vector<DroppedItem> items;
-    online = false;
-    switch (ChooseDropFormat(data)) {
-    case OnlineDropFormat::OnlineItems: {
-        std::vector<OnlineClipboardFileItem> decoded;
-        if (!GetOnlineItems(data, decoded))
-            return {};
-        online = true;
-        for (const OnlineClipboardFileItem& item : decoded)
-            items.push_back({item.Path, item.IsFolder, true});
-        return items;
-    }
-    case OnlineDropFormat::LocalFiles:
-        for (const QUrl& url : data.urls()) {
-            if (url.isLocalFile())
-                items.push_back({url.toLocalFile().toStdU16String(), false, false});
-        }
-        return items;
-    default: return {};
-    }
+    const OnlineDropFormat format = ChooseDropFormat(data);
+    online = format == OnlineDropFormat::OnlineItems;
+    return DecodeDragItems(data, format);
 }
 
 int COnlineFileListCtrl::DropTargetRow(POINT point)
@@ -1354,7 +1337,7 @@ int COnlineFileListCtrl::DropTargetRow(POINT point)
     return item && item->IsFolder() ? row : -1;
 }
 
-bool COnlineFileListCtrl::IsValidOnlineDrag(const std::vector<DroppedItem>& items, int targetRow)
+bool COnlineFileListCtrl::IsValidOnlineDrag(const std::vector<OnlineDragItem>& items, int targetRow)
 {
     std::u16string target;
     if (IOnlineFileListItem* item = RowToItem(targetRow)) {
@@ -1365,7 +1348,7 @@ bool COnlineFileListCtrl::IsValidOnlineDrag(const std::vector<DroppedItem>& item
     if (target.empty() || items.empty())
         return false;
     // A file is judged by the folder it is in, so that dropping it where it already lies is refused.
-    return std::all_of(items.begin(), items.end(), [&target](const DroppedItem& item) {
+    return std::all_of(items.begin(), items.end(), [&target](const OnlineDragItem& item) {
         std::u16string path = item.Path;
         if (!item.IsFolder && !GetParentOnlinePath(item.Path, path))
             return false;
@@ -1373,10 +1356,10 @@ bool COnlineFileListCtrl::IsValidOnlineDrag(const std::vector<DroppedItem>& item
     });
 }
 
-bool COnlineFileListCtrl::IsValidLocalDrag(const std::vector<DroppedItem>& items) const
+bool COnlineFileListCtrl::IsValidLocalDrag(const std::vector<OnlineDragItem>& items) const
 {
     std::vector<LocalDropItem> facts;
-    for (const DroppedItem& item : items) {
+    for (const OnlineDragItem& item : items) {
         const QFileInfo file(QString::fromStdU16String(item.Path));
         LocalDropItem fact;
         fact.Resolved = file.exists();
@@ -1401,7 +1384,7 @@ void COnlineFileListCtrl::dragEnterEvent(QDragEnterEvent* event)
 void COnlineFileListCtrl::dragMoveEvent(QDragMoveEvent* event)
 {
     bool online = false;
-    const std::vector<DroppedItem> items = DecodeDrop(*event->mimeData(), online);
+    const std::vector<OnlineDragItem> items = DecodeDrop(*event->mimeData(), online);
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     UpdateDropScroll(point);
     const int target = DropTargetRow(point);
@@ -1457,7 +1440,7 @@ void COnlineFileListCtrl::dragLeaveEvent(QDragLeaveEvent* event)
 void COnlineFileListCtrl::dropEvent(QDropEvent* event)
 {
     bool online = false;
-    const std::vector<DroppedItem> items = DecodeDrop(*event->mimeData(), online);
+    const std::vector<OnlineDragItem> items = DecodeDrop(*event->mimeData(), online);
     const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
     const int target = DropTargetRow(point);
     StopDropScroll();

@@ -92,8 +92,8 @@ public:
     void SelectItem(int row) override;
     std::vector<int> GetSelectedRows() override;
     void SetThumbnailSize(int size) override;
-    bool ConfirmMove(const std::vector<DroppedItem>& items, const std::u16string& targetPath) override;
-    bool ConfirmTransfer(const std::vector<DroppedItem>& items, const std::u16string& targetPath) override;
+    bool ConfirmMove(const std::vector<OnlineDragItem>& items, const std::u16string& targetPath) override;
+    bool ConfirmTransfer(const std::vector<OnlineDragItem>& items, const std::u16string& targetPath) override;
     void ShowWarning(const std::u16string& text, const std::u16string* caption) override;
     int ShowQuietMessage(const std::u16string& text, const std::u16string* caption, UINT buttons) override;
     std::optional<std::u16string> AskFolderName(const std::u16string& proposal, int lengthLimit,
@@ -174,10 +174,10 @@ private:
     void StartDrag();
     /// The folder row a drop at the client point goes to, -1 for the folder shown.
     int DropTargetRow(POINT point);
-    std::vector<DroppedItem> DecodeDrop(const class QMimeData& data, bool& online);
-    bool IsValidOnlineDrag(const std::vector<DroppedItem>& items, int targetRow);
+    std::vector<OnlineDragItem> DecodeDrop(const class QMimeData& data, bool& online);
+    bool IsValidOnlineDrag(const std::vector<OnlineDragItem>& items, int targetRow);
     /// Dragged local files and folders: at least one the upload takes.
-    bool IsValidLocalDrag(const std::vector<DroppedItem>& items) const;
+    bool IsValidLocalDrag(const std::vector<OnlineDragItem>& items) const;
     void RebuildRows(int count);
     /// The selected rows and, last, the focused row (-1 for none), with their marks taken off.
     std::vector<int> TakeRowMarks();

@@ -5,6 +5,7 @@
 
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "online/model/COnlineDataTree.h"
+#include "online/model/OnlineDragFormat.h"
 
 #include <QIcon>
 #include <QImage>
@@ -16,12 +17,6 @@
 
 class COnlineSyncList;
 
-/// An item dropped on the list: an online item by its internal path, or a local file or folder.
-struct DroppedItem {
-    std::u16string Path;
-    bool IsFolder = false;
-    bool Online = false;
-};
 
 /// Busy states of an item: a request below it, or on it, is pending.
 inline constexpr int kItemIdle = 0;
@@ -55,8 +50,8 @@ public:
     virtual bool CanMove() = 0;
     virtual bool CanCopy() = 0;
     virtual bool CanRename() = 0;
-    virtual bool MoveItemsHere(const std::vector<DroppedItem>& items) = 0;
-    virtual bool CopyItemsHere(const std::vector<DroppedItem>& items) = 0;
+    virtual bool MoveItemsHere(const std::vector<OnlineDragItem>& items) = 0;
+    virtual bool CopyItemsHere(const std::vector<OnlineDragItem>& items) = 0;
     virtual bool GetFieldText(int tag, std::u16string& text) = 0;
     virtual bool Delete() = 0;
     virtual bool Rename(const std::u16string& newName) = 0;

@@ -66,8 +66,8 @@ public:
     virtual void SelectItem(int row) = 0;
     virtual std::vector<int> GetSelectedRows() = 0;
     virtual void SetThumbnailSize(int size) = 0;
-    virtual bool ConfirmMove(const std::vector<DroppedItem>& items, const std::u16string& targetPath) = 0;
-    virtual bool ConfirmTransfer(const std::vector<DroppedItem>& items, const std::u16string& targetPath) = 0;
+    virtual bool ConfirmMove(const std::vector<OnlineDragItem>& items, const std::u16string& targetPath) = 0;
+    virtual bool ConfirmTransfer(const std::vector<OnlineDragItem>& items, const std::u16string& targetPath) = 0;
     virtual void ShowWarning(const std::u16string& text, const std::u16string* caption) = 0;
     virtual int ShowQuietMessage(const std::u16string& text, const std::u16string* caption, UINT buttons) = 0;
     /// The new folder dialog with the proposed name and the longest allowed length; the
@@ -83,8 +83,8 @@ public:
 
     virtual IOnlineFileListItem* GetItem(ItemPosition position) = 0;
     /// True when the folder at the position took the dropped items.
-    virtual bool MoveItemsInto(const std::vector<DroppedItem>& items, ItemPosition position) = 0;
-    virtual bool CopyItemsInto(const std::vector<DroppedItem>& items, ItemPosition position) = 0;
+    virtual bool MoveItemsInto(const std::vector<OnlineDragItem>& items, ItemPosition position) = 0;
+    virtual bool CopyItemsInto(const std::vector<OnlineDragItem>& items, ItemPosition position) = 0;
     virtual void SetSortField(int field) = 0;
     virtual void SetSortDescending(bool descending) = 0;
     virtual void DeleteItems(const std::vector<ItemPosition>& positions) = 0;

@@ -103,10 +103,10 @@ bool OnlineFileItem::Open()
     return true;
 }
 
-void OnlineFileItem::ResolveDropped(const std::vector<DroppedItem>& items, std::vector<OnlineNodePtr>& online,
+void OnlineFileItem::ResolveDropped(const std::vector<OnlineDragItem>& items, std::vector<OnlineNodePtr>& online,
                                     std::vector<std::u16string>& local) const
 {
-    for (const DroppedItem& item : items) {
+    for (const OnlineDragItem& item : items) {
         if (item.Online) {
             if (!m_context->Model)
                 continue;
@@ -130,7 +130,7 @@ void OnlineFileItem::ResolveDropped(const std::vector<DroppedItem>& items, std::
     }
 }
 
-bool OnlineFileItem::MoveItemsHere(const std::vector<DroppedItem>& items)
+bool OnlineFileItem::MoveItemsHere(const std::vector<OnlineDragItem>& items)
 {
     std::vector<OnlineNodePtr> online;
     std::vector<std::u16string> local;
@@ -140,7 +140,7 @@ bool OnlineFileItem::MoveItemsHere(const std::vector<DroppedItem>& items)
     return true;
 }
 
-bool OnlineFileItem::CopyItemsHere(const std::vector<DroppedItem>& items)
+bool OnlineFileItem::CopyItemsHere(const std::vector<OnlineDragItem>& items)
 {
     std::vector<OnlineNodePtr> online;
     std::vector<std::u16string> local;

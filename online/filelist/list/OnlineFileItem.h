@@ -28,8 +28,8 @@ public:
     bool CanMove() override { return CanChange(); }
     bool CanCopy() override { return CanChange(); }
     bool CanRename() override { return CanChange(); }
-    bool MoveItemsHere(const std::vector<DroppedItem>& items) override;
-    bool CopyItemsHere(const std::vector<DroppedItem>& items) override;
+    bool MoveItemsHere(const std::vector<OnlineDragItem>& items) override;
+    bool CopyItemsHere(const std::vector<OnlineDragItem>& items) override;
     bool GetFieldText(int tag, std::u16string& text) override;
     bool Delete() override;
     bool Rename(const std::u16string& newName) override;
@@ -52,7 +52,7 @@ public:
 
 private:
     /// The online nodes and local paths the drop resolves to (shortcuts followed, missing skipped).
-    void ResolveDropped(const std::vector<DroppedItem>& items, std::vector<OnlineNodePtr>& online,
+    void ResolveDropped(const std::vector<OnlineDragItem>& items, std::vector<OnlineNodePtr>& online,
                         std::vector<std::u16string>& local) const;
 
     const OnlineItemContext* m_context;

@@ -590,7 +590,7 @@ void OnlineFileListController::SelectItem(IOnlineFileListItem* item)
         focus->setFocus(Qt::OtherFocusReason);
 }
 
-bool OnlineFileListController::DropItems(const std::vector<DroppedItem>& items, ItemPosition position, bool move)
+bool OnlineFileListController::DropItems(const std::vector<OnlineDragItem>& items, ItemPosition position, bool move)
 {
     IOnlineFileListItem* target = position.IsValid() ? GetItem(position) : m_currentFolder.get();
     if (!target || !m_view)
@@ -601,12 +601,12 @@ bool OnlineFileListController::DropItems(const std::vector<DroppedItem>& items, 
     return m_view->ConfirmTransfer(items, path) && target->CopyItemsHere(items);
 }
 
-bool OnlineFileListController::MoveItemsInto(const std::vector<DroppedItem>& items, ItemPosition position)
+bool OnlineFileListController::MoveItemsInto(const std::vector<OnlineDragItem>& items, ItemPosition position)
 {
     return DropItems(items, position, true);
 }
 
-bool OnlineFileListController::CopyItemsInto(const std::vector<DroppedItem>& items, ItemPosition position)
+bool OnlineFileListController::CopyItemsInto(const std::vector<OnlineDragItem>& items, ItemPosition position)
 {
     return DropItems(items, position, false);
 }

@@ -36,8 +36,8 @@ public:
 
     // IOnlineFileListController
     IOnlineFileListItem* GetItem(ItemPosition position) override;
-    bool MoveItemsInto(const std::vector<DroppedItem>& items, ItemPosition position) override;
-    bool CopyItemsInto(const std::vector<DroppedItem>& items, ItemPosition position) override;
+    bool MoveItemsInto(const std::vector<OnlineDragItem>& items, ItemPosition position) override;
+    bool CopyItemsInto(const std::vector<OnlineDragItem>& items, ItemPosition position) override;
     void SetSortField(int field) override;
     void SetSortDescending(bool descending) override;
     void DeleteItems(const std::vector<ItemPosition>& positions) override;
@@ -97,7 +97,7 @@ private:
     SortRule MakeSortRule(int field, bool descending) const;
     void RebuildIndex();
     void SelectItem(IOnlineFileListItem* item);
-    bool DropItems(const std::vector<DroppedItem>& items, ItemPosition position, bool move);
+    bool DropItems(const std::vector<OnlineDragItem>& items, ItemPosition position, bool move);
 
     COnlineModel& m_model;
     COptions& m_options;

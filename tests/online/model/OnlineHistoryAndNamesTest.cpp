@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace online_history_names_test {
 
 using online_test::FakeOnlineModel;
@@ -229,6 +231,33 @@ std::string Utf16(const std::u16string& text)
         out.push_back(static_cast<char>(unit >> 8));
     }
     return out;
+}
+
+// The online file list and the online folder tree read a drag through this one decoder.
+TEST(OnlineDragFormat, DragItemsOfEachFormat)
+{
+    QMimeData both;
+    both.setUrls({QUrl::fromLocalFile(QStringLiteral("/home/u/a.jpg")), QUrl(QStringLiteral("https://example.org/b.jpg")),
+                  QUrl::fromLocalFile(QStringLiteral("/home/u/Trip"))});
+    SetOnlineItems(both, {{u"//r/c.jpg", false}, {u"//r/Folder", true}});
+    QMimeData damaged;
+    damaged.setData(QString::fromLatin1(kOnlineFilesMimeType), QByteArray("\x61\x00", 2));
+
+    const auto items = [](const QMimeData& data, OnlineDropFormat format) {
+        std::vector<std::tuple<std::u16string, bool, bool>> out;
+        for (const OnlineDragItem& item : DecodeDragItems(data, format))
+            out.emplace_back(item.Path, item.IsFolder, item.Online);
+        return out;
+    };
+    using Items = std::vector<std::tuple<std::u16string, bool, bool>>;
+    EXPECT_EQ(items(both, OnlineDropFormat::OnlineItems),
+              (Items{{u"//r/c.jpg", false, true}, {u"//r/Folder", true, true}}));
+    // Only file addresses are local items; whether one is a folder is for the entry to tell.
+    EXPECT_EQ(items(both, OnlineDropFormat::LocalFiles),
+              (Items{{u"/home/u/a.jpg", false, false}, {u"/home/u/Trip", false, false}}));
+    EXPECT_TRUE(items(both, OnlineDropFormat::None).empty());
+    EXPECT_TRUE(items(damaged, OnlineDropFormat::OnlineItems).empty()) << "a block without its final NUL";
+    EXPECT_TRUE(items(QMimeData(), OnlineDropFormat::LocalFiles).empty());
 }
 
 TEST(OnlineDragFormat, BlockBytes)

@@ -345,7 +345,7 @@ TEST_F(OnlineFileListControllerTest, DropsGoToTheFolderRowOrTheShownFolder)
     AnnounceAdded(folder, nodes);
     const OnlineNodePtr elsewhere = model.AddFolder(root, u"Elsewhere");
     const auto moved = AddChildren(elsewhere, {u"m.jpg"});
-    const std::vector<DroppedItem> items{{moved[0]->GetPath(), false, true}, {u"//nowhere/x.jpg", false, true}};
+    const std::vector<OnlineDragItem> items{{moved[0]->GetPath(), false, true}, {u"//nowhere/x.jpg", false, true}};
 
     controller->MoveItemsInto(items, {0, 0});
     ASSERT_EQ(requests.moved.size(), 1u);

@@ -686,7 +686,7 @@ TEST_F(OnlineFileListCtrlTest, ATransferIsConfirmedOnlyForAFirstItemWhoseFolderI
     const auto local = [&dir](const char* name) { return (dir / name).u16string(); };
     struct Case {
         const char* what;
-        std::vector<DroppedItem> items;
+        std::vector<OnlineDragItem> items;
         bool confirmed;
     } const cases[] = {
         {"nothing", {}, false},

@@ -173,8 +173,8 @@ public:
     void SelectItem(int row) override { selected.push_back(row); }
     std::vector<int> GetSelectedRows() override { return selected; }
     void SetThumbnailSize(int size) override { thumbnailSize = size; }
-    bool ConfirmMove(const std::vector<DroppedItem>&, const std::u16string&) override { return true; }
-    bool ConfirmTransfer(const std::vector<DroppedItem>& items, const std::u16string&) override
+    bool ConfirmMove(const std::vector<OnlineDragItem>&, const std::u16string&) override { return true; }
+    bool ConfirmTransfer(const std::vector<OnlineDragItem>& items, const std::u16string&) override
     {
         return !items.empty();
     }
