@@ -1,8 +1,12 @@
 // The page view's thumbnails of a 50-page TIFF, each page decoded to fit the 130 x 97 box as the
 // pane's worker does it (in steps of 100 rows), beside libvips's vips_thumbnail of each page into
-// the same box. Pages are 2400 x 1800 with ORQUIL_BENCH_FULL=1, else 800 x 600.
+// the same box. Pages are 2400 x 1800 with ORQUIL_BENCH_FULL=1, else 800 x 600. Before either
+// side is timed, every page's thumbnail of ours must have the size of libvips's and its pixels
+// within 3 levels and 40 dB (the area shrink and libvips's shrink and reduce, but a 1-pixel border).
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
@@ -45,9 +49,12 @@ bool WriteTiff(const std::filesystem::path& path, int width, int height)
         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, kPages);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                row[std::size_t(x) * 3] = static_cast<unsigned char>(x + page);
-                row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(y);
-                row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>(x ^ y);
+                // Smooth ramps, each page's red four steps above the last: two shrinks of fine
+                // detail differ by their filters, while a page taken for another, a turned or a
+                // swapped picture lies far off.
+                row[std::size_t(x) * 3] = static_cast<unsigned char>(x * 50 / width + page * 4);
+                row[std::size_t(x) * 3 + 1] = static_cast<unsigned char>(y * 255 / height);
+                row[std::size_t(x) * 3 + 2] = static_cast<unsigned char>((x + y) * 255 / (width + height));
             }
             TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
         }
@@ -85,11 +92,47 @@ Ground& TheGround()
     return ground;
 }
 
+/// Every page's thumbnail on both sides, once: the same size and close pixels.
+const std::string& ThumbnailsDiffer()
+{
+    static const std::string difference = [] {
+        Ground& ground = TheGround();
+        Image document(ground.tiff.u16string().c_str(), 0);
+        document.ReadAllPageInfo();
+        if (document.GetPageCount() != kPages)
+            return orquil::bench::CompareCounts("pages opened", document.GetPageCount(), kPages);
+        const std::atomic<int> cancel{0};
+        for (int page = 0; page < kPages; ++page) {
+            const std::string what = "the thumbnail of page " + std::to_string(page + 1);
+            const CDIBPtr ours = CPageView::DecodePageThumbnail(document, page, kBox, cancel);
+            const std::string name = ground.tiff.string() + "[page=" + std::to_string(page) + "]";
+            VipsImage* theirs = nullptr;
+            if (ours.IsNull() ||
+                vips_thumbnail(name.c_str(), &theirs, kBox.cx, "height", static_cast<int>(kBox.cy), nullptr) != 0)
+                return "the sides differ: " + what + " was not made";
+            std::string differs = orquil::bench::CompareSizes(
+                what, ours->GetWidth(), ours->GetHeight(), vips_image_get_width(theirs), vips_image_get_height(theirs));
+            if (!differs.empty()) {
+                g_object_unref(theirs);
+                return differs;
+            }
+            const orquil::bench::PixelDistance distance = orquil::bench::DistanceToVips(ours, theirs, 1);
+            differs = orquil::bench::ComparePictures(what, distance, 3, 40);
+            if (!differs.empty())
+                return differs;
+        }
+        return std::string();
+    }();
+    return difference;
+}
+
 void PageViewThumbnails(benchmark::State& state)
 {
     Ground& ground = TheGround();
     if (!ground.ready)
         return state.SkipWithError("no TIFF");
+    if (!orquil::bench::SidesAgree(state, ThumbnailsDiffer()))
+        return;
     const std::atomic<int> cancel{0};
     for (auto _ : state) {
         Image document(ground.tiff.u16string().c_str(), 0);
@@ -111,6 +154,8 @@ void VipsThumbnailPages(benchmark::State& state)
     Ground& ground = TheGround();
     if (!ground.ready)
         return state.SkipWithError("no TIFF");
+    if (!orquil::bench::SidesAgree(state, ThumbnailsDiffer()))
+        return;
     for (auto _ : state) {
         for (int page = 0; page < kPages; ++page) {
             const std::string name = ground.tiff.string() + "[page=" + std::to_string(page) + "]";
