@@ -1,20 +1,26 @@
 // Camera pictures prepared as 1080p slides beside vips_thumbnail (and, through a wide-gamut
 // display's colour transform, beside vips_thumbnail with vips_icc_transform: goal 1.5), the CPU
 // engine's fifty fade frames of a 1080p change beside libvips blending the same pairs, and
-// a large entry added to an appended-files container beside cp of the same bytes.
+// a large entry added to an appended-files container beside cp of the same bytes. Before a pair is
+// timed, both sides' results are compared: every fade frame within two levels, the slides of the same
+// size within the tolerance written below (the program's area shrink beside libvips's shrink and
+// reduce, and each side's own colour engine for the display), and the container's entry and the copy
+// byte for byte.
 
 #include "bench/BenchFolder.h"
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "core/CColorManager.h"
 #include "core/ColorProfiles.h"
 #include "core/ThreadLib.h"
+#include "output/slideshow/AppendedFiles.h"
+#include "output/slideshow/CpuTransitions.h"
 #include "output/slideshow/SlideShowItem.h"
 #include "plugins/PlugInManager.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestJpeg.h"
-#include "output/slideshow/AppendedFiles.h"
-#include "output/slideshow/CpuTransitions.h"
 
 #include <QImage>
 
@@ -53,8 +59,116 @@ QImage Picture(QSize size, int seed)
     return image;
 }
 
+/// The picture's colour bytes top-down, red first, as a 3-band libvips image holds them.
+std::vector<std::uint8_t> RgbBytes(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(rgb.width()) * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        bytes.insert(bytes.end(), rgb.constScanLine(y),
+                     rgb.constScanLine(y) + static_cast<std::size_t>(rgb.width()) * 3);
+    return bytes;
+}
+
+/// Ours against libvips's result (consumed): the same size, and pixels within the tolerance.
+std::string CompareToVips(const std::string& what, const QImage& ours, VipsImage* theirs, int largest, double psnr)
+{
+    if (theirs == nullptr || ours.isNull()) {
+        if (theirs)
+            g_object_unref(theirs);
+        return "the sides differ: " + what + ": a side made no picture";
+    }
+    std::string difference = orquil::bench::CompareSizes(what, ours.width(), ours.height(),
+                                                         vips_image_get_width(theirs), vips_image_get_height(theirs));
+    const int bands = vips_image_get_bands(theirs);
+    std::size_t length = 0;
+    void* bytes = difference.empty() ? vips_image_write_to_memory(theirs, &length) : nullptr;
+    g_object_unref(theirs);
+    if (difference.empty()) {
+        const std::vector<std::uint8_t> mine = RgbBytes(ours);
+        if (bands != 3 || length != mine.size())
+            difference = "the sides differ: " + what + ": libvips made " + std::to_string(bands) + " bands";
+        else {
+            difference = orquil::bench::ComparePictures(
+                what, orquil::bench::MeasurePixels(mine.data(), static_cast<const std::uint8_t*>(bytes), length),
+                largest, psnr);
+        }
+    }
+    g_free(bytes);
+    return difference;
+}
+
+/// The libvips blend of one fade frame, as the reference benchmark makes it.
+VipsImage* VipsFade(VipsImage* a, VipsImage* b, double p)
+{
+    VipsImage* scaledA = nullptr;
+    VipsImage* scaledB = nullptr;
+    VipsImage* sum = nullptr;
+    VipsImage* out = nullptr;
+    vips_linear1(a, &scaledA, 1.0 - p, 0.0, nullptr);
+    vips_linear1(b, &scaledB, p, 0.0, nullptr);
+    vips_add(scaledA, scaledB, &sum, nullptr);
+    vips_cast_uchar(sum, &out, nullptr);
+    for (VipsImage* image : {scaledA, scaledB, sum})
+        g_object_unref(image);
+    return out;
+}
+
+/// Every fade frame of ours beside libvips's blend of the same pair, once: within one level.
+const std::string& FadeFramesDiffer()
+{
+    static const std::string difference = [] {
+        if (VIPS_INIT("bench_slideshow") != 0)
+            return std::string("libvips did not start");
+        const QImage a = Picture(FrameSize(), 1);
+        const QImage b = Picture(FrameSize(), 77);
+        VipsImage* va = vips_image_new_from_memory(a.constBits(), static_cast<size_t>(a.sizeInBytes()), a.width(),
+                                                   a.height(), 4, VIPS_FORMAT_UCHAR);
+        VipsImage* vb = vips_image_new_from_memory(b.constBits(), static_cast<size_t>(b.sizeInBytes()), b.width(),
+                                                   b.height(), 4, VIPS_FORMAT_UCHAR);
+        std::string found;
+        int frame = 0;
+        for (double p : orquil::slideshow::TransitionFrameProgress(kFrames)) {
+            ++frame;
+            const QImage ours =
+                orquil::slideshow::RenderCpuTransition(2, a, b, p).convertToFormat(QImage::Format_RGB32);
+            VipsImage* theirs = VipsFade(va, vb, p);
+            std::size_t length = 0;
+            void* bytes = theirs ? vips_image_write_to_memory(theirs, &length) : nullptr;
+            if (theirs)
+                g_object_unref(theirs);
+            const std::string what = "fade frame " + std::to_string(frame);
+            if (ours.size() != a.size() || length != static_cast<std::size_t>(ours.sizeInBytes())) {
+                found = "the sides differ: " + what + " is not of the pair's size";
+            } else {
+                // Both in the pictures' own byte order; the fourth byte of each pixel is left out.
+                std::vector<std::uint8_t> mine, other;
+                const auto* theirBytes = static_cast<const std::uint8_t*>(bytes);
+                for (std::size_t i = 0; i < length; ++i)
+                    if (i % 4 != 3) {
+                        mine.push_back(ours.constBits()[i]);
+                        other.push_back(theirBytes[i]);
+                    }
+                // The painter blends with an 8-bit opacity: up to two levels from the exact blend.
+                found = orquil::bench::ComparePictures(
+                    what, orquil::bench::MeasurePixels(mine.data(), other.data(), mine.size()), 2, 45);
+            }
+            g_free(bytes);
+            if (!found.empty())
+                break;
+        }
+        g_object_unref(va);
+        g_object_unref(vb);
+        return found;
+    }();
+    return difference;
+}
+
 void BM_FadeFrames_Ours(benchmark::State& state)
 {
+    if (!orquil::bench::SidesAgree(state, FadeFramesDiffer()))
+        return;
     const QImage a = Picture(FrameSize(), 1);
     const QImage b = Picture(FrameSize(), 77);
     const std::vector<double> progress = orquil::slideshow::TransitionFrameProgress(kFrames);
@@ -74,6 +188,8 @@ void BM_FadeFrames_Vips(benchmark::State& state)
         state.SkipWithError("libvips did not start");
         return;
     }
+    if (!orquil::bench::SidesAgree(state, FadeFramesDiffer()))
+        return;
     const QImage a = Picture(FrameSize(), 1);
     const QImage b = Picture(FrameSize(), 77);
     VipsImage* va = vips_image_new_from_memory(a.constBits(), static_cast<size_t>(a.sizeInBytes()), a.width(),
@@ -83,20 +199,12 @@ void BM_FadeFrames_Vips(benchmark::State& state)
     const std::vector<double> progress = orquil::slideshow::TransitionFrameProgress(kFrames);
     for (auto _ : state) {
         for (double p : progress) {
-            VipsImage* scaledA = nullptr;
-            VipsImage* scaledB = nullptr;
-            VipsImage* sum = nullptr;
-            VipsImage* out = nullptr;
-            vips_linear1(va, &scaledA, 1.0 - p, 0.0, nullptr);
-            vips_linear1(vb, &scaledB, p, 0.0, nullptr);
-            vips_add(scaledA, scaledB, &sum, nullptr);
-            vips_cast_uchar(sum, &out, nullptr);
+            VipsImage* out = VipsFade(va, vb, p);
             size_t length = 0;
             void* bytes = vips_image_write_to_memory(out, &length);
             benchmark::DoNotOptimize(bytes);
             g_free(bytes);
-            for (VipsImage* image : {scaledA, scaledB, sum, out})
-                g_object_unref(image);
+            g_object_unref(out);
         }
     }
     g_object_unref(va);
@@ -119,22 +227,43 @@ const std::filesystem::path& LargeFile()
     return path;
 }
 
+/// The container's one entry, read back, holds the source's bytes.
+std::string ContainerEntryDiffers(const std::filesystem::path& player, const std::filesystem::path& source)
+{
+    orquil::slideshow::CAppendedFiles files;
+    if (!files.Open(player.u16string(), 0) || files.GetCount() != 1)
+        return "the sides differ: the container does not hold one entry";
+    std::vector<char> entry(static_cast<std::size_t>(ContainerBytes()) + 1);
+    const unsigned read = files.Read(0, entry.data(), static_cast<unsigned>(entry.size()));
+    files.Close();
+    const std::filesystem::path written = orquil::bench::ScratchFolder("slideshow") / "entry.bin";
+    std::ofstream(written, std::ios::binary | std::ios::trunc).write(entry.data(), read);
+    return orquil::bench::CompareFiles("the container's entry", written, source);
+}
+
 void BM_ContainerAdd_Ours(benchmark::State& state)
 {
     const std::filesystem::path source = LargeFile();
     const std::filesystem::path player = orquil::bench::ScratchFolder("slideshow") / "player.bin";
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            std::ofstream base(player, std::ios::binary | std::ios::trunc);
-            base << "base player";
-        }
-        state.ResumeTiming();
+    const auto writeBase = [&player] { std::ofstream(player, std::ios::binary | std::ios::trunc) << "base player"; };
+    const auto append = [&] {
         orquil::slideshow::CAppendedFiles files;
         files.Open(player.u16string(), 1);
-        if (!files.AddFromFile(-1, "slides.bin", 10, source.u16string()))
-            state.SkipWithError("the add failed");
+        const bool added = files.AddFromFile(-1, "slides.bin", 10, source.u16string());
         files.Close();
+        return added;
+    };
+    writeBase();
+    if (!append())
+        return state.SkipWithError("the add failed");
+    if (!orquil::bench::SidesAgree(state, ContainerEntryDiffers(player, source)))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        writeBase();
+        state.ResumeTiming();
+        if (!append())
+            state.SkipWithError("the add failed");
     }
 }
 BENCHMARK(BM_ContainerAdd_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -152,6 +281,7 @@ void BM_ContainerAdd_Cp(benchmark::State& state)
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid)
             state.SkipWithError("cp did not run");
     }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareFiles("the copy", target, source));
 }
 BENCHMARK(BM_ContainerAdd_Cp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -183,12 +313,48 @@ Pictures& Camera()
     return pictures;
 }
 
+// How far two slides of a camera picture may lie apart. The pictures' blue is x ^ y, a pattern as
+// fine as the pixels, which JPEG's chroma also spreads into red and green: there the program's area
+// shrink and libvips's lanczos reduce part by up to about 85 levels, at 35 dB over the picture.
+// A slide without the display's transform lies 143 levels and 21 dB off, a turned or swapped one
+// further still.
+constexpr int kSlideLargest = 96;
+constexpr double kSlidePsnr = 33;
+
+/// libvips's slide of the file, as the reference benchmark makes it; null when it failed.
+VipsImage* VipsSlide(const std::filesystem::path& file)
+{
+    VipsImage* thumbnail = nullptr;
+    if (vips_thumbnail(file.c_str(), &thumbnail, 1920, "height", 1080, "size", VIPS_SIZE_DOWN, nullptr) != 0)
+        return nullptr;
+    return thumbnail;
+}
+
+/// Every camera picture's slide on both sides, once: the same size, within a few levels.
+const std::string& SlidesDiffer()
+{
+    static const std::string difference = [] {
+        for (const auto& file : Camera().files) {
+            const QImage ours =
+                orquil::slideshow::CSlideShowItem(file.u16string()).LoadPicture(QSize(1920, 1080), false);
+            const std::string differs = CompareToVips("the slide of " + file.filename().string(), ours, VipsSlide(file),
+                                                      kSlideLargest, kSlidePsnr);
+            if (!differs.empty())
+                return differs;
+        }
+        return std::string();
+    }();
+    return difference;
+}
+
 void BM_PrepareSlides_Ours(benchmark::State& state)
 {
     if (Camera().files.empty()) {
         state.SkipWithError("no pictures");
         return;
     }
+    if (!orquil::bench::SidesAgree(state, SlidesDiffer()))
+        return;
     for (auto _ : state) {
         for (const auto& file : Camera().files) {
             orquil::slideshow::CSlideShowItem slide(file.u16string());
@@ -207,6 +373,8 @@ void BM_PrepareSlides_Vips(benchmark::State& state)
         state.SkipWithError("no pictures");
         return;
     }
+    if (!orquil::bench::SidesAgree(state, SlidesDiffer()))
+        return;
     for (auto _ : state) {
         for (const auto& file : Camera().files) {
             VipsImage* thumbnail = nullptr;
@@ -253,21 +421,56 @@ Display& Screen()
     return *display;
 }
 
+/// A slide as the start of a show prepares it, with the display's colour manager.
+QImage ManagedSlide(Display& display, const std::filesystem::path& file)
+{
+    orquil::slideshow::CSlideShowItem slide(file.u16string());
+    auto manager = std::make_shared<CColorManager>(display.holder, CString(Display::kName));
+    manager->SetSourceProfile(CString(orquil::text::Utf8ToUtf16(display.sRGB)), kColorFormatBGR8);
+    slide.SetColorManager(std::move(manager));
+    return slide.LoadPicture(QSize(1920, 1080), false);
+}
+
+/// libvips's slide of the file through the display's transform; null when it failed.
+VipsImage* VipsManagedSlide(Display& display, const std::filesystem::path& file)
+{
+    VipsImage* thumbnail = VipsSlide(file);
+    VipsImage* converted = nullptr;
+    if (thumbnail && vips_icc_transform(thumbnail, &converted, display.monitor.c_str(), "input_profile",
+                                        display.sRGB.c_str(), "intent", VIPS_INTENT_RELATIVE, nullptr) != 0)
+        converted = nullptr;
+    if (thumbnail)
+        g_object_unref(thumbnail);
+    return converted;
+}
+
+/// Every camera picture's managed slide on both sides, once: the same size, within a few levels
+/// (each side's own colour engine).
+const std::string& ManagedSlidesDiffer()
+{
+    static const std::string difference = [] {
+        for (const auto& file : Camera().files) {
+            const std::string differs =
+                CompareToVips("the managed slide of " + file.filename().string(), ManagedSlide(Screen(), file),
+                              VipsManagedSlide(Screen(), file), kSlideLargest, kSlidePsnr);
+            if (!differs.empty())
+                return differs;
+        }
+        return std::string();
+    }();
+    return difference;
+}
+
 void BM_PrepareManagedSlides_Ours(benchmark::State& state)
 {
     if (Camera().files.empty()) {
         state.SkipWithError("no pictures");
         return;
     }
+    if (!orquil::bench::SidesAgree(state, ManagedSlidesDiffer()))
+        return;
     Display& display = Screen();
-    // As the start of a show gives each picture slide its manager.
-    const auto prepare = [&display](const std::filesystem::path& file) {
-        orquil::slideshow::CSlideShowItem slide(file.u16string());
-        auto manager = std::make_shared<CColorManager>(display.holder, CString(Display::kName));
-        manager->SetSourceProfile(CString(orquil::text::Utf8ToUtf16(display.sRGB)), kColorFormatBGR8);
-        slide.SetColorManager(std::move(manager));
-        return slide.LoadPicture(QSize(1920, 1080), false);
-    };
+    const auto prepare = [&display](const std::filesystem::path& file) { return ManagedSlide(display, file); };
     const QImage managed = prepare(Camera().files.front());
     if (managed == orquil::slideshow::CSlideShowItem(Camera().files.front().u16string()).LoadPicture(QSize(1920, 1080), false)) {
         state.SkipWithError("the display's colour transform changed nothing");
@@ -290,6 +493,8 @@ void BM_PrepareManagedSlides_Vips(benchmark::State& state)
         state.SkipWithError("no pictures");
         return;
     }
+    if (!orquil::bench::SidesAgree(state, ManagedSlidesDiffer()))
+        return;
     Display& display = Screen();
     for (auto _ : state) {
         for (const auto& file : Camera().files) {
