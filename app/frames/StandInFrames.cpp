@@ -2,6 +2,7 @@
 
 #include "app/frames/CBrowserViewerTreo.h"
 #include "app/frames/COrquilAppFrames.h"
+#include "app/frames/OnlineFrameCommands.h"
 #include "shell/services/CommandLine.h"
 #include "shell/services/IShellDataManager.h"
 #include "shell/services/ShellHelpers.h"
@@ -33,6 +34,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
+#include "ui/dialogs/HelpPages.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
@@ -400,6 +402,13 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         *m_content->GetWebView(), &m_fileView->GetCommandTarget(),
         [this](UINT id) { return m_fileView && m_fileView->SendCommandToFileView(id); });
     orquil::widgets::AttachCommandTarget(m_menuBar, m_webCommands.get());
+    const OnlineFrameCommands::Actions frameActions{
+        [this] { PostMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0); }, [this] { m_browser->ShowOptions(kOnlineOptionsPage); },
+        [this] { orquil::dialogs::ShowHelpTopic(GetSafeHwnd(), kOnlineHelpTopic); }};
+    m_webFrameCommands = std::make_unique<OnlineFrameCommands>(*m_content, m_fileView, m_browser, frameActions);
+    m_webCommands->SetNextCmdTarget(m_webFrameCommands.get());
+    // Behind the file view's routing the frame's commands come before the local browser's own.
+    m_fileFrameCommands = std::make_unique<OnlineFrameCommands>(*m_content, m_fileView, m_browser, frameActions);
     // The frame's keys act as its menu does, only while that menu shows: the file view keeps its own.
     for (const orquil::ui::AcceleratorEntry& entry : orquil::ui::LoadAcceleratorResource(kOnlineFrameKeys)) {
         auto* shortcut = new QShortcut(entry.keys, this);
@@ -502,8 +511,11 @@ bool COnlineFrameWnd::LoadFrame()
         return false;
     if (CreateHandle({}, {}, this) == nullptr || !m_browser->LoadFrame(0, 0))
         return false;
-    if (m_fileView && m_fileView->CreatePanes())
+    if (m_fileView && m_fileView->CreatePanes()) {
         m_fileView->InstallCommandRouting(this);
+        m_fileFrameCommands->SetNextCmdTarget(m_fileView);
+        m_fileView->GetCommandTarget().SetNextCmdTarget(m_fileFrameCommands.get());
+    }
     m_content->Start();
     return true;
 }

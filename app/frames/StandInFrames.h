@@ -114,6 +114,9 @@ private:
     COrquilMenuAndModeBar* m_menuBar = nullptr;
     /// The commands of that menu: page commands to the web view, file commands to the file view.
     std::unique_ptr<class OnlineWebBrowserCmdTarget> m_webCommands;
+    /// The frame's own commands, behind the web view's target and behind the file view's.
+    std::unique_ptr<class OnlineFrameCommands> m_webFrameCommands;
+    std::unique_ptr<class OnlineFrameCommands> m_fileFrameCommands;
     /// The keys of that menu, enabled while it shows.
     std::vector<class QShortcut*> m_webKeys;
     int m_state = 0;

@@ -9,6 +9,8 @@
 #include "filemodel/CDirEntryURL.h"
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/OnlineStatusBar.h"
+#include "platform/widgets/CActionCmdUI.h"
+#include "shell/options/COptionsDlg.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
@@ -660,4 +662,55 @@ TEST_F(FramesFixture, TheOnlineFileViewDocksTheLocalPanesInTheColumnsItsLayoutKe
     local->addDockWidget(Qt::LeftDockWidgetArea, category);
     fileView->RestoreLayout();
     EXPECT_EQ(local->dockWidgetArea(category), Qt::RightDockWidgetArea);
+}
+
+TEST_F(FramesFixture, TheOnlineFramesOwnCommandsRunOverEitherView)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_TRUE(online->LoadFrame());
+    online->SetAllowClose(false);
+    COnlineFileBrowserView* fileView = online->GetFileBrowserView();
+    CCmdTarget* web = orquil::widgets::GetAttachedCommandTarget(online->GetMenuAndModeBar());
+    ASSERT_NE(web, nullptr);
+    CCmdTarget* files = &fileView->GetCommandTarget();
+    std::vector<int> pages;
+    CBrowser::SetOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+        pages.push_back(dialog.GetStartPage());
+        return IDCANCEL;
+    });
+    struct Reset {
+        ~Reset() { CBrowser::SetOptionsDialogRunner({}); }
+    } reset;
+    int transferStatus = 0;
+    fileView->SetTransferStatusHook([&] { ++transferStatus; });
+
+    int closes = 0;
+    for (CCmdTarget* target : {web, files}) {
+        // Exit closes the online frame, not the browser it holds.
+        EXPECT_TRUE(target->ExecuteCommand(2030));
+        ProcessEvents();
+        EXPECT_EQ(online->GetCloseMessages(), ++closes);
+        EXPECT_TRUE(IsWindow(online->GetOnlineBrowser()->GetSafeHwnd()));
+        EXPECT_EQ(app->GetFamilies().GetCount(), 1);
+        // Both options commands open the dialog at its online page.
+        target->ExecuteCommand(2050);
+        target->ExecuteCommand(22073);
+        target->ExecuteCommand(22209);
+    }
+    EXPECT_EQ(pages, (std::vector<int>{21908, 21908, 21908, 21908}));
+    EXPECT_EQ(transferStatus, 2);
+
+    // Over the starting view, without a sign-in, the web view is the one checked and the file
+    // view cannot be chosen.
+    const auto state = [&](UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        EXPECT_TRUE(web->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr)) << id;
+        return std::make_pair(ui.m_bEnabled != FALSE, ui.m_nCheck);
+    };
+    EXPECT_EQ(state(21790), std::make_pair(true, 1));
+    EXPECT_EQ(state(21962), std::make_pair(true, 1));
+    EXPECT_EQ(state(21791), std::make_pair(false, 0));
+    EXPECT_EQ(state(21963), std::make_pair(false, 0));
 }
