@@ -2,16 +2,23 @@
 // dab size, soft edge and spacing on surfaces of the same size, at nibs of 5, 50 and 500 pixels.
 // Our soft edge is a disc of the nib blurred by the feather; libmypaint's dab has the disc and the
 // feather as its radius and the disc's share of it as its hardness.
+// Once, after the timed runs, one stroke of each side on a fresh white surface is checked (see
+// CompareStrokes).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "edit/drawing/CAirBrushTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 
 #include <libmypaint/mypaint-fixed-tiled-surface.h>
 #include <libmypaint/mypaint-surface.h>
+#include <libmypaint/mypaint-tiled-surface.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,25 +51,123 @@ std::vector<POINT> StrokeDabs(int nib, Surface surface)
     return dabs;
 }
 
+/// Our painter over a white surface, with the benchmark's colour, nib and feather.
+struct OurStroke {
+    CDIBPtr working;
+    AirbrushDabPainter painter;
+    AirbrushDabSettings settings;
+
+    OurStroke(int nib, Surface surface)
+    {
+        if (!CDIBFactory::Acquire())
+            CDIBFactory::CreateInstance();
+        working = CDIBFactory::Acquire()->GetDIB(surface.width, surface.height, 24);
+        std::memset(working->GetBits(), 0xFF, working->GetImageSize());
+        painter.Reset(working, CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr());
+        settings.nib = nib;
+        settings.feather = FeatherOf(nib);
+        settings.effect = 0;
+        settings.colour = RGB(40, 90, 200);
+    }
+};
+
+/// libmypaint's surface with its dab for the same nib and feather.
+struct MyPaintStroke {
+    MyPaintFixedTiledSurface* fixed;
+    MyPaintSurface* target;
+    float radius;
+    float hardness;
+
+    MyPaintStroke(int nib, Surface surface)
+        : fixed(mypaint_fixed_tiled_surface_new(surface.width, surface.height)),
+          target(reinterpret_cast<MyPaintSurface*>(fixed)), radius(nib / 2.0f + FeatherOf(nib)),
+          hardness((nib / 2.0f) / radius)
+    {
+    }
+    ~MyPaintStroke() { mypaint_surface_unref(target); }
+    MyPaintStroke(const MyPaintStroke&) = delete;
+    MyPaintStroke& operator=(const MyPaintStroke&) = delete;
+
+    /// One dab centred on the pixel's middle, where our tip has its centre.
+    bool DrawOne(POINT p)
+    {
+        return mypaint_surface_draw_dab(target, p.x + 0.5f, p.y + 0.5f, radius, 40 / 255.0f, 90 / 255.0f, 200 / 255.0f,
+                                        1.0f, hardness, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f) != 0;
+    }
+
+    void Draw(const std::vector<POINT>& dabs)
+    {
+        // The dabs are drawn into the tiles when the atomic block ends.
+        mypaint_surface_begin_atomic(target);
+        for (const POINT& p : dabs)
+            benchmark::DoNotOptimize(DrawOne(p));
+        MyPaintRectangle roi{};
+        mypaint_surface_end_atomic(target, &roi);
+    }
+};
+
+/// libmypaint's surface at a point over white, as 8-bit red, green and blue (its tiles hold
+/// premultiplied 15-bit samples).
+void MyPaintPixel(MyPaintStroke& stroke, POINT p, std::vector<std::uint8_t>& rgb)
+{
+    constexpr int kTile = MYPAINT_TILE_SIZE;
+    constexpr int kOne = 1 << 15;
+    MyPaintTileRequest request;
+    mypaint_tile_request_init(&request, 0, p.x / kTile, p.y / kTile, TRUE);
+    auto* tiled = reinterpret_cast<MyPaintTiledSurface*>(stroke.fixed);
+    mypaint_tiled_surface_tile_request_start(tiled, &request);
+    for (int c = 0; c < 3; ++c) {
+        int value = 255;
+        if (request.buffer) {
+            const std::uint16_t* pixel = request.buffer + 4 * ((p.y % kTile) * kTile + p.x % kTile);
+            value = std::min(255, ((pixel[c] + kOne - pixel[3]) * 255 + kOne / 2) / kOne);
+        }
+        rgb.push_back(static_cast<std::uint8_t>(value));
+    }
+    mypaint_tiled_surface_tile_request_end(tiled, &request);
+}
+
+/// One stroke of each side on fresh white surfaces: every dab drawn, and the stroke's colour at
+/// every dab's centre. The soft edges are not held against each other: libmypaint lays each dab
+/// over the last, so its edges build up where the dabs overlap, and falls off by the square of the
+/// distance, while our stroke keeps each pixel at its strongest dab of a blurred disc; both sides
+/// still touch the same square of pixels a dab.
+std::string CompareStrokes(int nib)
+{
+    const Surface surface = SurfaceSize();
+    const std::vector<POINT> dabs = StrokeDabs(nib, surface);
+    OurStroke ours(nib, surface);
+    MyPaintStroke theirs(nib, surface);
+    int oursDrawn = 0, theirsDrawn = 0;
+    mypaint_surface_begin_atomic(theirs.target);
+    for (const POINT& p : dabs) {
+        oursDrawn += ours.painter.Dab(p, ours.settings, nullptr) ? 1 : 0;
+        theirsDrawn += theirs.DrawOne(p) ? 1 : 0;
+    }
+    MyPaintRectangle roi{};
+    mypaint_surface_end_atomic(theirs.target, &roi);
+    std::string difference = orquil::bench::CompareCounts("dabs drawn", oursDrawn, theirsDrawn);
+    if (!difference.empty())
+        return difference;
+    std::vector<std::uint8_t> a, b;
+    for (const POINT& p : dabs) {
+        const BYTE* pixel = ours.working->GetScanLine(surface.height - 1 - p.y) + 3 * p.x;
+        a.insert(a.end(), {pixel[2], pixel[1], pixel[0]});
+        MyPaintPixel(theirs, p, b);
+    }
+    return orquil::bench::ComparePictures("the stroke's colour at the dabs' centres",
+                                          orquil::bench::MeasurePixels(a.data(), b.data(), a.size()), 3, 45);
+}
+
 void DabsOurs(benchmark::State& state)
 {
     const int nib = static_cast<int>(state.range(0));
     const Surface surface = SurfaceSize();
-    if (!CDIBFactory::Acquire())
-        CDIBFactory::CreateInstance();
-    CDIBPtr working = CDIBFactory::Acquire()->GetDIB(surface.width, surface.height, 24);
-    std::memset(working->GetBits(), 0xFF, working->GetImageSize());
-    AirbrushDabPainter painter;
-    painter.Reset(working, CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr());
-    AirbrushDabSettings settings;
-    settings.nib = nib;
-    settings.feather = FeatherOf(nib);
-    settings.effect = 0;
-    settings.colour = RGB(40, 90, 200);
+    OurStroke stroke(nib, surface);
     const std::vector<POINT> dabs = StrokeDabs(nib, surface);
     for (auto _ : state)
         for (const POINT& p : dabs)
-            benchmark::DoNotOptimize(painter.Dab(p, settings, nullptr));
+            benchmark::DoNotOptimize(stroke.painter.Dab(p, stroke.settings, nullptr));
     state.SetItemsProcessed(state.iterations() * kDabsPerStroke);
 }
 
@@ -70,23 +175,12 @@ void DabsMyPaint(benchmark::State& state)
 {
     const int nib = static_cast<int>(state.range(0));
     const Surface surface = SurfaceSize();
-    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(surface.width, surface.height);
-    MyPaintSurface* target = reinterpret_cast<MyPaintSurface*>(fixed);
-    const float radius = nib / 2.0f + FeatherOf(nib);
-    const float hardness = (nib / 2.0f) / radius;
+    MyPaintStroke stroke(nib, surface);
     const std::vector<POINT> dabs = StrokeDabs(nib, surface);
-    for (auto _ : state) {
-        // The dabs are drawn into the tiles when the atomic block ends.
-        mypaint_surface_begin_atomic(target);
-        for (const POINT& p : dabs)
-            benchmark::DoNotOptimize(mypaint_surface_draw_dab(target, static_cast<float>(p.x), static_cast<float>(p.y),
-                                                              radius, 40 / 255.0f, 90 / 255.0f, 200 / 255.0f, 1.0f,
-                                                              hardness, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f));
-        MyPaintRectangle roi{};
-        mypaint_surface_end_atomic(target, &roi);
-    }
+    for (auto _ : state)
+        stroke.Draw(dabs);
     state.SetItemsProcessed(state.iterations() * kDabsPerStroke);
-    mypaint_surface_unref(target);
+    orquil::bench::SidesAgree(state, CompareStrokes(nib));
 }
 
 } // namespace
