@@ -1,6 +1,8 @@
 #include "online/mode/sharing/CThumbnailListCtrl.h"
 
-#include <QFileIconProvider>
+#include "core/MimeTypeNames.h"
+#include "core/ui/BitmapFunctions.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -17,25 +19,33 @@ constexpr int kCellHeight = 83;
 constexpr int kBoxWidth = 90;
 constexpr int kBoxHeight = 60;
 
-std::map<QString, QIcon>& IconCache()
+// The side of the system's large icons, drawn centred in a frame without a thumbnail.
+constexpr int kTypeIconSide = 32;
+
+std::map<QString, int>& IconIndexes()
 {
-    static std::map<QString, QIcon> cache;
-    return cache;
+    static std::map<QString, int> indexes;
+    return indexes;
 }
 int g_iconLookups = 0;
 
-// The icon of a file type, looked up once per extension (user-interface thread only).
-QIcon TypeIcon(const QString& path)
+// The index of a file type's icon in the system's large icons, looked up once per extension
+// (user-interface thread only); -1 for a type without an icon.
+int TypeIconIndex(const QString& path)
 {
     const QString extension = QFileInfo(path).suffix().toLower();
-    auto& cache = IconCache();
-    if (auto it = cache.find(extension); it != cache.end())
+    auto& indexes = IconIndexes();
+    if (auto it = indexes.find(extension); it != indexes.end())
         return it->second;
     ++g_iconLookups;
-    static QFileIconProvider provider;
-    const QIcon icon = provider.icon(QFileIconProvider::File);
-    cache.emplace(extension, icon);
-    return icon;
+    // By the name alone: the file itself is not read.
+    const std::u16string name = (QStringLiteral("a.") + extension).toStdU16String();
+    HIMAGELIST icons = GetSystemImageList(false);
+    const int index = icons ? icons->IndexOfMimeType(orquil::core::MimeTypeOfFileName(name)) : -1;
+    const int found = index >= 0 && icons && !icons->Icon(index).isNull() ? index : -1;
+    if (found >= 0)
+        indexes.emplace(extension, found);
+    return found;
 }
 
 QImage Turned(const QImage& image, int angle)
@@ -167,9 +177,13 @@ void CThumbnailItem::Draw(QPainter& painter, const QRect& rect, QColor frame)
 {
     const QImage thumbnail = GetThumbnail();
     if (thumbnail.isNull()) {
-        const QIcon icon = TypeIcon(m_path);
-        if (!icon.isNull())
-            icon.paint(&painter, rect.adjusted(20, 12, -20, -12));
+        if (m_iconIndex < 0)
+            m_iconIndex = TypeIconIndex(m_path);
+        if (m_iconIndex >= 0) {
+            const QRect place(rect.left() + (rect.width() - kTypeIconSide) / 2,
+                              rect.top() + (rect.height() - kTypeIconSide) / 2, kTypeIconSide, kTypeIconSide);
+            GetSystemImageList(false)->Icon(m_iconIndex).paint(&painter, place);
+        }
         return;
     }
     const QSize size = thumbnail.size();

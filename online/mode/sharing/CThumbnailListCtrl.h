@@ -35,6 +35,7 @@ public:
     bool IsVeiled() const { return m_veiled; }
     void SetVeiled(bool veiled) { m_veiled = veiled; }
     QColor FrameColor(bool selected) const { return selected ? m_selectedFrame : m_frame; }
+
     void SetFrameColors(QColor frame, QColor selected)
     {
         m_frame = frame;
@@ -55,6 +56,8 @@ private:
     const std::int64_t m_value;
     QColor m_frame;
     QColor m_selectedFrame;
+    // The type's icon among the system's large icons; -1 until looked up.
+    int m_iconIndex = -1;
 };
 
 /// A thumbnail of the file fitted into the size; null for none. Called on the render thread.
@@ -94,7 +97,7 @@ public:
     void MoveSelectedDown();
     void MoveSelectedUp();
     CThumbnailItem* GetThumbnailItem(int index) const;
-    /// How often a type's icon was looked up (once per extension).
+    /// How often a type's icon was looked up (once per extension that has one).
     static int IconLookups();
 
     /// The parent hears of a newly selected item (index and value), or of none (-1, 0).

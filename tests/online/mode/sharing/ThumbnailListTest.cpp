@@ -1,3 +1,4 @@
+#include "core/ui/BitmapFunctions.h"
 #include "online/mode/sharing/CThumbnailListCtrl.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -156,6 +157,40 @@ TEST_F(ThumbnailListFixture, ThumbnailsArriveTurnAndIconsAreLookedUpOncePerType)
     ASSERT_TRUE(orquil::test::PumpUntil([&] { return arrived.count(2) == 1; }));
     EXPECT_EQ(list.GetThumbnailItem(2)->GetThumbnail().size(), QSize(40, 60)) << "rendered again in the upright box";
     EXPECT_EQ(list.GetThumbnailItem(2)->GetAngle(), 90);
+}
+
+// Until its thumbnail arrives a file shows its type's icon from the system's large icons, centred
+// in its frame; another type shows another icon.
+TEST_F(ThumbnailListFixture, AFileWithoutAThumbnailShowsItsTypesIcon)
+{
+    CThumbnailListCtrl list(nullptr, [](const QString&, QSize) { return QImage(); });
+    list.AddItem(QStringLiteral("/p/a.jpg"), 1);
+    list.AddItem(QStringLiteral("/p/b.txt"), 2);
+    const auto drawn = [&list](int index) {
+        QImage canvas(108, 83, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        list.DrawListItem(painter, QRect(0, 0, 108, 83), index);
+        painter.end();
+        // The frame's inside is (3, 3) to (105, 80): the 32-pixel icon sits in its middle.
+        return canvas.copy(QRect(3 + (102 - 32) / 2, 3 + (77 - 32) / 2, 32, 32));
+    };
+    const auto icon = [&list](const char* mimeType) {
+        QImage canvas(32, 32, QImage::Format_RGB32);
+        canvas.fill(list.GetFrameColor());
+        QPainter painter(&canvas);
+        HIMAGELIST icons = GetSystemImageList(false);
+        icons->Icon(icons->IndexOfMimeType(mimeType)).paint(&painter, QRect(0, 0, 32, 32));
+        painter.end();
+        return canvas;
+    };
+    const QImage picture = drawn(0);
+    EXPECT_EQ(picture, icon("image/jpeg"));
+    EXPECT_EQ(drawn(1), icon("text/plain"));
+    QImage blank(32, 32, QImage::Format_RGB32);
+    blank.fill(list.GetFrameColor());
+    EXPECT_NE(picture, blank) << "an icon, not an empty frame";
+    EXPECT_NE(picture, drawn(1));
 }
 
 TEST_F(ThumbnailListFixture, RemoveAllAndDestructionWaitForTheRenderInProgress)
