@@ -43,6 +43,7 @@
 #include "platform/base/DebugOutput.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "ui/dialogs/HelpPages.h"
 #include "ui/frame/CTasksPane.h"
 
 #include <atomic>
@@ -254,6 +255,15 @@ CDevelopTab::CDevelopTab(int index, IDevelopCallback* callback, QWidget* parent)
     {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(4, 2, 4, 0);
+        m_helpButton = new QToolButton(this);
+        m_helpButton->setText(DevelopQText(26243, u"?"));
+        m_helpButton->setToolTip(DevelopQText(26715, u"Help on this tool"));
+        m_helpButton->setAutoRaise(true);
+        QObject::connect(m_helpButton, &QToolButton::clicked, this, [this] {
+            orquil::dialogs::ShowHelpTopic(orquil::widgets::HandleFromWidget(this),
+                                           QString::number(GetHelpContext()).toStdU16String());
+        });
+        row->addWidget(m_helpButton);
         row->addStretch(1);
         m_menuButton = new QToolButton(this);
         m_menuButton->setText(DevelopQText(27708, u"%s Presets").replace(QStringLiteral("%s"), QString::fromStdU16String(TabName(index))) +
@@ -477,6 +487,18 @@ void CDevelopTab::GetParameterMask(DevelopGroupMask& mask) const
             group->GetParameterMask(own);
             mask.Unite(own);
         }
+}
+
+int CDevelopTab::GetHelpContext() const
+{
+    if (m_index == 2 || m_index == 3)
+        return m_index == 2 ? 12020 : 12021;
+    switch (GetSelectiveAdjustmentMode()) {
+    case CDevelopSAGroup::kBrushes: return 102105;
+    case CDevelopSAGroup::kGradients: return 102205;
+    case CDevelopSAGroup::kRadialGradients: return 102206;
+    default: return 12010;
+    }
 }
 
 int CDevelopTab::GetSelectiveAdjustmentMode() const

@@ -125,6 +125,10 @@ public:
     /// The tab's menu: copy, paste, the tab's presets, revert, reset, previous (red eye never).
     DevelopScopeMenu& GetMenu() { return m_menu; }
     QToolButton* GetMenuButton() const { return m_menuButton; }
+    /// The help button opens the tab's topic: the Geometry and Repair tabs' own, the Tune and
+    /// Detail tabs' that of the selective-adjustment mode on, or theirs without one.
+    QToolButton* GetHelpButton() const { return m_helpButton; }
+    int GetHelpContext() const;
     void ResetToDefaults();
     void RevertToInitialSettings();
     /// The Tune tab's stack for the picture and settings: no colour groups for a grey picture, the
@@ -207,6 +211,7 @@ private:
     IDevelopCallback* m_callback;
     DevelopScopeMenu m_menu;
     QToolButton* m_menuButton = nullptr;
+    QToolButton* m_helpButton = nullptr;
     CTasksPane* m_pane = nullptr;
     std::vector<CDevelopGroup*> m_groups;
     std::vector<CDevelopGroup*> m_stacked;

@@ -50,6 +50,8 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestSupport.h"
+#include "ui/dialogs/DialogServices.h"
+#include "ui/dialogs/HelpPages.h"
 #include "ui/frame/CTasksPane.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CurveControl.h"
@@ -1607,6 +1609,46 @@ TEST_F(DevelopPageTest, TheDevelopKeysUndoRedoAndPassEscapeOnUnlessTaken)
     }
     m_page->hide();
     EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier)); // a hidden page takes nothing
+}
+
+TEST_F(DevelopPageTest, EachTabsHelpButtonOpensItsTopic)
+{
+    orquil::test::ScopedTempDir pages;
+    for (const char* topic : {"12010", "12020", "12021", "102105", "102205", "102206"})
+        orquil::test::WriteFile(pages.path() / (std::string(topic) + ".html"), "<p>develop</p>");
+    orquil::dialogs::SetHelpFolder(pages.path());
+    std::vector<std::u16string> opened;
+    orquil::dialogs::SetShellOpenerForTest([&](HWND, std::u16string_view target) {
+        opened.emplace_back(target);
+        return TRUE;
+    });
+    struct Case {
+        int tab;
+        int mode; ///< the selective-adjustment mode on, 0 none
+        const char16_t* page;
+    } const cases[] = {
+        {CDevelopPage::kTune, 0, u"/12010.html"},
+        {CDevelopPage::kTune, CDevelopSAGroup::kBrushes, u"/102105.html"},
+        {CDevelopPage::kTune, CDevelopSAGroup::kGradients, u"/102205.html"},
+        {CDevelopPage::kDetail, CDevelopSAGroup::kRadialGradients, u"/102206.html"},
+        {CDevelopPage::kDetail, 0, u"/12010.html"},
+        {CDevelopPage::kGeometry, 0, u"/12020.html"},
+        {CDevelopPage::kRepair, 0, u"/12021.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tab " << c.tab << " mode " << c.mode);
+        m_page->SwitchToTab(c.tab);
+        CDevelopTab* tab = m_page->GetTab(c.tab);
+        tab->SetSelectiveAdjustmentMode(c.mode, c.mode != 0);
+        ASSERT_NE(tab->GetHelpButton(), nullptr);
+        opened.clear();
+        tab->GetHelpButton()->click();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_TRUE(opened[0].ends_with(c.page)) << QString::fromStdU16String(opened[0]).toStdString();
+        tab->SetSelectiveAdjustmentMode(0, false);
+    }
+    orquil::dialogs::SetShellOpenerForTest({});
+    orquil::dialogs::SetHelpFolder({});
 }
 
 TEST_F(DevelopPageTest, TheContextMenuExpandsCollapsesAndSwitchesAutoCollapse)

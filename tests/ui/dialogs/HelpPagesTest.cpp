@@ -65,6 +65,9 @@ TEST(HelpPages, EveryTopicTheProgramsOpenHasItsPage)
         {u"6500", "output.html"},     {u"15000", "output.html"},        {u"16000", "output.html"},
         {u"9000.html", "compare.html"}, {u"14000.html", "manage.html"}, {u"14550.html", "manage.html"},
         {u"101000", "options.html"},  {u"111000", "options.html"},      {u"116000", "options.html"},
+        // The develop tabs' help buttons, the Tune and Detail tabs' also in their mask modes.
+        {u"12010", "develop.html"},   {u"12020", "develop.html"},       {u"12021", "develop.html"},
+        {u"102105", "develop.html"},  {u"102205", "develop.html"},      {u"102206", "develop.html"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.topic));
