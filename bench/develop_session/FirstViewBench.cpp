@@ -7,24 +7,27 @@
 // smaller by as much as its mosaic): the session's render of its view sources (the view-sized
 // linear copy of the mosaic), then the preview of it at the RAW defaults with the shot's white
 // balance, the light statistics and the histograms. dcraw_emu reads the same file, develops it
-// and writes its picture to a pipe that is thrown away; its process start is counted.
+// and writes its picture to a pipe that is thrown away; its process start is counted. Once, after
+// the timed runs, dcraw_emu's picture is held against our view (CompareToDcrawEmu).
 //
 // The mosaic is 1600 x 1200 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 megapixels). Each iteration
 // starts from the file. After the table: "ratio first-view-vs-dcraw-emu-half" (target 1.5).
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/CfaMosaic.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/OffscreenApplication.h"
+#include "bench/support/PpmFiles.h"
 #include "bench/support/QuietTool.h"
 
 #include "develop/page/CDevelopPage.h"
-#include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "platform/base/Text.h"
+#include "tests/support/FakeDevelopPageHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,9 +36,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -86,6 +91,53 @@ SIZE ViewSize(SIZE picture)
     return {static_cast<LONG>(picture.cx / factor + 0.5), static_cast<LONG>(picture.cy / factor + 0.5)};
 }
 
+/// Our first view, for the check of the other side.
+CDIBPtr& OursShown()
+{
+    static CDIBPtr shown;
+    return shown;
+}
+
+/// The mean of a 24-bit picture's green.
+double MeanGreen(const CDIBPtr& picture)
+{
+    double sum = 0;
+    for (int y = 0; y < picture->GetHeight(); ++y) {
+        const BYTE* row = picture->GetScanLine(y);
+        for (int x = 0; x < picture->GetWidth(); ++x)
+            sum += row[3 * x + 1];
+    }
+    return sum / (double(picture->GetWidth()) * picture->GetHeight());
+}
+
+/// dcraw_emu's half-size picture (made once more, kept) against our first view: of the size that
+/// fits into the view as ours, and as bright.
+std::string CompareToDcrawEmu(const Picture& picture)
+{
+    const CDIBPtr& ours = OursShown();
+    const std::optional<std::string> ppm = ToolOutput({kDcrawEmu, "-h", "-q", "0", "-Z", "-", picture.file.string()});
+    const fs::path written = picture.folder / "dcraw-emu.ppm";
+    if (ppm)
+        std::ofstream(written, std::ios::binary) << *ppm;
+    const CDIBPtr theirs = ppm ? ReadPpmDib(written) : CDIBPtr();
+    if (!ours.IsValid() || !theirs.IsValid() || ours->GetBitCount() != 24)
+        return "the sides differ: a side made no 24-bit picture";
+    const SIZE fitted = ViewSize({theirs->GetWidth(), theirs->GetHeight()});
+    std::string difference =
+        CompareSizes("the picture fitted into the view", ours->GetWidth(), ours->GetHeight(), fitted.cx, fitted.cy);
+    if (!difference.empty())
+        return difference;
+    // The two develop chains take their own tone steps (dcraw_emu brightens by its histogram), so
+    // only the brightness is held, as the other RAW benchmarks hold it.
+    const double mine = MeanGreen(ours), other = MeanGreen(theirs);
+    if (std::fabs(mine - other) <= 0.08 * other)
+        return {};
+    char detail[160];
+    std::snprintf(detail, sizeof detail,
+                  "the sides differ: the first view's mean green %.1f against %.1f (at most 8 %% apart)", mine, other);
+    return detail;
+}
+
 /// What the page needs of Develop mode's edit session: a RAW picture, shown in 8 bits a channel.
 struct RawPictureHost : orquil::test::FakeDevelopPageHost {
     RawPictureHost() { raw = true; }
@@ -124,6 +176,7 @@ void FirstView(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(shown.Get());
+        OursShown() = shown;
     }
     page.AttachHost(nullptr);
     state.counters["view_w"] = view.cx;
@@ -145,6 +198,7 @@ void DcrawEmuHalf(benchmark::State& state)
             return;
         }
     }
+    SidesAgree(state, CompareToDcrawEmu(picture));
 }
 
 BENCHMARK(FirstView)->Unit(benchmark::kMillisecond)->UseRealTime();
