@@ -1,7 +1,7 @@
 // Disc burning: a basket of small files written as an ISO 9660 and Joliet image through libburn's
-// file pseudo-drive beside xorriso's mkisofs emulation on the same tree, both images checked to hold
-// every file; and adding, saving and loading one basket of 20,000 files beside ten baskets of 2,000
-// of the same files, so that linear growth reads 1.0.
+// file pseudo-drive beside xorriso's mkisofs emulation on the same tree, both images checked, before
+// either is timed, to hold every file and the same files; and adding, saving and loading one basket of 20,000 files
+// beside ten baskets of 2,000 of the same files, so that linear growth reads 1.0.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -137,16 +139,51 @@ bool WriteOurImage(const fs::path& tree, const fs::path& image, PathData& data)
     return orquil::bench::WriteDiscImage(model, image);
 }
 
+bool WriteXorrisoImage(const fs::path& tree, const fs::path& image)
+{
+    fs::remove(image);
+    orquil::bench::QuietTool tool({orquil::bench::kXorriso, "-as", "mkisofs", "-quiet", "-J", "-V", "BENCH", "-o",
+                                   image.string(), tree.string()});
+    return tool.Run().succeeded;
+}
+
+/// Both images of the tree, made once: every file on each, and the same files, by path.
+const std::string& ImagesDiffer()
+{
+    static const std::string difference = [] {
+        if (!orquil::bench::HasXorriso())
+            return std::string("xorriso is missing (package xorriso)");
+        const fs::path& tree = Tree(WriteFiles());
+        const fs::path ours = orquil::bench::ScratchFolder("burn") / "ours-check.iso";
+        const fs::path theirs = orquil::bench::ScratchFolder("burn") / "xorriso-check.iso";
+        PathData data;
+        if (!WriteOurImage(tree, ours, data) || !WriteXorrisoImage(tree, theirs))
+            return std::string("the sides differ: an image was not written");
+        std::string differs =
+            orquil::bench::CompareCounts("files on our image", orquil::bench::DiscImageFileCount(ours), WriteFiles());
+        if (differs.empty())
+            differs = orquil::bench::CompareCounts("files on xorriso's image",
+                                                   orquil::bench::DiscImageFileCount(theirs), WriteFiles());
+        const std::optional<std::string> mine = orquil::bench::DiscImageListing(ours);
+        const std::optional<std::string> other = orquil::bench::DiscImageListing(theirs);
+        if (differs.empty() && (!mine || !other))
+            differs = "the sides differ: an image could not be listed";
+        if (differs.empty())
+            differs = orquil::bench::CompareBytes("the files' paths on the images", mine->data(), mine->size(),
+                                                  other->data(), other->size());
+        fs::remove(ours);
+        fs::remove(theirs);
+        return differs;
+    }();
+    return difference;
+}
+
 void BM_WriteImage_Ours(benchmark::State& state)
 {
     const fs::path& tree = Tree(WriteFiles());
     const fs::path image = orquil::bench::ScratchFolder("burn") / "ours.iso";
     PathData data;
-    if (!WriteOurImage(tree, image, data)) {
-        state.SkipWithError("the write failed");
-        return;
-    }
-    if (!orquil::bench::ImageHoldsEveryFile(state, "our", image, WriteFiles()))
+    if (!orquil::bench::SidesAgree(state, ImagesDiffer()))
         return;
     for (auto _ : state) {
         if (!WriteOurImage(tree, image, data)) {
@@ -162,20 +199,10 @@ void BM_WriteImage_Xorriso(benchmark::State& state)
 {
     const fs::path& tree = Tree(WriteFiles());
     const fs::path image = orquil::bench::ScratchFolder("burn") / "xorriso.iso";
-    const auto write = [&] {
-        fs::remove(image);
-        orquil::bench::QuietTool tool({orquil::bench::kXorriso, "-as", "mkisofs", "-quiet", "-J", "-V", "BENCH", "-o",
-                                       image.string(), tree.string()});
-        return tool.Run().succeeded;
-    };
-    if (!write()) {
-        state.SkipWithError("xorriso failed");
-        return;
-    }
-    if (!orquil::bench::ImageHoldsEveryFile(state, "xorriso's", image, WriteFiles()))
+    if (!orquil::bench::SidesAgree(state, ImagesDiffer()))
         return;
     for (auto _ : state) {
-        if (!write()) {
+        if (!WriteXorrisoImage(tree, image)) {
             state.SkipWithError("xorriso failed");
             return;
         }
