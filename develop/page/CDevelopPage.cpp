@@ -2572,14 +2572,25 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     return TRUE;
 }
 
-DevelopRequest CDevelopPage::MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, const CDIBPtr& input)
+DevelopRequest CDevelopPage::MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, const CDIBPtr& input,
+                                                SIZE fullSize)
 {
     DevelopRequest request = base;
     request.mode = 0;
     request.fullSource = source;
     request.viewSource = source;
     request.demosaicInput = 0;
+    // The radii of sharpening, noise and fringe removal are the full-size picture's: a preview of
+    // a reduced source takes them at its share of it, so that it shows what the saved picture
+    // shows at that size rather than a sharper one.
     request.zoom = 1.0;
+    if (source.IsValid() && fullSize.cx > 0 && fullSize.cy > 0) {
+        const double share = (static_cast<double>(source->GetWidth()) / fullSize.cx +
+                              static_cast<double>(source->GetHeight()) / fullSize.cy) /
+                             2.0;
+        if (share > 0.0 && share < 1.0)
+            request.zoom = share;
+    }
     request.pageRender = 1;
     // A picture of 8 bits a channel comes back in its own depth.
     request.convertTo8Bit = input.IsValid() && input->GetBitCount() <= 32 ? 1 : 0;
@@ -2596,10 +2607,13 @@ bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings
         PlaceAutomaticCrop(settings, working.IsValid() ? working->GetSize() : input->GetSize());
     }
     // A RAW picture develops from its mosaic: the preview from a linear copy at the input's size.
-    source = m_template.isRaw && HasRawMosaic() ? RawViewSourceFor(input) : input;
+    const bool mosaic = m_template.isRaw && HasRawMosaic();
+    source = mosaic ? RawViewSourceFor(input) : input;
     if (!source.IsValid())
         return false;
-    request = MakePreviewRequest(m_template, source, input);
+    // The picture the proof develops, in the source's orientation.
+    const CDIBPtr full = mosaic ? RawMosaic() : m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    request = MakePreviewRequest(m_template, source, input, full.IsValid() ? full->GetSize() : source->GetSize());
     // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
     request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
     SetDetailProbes(request);

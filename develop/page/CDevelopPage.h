@@ -255,8 +255,10 @@ public:
     static std::u16string GetPageTitle();
     /// A preview's request: the page's template (its RAW description) rendering the source, the
     /// view-sized picture (for a RAW picture the linear copy of its mosaic), at its own size, in
-    /// the input's depth when that has 8 bits a channel.
-    static DevelopRequest MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, const CDIBPtr& input);
+    /// the input's depth when that has 8 bits a channel. Its zoom is the source's share of the
+    /// picture the full-size render develops (fullSize; the mosaic of a RAW picture), at most 1.
+    static DevelopRequest MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, const CDIBPtr& input,
+                                             SIZE fullSize);
 
     // Per image.
     void OnImageUnloaded();

@@ -18,6 +18,7 @@
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/FormatConversion.h"
+#include "imaging/ImageScaling.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
@@ -36,6 +37,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -327,8 +329,8 @@ struct DecodedMosaicPin {
     SIZE view;
     std::uint64_t preview, proof;
 };
-constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0x81c716cd7d0d2a2bull, 0xe62b566c8497f16full},
-                                                   {130, 86, {64, 42}, 0xb1417d53c914dfefull, 0x5e8a0950f044f14dull}};
+constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0xde90098a5137aba6ull, 0xe62b566c8497f16full},
+                                                   {130, 86, {64, 42}, 0x72bc38fd7cb7b002ull, 0x5e8a0950f044f14dull}};
 
 class DevelopRawDecodeTest : public ::testing::Test {
 protected:
@@ -425,7 +427,7 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         int width, height;
         SIZE view;
         std::uint64_t hash;
-    } const cases[] = {{192, 128, {80, 54}, 0x81c716cd7d0d2a2bull}, {130, 86, {64, 42}, 0xb1417d53c914dfefull}};
+    } const cases[] = {{192, 128, {80, 54}, 0xde90098a5137aba6ull}, {130, 86, {64, 42}, 0x72bc38fd7cb7b002ull}};
     const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -434,7 +436,8 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         ASSERT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(path.string()), raw));
         const CDIBPtr view = MakeRawViewSource(raw, c.view);
         ASSERT_TRUE(view.IsValid());
-        DevelopRequest request = CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture);
+        DevelopRequest request =
+            CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture, raw.mosaic->GetSize());
         request.wantHistograms = 1;
         request.lightingRefresh = 1;
         CDevelopParams settings(1);
@@ -546,11 +549,11 @@ struct GeometryViewPin {
     std::uint64_t preview, viewSource;
 };
 constexpr GeometryViewPin kGeometryViewPins[] = {
-    {"straightened, view half the mosaic", 192, 128, {96, 64}, 2.5, 0, true, {98, 68}, 0x66a706ac1e27697eull,
+    {"straightened, view half the mosaic", 192, 128, {96, 64}, 2.5, 0, true, {98, 68}, 0x7f36b43390df70aaull,
      0x463d763071186024ull},
-    {"lens distortion, view a third", 195, 129, {65, 43}, 0.0, 30, true, {65, 43}, 0x0c647c6119ee2f6full,
+    {"lens distortion, view a third", 195, 129, {65, 43}, 0.0, 30, true, {65, 43}, 0xab8d453a49481baaull,
      0xfd5bd10b98153d8eull},
-    {"straightened, view of another ratio", 192, 128, {80, 54}, -4.0, 0, false, {83, 59}, 0x525087970707c200ull,
+    {"straightened, view of another ratio", 192, 128, {80, 54}, -4.0, 0, false, {83, 59}, 0x64d7d6d287f7e949ull,
      0xb75bb076652292a3ull},
 };
 
@@ -719,7 +722,8 @@ TEST_F(DevelopRawDecodeTest, AProcessorThatRenderedBeforeGivesAFreshProcessorsBy
     ASSERT_TRUE(firstView.IsValid() && secondView.IsValid());
     ASSERT_EQ(secondView->GetWidth(), viewSize.cx);
     auto render = [&](CDevelopProcessor& processor, const DevelopRawSource& raw, const CDIBPtr& view, double exposure) {
-        processor.SetRequest(CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture));
+        processor.SetRequest(
+            CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture, raw.mosaic->GetSize()));
         CDevelopParams settings(1);
         settings.WhiteBalance.AsShot = 1;
         settings.Exposure.Active = 1;
@@ -1374,6 +1378,134 @@ TEST_F(DevelopPageRawTest, TheSheetAsksForEachPicturesRawDataBeforeItsSettingsLo
     EXPECT_FALSE(sheet.IsRawFile());
     EXPECT_FALSE(page->HasRawMosaic());
     EXPECT_FALSE(page->GetRawCameraValues(values));
+}
+
+/// A mosaic of a grey checker of squares of that side (levels 2000 and 9000 of a white at 16383)
+/// with uneven sites, each site holding its colour's value in its own channel.
+CDIBPtr CheckerMosaic(int width, int height, int side, std::uint32_t pattern)
+{
+    CDIBPtr mosaic = MakeImage(width, height, 64);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(mosaic->GetScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int c = static_cast<int>((pattern >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3);
+            c = c == 3 ? 1 : c;
+            const int level = ((x / side + y / side) % 2) ? 9000 : 2000;
+            const auto hash = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u);
+            std::uint16_t* site = row + 4 * x;
+            site[0] = site[1] = site[2] = site[3] = 0;
+            site[c] = static_cast<std::uint16_t>(level + static_cast<int>(hash % 601) - 300);
+        }
+    }
+    return mosaic;
+}
+
+/// How much a picture of 24 bits changed from before to after (the mean over every byte), and
+/// the share of that change lying at least a pixel away from the edges of a checker of squares
+/// of that side (0 when the change keeps to the two pixels beside each edge).
+struct CheckerChange {
+    double mean = 0, awayFromEdges = 0;
+};
+CheckerChange ChangeOnChecker(const CDIBPtr& before, const CDIBPtr& after, int side)
+{
+    double away = 0, all = 0;
+    for (int y = 0; y < after->GetHeight(); ++y) {
+        const BYTE* p = before->GetScanLine(y);
+        const BYTE* q = after->GetScanLine(y);
+        const int row = after->GetHeight() - 1 - y; // rows are stored bottom-up
+        const int dy = std::min(row % side, side - 1 - row % side);
+        for (int x = 0; x < after->GetWidth(); ++x) {
+            const int dx = std::min(x % side, side - 1 - x % side);
+            for (int k = 0; k < 3; ++k) {
+                const double d = std::abs(p[3 * x + k] - q[3 * x + k]);
+                all += d;
+                if (std::min(dx, dy) >= 1)
+                    away += d;
+            }
+        }
+    }
+    CheckerChange change;
+    change.mean = all / (3.0 * after->GetWidth() * after->GetHeight());
+    change.awayFromEdges = all > 0 ? away / all : 0.0;
+    return change;
+}
+
+TEST_F(DevelopPageRawTest, AReducedPreviewShowsTheDetailWorkOfTheSavedPictureAtItsSize)
+{
+    // The preview of a RAW picture develops a copy of its mosaic reduced to the view (here 0.4 of
+    // it): its sharpening and noise removal must look as the saved picture's do once that is shown
+    // at the preview's size, not as if their radii were the reduced copy's own pixels.
+    MakePage(true);
+    m_mosaic = CheckerMosaic(240, 160, 20, kGbrgBottomUp);
+    DevelopRawSource raw;
+    raw.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+    raw.settings.whiteLevel = 16383;
+    raw.settings.multipliers = {1.0, 1.0, 1.0, 1.0};
+    m_host.image = MakeImage(240, 160, 24);
+    m_page->SetRawSource(raw);
+    m_page->SetRawMosaic(m_mosaic);
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    m_page->GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
+    const CDIBPtr input = MakeImage(96, 64, 24);
+    const int side = 8; // the checker's squares in the preview
+
+    // The preview, and the saved picture scaled to the preview's size.
+    auto render = [&](const CDevelopParams& settings, CDIBPtr& preview, CDIBPtr& saved) {
+        m_page->SetDevelopSettings(settings, nullptr);
+        ASSERT_TRUE(m_page->RenderFilteredImage(input, preview, nullptr, nullptr));
+        ASSERT_EQ(preview->GetBitCount(), 24);
+        int complete = 0;
+        CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+        ASSERT_TRUE(proof.IsValid());
+        ASSERT_EQ(proof->GetWidth(), 240);
+        if (proof->GetBitCount() == 64)
+            proof = Convert48To24(proof, nullptr, nullptr);
+        saved = ResampleDIB(proof, preview->GetSize(), 5);
+        ASSERT_TRUE(saved.IsValid());
+    };
+    CDevelopParams plain(1);
+    m_page->GetDevelopSettings(plain);
+    plain.Sharpening.Active = 0;
+    plain.NoiseReduction.Active = 0;
+    CDIBPtr plainPreview, plainSaved;
+    ASSERT_NO_FATAL_FAILURE(render(plain, plainPreview, plainSaved));
+
+    // Sharpening keeps to the edges as closely (its halo a reduced radius wide; at the full-size
+    // radius it spreads over the squares), within a tenth of its change; noise removal takes out
+    // as much, within 0.8 of a level (at the full-size radius it smooths the edges away).
+    struct Case {
+        const char* what;
+        void (*set)(CDevelopParams&);
+        double CheckerChange::*measure;
+        double tolerance;
+    } const cases[] = {
+        {"sharpening of radius 3",
+         [](CDevelopParams& s) {
+             s.Sharpening.Active = 1;
+             s.Sharpening.Amount = 200;
+             s.Sharpening.Radius = 3;
+         },
+         &CheckerChange::awayFromEdges, 0.1},
+        {"noise removal",
+         [](CDevelopParams& s) {
+             s.NoiseReduction.Active = 1;
+             s.NoiseReduction.Luma = 80;
+             s.NoiseReduction.Color = 80;
+         },
+         &CheckerChange::mean, 0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams settings = plain;
+        c.set(settings);
+        CDIBPtr preview, saved;
+        ASSERT_NO_FATAL_FAILURE(render(settings, preview, saved));
+        const CheckerChange shown = ChangeOnChecker(plainPreview, preview, side);
+        const CheckerChange kept = ChangeOnChecker(plainSaved, saved, side);
+        EXPECT_NEAR(shown.*c.measure, kept.*c.measure, c.tolerance);
+    }
+    m_page.reset();
 }
 
 TEST_F(DevelopPageRawTest, TheDetailPreviewShowsARegionAtFullSizeAndFollowsADrag)
