@@ -1,9 +1,12 @@
 // The develop road from a sensor DNG to a finished 16-bit picture beside LibRaw's AHD development of
 // the same file: ours is the RAW decoder's mosaic hand-over, the develop page's request and the
 // develop processor with neutral settings; LibRaw's its library calls in this process (open, unpack,
-// dcraw_process, the 16-bit sRGB picture) and dcraw_emu as a whole process (-w -o 1 -q 3 -W
-// -g 2.4 12.92 -T -6, its TIFF written). Each run checks that both sides made a picture of the same
-// size and of the same brightness. The DNG is 1600 x 1200 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP),
+// dcraw_process, the 16-bit sRGB picture) and dcraw_emu as a whole process (-w -o 1 -q 3 -W -c 0
+// -g 2.4 12.92 -T -6, its TIFF written; -c 0 keeps the file's white level, as the library calls
+// and ours do, where its default lowers it to the brightest value found). Once, after the timed
+// runs, each side's picture is held against LibRaw's in this process: the same size and close to
+// it sample by sample (ComparePictureToLibRaw). The DNG is 1600 x 1200 (ORQUIL_BENCH_FULL=1:
+// 6000 x 4000, 24 MP),
 // 14 bits above a black level. After the table: "ratio develop-road-vs-libraw-1-thread",
 // "ratio develop-road-vs-libraw-all-threads", "ratio develop-road-vs-dcraw-emu-1-thread" and
 // "ratio develop-road-vs-dcraw-emu-all-threads" (target 1.0), and
@@ -11,6 +14,7 @@
 // this program that only develops the file, beside dcraw_emu's, on all threads.
 
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
 #include "bench/support/CfaMosaic.h"
 #include "bench/support/RawDevelopSides.h"
 
@@ -32,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,20 +52,15 @@ int Threads(const benchmark::State& state)
     return state.range(0) == 0 ? omp_get_num_procs() : 1;
 }
 
-/// What both sides must agree on: the picture's size and its mean green in 16 bits.
+/// What a side made: the picture's size and, when asked for, its samples (top-down, red first, 16
+/// bits).
 struct Made {
     int width = 0;
     int height = 0;
-    double meanGreen = 0;
+    std::vector<std::uint16_t> rgb;
 };
 
-bool SameWork(const Made& ours, const Made& theirs)
-{
-    return ours.width == theirs.width && ours.height == theirs.height &&
-           std::fabs(ours.meanGreen - theirs.meanGreen) <= 0.05 * theirs.meanGreen;
-}
-
-Made DevelopOurs(const std::vector<std::uint8_t>& bytes)
+Made DevelopOurs(const std::vector<std::uint8_t>& bytes, bool keep = false)
 {
     Made made;
     // As the develop page reads a RAW file.
@@ -82,31 +82,45 @@ Made DevelopOurs(const std::vector<std::uint8_t>& bytes)
         return made;
     made.width = developed->GetWidth();
     made.height = developed->GetHeight();
-    double sum = 0;
-    for (int y = 0; y < made.height; y += 7) {
-        const auto* row = reinterpret_cast<const std::uint16_t*>(developed->GetScanLine(y));
-        for (int x = 0; x < made.width; x += 7)
-            sum += row[4 * x + 1];
-    }
-    made.meanGreen = sum / (((made.height + 6) / 7) * double((made.width + 6) / 7));
+    if (keep)
+        for (int y = 0; y < made.height; ++y) {
+            // Rows lie bottom-up; a 64-bit pixel holds red, green, blue and alpha.
+            const auto* row = reinterpret_cast<const std::uint16_t*>(developed->GetScanLine(made.height - 1 - y));
+            for (int x = 0; x < made.width; ++x)
+                made.rgb.insert(made.rgb.end(), {row[4 * x], row[4 * x + 1], row[4 * x + 2]});
+        }
     return made;
 }
 
-Made DevelopLibRaw(const std::vector<std::uint8_t>& bytes)
+Made DevelopLibRaw(const std::vector<std::uint8_t>& bytes, bool keep = false)
 {
     Made made;
     const LibRawImage image = DevelopWithLibRaw(bytes, false);
-    if (!image)
+    if (!image || image->colors != 3 || image->bits != 16)
         return made;
     made.width = image->width;
     made.height = image->height;
-    const auto* words = reinterpret_cast<const std::uint16_t*>(image->data);
-    double sum = 0;
-    for (int y = 0; y < made.height; y += 7)
-        for (int x = 0; x < made.width; x += 7)
-            sum += words[(static_cast<std::size_t>(y) * made.width + x) * image->colors + 1];
-    made.meanGreen = sum / (((made.height + 6) / 7) * double((made.width + 6) / 7));
+    if (keep) {
+        const auto* words = reinterpret_cast<const std::uint16_t*>(image->data);
+        made.rgb.assign(words, words + static_cast<std::size_t>(made.width) * made.height * 3);
+    }
     return made;
+}
+
+/// A side's picture against LibRaw's in this process: within 55 dB, no sample more than an eighth of
+/// the range apart. Ours interpolates its own way at the edges (measured 64 dB, largest 6,293);
+/// dcraw_emu runs the same library and matches it exactly.
+std::string ComparePictureToLibRaw(const char* what, const Made& made)
+{
+    static const Made reference = DevelopLibRaw(MosaicDngBytes("road"), true);
+    std::string difference = CompareSizes(what, made.width, made.height, reference.width, reference.height);
+    if (difference.empty() && made.rgb.size() != reference.rgb.size())
+        difference = CompareCounts(std::string(what) + " samples", static_cast<long long>(made.rgb.size()),
+                                   static_cast<long long>(reference.rgb.size()));
+    if (difference.empty())
+        difference =
+            ComparePictures(what, MeasurePixels(made.rgb.data(), reference.rgb.data(), made.rgb.size()), 8192, 55);
+    return difference;
 }
 
 /// The DNG as a file for dcraw_emu, removed when the program ends.
@@ -177,7 +191,7 @@ double PeakMemoryOf(std::vector<std::string> args, std::vector<std::string> extr
 
 std::vector<std::string> DcrawEmuArgs()
 {
-    return {"/usr/bin/dcraw_emu", "-w", "-o", "1", "-q", "3", "-W", "-g", "2.4", "12.92", "-T", "-6",
+    return {"/usr/bin/dcraw_emu", "-w", "-o", "1", "-q", "3", "-W", "-c", "0", "-g", "2.4", "12.92", "-T", "-6",
             DngFile().string()};
 }
 
@@ -189,6 +203,63 @@ bool DcrawEmuWrote()
     const bool written = fs::file_size(tiff, error) > 0 && !error;
     fs::remove(tiff, error);
     return written;
+}
+
+/// The picture of an uncompressed 16-bit RGB TIFF in one strip, as dcraw_emu -T -6 writes it (its
+/// byte order, the first image's size and strip); nothing when the file is not such a TIFF.
+Made ReadDcrawTiff(const fs::path& path)
+{
+    Made made;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 8 ||
+        (bytes.compare(0, 4, std::string("II*\0", 4)) != 0 && bytes.compare(0, 4, std::string("MM\0*", 4)) != 0))
+        return made;
+    const bool little = bytes[0] == 'I';
+    const auto number = [&](std::size_t at, int size) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < size && at + i < bytes.size(); ++i) {
+            const std::uint32_t byte = static_cast<unsigned char>(bytes[at + i]);
+            value |= little ? byte << (8 * i) : byte << (8 * (size - 1 - i));
+        }
+        return value;
+    };
+    const std::size_t directory = number(4, 4);
+    const std::size_t entries = number(directory, 2);
+    std::size_t strip = 0;
+    int bits = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        const std::uint32_t tag = number(entry, 2);
+        const std::uint32_t value = number(entry + 2, 2) == 3 ? number(entry + 8, 2) : number(entry + 8, 4);
+        if (tag == 256)
+            made.width = static_cast<int>(value);
+        else if (tag == 257)
+            made.height = static_cast<int>(value);
+        else if (tag == 258)
+            bits = static_cast<int>(number(entry + 4, 4) == 1 ? value : number(value, 2));
+        else if (tag == 273 && number(entry + 4, 4) == 1)
+            strip = value;
+    }
+    const std::size_t samples = static_cast<std::size_t>(made.width) * made.height * 3;
+    if (bits != 16 || strip == 0 || strip + 2 * samples > bytes.size())
+        return Made{made.width, made.height, {}};
+    made.rgb.resize(samples);
+    for (std::size_t i = 0; i < samples; ++i)
+        made.rgb[i] = static_cast<std::uint16_t>(number(strip + 2 * i, 2));
+    return made;
+}
+
+/// dcraw_emu's picture of the file, made once more and read back.
+Made DcrawEmuPicture()
+{
+    const fs::path tiff = DngFile().string() + ".tiff";
+    Made made;
+    if (Spawn(DcrawEmuArgs(), 0, {}))
+        made = ReadDcrawTiff(tiff);
+    std::error_code error;
+    fs::remove(tiff, error);
+    return made;
 }
 
 /// dcraw_emu on the file with the given thread count; false when it did not run or wrote nothing.
@@ -243,18 +314,9 @@ void Ours(benchmark::State& state)
     CDIBFactory::CreateInstance();
     omp_set_num_threads(Threads(state));
     const auto& bytes = MosaicDngBytes("road");
-    const Made reference = DevelopLibRaw(bytes);
-    for (auto _ : state) {
-        const Made made = DevelopOurs(bytes);
-        if (!SameWork(made, reference)) {
-            const std::string why = "the develop road's picture (" + std::to_string(made.width) + " x " +
-                                    std::to_string(made.height) + ", mean green " + std::to_string(made.meanGreen) +
-                                    ") is not LibRaw's (" + std::to_string(reference.width) + " x " +
-                                    std::to_string(reference.height) + ", " + std::to_string(reference.meanGreen) + ")";
-            state.SkipWithError(why.c_str());
-            break;
-        }
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DevelopOurs(bytes).width);
+    SidesAgree(state, ComparePictureToLibRaw("the developed picture", DevelopOurs(bytes, true)));
     omp_set_num_threads(omp_get_num_procs());
 }
 
@@ -281,8 +343,9 @@ void DcrawEmu(benchmark::State& state)
     for (auto _ : state)
         if (!RunDcrawEmu(Threads(state))) {
             state.SkipWithError("dcraw_emu wrote no picture");
-            break;
+            return;
         }
+    SidesAgree(state, ComparePictureToLibRaw("dcraw_emu's picture", DcrawEmuPicture()));
 }
 
 // Argument 1: one thread; 0: all of them.
