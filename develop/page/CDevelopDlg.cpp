@@ -16,8 +16,9 @@
 
 namespace {
 
-/// The sheet's own page; settings text, no presets bar.
-constexpr std::uint32_t kDevelopCapsA = 0x800;
+/// The sheet's own page; settings text, no presets bar (0x800), and no selection or blend
+/// (0x2000): a develop applies to the whole picture, whatever Edit mode left selected.
+constexpr std::uint32_t kDevelopCapsA = 0x800 | 0x2000;
 
 struct ProgressBridge {
     const SheetRenderProgress* progress;

@@ -16,6 +16,7 @@
 #include "edit/CViewTabManager.h"
 #include "imageio/SaveAsRequest.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -32,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QTabBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -112,6 +114,29 @@ TEST_F(ViewerDevelopModeTest, TheDevelopCommandOpensTheDevelopPageOverTheShownPi
     EXPECT_FALSE(m_viewer->m_inDevelopMode);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_EQ(m_viewer->GetDevelopSheet(), nullptr);
+}
+
+TEST_F(ViewerDevelopModeTest, DevelopModeOffersNoSelectionAndASelectionLeftFromEditModeMasksNothing)
+{
+    m_viewer->RunCommand(VIEWER_DEVELOPMODE);
+    ASSERT_NE(m_viewer->GetDevelopSheet(), nullptr);
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_NE(session, nullptr);
+    EXPECT_FALSE(session->AreSelectionControlsAvailable());
+    // A selection over the left half, switched on: the developed picture still comes back whole.
+    const CDIBPtr shown = m_viewer->GetShownDIB();
+    ASSERT_TRUE(shown.IsValid());
+    CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(shown->GetWidth(), shown->GetHeight());
+    ASSERT_TRUE(mask.IsValid());
+    for (int y = 0; y < mask->GetHeight(); ++y)
+        for (int x = 0; x < mask->GetWidth(); ++x)
+            mask->GetScanLine(y)[x] = x < mask->GetWidth() / 2 ? 255 : 0;
+    session->SetMaskEnabled(1);
+    session->SetSelectionMask(mask);
+    CDIBPtr developed = CDIBFactory::Acquire()->GetDIB(shown->GetWidth(), shown->GetHeight(), 24);
+    ASSERT_TRUE(developed.IsValid());
+    std::fill_n(developed->GetBits(), developed->GetImageSize(), BYTE{250});
+    EXPECT_TRUE(session->ApplyBlendAndSelection(developed) == developed);
 }
 
 TEST_F(ViewerDevelopModeTest, TheToolBarButtonWithItsKeyEntersDevelopMode)
