@@ -1,6 +1,8 @@
 // The file list's thumbnail fetcher: from the post of a visible range to the 60 visible 130 x 97
 // thumbnails of a folder of 1,000 JPEGs being in the thumbnail cache (fresh cache each time),
-// beside vipsthumbnail making the same 60 thumbnails from the same files.
+// beside vipsthumbnail making the same 60 thumbnails from the same files (those the list shows
+// first, in the folder's own order). Once, after the timed runs, every thumbnail vipsthumbnail
+// wrote must have the size of ours of the same picture.
 //
 // 1,000 JPEGs of 640 x 480, or of 1600 x 1200 with ORQUIL_BENCH_FULL=1.
 
@@ -84,6 +86,34 @@ orquil::bench::JpegFolder& FetchEnv()
     return environment;
 }
 
+/// The pictures the list showed first (the folder lists in its own order) and the sizes of their
+/// thumbnails in the cache, 0 x 0 for one that is missing: for vipsthumbnail to make the same.
+struct Visible {
+    std::vector<std::string> files;
+    orquil::bench::ThumbnailSizes sizes;
+};
+
+Visible VisibleThumbnails(CThumbnailCache& cache, CDirRefTable& entries, const orquil::bench::JpegFolder& env)
+{
+    Visible visible;
+    for (int i = 0; i < kVisible && i < entries.GetCount(); ++i) {
+        const DirEntryRefCountPtr entry = entries.GetAt(i);
+        visible.files.push_back((env.pictures / orquil::text::Utf16ToUtf8(entry->GetName())).string());
+        CDIBPtr thumbnail;
+        if (cache.GetEntryThumbnail(entry, kBox, 0, thumbnail, false, false) && thumbnail.IsValid())
+            visible.sizes.emplace_back(thumbnail->GetWidth(), thumbnail->GetHeight());
+        else
+            visible.sizes.emplace_back(0, 0);
+    }
+    return visible;
+}
+
+Visible& OursVisible()
+{
+    static Visible visible;
+    return visible;
+}
+
 void BM_FetchVisibleThumbnails(benchmark::State& state)
 {
     orquil::bench::JpegFolder& env = FetchEnv();
@@ -111,6 +141,7 @@ void BM_FetchVisibleThumbnails(benchmark::State& state)
         if (!controller->WaitFor(kVisible))
             return state.SkipWithError("the visible thumbnails did not arrive");
         state.PauseTiming();
+        OursVisible() = VisibleThumbnails(cache, entries, env);
         controller.reset();
         frame.SetCache(nullptr);
         state.ResumeTiming();
@@ -122,7 +153,10 @@ BENCHMARK(BM_FetchVisibleThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_VipsThumbnailSixty(benchmark::State& state)
 {
-    orquil::bench::RunVipsThumbnails(state, FetchEnv(), kBox.cx, kBox.cy, kVisible);
+    const Visible& ours = OursVisible();
+    if (ours.files.size() != static_cast<std::size_t>(kVisible))
+        return state.SkipWithError("the list showed no thumbnails to make");
+    orquil::bench::RunVipsThumbnailsOf(state, FetchEnv(), ours.files, kBox.cx, kBox.cy, &ours.sizes);
 }
 BENCHMARK(BM_VipsThumbnailSixty)->Unit(benchmark::kMillisecond)->UseRealTime();
 

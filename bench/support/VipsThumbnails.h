@@ -23,15 +23,16 @@ namespace orquil::bench {
 /// The sizes one side made, in the folder's order.
 using ThumbnailSizes = std::vector<std::pair<long long, long long>>;
 
-/// Times vipsthumbnail fitting the folder's first count pictures into width x height. Once, after
+/// Times vipsthumbnail fitting the given pictures of the folder into width x height. Once, after
 /// the timed runs, every thumbnail it wrote is checked: one per picture, each of the size the other
-/// side made (ours, when given, in the folder's order), else one that fits the box.
-inline void RunVipsThumbnails(benchmark::State& state, const JpegFolder& folder, int width, int height,
-                              std::size_t count, const ThumbnailSizes* ours = nullptr)
+/// side made (ours, when given, in the order of the pictures), else one that fits the box.
+inline void RunVipsThumbnailsOf(benchmark::State& state, const JpegFolder& folder,
+                                const std::vector<std::string>& files, int width, int height,
+                                const ThumbnailSizes* ours = nullptr)
 {
-    if (folder.files.empty())
+    if (files.empty())
         return state.SkipWithError("no JPEG folder");
-    count = std::min(count, folder.files.size());
+    const std::size_t count = files.size();
     const std::filesystem::path written = folder.output / "vipsthumbnail";
     std::error_code ignored;
     std::filesystem::remove_all(written, ignored);
@@ -40,7 +41,7 @@ inline void RunVipsThumbnails(benchmark::State& state, const JpegFolder& folder,
     std::vector<std::string> args{"/usr/bin/vipsthumbnail", "--size",
                                   std::to_string(width) + "x" + std::to_string(height) + ">", "-o",
                                   (written / "%s.jpg").string()};
-    args.insert(args.end(), folder.files.begin(), folder.files.begin() + static_cast<std::ptrdiff_t>(count));
+    args.insert(args.end(), files.begin(), files.end());
     QuietTool tool(args);
     const ProcessCpuTimer cpu;
     for (auto _ : state) {
@@ -53,7 +54,7 @@ inline void RunVipsThumbnails(benchmark::State& state, const JpegFolder& folder,
                                                  static_cast<long long>(count))))
         return;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string name = std::filesystem::path(folder.files[i]).stem().string();
+        const std::string name = std::filesystem::path(files[i]).stem().string();
         const auto [madeWidth, madeHeight] = JpegSize(written / (name + ".jpg"));
         std::string difference;
         if (ours)
@@ -64,6 +65,16 @@ inline void RunVipsThumbnails(benchmark::State& state, const JpegFolder& folder,
         if (!SidesAgree(state, difference))
             return;
     }
+}
+
+/// The same for the folder's first count pictures (ours, when given, in the folder's order).
+inline void RunVipsThumbnails(benchmark::State& state, const JpegFolder& folder, int width, int height,
+                              std::size_t count, const ThumbnailSizes* ours = nullptr)
+{
+    const std::vector<std::string> first(folder.files.begin(),
+                                         folder.files.begin() +
+                                             static_cast<std::ptrdiff_t>(std::min(count, folder.files.size())));
+    RunVipsThumbnailsOf(state, folder, first, width, height, ours);
 }
 
 } // namespace orquil::bench
