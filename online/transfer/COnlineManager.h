@@ -40,6 +40,12 @@ class IDownloadCatalogue;
 /// the program version and the build number.
 CString ClientIdentificationText();
 
+/// The time an upload gives the service for the entry's file: its modified time as the catalogue
+/// records it (local time) turned into UTC, or, for a local file, the file's write time as last
+/// read from the disk when that is at most a second earlier or later, as it is the truer one across
+/// a change of summer time. False when the entry has neither.
+bool GetUploadFileTime(CDirEntry& entry, FILETIME& time);
+
 /// The local side of uploads: the program's entries of local files and their thumbnails, so that an
 /// uploaded item keeps its local file until its own picture is known.
 class IUploadLocalFiles {

@@ -1,3 +1,5 @@
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "metadata/TimeDigits.h"
 #include "onlineclient/COnlineServices.h"
@@ -381,9 +383,18 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
                 CUploadJob job;
                 FILETIME time{};
                 std::error_code timeError;
-                const auto modified = std::filesystem::last_write_time(Native(pair.localPath), timeError);
-                if (!timeError && orquil::time::FileTimeTypeToFileTime(modified, time))
+                DirEntryRefCountPtr localEntry;
+                {
+                    std::lock_guard treeGuard(context->tree.TreeLock());
+                    localEntry = pair.node->LocalEntry;
+                }
+                if (localEntry && GetUploadFileTime(localEntry.GetEntry(), time)) {
                     FormatTimeDigits(time, job.fileTime);
+                } else {
+                    const auto modified = std::filesystem::last_write_time(Native(pair.localPath), timeError);
+                    if (!timeError && orquil::time::FileTimeTypeToFileTime(modified, time))
+                        FormatTimeDigits(time, job.fileTime);
+                }
                 job.jobCallback = &COnlineTransferController::OnUploadJobEvent;
                 job.callbackContext = reinterpret_cast<std::uintptr_t>(new UploadCallbackContext{this, target, pair.node, 0});
                 job.itemId = nextId++;
@@ -872,6 +883,28 @@ int COnlineTransferController::RetryDeferredJobs()
             RetryDownload(id, true);
     }
     return 1;
+}
+
+bool GetUploadFileTime(CDirEntry& entry, FILETIME& time)
+{
+    FILETIME recorded{};
+    FILETIME utc{};
+    const bool dated = entry.GetModifiedTime(recorded, kReadCatalogThenFile) && orquil::time::ToTicks(recorded) != 0 &&
+                       LocalFileTimeToFileTime(&recorded, &utc);
+    if (!entry.IsOnlineRoot()) {
+        const AssetPtr asset = entry.GetAsset();
+        const FILETIME disk = asset ? asset->GetDiskWriteTime() : FILETIME{};
+        const std::uint64_t diskTicks = orquil::time::ToTicks(disk);
+        if (diskTicks != 0 &&
+            (!dated || diskTicks + orquil::time::kTicksPerSecond >= orquil::time::ToTicks(utc))) {
+            time = disk;
+            return true;
+        }
+    }
+    if (!dated)
+        return false;
+    time = utc;
+    return true;
 }
 
 void COnlineTransferController::StartTransferStatistics()

@@ -19,6 +19,8 @@
 #include "options/COptions.h"
 #include "options/OnlineOptions.h"
 #include "options/OnlineSyncList.h"
+#include "platform/base/FileAttributes.h"
+#include "platform/base/TimeConv.h"
 #include "tests/onlineclient/TlsServiceTestSupport.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestJpeg.h"
@@ -897,6 +899,58 @@ TEST_F(OnlineListingTest, FoldersGoPublicOrPrivateAtOnceAndARefusalPutsTheFlagBa
         EXPECT_EQ(node->IsPublic, c.afterReply);
         EXPECT_EQ(node->BusyKind, 0);
         EXPECT_EQ(failures() - before, c.newFailures);
+    }
+}
+
+// An upload dates its file by the modified time the catalogue records, read as local time; the
+// write time the disk last gave stands in for it when that is at most a second earlier, or later (a
+// change of summer time moves the local reading by an hour). Online items have no disk of their own.
+TEST(OnlineUploadFileTime, TheRecordedLocalTimeInUtcOrTheDisksOwnStamp)
+{
+    orquil::test::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    using orquil::time::kTicksPerSecond;
+    // 2024-01-15 12:00:00 UTC, 13:00 in the zone.
+    const std::uint64_t noon = 133'498'512'000'000'000ull;
+    const auto at = [](std::uint64_t ticks) { return orquil::time::FromTicks(ticks); };
+    struct Case {
+        const char* what;
+        bool disk;
+        std::int64_t recordShift; // the recorded local time against the disk's, in ticks
+        std::int32_t kind;
+        std::uint64_t expected;
+    };
+    const std::int64_t second = kTicksPerSecond;
+    const Case cases[] = {
+        {"both agree", true, 0, kEntryOrdinary, noon},
+        {"the record half a second later", true, second / 2, kEntryOrdinary, noon},
+        {"the record two seconds later", true, 2 * second, kEntryOrdinary, noon + 2 * second},
+        {"the record an hour earlier", true, -3600 * second, kEntryOrdinary, noon},
+        {"no disk stamp", false, 0, kEntryOrdinary, noon},
+        {"an online item", true, -3600 * second, kEntryOnline, noon - 3600 * second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A catalogued picture, scanned: its record's dates count as they stand.
+        AssetRecord record;
+        record.NAME = u"a.jpg";
+        record.PATH = u"/pictures/a.jpg";
+        record.LMTSCNCMPL = at(noon);
+        record.MarkLoaded(kFieldFtModified | kFieldLmtScnCmpl);
+        auto asset = std::make_shared<CAsset>(record, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false);
+        if (c.disk) {
+            WIN32_FIND_DATAW found{};
+            found.ftLastWriteTime = at(noon);
+            found.ftCreationTime = at(noon);
+            found.ftLastAccessTime = at(noon);
+            std::copy_n(u"a.jpg", 6, found.cFileName);
+            asset->ReadFindData(found);
+        }
+        const FILETIME local = at(noon + 3600 * second + c.recordShift); // CET in January: one hour on
+        ASSERT_TRUE(asset->SetModifiedTime(local, kUpdateRecordOnly));
+        DirEntryRefCountPtr entry = MakeDirEntry(asset, DirEntryRefCountPtr(), nullptr, c.kind);
+        FILETIME time{};
+        ASSERT_TRUE(GetUploadFileTime(entry.GetEntry(), time));
+        EXPECT_EQ(orquil::time::ToTicks(time), c.expected);
     }
 }
 
