@@ -2,6 +2,7 @@
 // view-sized linear copy of the mosaic, the decode of a DNG through the RAW plug-in, and the page
 // developing previews and the proof from the mosaic rather than from the decoded picture.
 
+#include "develop/page/CDevelopBackgroundProcessor.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
 #include "develop/page/CDevelopPage.h"
@@ -19,6 +20,7 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/FormatConversion.h"
 #include "imaging/ImageScaling.h"
+#include "imaging/develop/ApplyDevelopProcessing.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
@@ -1506,6 +1508,102 @@ TEST_F(DevelopPageRawTest, AReducedPreviewShowsTheDetailWorkOfTheSavedPictureAtI
         EXPECT_NEAR(shown.*c.measure, kept.*c.measure, c.tolerance);
     }
     m_page.reset();
+}
+
+/// The share of the right half of a picture of 24 bits (dark on its left, light on its right)
+/// that is darker than the middle of its two levels: where a clone stroke laid dark over light.
+double DarkShareOfRightHalf(const CDIBPtr& image)
+{
+    int dark = 0, all = 0;
+    for (int y = 0; y < image->GetHeight(); ++y) {
+        const BYTE* row = image->GetScanLine(y);
+        for (int x = image->GetWidth() / 2 + 2; x < image->GetWidth(); ++x, ++all)
+            dark += row[3 * x + 1] < 128 ? 1 : 0;
+    }
+    return all > 0 ? static_cast<double>(dark) / all : 0.0;
+}
+
+TEST_F(DevelopPageRawTest, ACloneStrokeCoversTheSameShareOfThePictureWhateverSizeItIsDevelopedAt)
+{
+    // A stroke is kept in fractions of the picture: laid on a reduced source (a preview of the
+    // mosaic's reduced copy, a proof fitted to the screen) it is scaled once, to that source, and
+    // covers what it covers on the saved picture.
+    const std::u16string stroke = u"1, 0.75,0.5, 0.12, 0, 1, 0.25,0.5, 0.75,0.5";
+    auto withStroke = [&](CDevelopParams& s) {
+        s.Sharpening.Active = 0;
+        s.NoiseReduction.Active = 0;
+        s.CloneHeal.Active = 1;
+        s.CloneHeal.strokes = {stroke};
+    };
+    {
+        SCOPED_TRACE("the preview of a RAW picture at 0.4");
+        MakePage(true);
+        m_mosaic = MakeImage(240, 160, 64);
+        for (int y = 0; y < 160; ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(m_mosaic->GetScanLine(y));
+            for (int x = 0; x < 240; ++x) {
+                int c = static_cast<int>((kGbrgBottomUp >> ((((y << 1) & 14) | (x & 1)) << 1)) & 3);
+                c = c == 3 ? 1 : c;
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = row[4 * x + 3] = 0;
+                row[4 * x + c] = x < 120 ? 1500 : 12000;
+            }
+        }
+        DevelopRawSource raw;
+        raw.settings.mosaic = static_cast<std::int32_t>(kGbrgBottomUp);
+        raw.settings.whiteLevel = 16383;
+        raw.settings.multipliers = {1.0, 1.0, 1.0, 1.0};
+        m_host.image = MakeImage(240, 160, 24);
+        m_page->SetRawSource(raw);
+        m_page->SetRawMosaic(m_mosaic);
+        m_page->SetXMLParameterString({});
+        m_page->OnImageLoaded();
+        m_page->GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
+        CDevelopParams settings(1);
+        m_page->GetDevelopSettings(settings);
+        withStroke(settings);
+        m_page->SetDevelopSettings(settings, nullptr);
+        CDIBPtr preview;
+        ASSERT_TRUE(m_page->RenderFilteredImage(MakeImage(96, 64, 24), preview, nullptr, nullptr));
+        int complete = 0;
+        CDIBPtr saved = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+        ASSERT_TRUE(preview.IsValid() && saved.IsValid());
+        if (saved->GetBitCount() == 64)
+            saved = Convert48To24(saved, nullptr, nullptr);
+        const double kept = DarkShareOfRightHalf(saved);
+        ASSERT_GT(kept, 0.02);
+        EXPECT_NEAR(DarkShareOfRightHalf(preview), kept, 0.2 * kept);
+        m_page.reset();
+    }
+    {
+        SCOPED_TRACE("a proof fitted to the screen at 0.4");
+        CDIBPtr picture = MakeImage(240, 160, 24);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 240; ++x)
+                for (int k = 0; k < 3; ++k)
+                    picture->GetScanLine(y)[3 * x + k] = x < 120 ? 30 : 220;
+        CDevelopParams settings(0);
+        withStroke(settings);
+        auto prove = [&](double zoom) {
+            CDevelopBackgroundProcessor proof(std::make_unique<CDevelopProcessor>());
+            proof.SetGracePeriod(std::chrono::milliseconds(0));
+            DevelopRequest request = MakeFinalDevelopRequest(DevelopRequest{}, picture, false, false);
+            request.zoom = request.viewScale = zoom; // as the page fits a proof to the screen
+            proof.SetDevelopSettings(settings);
+            proof.SetRequest(request);
+            proof.Start();
+            proof.Wait(INFINITE);
+            CDIBPtr result;
+            proof.GetResult(result);
+            return result;
+        };
+        const CDIBPtr full = prove(1.0);
+        const CDIBPtr fitted = prove(0.4);
+        ASSERT_TRUE(full.IsValid() && fitted.IsValid());
+        EXPECT_EQ(fitted->GetWidth(), 96);
+        const double kept = DarkShareOfRightHalf(full);
+        ASSERT_GT(kept, 0.02);
+        EXPECT_NEAR(DarkShareOfRightHalf(fitted), kept, 0.2 * kept);
+    }
 }
 
 TEST_F(DevelopPageRawTest, TheDetailPreviewShowsARegionAtFullSizeAndFollowsADrag)
