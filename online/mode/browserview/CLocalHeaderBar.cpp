@@ -3,14 +3,16 @@
 #include "online/model/COnlineDataTree.h"
 #include "online/model/OnlineChangeParms.h"
 #include "online/mode/OnlineTexts.h"
+#include "platform/gdi/CDC.h"
 #include "platform/window/WindowFunctions.h"
+#include "ui/ColorSchemes.h"
+#include "ui/DrawingHelpers.h"
+#include "ui/controls/ControlPainting.h"
 
 #include <QEvent>
 #include <QHelpEvent>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QToolTip>
@@ -29,37 +31,22 @@ std::u16string Text(unsigned id, const char* fallback)
     return OnlineText(id, fallback).toStdU16String();
 }
 
-// An arrow button: up for uploads, down for downloads; grey when disabled.
-void DrawArrowButton(QPainter& painter, const QRect& box, bool up, bool enabled)
+// The bar's colours in the current scheme: the header gradient and the bar text.
+constexpr int kHeaderGradientTop = 100;
+constexpr int kHeaderGradientBottom = 101;
+constexpr int kHeaderBarText = 143;
+// The bar's icons in the language bundle.
+constexpr UINT kCollapsedIcon = 21930;
+constexpr UINT kExpandedIcon = 21931;
+constexpr UINT kUploadIcon = 22074;
+constexpr UINT kDownloadIcon = 22075;
+constexpr UINT kUploadDisabledIcon = 22076;
+constexpr UINT kDownloadDisabledIcon = 22077;
+
+QColor SchemeQColor(int entry)
 {
-    const QColor colour = enabled ? QColor(40, 110, 200) : QColor(150, 150, 150);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    const QRectF r = QRectF(box).adjusted(2, 1, -2, -3);
-    QPainterPath arrow;
-    const double midX = r.center().x();
-    if (up) {
-        arrow.moveTo(midX, r.top());
-        arrow.lineTo(r.right(), r.center().y());
-        arrow.lineTo(midX + r.width() / 5, r.center().y());
-        arrow.lineTo(midX + r.width() / 5, r.bottom());
-        arrow.lineTo(midX - r.width() / 5, r.bottom());
-        arrow.lineTo(midX - r.width() / 5, r.center().y());
-        arrow.lineTo(r.left(), r.center().y());
-    } else {
-        arrow.moveTo(midX, r.bottom());
-        arrow.lineTo(r.right(), r.center().y());
-        arrow.lineTo(midX + r.width() / 5, r.center().y());
-        arrow.lineTo(midX + r.width() / 5, r.top());
-        arrow.lineTo(midX - r.width() / 5, r.top());
-        arrow.lineTo(midX - r.width() / 5, r.center().y());
-        arrow.lineTo(r.left(), r.center().y());
-    }
-    arrow.closeSubpath();
-    painter.drawPath(arrow);
-    painter.restore();
+    const COLORREF colour = GetSchemeColor(entry);
+    return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
 
 } // namespace
@@ -73,6 +60,9 @@ CLocalHeaderBar::CLocalHeaderBar(QSplitter* splitter, Observable* viewObservable
     setMinimumWidth(100);
     setMouseTracking(true);
     m_title = Text(21875, "Local folders");
+    for (UINT id :
+         {kCollapsedIcon, kExpandedIcon, kUploadIcon, kDownloadIcon, kUploadDisabledIcon, kDownloadDisabledIcon})
+        m_icons.emplace(id, orquil::controls::LoadBundleIcon(id, 16, 16));
     m_link = Text(323, "Synchronise now");
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);
@@ -309,38 +299,25 @@ void CLocalHeaderBar::paintEvent(QPaintEvent*)
     // Every paint brings the read-out up to date, not only the timer.
     RefreshReadout(false);
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, palette().color(QPalette::Light));
-    gradient.setColorAt(1, palette().color(QPalette::Midlight));
-    painter.fillRect(rect(), gradient);
-    const QColor text = palette().color(QPalette::WindowText);
-    painter.setPen(text);
+    {
+        CDC dc(&painter);
+        DrawGradientRect(&dc, RECT{0, 0, width(), height()}, GetSchemeColor(kHeaderGradientTop),
+                         GetSchemeColor(kHeaderGradientBottom), FALSE, FALSE);
+    }
+    painter.setPen(SchemeQColor(kHeaderBarText));
     painter.setFont(BoldFont());
     painter.drawText(QRect(QPoint(8, 3), QPoint(250, height() - 1)), Qt::AlignLeft | Qt::AlignVCenter,
                      QString::fromStdU16String(m_title));
-    // The toggle: a triangle pointing down while the local pane is open, right while collapsed.
-    const QRect toggle = ToggleRect().adjusted(3, 3, -3, -3);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(text);
-    QPainterPath triangle;
-    if (IsLocalPaneExpanded()) {
-        triangle.moveTo(toggle.left(), toggle.top() + 2);
-        triangle.lineTo(toggle.right(), toggle.top() + 2);
-        triangle.lineTo(toggle.center().x(), toggle.bottom() - 1);
-    } else {
-        triangle.moveTo(toggle.left() + 2, toggle.top());
-        triangle.lineTo(toggle.right() - 1, toggle.center().y());
-        triangle.lineTo(toggle.left() + 2, toggle.bottom());
-    }
-    triangle.closeSubpath();
-    painter.drawPath(triangle);
-    painter.restore();
+    const auto drawIcon = [this, &painter](UINT id, QPoint at) {
+        const auto found = m_icons.find(id);
+        if (found != m_icons.end() && !found->second.isNull())
+            painter.drawImage(at, found->second);
+    };
+    drawIcon(IsLocalPaneExpanded() ? kExpandedIcon : kCollapsedIcon, ToggleRect().topLeft());
     painter.setFont(LinkFont());
     painter.drawText(LinkRect(), Qt::AlignRight | Qt::AlignVCenter, QString::fromStdU16String(m_link));
-    DrawArrowButton(painter, UploadRect(), true, m_uploadEnabled);
-    DrawArrowButton(painter, DownloadRect(), false, m_downloadEnabled);
+    drawIcon(m_uploadEnabled ? kUploadIcon : kUploadDisabledIcon, UploadRect().topLeft());
+    drawIcon(m_downloadEnabled ? kDownloadIcon : kDownloadDisabledIcon, DownloadRect().topLeft());
     if (m_readoutShown) {
         painter.setFont(font());
         painter.drawText(TextRect(), Qt::AlignRight | Qt::AlignVCenter, QString::fromStdU16String(m_readoutText));

@@ -13,7 +13,10 @@
 #include <QRect>
 #include <QWidget>
 
+#include <QImage>
+
 #include <functional>
+#include <map>
 #include <string>
 
 class COnlineChangeNotifier;
@@ -111,6 +114,8 @@ private:
     std::u16string m_title;
     std::u16string m_link;
     std::u16string m_readoutText;
+    /// The toggle's and the buttons' icons by their ids; null where the bundle has none.
+    std::map<UINT, QImage> m_icons;
     double m_ratio = 0.5;
     std::int64_t m_shownJobs = 0;
     bool m_readoutShown = false;

@@ -1,8 +1,10 @@
 #include "online/mode/browserview/CLocalHeaderBar.h"
 #include "online/model/OnlineChangeParms.h"
+#include "platform/lang/LanguageBundle.h"
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "ui/controls/ControlPainting.h"
 
 #include <QProgressBar>
 #include <QSplitter>
@@ -229,6 +231,41 @@ TEST_F(LocalHeaderBarTest, APaintBringsTheReadoutUpToDateWithoutTheTimer)
     bar->grab();
     EXPECT_EQ(bar->GetProgress()->value(), 120);
     EXPECT_FALSE(bar->GetReadoutText().empty());
+}
+
+// The toggle and the two buttons show the bundle's icons of their states, at their own places.
+TEST_F(LocalHeaderBarTest, TheToggleAndTheButtonsShowTheIconsOfTheirStates)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    CLocalHeaderBar* drawn = new CLocalHeaderBar(splitter.get(), nullptr, nullptr, local);
+    drawn->resize(800, kLocalHeaderBarHeight);
+    bool possible = false;
+    LocalHeaderBarHooks hooks;
+    hooks.canUpload = [&](int&) { return possible; };
+    hooks.canDownload = [&](int&) { return possible; };
+    drawn->SetHooks(std::move(hooks));
+    // An opaque pixel of each icon: the middle of its arrow's shaft or of its triangle.
+    const auto shows = [drawn](const QRect& place, UINT icon, QPoint inside) {
+        const QImage expected = orquil::controls::LoadBundleIcon(icon, 16, 16);
+        if (expected.isNull() || qAlpha(expected.pixel(inside)) != 255)
+            return false;
+        const QImage bar = drawn->grab().toImage();
+        return bar.pixel(place.topLeft() + inside) == expected.pixel(inside);
+    };
+    const QPoint shaft(8, 10);
+    const QPoint tip(8, 9);
+    EXPECT_TRUE(shows(drawn->UploadRect(), 22076, shaft)) << "upload disabled";
+    EXPECT_TRUE(shows(drawn->DownloadRect(), 22077, QPoint(8, 5))) << "download disabled";
+    possible = true;
+    drawn->RefreshButtons();
+    EXPECT_TRUE(shows(drawn->UploadRect(), 22074, shaft)) << "upload enabled";
+    EXPECT_TRUE(shows(drawn->DownloadRect(), 22075, QPoint(8, 5))) << "download enabled";
+    ASSERT_TRUE(drawn->IsLocalPaneExpanded());
+    EXPECT_TRUE(shows(drawn->ToggleRect(), 21931, QPoint(8, 7))) << "expanded";
+    drawn->SetLocalPaneExpanded(false);
+    EXPECT_TRUE(shows(drawn->ToggleRect(), 21930, tip)) << "collapsed";
+    delete drawn;
+    orquil::lang::UnloadBundle();
 }
 
 TEST_F(LocalHeaderBarTest, ALaterNotificationFromAWorkerReachesNoFreedBar)
