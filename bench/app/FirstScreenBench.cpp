@@ -10,10 +10,20 @@
 // pictures are made from one real photo (the libjpeg test picture where the shared samples are
 // present), each varied and framed in magenta so a thumbnail can be told from a placeholder on the
 // grabbed window: 24 pictures of 800 x 600, or 500 of 4000 x 3000 with ORQUIL_BENCH_FULL=1.
+//
+// Each run's sides are checked: a first screen must show every thumbnail its window holds (as many
+// as the side's fullest screen), and the screens to the folder's end must have shown at least one
+// thumbnail for each picture; vipsthumbnail must have made one thumbnail for each, within the box.
+// The least program's icon grid, without the program's panes and captions, holds more thumbnails in
+// the same window (88 of the full run's pictures where the program shows 48): each side fills its
+// own window, as a user starting it sees it, so the first-screen ratio is that of a full window
+// each. With the quick run's 24 pictures both windows hold them all.
 
 #include "bench/BenchFolder.h"
 #include "bench/app/FirstScreenWatch.h"
 #include "bench/support/BenchRatios.h"
+#include "bench/support/BenchSides.h"
+#include "bench/support/JpegSize.h"
 #include "bench/support/QuietTool.h"
 
 #include <QApplication>
@@ -233,11 +243,10 @@ std::optional<RunResult> RunBeside(const char* name, std::vector<std::string> ar
     int status = 0;
     if (!started || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    double times[2] = {-1, -1};
-    if (std::sscanf(out.c_str(), "%lf %lf", &times[0], &times[1]) != 2)
+    if (std::sscanf(out.c_str(), "%lf %lf %d %d %d", &result.firstScreen, &result.wholeFolder, &result.firstScreenShown,
+                    &result.mostShown, &result.thumbnailsSeen) != 5)
         return std::nullopt;
-    result.firstScreen = times[0];
-    result.wholeFolder = times[1];
+
     result.peakRssBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
     return result;
 }
@@ -300,6 +309,36 @@ double RunVips()
 
 // ---- The benchmarks -----------------------------------------------------------------------------
 
+/// A side's screens: the first one full, and every picture's thumbnail seen on the way.
+std::string ScreensDiffer(const char* side, const SeenTimes& seen)
+{
+    if (seen.firstScreenShown < seen.mostShown)
+        return std::string("the sides differ: ") + side + "'s first screen showed " +
+               std::to_string(seen.firstScreenShown) + " thumbnails where its window holds " +
+               std::to_string(seen.mostShown);
+    if (seen.wholeFolder >= 0 && seen.thumbnailsSeen < PictureCount())
+        return std::string("the sides differ: ") + side + "'s screens showed " + std::to_string(seen.thumbnailsSeen) +
+               " thumbnails, fewer than the folder's " + std::to_string(PictureCount()) + " pictures";
+    return {};
+}
+
+/// vipsthumbnail's thumbnails: one for each picture, each within the box.
+std::string VipsThumbnailsDiffer()
+{
+    const fs::path out = orquil::bench::ScratchFolder("first-screen") / "vips-out";
+    long long made = 0;
+    for (const std::string& file : PictureFiles()) {
+        const auto [width, height] = orquil::bench::JpegSize(out / (fs::path(file).stem().string() + ".jpg"));
+        if (width <= 0 || height <= 0)
+            continue;
+        if (width > kThumbnail.width() || height > kThumbnail.height())
+            return "the sides differ: vipsthumbnail made " + fs::path(file).stem().string() + " " +
+                   std::to_string(width) + " x " + std::to_string(height) + ", outside the box";
+        ++made;
+    }
+    return orquil::bench::CompareCounts("thumbnails vipsthumbnail made", made, PictureCount());
+}
+
 void Report(benchmark::State& state, const RunResult& result, double seconds)
 {
     if (seconds < 0)
@@ -329,6 +368,8 @@ void BM_FirstScreen_Ours(benchmark::State& state)
         const std::optional<RunResult> result = ProgramRun(state.range(0) == 1);
         if (!result)
             return state.SkipWithError("first_screen_ours, beside this benchmark, did not run");
+        if (!orquil::bench::SidesAgree(state, ScreensDiffer("the program", *result)))
+            return;
         Report(state, *result, result->firstScreen);
     }
 }
@@ -340,6 +381,8 @@ void BM_FirstScreen_Least(benchmark::State& state)
         const std::optional<RunResult> result = RunLeast();
         if (!result)
             return state.SkipWithError("first_screen_least, beside this benchmark, did not run");
+        if (!orquil::bench::SidesAgree(state, ScreensDiffer("the least Qt program", *result)))
+            return;
         Report(state, *result, result->firstScreen);
     }
 }
@@ -351,6 +394,8 @@ void BM_WholeFolder_Ours(benchmark::State& state)
         const std::optional<RunResult> result = ProgramRun(state.range(0) == 1);
         if (!result)
             return state.SkipWithError("first_screen_ours, beside this benchmark, did not run");
+        if (!orquil::bench::SidesAgree(state, ScreensDiffer("the program", *result)))
+            return;
         Report(state, *result, result->wholeFolder);
     }
 }
@@ -362,6 +407,8 @@ void BM_WholeFolder_Vips(benchmark::State& state)
         const double seconds = RunVips();
         if (seconds < 0)
             return state.SkipWithError("vipsthumbnail did not run (package libvips-tools)");
+        if (!orquil::bench::SidesAgree(state, VipsThumbnailsDiffer()))
+            return;
         state.SetIterationTime(seconds);
     }
 }

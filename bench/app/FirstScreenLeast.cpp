@@ -5,6 +5,7 @@
 //   first_screen_least FOLDER WIDTH HEIGHT
 //
 // Writes "FIRST_SCREEN WHOLE_FOLDER" in seconds to its standard output (negative: not reached),
+// then the thumbnails on the first screen, on the fullest screen and on every screen summed,
 // timed from its application being made, as the benchmark times the program from the start of its
 // start-up path.
 
@@ -135,6 +136,7 @@ int main(int argc, char** argv)
         MeasureSeen(&view, &view, start, result);
         QThreadPool::globalInstance()->waitForDone();
     }
-    std::printf("%.9g %.9g\n", result.firstScreen, result.wholeFolder);
+    std::printf("%.9g %.9g %d %d %d\n", result.firstScreen, result.wholeFolder, result.firstScreenShown,
+                result.mostShown, result.thumbnailsSeen);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

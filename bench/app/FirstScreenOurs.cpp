@@ -1,7 +1,8 @@
 // The program's side of the first-screen benchmark, a program of its own linked as the program is
 // (its libraries and nothing of the benchmark's), so that its peak memory is a start's own: the
 // program's start-up on a folder with the home given, the window watched as the least Qt program
-// watches its own, the two times printed on the standard output.
+// watches its own, the two times and the thumbnails seen printed on the standard output as the least
+// Qt program prints them.
 //
 //   first_screen_ours FOLDER HOME WIDTH HEIGHT
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const auto start = std::chrono::steady_clock::now();
     const SeenTimes result = RunProgram(fs::path(argv[1]), window, start);
-    std::printf("%.9g %.9g\n", result.firstScreen, result.wholeFolder);
+    std::printf("%.9g %.9g %d %d %d\n", result.firstScreen, result.wholeFolder, result.firstScreenShown,
+                result.mostShown, result.thumbnailsSeen);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

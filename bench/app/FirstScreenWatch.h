@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 
 namespace orquil::bench::first_screen {
@@ -23,10 +24,13 @@ inline constexpr QSize kThumbnail(160, 120);
 // Only a hung side reaches it.
 inline constexpr std::chrono::seconds kHungLimit(600);
 
-/// The times a user waited, in seconds (negative: not reached).
+/// The times a user waited, in seconds (negative: not reached), and the thumbnails seen.
 struct SeenTimes {
     double firstScreen = -1;
     double wholeFolder = -1;
+    int firstScreenShown = 0; ///< thumbnails on the first screen once it settled
+    int mostShown = 0;        ///< the most thumbnails any screen showed
+    int thumbnailsSeen = 0;   ///< the thumbnails of every screen to the folder's end, summed
 };
 
 /// Counts the thumbnails a window shows, painting it as a grab does, into one image kept from
@@ -60,8 +64,8 @@ inline constexpr std::chrono::seconds kSettled(3);
 inline constexpr std::chrono::milliseconds kFrame(16);
 
 /// Runs the event loop until the window's thumbnails stop growing; the seconds from start to
-/// their last growth, negative when none ever showed.
-inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start)
+/// their last growth, negative when none ever showed, and how many showed then.
+inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start, int* shownThen = nullptr)
 {
     Looker looker;
     int count = 0;
@@ -86,6 +90,8 @@ inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_poin
     frames.start();
     for (auto now = start; now - last < kSettled && now - start < kHungLimit; now = std::chrono::steady_clock::now())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    if (shownThen)
+        *shownThen = count;
     return count > 0 ? std::chrono::duration<double>(last - start).count() : -1;
 }
 
@@ -94,9 +100,10 @@ inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_poin
 inline void MeasureSeen(QWidget* window, QWidget* keyboard, std::chrono::steady_clock::time_point start,
                         SeenTimes& result)
 {
-    result.firstScreen = UntilSettled(window, start);
+    result.firstScreen = UntilSettled(window, start, &result.firstScreenShown);
     if (result.firstScreen < 0)
         return;
+    result.mostShown = result.thumbnailsSeen = result.firstScreenShown;
     double waited = result.firstScreen;
     for (QImage before = window->grab().toImage();;) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
@@ -106,9 +113,12 @@ inline void MeasureSeen(QWidget* window, QWidget* keyboard, std::chrono::steady_
         const QImage now = window->grab().toImage();
         if (now == before)
             break;
-        const double seconds = UntilSettled(window, page);
+        int shown = 0;
+        const double seconds = UntilSettled(window, page, &shown);
         if (seconds < 0)
             return;
+        result.mostShown = std::max(result.mostShown, shown);
+        result.thumbnailsSeen += shown;
         waited += seconds;
         before = window->grab().toImage();
     }
