@@ -190,6 +190,14 @@ BOOL COnlineThumbToolBar::CreateBar(QWidget* parent)
     return TRUE;
 }
 
+LRESULT COnlineThumbToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = COnlineFileListToolBar::WindowProc(message, wParam, lParam);
+    if (message == WM_SYSCOLORCHANGE && m_sizeControl)
+        m_sizeControl->SetBackgroundColor(GetBarSchemeColor());
+    return result;
+}
+
 void COnlineThumbToolBar::ShowSizeControl(DWORD viewMode)
 {
     m_sizeControl->setVisible(IsSizeControlMode(viewMode));

@@ -87,6 +87,8 @@ public:
 
     BOOL CreateBar(QWidget* parent);
     bool Update(Observable* observable, void* hint) override;
+    /// A change of colours gives the size control the bar's scheme colour again.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     static bool IsSizeControlMode(DWORD viewMode) { return viewMode == 0 || viewMode == 4 || viewMode == 5; }
     void ShowSizeControl(DWORD viewMode);

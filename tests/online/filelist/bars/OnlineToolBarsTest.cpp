@@ -11,6 +11,7 @@
 #include "tests/online/model/FakeOnlineModel.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
+#include "ui/ColorSchemes.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/online/TransferActivityIndicator.h"
 
@@ -105,6 +106,26 @@ TEST_F(OnlineToolBars, TheSliderShowsOnlyInThumbnailModes)
         EXPECT_EQ(bar->GetSizeControl().isVisible(), shown) << mode;
         EXPECT_EQ(COnlineThumbToolBar::IsSizeControlMode(mode), shown) << mode;
     }
+}
+
+// Another colour scheme reaches the size control through the bar's colour change.
+TEST_F(OnlineToolBars, TheSizeControlTakesTheBarsSchemeColourAgainWhenTheColoursChange)
+{
+    const int scheme = GetColorScheme();
+    COnlineThumbSizeCtrl& control = bar->GetSizeControl();
+    bar->ShowSizeControl(0);
+    const auto corner = [&control] { return control.grab().toImage().pixel(0, 0) & 0xFFFFFF; };
+    const auto expected = [this] {
+        const COLORREF c = bar->GetBarSchemeColor();
+        return static_cast<QRgb>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
+    for (int next : {SchemeLight, SchemeDark}) {
+        SetColorScheme(next);
+        SendMessageW(bar->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+        EXPECT_EQ(corner(), expected()) << next;
+    }
+    SetColorScheme(scheme);
+    SendMessageW(bar->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
 }
 
 TEST_F(OnlineToolBars, TheSliderRangeAndItsLiveAndFinalSizes)
