@@ -639,6 +639,10 @@ void CDevelopTab::ActivateGroup(CDevelopGroup* group)
     ShowActiveGroup();
     if (group) {
         group->OnActivate();
+        // The next page starts from the group last made active, however it was.
+        CRegistrySettings key;
+        key.Open(HKEY_CURRENT_USER, kExpandStatesKey);
+        key.WriteString(u"", group->GetGroupName().c_str());
         if (m_callback)
             OnToolChanged(m_callback->GetViewTool());
     }

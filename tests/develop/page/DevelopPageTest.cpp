@@ -731,6 +731,32 @@ TEST_F(DevelopPageTest, TheActiveGroupIsTheOneLastTouchedAndComesBackByName)
     EXPECT_EQ(tune->GetActiveGroup(), groupOf(1));
 }
 
+TEST_F(DevelopPageTest, TheGroupLastMadeActiveByAChangeOrAPressComesBackOnTheNextPage)
+{
+    m_page->show();
+    QApplication::processEvents();
+    CDevelopTab* tune = m_page->GetTab(CDevelopPage::kTune);
+    CDevelopGroup* balance = tune->FindGroup(u"White Balance");
+    ASSERT_NE(balance, nullptr);
+    // No caption is clicked: a change, then a press, makes the active group.
+    balance->MoveSlider(27294, 10);
+    ASSERT_EQ(tune->GetActiveGroup(), balance);
+    MakePage(false);
+    tune = m_page->GetTab(CDevelopPage::kTune);
+    EXPECT_EQ(tune->GetActiveGroup(), tune->FindGroup(u"White Balance"));
+    m_page->show();
+    QApplication::processEvents();
+    // The last group of the column, pressed on.
+    CDevelopGroup* last = tune->GetStackedGroups().back();
+    ASSERT_NE(last, tune->FindGroup(u"White Balance"));
+    const std::u16string lastName = last->GetGroupName();
+    QTest::mousePress(last, Qt::LeftButton, Qt::NoModifier, QPoint(last->width() - 3, last->height() - 3));
+    ASSERT_EQ(tune->GetActiveGroup(), last);
+    MakePage(false);
+    EXPECT_EQ(m_page->GetTab(CDevelopPage::kTune)->GetActiveGroup(),
+              m_page->GetTab(CDevelopPage::kTune)->FindGroup(lastName));
+}
+
 TEST_F(DevelopPageTest, TheActiveGroupsBodyAndTheCaptionsTakeThePanelColoursAndFollowASchemeChange)
 {
     SetColorScheme(0);
