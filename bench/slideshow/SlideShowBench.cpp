@@ -3,7 +3,7 @@
 // engine's fifty fade frames of a 1080p change beside libvips blending the same pairs, and
 // a large entry added to an appended-files container beside cp of the same bytes. Before a pair is
 // timed, both sides' results are compared: every fade frame within two levels, the slides of the same
-// size within the tolerance written below (the program's area shrink beside libvips's shrink and
+// size, their blocks within the tolerance written below (the program's area shrink beside libvips's shrink and
 // reduce, and each side's own colour engine for the display), and the container's entry and the copy
 // byte for byte.
 
@@ -59,6 +59,16 @@ QImage Picture(QSize size, int seed)
     return image;
 }
 
+// How far two slides of a camera picture may lie apart. The pictures' blue is x ^ y, a pattern as
+// fine as the pixels, which JPEG's chroma also spreads into red and green: there the program's area
+// shrink and libvips's lanczos reduce part by up to 155 levels pixel by pixel (27 dB) at full size.
+// The slides are compared by the means of their blocks of 8 x 8 pixels, which the two filters
+// keep alike (within 28 levels at 36 dB at full size, 20 at 42 dB in the quick run), while a slide
+// without the display's transform lies some 140 levels and 21 dB off, a turned or swapped one further.
+constexpr int kSlideBlock = 8;
+constexpr int kSlideLargest = 40;
+constexpr double kSlidePsnr = 33;
+
 /// The picture's colour bytes top-down, red first, as a 3-band libvips image holds them.
 std::vector<std::uint8_t> RgbBytes(const QImage& image)
 {
@@ -69,6 +79,23 @@ std::vector<std::uint8_t> RgbBytes(const QImage& image)
         bytes.insert(bytes.end(), rgb.constScanLine(y),
                      rgb.constScanLine(y) + static_cast<std::size_t>(rgb.width()) * 3);
     return bytes;
+}
+
+/// The means of the picture's blocks of side x side pixels, per channel (top-down RGB bytes in and
+/// out): what two shrinks of detail finer than their pixels still agree on.
+std::vector<std::uint8_t> BlockMeans(const std::uint8_t* rgb, int width, int height, int side)
+{
+    std::vector<std::uint8_t> means;
+    for (int top = 0; top + side <= height; top += side)
+        for (int left = 0; left + side <= width; left += side)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int y = top; y < top + side; ++y)
+                    for (int x = left; x < left + side; ++x)
+                        sum += rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c];
+                means.push_back(static_cast<std::uint8_t>((sum + side * side / 2) / (side * side)));
+            }
+    return means;
 }
 
 /// Ours against libvips's result (consumed): the same size, and pixels within the tolerance.
@@ -90,9 +117,11 @@ std::string CompareToVips(const std::string& what, const QImage& ours, VipsImage
         if (bands != 3 || length != mine.size())
             difference = "the sides differ: " + what + ": libvips made " + std::to_string(bands) + " bands";
         else {
+            const std::vector<std::uint8_t> a = BlockMeans(mine.data(), ours.width(), ours.height(), kSlideBlock);
+            const std::vector<std::uint8_t> b =
+                BlockMeans(static_cast<const std::uint8_t*>(bytes), ours.width(), ours.height(), kSlideBlock);
             difference = orquil::bench::ComparePictures(
-                what, orquil::bench::MeasurePixels(mine.data(), static_cast<const std::uint8_t*>(bytes), length),
-                largest, psnr);
+                what, orquil::bench::MeasurePixels(a.data(), b.data(), a.size()), largest, psnr);
         }
     }
     g_free(bytes);
@@ -312,14 +341,6 @@ Pictures& Camera()
     static Pictures pictures;
     return pictures;
 }
-
-// How far two slides of a camera picture may lie apart. The pictures' blue is x ^ y, a pattern as
-// fine as the pixels, which JPEG's chroma also spreads into red and green: there the program's area
-// shrink and libvips's lanczos reduce part by up to about 85 levels, at 35 dB over the picture.
-// A slide without the display's transform lies 143 levels and 21 dB off, a turned or swapped one
-// further still.
-constexpr int kSlideLargest = 96;
-constexpr double kSlidePsnr = 33;
 
 /// libvips's slide of the file, as the reference benchmark makes it; null when it failed.
 VipsImage* VipsSlide(const std::filesystem::path& file)
