@@ -8,7 +8,6 @@
 // byte for byte.
 
 #include "bench/BenchFolder.h"
-#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
