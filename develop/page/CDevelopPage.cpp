@@ -36,6 +36,7 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/FastScaling.h"
 #include "imaging/HistogramSet.h"
+#include "imaging/PixelFormatConverters.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/LegacyDevelopText.h"
 #include "imaging/develop/NeutralEstimate.h"
@@ -2553,7 +2554,7 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     m_rendering = 1;
     m_renderProcessor->SetRequest(request);
     CDIBPtr out;
-    output = m_renderProcessor->Apply(out, source, settings);
+    output = InInputsDepth(m_renderProcessor->Apply(out, source, settings), input);
     m_rendering = 0;
     ShowLightStatistics();
     m_renderStatus = processor ? processor->GetStatus() : (output.IsValid() ? 1 : 0);
@@ -2576,8 +2577,7 @@ BOOL CDevelopPage::RenderFilteredImage(const CDIBPtr& input, CDIBPtr& output, Im
     return TRUE;
 }
 
-DevelopRequest CDevelopPage::MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, const CDIBPtr& input,
-                                                SIZE fullSize)
+DevelopRequest CDevelopPage::MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, SIZE fullSize)
 {
     DevelopRequest request = base;
     request.mode = 0;
@@ -2596,9 +2596,20 @@ DevelopRequest CDevelopPage::MakePreviewRequest(const DevelopRequest& base, cons
             request.zoom = share;
     }
     request.pageRender = 1;
-    // A picture of 8 bits a channel comes back in its own depth.
-    request.convertTo8Bit = input.IsValid() && input->GetBitCount() <= 32 ? 1 : 0;
+    // The chain keeps the source's depth to its end, as the saved picture's does: red eyes and the
+    // detail work are done on the same values (InInputsDepth brings the result to the input's).
+    request.convertTo8Bit = 0;
     return request;
+}
+
+CDIBPtr CDevelopPage::InInputsDepth(const CDIBPtr& developed, const CDIBPtr& input)
+{
+    CDIBPtr result = developed;
+    // A picture of 8 bits a channel comes back in its own depth.
+    if (result.IsValid() && input.IsValid() && input->GetBitCount() <= 32 &&
+        !ReduceTo8BitsPerChannel(result, nullptr, nullptr))
+        return CDIBPtr();
+    return result;
 }
 
 bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings, DevelopRequest& request,
@@ -2617,7 +2628,7 @@ bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings
         return false;
     // The picture the proof develops, in the source's orientation.
     const CDIBPtr full = mosaic ? RawMosaic() : m_host ? m_host->GetWorkingImage() : CDIBPtr();
-    request = MakePreviewRequest(m_template, source, input, full.IsValid() ? full->GetSize() : source->GetSize());
+    request = MakePreviewRequest(m_template, source, full.IsValid() ? full->GetSize() : source->GetSize());
     // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
     request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;
     SetDetailProbes(request);
@@ -2664,7 +2675,7 @@ bool CDevelopPage::RenderLivePaint(const RECT& rect)
     m_rendering = 1;
     m_renderProcessor->SetRequest(request);
     CDIBPtr out;
-    const CDIBPtr tuned = m_renderProcessor->Apply(out, source, settings);
+    const CDIBPtr tuned = InInputsDepth(m_renderProcessor->Apply(out, source, settings), shown);
     m_rendering = 0;
     if (!tuned.IsValid() || tuned->GetWidth() != part.right - part.left || tuned->GetHeight() != part.bottom - part.top)
         return false;

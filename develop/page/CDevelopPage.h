@@ -254,11 +254,13 @@ public:
     IDevelopPageHost* GetHost() const { return m_host; }
     static std::u16string GetPageTitle();
     /// A preview's request: the page's template (its RAW description) rendering the source, the
-    /// view-sized picture (for a RAW picture the linear copy of its mosaic), at its own size, in
-    /// the input's depth when that has 8 bits a channel. Its zoom is the source's share of the
-    /// picture the full-size render develops (fullSize; the mosaic of a RAW picture), at most 1.
-    static DevelopRequest MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, const CDIBPtr& input,
-                                             SIZE fullSize);
+    /// view-sized picture (for a RAW picture the linear copy of its mosaic), at its own size and
+    /// depth. Its zoom is the source's share of the picture the full-size render develops
+    /// (fullSize; the mosaic of a RAW picture), at most 1.
+    static DevelopRequest MakePreviewRequest(const DevelopRequest& base, const CDIBPtr& source, SIZE fullSize);
+    /// A preview developed from a request of MakePreviewRequest in the depth of the input it was
+    /// rendered for: 8 bits a channel for an input of 8; null when the conversion fails.
+    static CDIBPtr InInputsDepth(const CDIBPtr& developed, const CDIBPtr& input);
 
     // Per image.
     void OnImageUnloaded();

@@ -10,6 +10,7 @@
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "develop/page/DevelopRawSource.h"
+#include "develop/page/DevelopedPicture.h"
 #include "edit/CScreenMessageThingee.h"
 #include "edit/develop/CDevelopSession.h"
 #include "imaging/develop/tune/CameraColourSpec.h"
@@ -331,8 +332,8 @@ struct DecodedMosaicPin {
     SIZE view;
     std::uint64_t preview, proof;
 };
-constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0xde90098a5137aba6ull, 0xe62b566c8497f16full},
-                                                   {130, 86, {64, 42}, 0x72bc38fd7cb7b002ull, 0x5e8a0950f044f14dull}};
+constexpr DecodedMosaicPin kDecodedMosaicPins[] = {{192, 128, {80, 54}, 0xd82742a4401eb365ull, 0xe62b566c8497f16full},
+                                                   {130, 86, {64, 42}, 0x0ae77dfab9459ef4ull, 0x5e8a0950f044f14dull}};
 
 class DevelopRawDecodeTest : public ::testing::Test {
 protected:
@@ -429,7 +430,7 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         int width, height;
         SIZE view;
         std::uint64_t hash;
-    } const cases[] = {{192, 128, {80, 54}, 0xde90098a5137aba6ull}, {130, 86, {64, 42}, 0x72bc38fd7cb7b002ull}};
+    } const cases[] = {{192, 128, {80, 54}, 0xd82742a4401eb365ull}, {130, 86, {64, 42}, 0x0ae77dfab9459ef4ull}};
     const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
@@ -438,8 +439,7 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         ASSERT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(path.string()), raw));
         const CDIBPtr view = MakeRawViewSource(raw, c.view);
         ASSERT_TRUE(view.IsValid());
-        DevelopRequest request =
-            CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture, raw.mosaic->GetSize());
+        DevelopRequest request = CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, raw.mosaic->GetSize());
         request.wantHistograms = 1;
         request.lightingRefresh = 1;
         CDevelopParams settings(1);
@@ -447,7 +447,7 @@ TEST_F(DevelopRawDecodeTest, TheFirstPreviewOfADecodedMosaicKeepsItsPinnedBytes)
         CDevelopProcessor processor;
         processor.SetRequest(request);
         CDIBPtr out;
-        const CDIBPtr shown = processor.Apply(out, view, settings);
+        const CDIBPtr shown = CDevelopPage::InInputsDepth(processor.Apply(out, view, settings), shownPicture);
         ASSERT_TRUE(shown.IsValid());
         EXPECT_EQ(shown->GetWidth(), c.view.cx);
         EXPECT_EQ(shown->GetHeight(), c.view.cy);
@@ -551,11 +551,11 @@ struct GeometryViewPin {
     std::uint64_t preview, viewSource;
 };
 constexpr GeometryViewPin kGeometryViewPins[] = {
-    {"straightened, view half the mosaic", 192, 128, {96, 64}, 2.5, 0, true, {98, 68}, 0x7f36b43390df70aaull,
+    {"straightened, view half the mosaic", 192, 128, {96, 64}, 2.5, 0, true, {98, 68}, 0x9b75da70867dcb83ull,
      0x463d763071186024ull},
-    {"lens distortion, view a third", 195, 129, {65, 43}, 0.0, 30, true, {65, 43}, 0xab8d453a49481baaull,
+    {"lens distortion, view a third", 195, 129, {65, 43}, 0.0, 30, true, {65, 43}, 0x76f73320739a259eull,
      0xfd5bd10b98153d8eull},
-    {"straightened, view of another ratio", 192, 128, {80, 54}, -4.0, 0, false, {83, 59}, 0x64d7d6d287f7e949ull,
+    {"straightened, view of another ratio", 192, 128, {80, 54}, -4.0, 0, false, {83, 59}, 0x08d96f9ff047b13cull,
      0xb75bb076652292a3ull},
 };
 
@@ -622,6 +622,51 @@ TEST_F(DevelopRawDecodeTest, TheFirstViewWithGeometryIsTheSessionsReducedPassAnd
         ASSERT_TRUE(page->RenderFilteredImage(shownPicture, full, nullptr, nullptr));
         EXPECT_TRUE(view == session.GetViewSource({c.view.cx, c.view.cy})); // made once
         EXPECT_EQ(PixelHash(full), c.preview);
+    }
+}
+
+TEST_F(DevelopRawDecodeTest, APreviewAtHalfSizeIsThePictureTheOtherRoadsDevelopAtHalfSize)
+{
+    // Thumbnails, viewers and batch runs develop a RAW wanted at half its size from the mosaic
+    // reduced to that size, at radii scaled to it: Develop mode's preview of that size must be
+    // that very picture, its red eyes and detail work done on the same 16-bit values.
+    orquil::test::EnsureApplication();
+    const std::u16string path = orquil::text::Utf8ToUtf16(WriteDng(192, 128, true).string());
+    struct Case {
+        const char* what;
+        bool detail;
+    } const cases[] = {{"at the RAW defaults", false}, {"with strong sharpening and noise removal", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<CDevelopDlg> sheet = OpenSheetOnNoisyDng(192, 128);
+        CDevelopPage* page = sheet->GetPage();
+        ASSERT_NE(page, nullptr);
+        if (c.detail) {
+            CDevelopParams settings(1);
+            page->GetDevelopSettings(settings);
+            settings.Sharpening.Active = 1;
+            settings.Sharpening.Amount = 200;
+            settings.Sharpening.Radius = 3;
+            settings.NoiseReduction.Active = 1;
+            settings.NoiseReduction.Luma = 60;
+            settings.NoiseReduction.Color = 60;
+            page->SetDevelopSettings(settings, nullptr);
+        }
+        CDIBPtr preview;
+        ASSERT_TRUE(page->RenderFilteredImage(CDIBFactory::Acquire()->GetDIB(96, 64, 24), preview, nullptr, nullptr));
+        ASSERT_EQ(preview->GetBitCount(), 24);
+
+        DevelopedPictureJob job;
+        ASSERT_TRUE(DecodeCameraData(path, job.raw));
+        page->GetXMLParameterString(job.settings);
+        job.scale = 0.5;
+        CDIBPtr elsewhere = RenderDevelopedPicture(job);
+        ASSERT_TRUE(elsewhere.IsValid());
+        if (elsewhere->GetBitCount() == 64)
+            elsewhere = Convert48To24(elsewhere, nullptr, nullptr);
+        ASSERT_EQ(elsewhere->GetWidth(), preview->GetWidth());
+        ASSERT_EQ(elsewhere->GetHeight(), preview->GetHeight());
+        EXPECT_EQ(PixelHash(preview), PixelHash(elsewhere));
     }
 }
 
@@ -712,7 +757,6 @@ TEST_F(DevelopRawDecodeTest, AProcessorThatRenderedBeforeGivesAFreshProcessorsBy
     // A processor kept from render to render (as the page keeps its own) must give what a new
     // one gives: for new settings on the same view, and for another picture of that size once
     // its caches are reset.
-    const CDIBPtr shownPicture = CDIBFactory::Acquire()->GetDIB(1, 1, 24);
     const SIZE viewSize{80, 54};
     auto viewOf = [&](int width, int height, DevelopRawSource& raw) {
         EXPECT_TRUE(DecodeCameraData(orquil::text::Utf8ToUtf16(WriteDng(width, height, true).string()), raw));
@@ -724,8 +768,7 @@ TEST_F(DevelopRawDecodeTest, AProcessorThatRenderedBeforeGivesAFreshProcessorsBy
     ASSERT_TRUE(firstView.IsValid() && secondView.IsValid());
     ASSERT_EQ(secondView->GetWidth(), viewSize.cx);
     auto render = [&](CDevelopProcessor& processor, const DevelopRawSource& raw, const CDIBPtr& view, double exposure) {
-        processor.SetRequest(
-            CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, shownPicture, raw.mosaic->GetSize()));
+        processor.SetRequest(CDevelopPage::MakePreviewRequest(MakeRawRequestTemplate(raw), view, raw.mosaic->GetSize()));
         CDevelopParams settings(1);
         settings.WhiteBalance.AsShot = 1;
         settings.Exposure.Active = 1;
@@ -1032,7 +1075,10 @@ TEST_F(DevelopPageRawTest, PreviewsDevelopALinearCopyOfTheMosaicAndTheProofTheMo
         EXPECT_EQ(m_last.viewSource->GetBitCount(), 64);
         EXPECT_EQ(m_last.viewSource->GetWidth(), c.source.cx);
         EXPECT_EQ(m_last.viewSource->GetHeight(), c.source.cy);
-        EXPECT_EQ(m_last.convertTo8Bit, 1);
+        // The chain keeps the source's 16 bits, as the proof's does; the page brings its result
+        // to the input's 8.
+        EXPECT_EQ(m_last.convertTo8Bit, 0);
+        EXPECT_EQ(output->GetBitCount(), 24);
 
         m_page->GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
         int complete = -1;
