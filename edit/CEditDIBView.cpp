@@ -256,6 +256,15 @@ RECT CEditDIBView::GetVisibleImageRect() const
     return visible;
 }
 
+void CEditDIBView::ScrollBy(int dx, int dy)
+{
+    const POINT before = GetScrollPosition();
+    CLayerView::ScrollBy(dx, dy);
+    const POINT after = GetScrollPosition();
+    if ((after.x != before.x || after.y != before.y) && onScrolled)
+        onScrolled();
+}
+
 void CEditDIBView::SetZoom(int numerator, int denominator)
 {
     // A numerator of 0 would divide by zero further on.

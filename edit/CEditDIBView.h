@@ -70,6 +70,9 @@ public:
 
     /// Called after every change of the fitted zoom (a resize), so the session re-renders.
     std::function<void()> onViewChanged;
+    /// Called after the part of the picture in view moved (scroll bars, a drag, the navigator).
+    std::function<void()> onScrolled;
+    void ScrollBy(int dx, int dy) override;
     /// Called after every new picture or preview over it, whoever puts it in (the tab manager's
     /// histogram follows it).
     std::function<void()> onImageSet;

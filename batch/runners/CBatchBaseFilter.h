@@ -44,6 +44,9 @@ public:
     virtual SIZE GetOutputSize(SIZE size, const CBatchProOperation*) const { return size; }
     /// Drops values worked out for the last picture (the local contrast runner keeps some).
     virtual void ClearCache() {}
+    /// Whether a pixel of the result depends only on the input near it, so that a preview can
+    /// run the operation on the part of the picture in view alone.
+    virtual bool WorksOnVisibleArea() const { return false; }
 };
 
 class CBatchFilterThru : public CBatchBaseFilter {
@@ -105,6 +108,7 @@ class CBatchFilterNoiseRemoval : public CBatchBaseFilter {
 public:
     int Apply(const CDIBPtr& input, CDIBPtr& output, const BatchApplyContext& context,
               CBatchProOperation* settings) override;
+    bool WorksOnVisibleArea() const override { return true; }
 };
 
 class CBatchFilterSharpness : public CBatchBaseFilter {
@@ -113,6 +117,7 @@ public:
     ~CBatchFilterSharpness() override;
     int Apply(const CDIBPtr& input, CDIBPtr& output, const BatchApplyContext& context,
               CBatchProOperation* settings) override;
+    bool WorksOnVisibleArea() const override { return true; }
     /// The radius handed to the unsharp mask for the last call (tests read it).
     float GetLastRadius() const { return m_lastRadius; }
 

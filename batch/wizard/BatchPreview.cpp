@@ -5,13 +5,17 @@
 #include "batch/engine/BatchEngine.h"
 #include "batch/runners/CBatchFilterLCE.h"
 #include "batch/settings/BatchProfile.h"
+#include "edit/ViewTabShared.h"
 #include "imageio/Image.h"
+#include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CImageFilter.h"
 #include "imaging/CResample.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "platform/base/WinMath.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <pthread.h>
 
@@ -22,6 +26,22 @@ constexpr int kPreviewRgb8 = 40; // 24-bit RGB
 template <class T> std::unique_ptr<CBatchProOperation> CopyOf(const CBatchProOperation* operation)
 {
     return std::make_unique<T>(*static_cast<const T*>(operation));
+}
+
+/// The picture at the size through the one resampler; the picture itself at its own size.
+CDIBPtr ScaledForPreview(const CDIBPtr& image, SIZE size, ImagingProgress progress, void* user)
+{
+    if (!image.IsValid() || (image->GetWidth() == size.cx && image->GetHeight() == size.cy))
+        return image;
+    CResample resample;
+    CResampleParams params;
+    params.targetSize = size;
+    params.filterId = 1;
+    params.progress = progress;
+    params.progressUser = user;
+    CDIBPtr out;
+    resample.Apply(out, image, params);
+    return out;
 }
 
 /// The picture reduced to fit a square of the largest side, as 24-bit RGB.
@@ -37,16 +57,51 @@ CDIBPtr FitForPreview(const CDIBPtr& image, int largest, ImagingProgress progres
     if (width <= largest && height <= largest)
         return rgb;
     const double scale = std::min(static_cast<double>(largest) / width, static_cast<double>(largest) / height);
-    CResample resample;
-    CResampleParams params;
-    params.targetSize = SIZE{std::max(1, static_cast<int>(width * scale + 0.5)),
-                             std::max(1, static_cast<int>(height * scale + 0.5))};
-    params.filterId = 1;
-    params.progress = progress;
-    params.progressUser = user;
-    CDIBPtr out;
-    resample.Apply(out, rgb, params);
-    return out;
+    return ScaledForPreview(
+        rgb,
+        SIZE{std::max(1, static_cast<int>(width * scale + 0.5)), std::max(1, static_cast<int>(height * scale + 0.5))},
+        progress, user);
+}
+
+SIZE PictureSizeOf(const CDIBPtr& image)
+{
+    return image.IsValid() ? SIZE{image->GetWidth(), image->GetHeight()} : SIZE{0, 0};
+}
+
+/// A size in the file's own pixels at the scale of the decoded picture.
+SIZE AtDecodedScale(SIZE size, SIZE native, SIZE decoded)
+{
+    if (native.cx <= 0 || native.cy <= 0 || (native.cx == decoded.cx && native.cy == decoded.cy))
+        return size;
+    return SIZE{std::max<LONG>(1, static_cast<LONG>(std::lround(double(size.cx) * decoded.cx / native.cx))),
+                std::max<LONG>(1, static_cast<LONG>(std::lround(double(size.cy) * decoded.cy / native.cy)))};
+}
+
+/// The part of a picture that shows the frame's visible rectangle, one pixel more to the right
+/// and downwards unless it reaches the edge already, clipped to the picture.
+RECT VisiblePartOf(const RECT& visible, SIZE frame, SIZE picture)
+{
+    const double sx = frame.cx > 0 ? double(picture.cx) / frame.cx : 1.0;
+    const double sy = frame.cy > 0 ? double(picture.cy) / frame.cy : 1.0;
+    RECT part{static_cast<LONG>(std::floor(visible.left * sx)), static_cast<LONG>(std::floor(visible.top * sy)),
+              static_cast<LONG>(std::ceil(visible.right * sx)), static_cast<LONG>(std::ceil(visible.bottom * sy))};
+    part.right += part.right < picture.cx ? 1 : 0;
+    part.bottom += part.bottom < picture.cy ? 1 : 0;
+    part.left = std::clamp<LONG>(part.left, 0, picture.cx);
+    part.top = std::clamp<LONG>(part.top, 0, picture.cy);
+    part.right = std::clamp<LONG>(part.right, part.left, picture.cx);
+    part.bottom = std::clamp<LONG>(part.bottom, part.top, picture.cy);
+    return part;
+}
+
+/// A rectangle of a picture in the pixels of the frame it stands for.
+RECT PlacedInFrame(const RECT& part, SIZE picture, SIZE frame)
+{
+    if (picture.cx <= 0 || picture.cy <= 0)
+        return RECT{0, 0, frame.cx, frame.cy};
+    auto x = [&](LONG v) { return static_cast<LONG>(std::lround(double(v) * frame.cx / picture.cx)); };
+    auto y = [&](LONG v) { return static_cast<LONG>(std::lround(double(v) * frame.cy / picture.cy)); };
+    return RECT{x(part.left), y(part.top), x(part.right), y(part.bottom)};
 }
 
 } // namespace
@@ -101,6 +156,7 @@ struct BatchPreview::Job {
     COptions* options = nullptr;
     std::unique_ptr<BatchPreviewSnapshot> settings;
     int operation = kSource;
+    BatchPreviewViewport viewport;
     BatchPreview* preview = nullptr;
 };
 
@@ -120,7 +176,7 @@ BatchPreview::BatchPreview(int largestSide) : m_runners(std::make_unique<BatchEn
 BatchPreview::~BatchPreview() { Stop(); }
 
 void BatchPreview::Request(const std::u16string& path, const BatchProfile& profile, int operation,
-                           const DirEntryRefCountPtr& entry, COptions* options)
+                           const DirEntryRefCountPtr& entry, COptions* options, const BatchPreviewViewport& viewport)
 {
     if (m_inactive)
         return;
@@ -130,6 +186,7 @@ void BatchPreview::Request(const std::u16string& path, const BatchProfile& profi
     job->options = options;
     job->settings = std::make_unique<BatchPreviewSnapshot>(profile);
     job->operation = operation;
+    job->viewport = viewport;
     job->preview = this;
     m_next = job;
     // A render under way stops at its next progress call: its settings are old.
@@ -189,6 +246,7 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         }
     }
     if (!source.IsValid()) {
+        ++m_decodes;
         try {
             // The run's own road: a camera RAW file decodes as it was developed.
             const std::unique_ptr<Image> opened = CImageOperationHelper::OpenSourceDocument(job->entry, job->path);
@@ -211,48 +269,143 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         m_sourcePath = job->path;
         m_source = source;
         m_sourceSize = fullSize;
+        m_reduced = CDIBPtr();
+        m_reducedFrom = CDIBPtr();
         // A new picture has local contrast values of its own.
         m_runners->GetRunnerForOperation(BatchProfile::LCE)->ClearCache();
     }
+    const SIZE decodedSize = PictureSizeOf(source);
+    if (fullSize.cx <= 0 || fullSize.cy <= 0)
+        fullSize = decodedSize;
+    BatchPreviewViewport viewport = job->viewport;
+    if (viewport.fitRoom.cx > 0 && viewport.fitRoom.cy > 0 && source.IsValid()) {
+        // Fitted: the zoom that fits the first view's picture, as the views will take it, known
+        // from the sizes alone before any operation runs.
+        SIZE shown = fullSize;
+        const int before = job->operation == kAll      ? BatchProfile::OPERATION_COUNT
+                           : job->operation == kSource ? 0
+                                                       : job->operation;
+        for (int i = 0; i < before; ++i) {
+            const CBatchProOperation* settings = job->settings->operations[static_cast<std::size_t>(i)].get();
+            if (settings->Activated)
+                shown = m_runners->GetRunnerForOperation(i)->GetOutputSize(shown, settings);
+        }
+        const SIZE frame = AtDecodedScale(shown, fullSize, decodedSize);
+        viewport.zoomNumerator = std::max(
+            1, static_cast<int>(FitZoomFactor(viewport.fitRoom.cx, viewport.fitRoom.cy, frame.cx, frame.cy, 3) * 100));
+        viewport.zoomDenominator = 100;
+        viewport.visible = RECT{0, 0, 0, 0};
+    }
+    // Below a zoom of 1 the chain runs on the picture as small as the views show it, reduced once
+    // per zoom.
+    const int zoomN = std::max(1, viewport.zoomNumerator);
+    const int zoomD = std::max(1, viewport.zoomDenominator);
+    CDIBPtr work = source;
+    if (source.IsValid() && zoomN < zoomD) {
+        const SIZE target{std::max(1, MulDiv(decodedSize.cx, zoomN, zoomD)),
+                          std::max(1, MulDiv(decodedSize.cy, zoomN, zoomD))};
+        {
+            std::lock_guard guard(m_sourceLock);
+            if (m_reducedFrom == source && m_reduced.IsValid() && m_reduced->GetWidth() == target.cx &&
+                m_reduced->GetHeight() == target.cy)
+                work = m_reduced;
+        }
+        if (work == source) {
+            const CDIBPtr reduced = ScaledForPreview(source, target, &BatchPreview::Progress, this);
+            if (stopped()) {
+                ++m_stopped;
+                return;
+            }
+            if (reduced.IsValid()) {
+                work = reduced;
+                std::lock_guard guard(m_sourceLock);
+                m_reduced = reduced;
+                m_reducedFrom = source;
+            }
+        }
+    }
     // The reduced preview stands for the whole picture: its size is tracked through the chain at
     // the picture's scale, as the engine tracks it, so overlays land where the run puts them.
-    SIZE tracked = fullSize.cx > 0 && fullSize.cy > 0 ? fullSize
-                   : source.IsValid()                 ? SIZE{source->GetWidth(), source->GetHeight()}
-                                                      : SIZE{0, 0};
+    SIZE tracked = fullSize;
     const SIZE largest{m_largest, m_largest};
+    const bool resizing = job->settings->operations[BatchProfile::RESIZE]->Activated != 0;
+    const RECT& visible = viewport.visible;
+    const bool partView = visible.right > visible.left && visible.bottom > visible.top;
     // Table order: noise removal before sharpening.
     const int last = job->operation == kAll ? BatchProfile::OPERATION_COUNT - 1 : job->operation;
-    CDIBPtr input = source;
-    CDIBPtr result = source;
+    CDIBPtr input = work;
+    CDIBPtr result = work;
     SIZE inputSize{0, 0};
-    for (int i = 0; source.IsValid() && i <= last && i < BatchProfile::OPERATION_COUNT; ++i) {
+    SIZE inputTracked = tracked;
+    RECT part{0, 0, 0, 0};
+    bool partial = false;
+    for (int i = 0; work.IsValid() && i <= last && i < BatchProfile::OPERATION_COUNT; ++i) {
         CBatchProOperation* settings = job->settings->operations[static_cast<std::size_t>(i)].get();
         if (i == job->operation) {
             input = result;
             inputSize = tracked;
+            inputTracked = tracked;
         }
         if (!settings->Activated)
             continue;
         BatchApplyContext context;
+        // The picture's scale against the file: sizes that count in the file's pixels shrink with it.
+        context.scaleNumerator = std::max<LONG>(1, PictureSizeOf(result).cx);
+        context.scaleDenominator = std::max<LONG>(1, tracked.cx);
         context.reference = tracked;
         context.maximum = &largest;
         context.progress = &BatchPreview::Progress;
         context.progressUser = this;
         context.entry = job->entry;
         context.options = job->options;
-        CDIBPtr out;
         CBatchBaseFilter* runner = m_runners->GetRunnerForOperation(i);
-        if (runner->Apply(result, out, context, settings) == 1 && out.IsValid()) {
+        CDIBPtr from = result;
+        // Filters whose pixels depend on their neighbours alone run on the part in view only.
+        if (i == job->operation && partView && !resizing && runner->WorksOnVisibleArea()) {
+            const SIZE shown = PictureSizeOf(result);
+            const RECT cut = VisiblePartOf(visible, AtDecodedScale(tracked, fullSize, decodedSize), shown);
+            if (cut.right > cut.left && cut.bottom > cut.top &&
+                (cut.left > 0 || cut.top > 0 || cut.right < shown.cx || cut.bottom < shown.cy)) {
+                CCrop crop;
+                CCropParams params;
+                params.rect = cut;
+                params.progress = &BatchPreview::Progress;
+                params.progressUser = this;
+                CDIBPtr piece;
+                crop.Apply(piece, result, params);
+                if (piece.IsValid()) {
+                    from = piece;
+                    part = cut;
+                    partial = true;
+                }
+            }
+        }
+        CDIBPtr out;
+        if (runner->Apply(from, out, context, settings) == 1 && out.IsValid()) {
             result = out;
             tracked = runner->GetOutputSize(tracked, settings);
+        } else if (partial) {
+            partial = false; // the whole input stands for the result
         }
         if (stopped()) {
             ++m_stopped;
             return;
         }
     }
-    if (job->operation == kSource)
-        input = source;
+    if (job->operation == kSource) {
+        input = work;
+        inputTracked = fullSize;
+    }
+    // At the decoded picture's scale the views' pixels are the rendered ones; below it the
+    // rendered pictures stand for pictures of the decoded scale.
+    const SIZE inputShown =
+        work == source && input.IsValid() ? PictureSizeOf(input) : AtDecodedScale(inputTracked, fullSize, decodedSize);
+    const SIZE resultShown = partial                              ? inputShown
+                             : work == source && result.IsValid() ? PictureSizeOf(result)
+                                                                  : AtDecodedScale(tracked, fullSize, decodedSize);
+    const RECT placement =
+        partial ? PlacedInFrame(part, PictureSizeOf(input), inputShown) : RECT{0, 0, resultShown.cx, resultShown.cy};
+    const SIZE shownPicture = job->operation == kAll ? tracked : inputTracked;
     QImage inputView = PreviewImageOf(input);
     QImage resultView = job->operation == kSource ? QImage() : PreviewImageOf(result);
     if (stopped()) {
@@ -265,9 +418,14 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
     QMetaObject::invokeMethod(
         this,
         [this, inputView = std::move(inputView), resultView = std::move(resultView), lceAuto, inputSize,
-         operation = job->operation]() mutable {
+         operation = job->operation, inputShown, resultShown, placement, shownPicture, viewport]() mutable {
             m_input = std::move(inputView);
             m_result = std::move(resultView);
+            m_inputFrame = m_input.isNull() ? SIZE{0, 0} : inputShown;
+            m_resultFrame = m_result.isNull() ? SIZE{0, 0} : resultShown;
+            m_resultPlacement = m_result.isNull() ? RECT{0, 0, 0, 0} : placement;
+            m_shownPicture = m_input.isNull() ? SIZE{0, 0} : shownPicture;
+            m_renderedViewport = viewport;
             if (inputSize.cx > 0 && inputSize.cy > 0) {
                 m_inputOperation = operation;
                 m_operationInput = inputSize;
@@ -278,6 +436,14 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
                 onRendered();
         },
         Qt::QueuedConnection);
+}
+
+bool BatchPreview::WorksOnVisibleArea(int operation) const
+{
+    if (operation < 0 || operation >= BatchProfile::OPERATION_COUNT)
+        return false;
+    const CBatchBaseFilter* runner = m_runners->GetRunnerForOperation(operation);
+    return runner != nullptr && runner->WorksOnVisibleArea();
 }
 
 void BatchPreview::Stop()

@@ -34,6 +34,17 @@ struct BatchPreviewSnapshot {
 
 class CBatchLCE;
 
+/// How the views show the picture: their zoom over the picture as decoded, and the part of it in
+/// view (the views' picture pixels, right and bottom exclusive; empty for all of it).
+struct BatchPreviewViewport {
+    int zoomNumerator = 1;
+    int zoomDenominator = 1;
+    RECT visible{0, 0, 0, 0};
+    /// While the views fit the picture, the size of the view it is fitted into: the zoom is then
+    /// the one that fits the picture the first view shows (worked out once the file is decoded).
+    SIZE fitRoom{0, 0};
+};
+
 class BatchPreview : public QObject {
 public:
     /// What is shown: the source (-1), all active operations (-2), or one operation's input
@@ -42,21 +53,47 @@ public:
     static constexpr int kAll = -2;
 
     /// The largest side a preview is decoded to.
-    explicit BatchPreview(int largestSide = 1024);
+    explicit BatchPreview(int largestSide = 2048);
     ~BatchPreview() override;
 
     /// A render of the file for the operation with the settings as they are now; the last of a
     /// burst of requests is the one rendered.
     /// The entry and options fill in the text overlay's metadata fields as the run does; without
     /// an entry the text is drawn as typed.
+    /// Below a zoom of 1 the operations run on the picture reduced by the zoom; operations whose
+    /// runner works on the visible area alone run on the part in view. A file is decoded once:
+    /// later requests for it, at any zoom, start again from the picture kept.
     void Request(const std::u16string& path, const BatchProfile& profile, int operation,
-                 const DirEntryRefCountPtr& entry = {}, COptions* options = nullptr);
+                 const DirEntryRefCountPtr& entry = {}, COptions* options = nullptr,
+                 const BatchPreviewViewport& viewport = {});
     /// Ends a running render and waits for its thread; later requests are ignored.
     void Stop();
 
-    /// The views: the operation's input and its result (the source alone shows in the first).
+    /// The views: the operation's input and its result (the source alone shows in the first), as
+    /// rendered: reduced by the zoom below 1, the result only of the part in view for an operation
+    /// that works on the visible area.
     const QImage& InputView() const { return m_input; }
     const QImage& ResultView() const { return m_result; }
+    /// The size of each view's picture at the decoded picture's scale (the pixels the views'
+    /// zoom and the pointer count in), and where in it the rendered result belongs.
+    SIZE InputFrame() const { return m_inputFrame; }
+    SIZE ResultFrame() const { return m_resultFrame; }
+    RECT ResultPlacement() const { return m_resultPlacement; }
+    /// The decoded picture of the last file (at most the largest side), kept between renders.
+    CDIBPtr DecodedSource()
+    {
+        std::lock_guard guard(m_sourceLock);
+        return m_source;
+    }
+    /// Whether the operation's runner runs on the part of the picture in view alone.
+    bool WorksOnVisibleArea(int operation) const;
+    /// The zoom and the part in view of the last finished render.
+    const BatchPreviewViewport& RenderedViewport() const { return m_renderedViewport; }
+    /// Files decoded so far (each at most once until another file is asked for).
+    int Decodes() const { return m_decodes.load(); }
+    /// The size, in the file's own pixels, of the picture the first view shows: the same for
+    /// every zoom.
+    SIZE ShownPictureSize() const { return m_shownPicture; }
     /// The last decoded picture's own size; 0 x 0 before the first.
     SIZE SourceSize()
     {
@@ -103,6 +140,7 @@ private:
     std::atomic<bool> m_done{true};
     std::atomic<int> m_stopped{0};
     std::atomic<int> m_percent{0};
+    std::atomic<int> m_decodes{0};
     std::shared_ptr<Job> m_next;
     int m_finished = 0;
     std::shared_ptr<const CBatchLCE> m_lceAuto;
@@ -113,8 +151,16 @@ private:
     CDIBPtr m_source;
     /// The decoded picture's own size: the runners place overlays in it, not in the reduced one.
     SIZE m_sourceSize{0, 0};
+    // The source reduced for the last zoom below 1, for the next render at that zoom.
+    CDIBPtr m_reduced;
+    CDIBPtr m_reducedFrom;
     QImage m_input;
     QImage m_result;
+    SIZE m_inputFrame{0, 0};
+    SIZE m_resultFrame{0, 0};
+    RECT m_resultPlacement{0, 0, 0, 0};
+    SIZE m_shownPicture{0, 0};
+    BatchPreviewViewport m_renderedViewport;
     int m_inputOperation = kSource;
     SIZE m_operationInput{0, 0};
 };

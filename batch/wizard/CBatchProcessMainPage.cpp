@@ -16,6 +16,7 @@
 #include "edit/CEditDIBView.h"
 #include "edit/drawing/DIBSurface.h"
 #include "filemodel/CDirEntry.h"
+#include "imaging/CDIB.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/Image.h"
 #include "platform/lang/LanguageBundle.h"
@@ -160,8 +161,9 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
             return OnViewMouse(number, message, point);
         };
     // The resize comparison is drawn for the result view's size and zoom: it follows them, once
-    // the change is over.
+    // the change is over. The pictures follow the views' zoom and the part in view.
     m_viewStrip->GetView(1)->onViewChanged = [this] {
+        QueueFollowView();
         if (m_currentPage != BatchProfile::RESIZE || m_redrawQueued)
             return;
         m_redrawQueued = true;
@@ -174,10 +176,15 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
             },
             Qt::QueuedConnection);
     };
+    m_viewStrip->GetView(0)->onViewChanged = [this] { QueueFollowView(); };
+    for (int number = 0; number < 2; ++number)
+        m_viewStrip->GetView(number)->onScrolled = [this] { QueueFollowView(); };
     opLayout->addWidget(frame, 3);
-    m_preview = std::make_unique<BatchPreview>(512);
+    m_preview = std::make_unique<BatchPreview>(2048);
     m_preview->onRendered = [this] {
         ShowViews();
+        // The view may have moved on while the render ran.
+        QueueFollowView();
         HandOperationInputSize();
         // The curves tab draws the histogram of the picture shown.
         if (auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(CurrentSettingsPage()))
@@ -655,9 +662,150 @@ void CBatchProcessMainPage::RequestRender()
             if (auto* lce = dynamic_cast<CDialogBatchLCE*>(page.get()))
                 lce->OnPreviewSourceChanged();
     }
+    BatchPreviewViewport viewport = CurrentViewport();
+    // Fitted, the zoom follows the picture: its size may change with this render. A first
+    // picture is fitted too.
+    if (const CEditDIBView* shown = m_viewStrip->GetCurrentView();
+        (m_viewStrip->GetZoomMode() == 1 || m_shownSize.isEmpty()) && shown != nullptr && shown->width() > 0 &&
+        shown->height() > 0)
+        viewport.fitRoom = SIZE{shown->width(), shown->height()};
     // The text overlay's fields are filled in for the file shown, as the run fills them in.
     m_preview->Request(path, m_context.Profile(), row < 0 ? BatchPreview::kAll : RowValue(row), PreviewEntry(),
-                       m_context.host.options);
+                       m_context.host.options, viewport);
+}
+
+BatchPreviewViewport CBatchProcessMainPage::CurrentViewport() const
+{
+    // The resize comparison is a picture of its own: the input's view counts.
+    CEditDIBView* view = m_viewStrip->GetCurrentView();
+    if (view == nullptr || !view->GetImage().IsValid() ||
+        (view == m_viewStrip->GetView(1) && m_currentPage == BatchProfile::RESIZE))
+        view = m_viewStrip->GetView(0);
+    BatchPreviewViewport viewport;
+    view->GetZoom(viewport.zoomNumerator, viewport.zoomDenominator);
+    if (view->GetImage().IsValid())
+        viewport.visible = view->GetVisibleImageRect();
+    return viewport;
+}
+
+void CBatchProcessMainPage::QueueFollowView()
+{
+    if (m_followQueued)
+        return;
+    m_followQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followQueued = false;
+            FollowView();
+        },
+        Qt::QueuedConnection);
+}
+
+void CBatchProcessMainPage::FollowView()
+{
+    // A render under way or asked for is followed by another look once it is shown.
+    if (PreviewPath().empty() || m_preview->IsRendering() || m_preview->StartTimer().isActive() ||
+        m_preview->Finished() == 0)
+        return;
+    const BatchPreviewViewport now = CurrentViewport();
+    const BatchPreviewViewport& rendered = m_preview->RenderedViewport();
+    // At a zoom of 1 or more the picture is rendered at its decoded scale whatever the zoom.
+    auto scale = [](const BatchPreviewViewport& v) {
+        return std::min(1.0, double(std::max(1, v.zoomNumerator)) / std::max(1, v.zoomDenominator));
+    };
+    if (scale(now) != scale(rendered)) {
+        RequestRender();
+        return;
+    }
+    const BatchProfile& profile = m_context.Profile();
+    const CBatchProOperation* shown = OperationOf(m_context.Profile(), m_shownValue);
+    if (shown == nullptr || shown->Activated == 0 || profile.Resize.Activated != 0 ||
+        !m_preview->WorksOnVisibleArea(m_shownValue))
+        return;
+    // Only a part that has not been rendered yet calls for another render.
+    const RECT done = m_preview->ResultPlacement();
+    const RECT& v = now.visible;
+    if (v.right <= v.left || v.bottom <= v.top ||
+        (v.left >= done.left && v.top >= done.top && v.right <= done.right && v.bottom <= done.bottom))
+        return;
+    RequestRender();
+}
+
+bool CBatchProcessMainPage::RenderedPlace(int view, QSize& rendered, RECT& place) const
+{
+    const bool result = view == 1 || (m_shownValue < 0 && !m_preview->ResultView().isNull());
+    rendered = (result ? m_preview->ResultView() : m_preview->InputView()).size();
+    place = result ? m_preview->ResultPlacement() : RECT{0, 0, m_preview->InputFrame().cx, m_preview->InputFrame().cy};
+    return !rendered.isEmpty() && place.right > place.left && place.bottom > place.top;
+}
+
+double CBatchProcessMainPage::RenderedScale(int view) const
+{
+    QSize rendered;
+    RECT place{};
+    return RenderedPlace(view, rendered, place) ? double(rendered.width()) / (place.right - place.left) : 1.0;
+}
+
+POINT CBatchProcessMainPage::RenderedPoint(int view, POINT point) const
+{
+    QSize rendered;
+    RECT place{};
+    if (!RenderedPlace(view, rendered, place))
+        return point;
+    // A view pixel is smaller than a rendered one: the rendered pixel under its far edge, so that
+    // each screen pixel, which the view's pixels truncate, reaches the rendered pixel it shows.
+    const double sx = double(rendered.width()) / (place.right - place.left);
+    const double sy = double(rendered.height()) / (place.bottom - place.top);
+    return POINT{static_cast<LONG>(std::floor((point.x - place.left + 1) * sx - 1e-9)),
+                 static_cast<LONG>(std::floor((point.y - place.top + 1) * sy - 1e-9))};
+}
+
+void CBatchProcessMainPage::ShowInView(int view, const QImage& shown, const QImage& rendered, SIZE frame,
+                                       const RECT& placement)
+{
+    CEditDIBView* target = m_viewStrip->GetView(view);
+    auto setImage = [&](const CDIBPtr& image) {
+        if (view == 0)
+            m_viewStrip->SetFirstImage(image);
+        else
+            m_viewStrip->SetSecondImage(image);
+    };
+    if (shown.isNull() || frame.cx <= 0 || frame.cy <= 0) {
+        target->SetSecondaryImage(CDIBPtr());
+        target->SetPreviewPlacement(RECT{0, 0, 0, 0});
+        setImage(shown.isNull() ? CDIBPtr() : drawing::LayerToDIB(shown));
+        m_viewBase[view] = CDIBPtr();
+        return;
+    }
+    if (shown.width() == frame.cx && shown.height() == frame.cy && placement.left == 0 && placement.top == 0 &&
+        placement.right == frame.cx && placement.bottom == frame.cy) {
+        // At the decoded scale the rendered picture is the view's picture.
+        target->SetSecondaryImage(CDIBPtr());
+        target->SetPreviewPlacement(RECT{0, 0, 0, 0});
+        setImage(drawing::LayerToDIB(shown));
+        m_viewBase[view] = CDIBPtr();
+        return;
+    }
+    // Reduced, or a part only: the view's picture has the decoded scale, and the rendered
+    // picture is drawn at its place over it. The decoded picture serves while the size is its
+    // own; another size (after a crop or a turn) is the rendered picture enlarged.
+    const CDIBPtr decoded = m_preview->DecodedSource();
+    CDIBPtr base;
+    if (decoded.IsValid() && decoded->GetWidth() == frame.cx && decoded->GetHeight() == frame.cy)
+        base = decoded;
+    else if (m_viewBase[view].IsValid() && m_viewBaseKey[view] == rendered.cacheKey() &&
+             m_viewBase[view]->GetWidth() == frame.cx && m_viewBase[view]->GetHeight() == frame.cy)
+        base = m_viewBase[view];
+    else
+        base = drawing::LayerToDIB(
+            rendered.scaled(QSize(frame.cx, frame.cy), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_viewBaseKey[view] = rendered.cacheKey();
+    target->SetPreviewPlacement(placement);
+    target->SetSecondaryImage(drawing::LayerToDIB(shown));
+    if (!(base == target->GetImage()))
+        setImage(base);
+    m_viewBase[view] = base;
 }
 
 void CBatchProcessMainPage::ShowViews()
@@ -676,20 +824,34 @@ void CBatchProcessMainPage::ShowViews()
             mixer->SetPreviewInput(input);
         }
     // The source alone, or the result of all operations, in the one tab.
-    const QImage first = m_shownValue < 0 ? (result.isNull() ? input : result) : DecorateInput(input);
-    m_viewStrip->SetFirstImage(first.isNull() ? CDIBPtr() : drawing::LayerToDIB(first));
-    // A new picture size starts whole in view; the same size keeps the zoom the user chose.
-    if (!first.isNull() && first.size() != m_shownSize) {
-        m_shownSize = first.size();
+    const bool firstIsResult = m_shownValue < 0 && !result.isNull();
+    const QImage first = m_shownValue < 0 ? (firstIsResult ? result : input) : DecorateInput(input);
+    const SIZE firstFrame = firstIsResult ? m_preview->ResultFrame() : m_preview->InputFrame();
+    ShowInView(0, first, firstIsResult ? result : input, firstFrame,
+               firstIsResult ? m_preview->ResultPlacement() : RECT{0, 0, firstFrame.cx, firstFrame.cy});
+    // A new picture size starts whole in view; the same size keeps the zoom the user chose. The
+    // size counts in the file's pixels, the same at every zoom.
+    const SIZE picture = m_preview->ShownPictureSize();
+    if (!first.isNull() && QSize(picture.cx, picture.cy) != m_shownSize) {
+        m_shownSize = QSize(picture.cx, picture.cy);
         m_viewStrip->ZoomToFit();
     }
     // After the zoom: the resize comparison is drawn for the view at its zoom.
     const QImage second = m_shownValue < 0 ? QImage() : DecorateResult(result);
-    m_viewStrip->SetSecondImage(second.isNull() ? CDIBPtr() : drawing::LayerToDIB(second));
+    if (m_currentPage == BatchProfile::RESIZE && !second.isNull() && second.size() != result.size())
+        ShowInView(1, second, second, SIZE{second.width(), second.height()},
+                   RECT{0, 0, second.width(), second.height()});
+    else
+        ShowInView(1, second, result, m_preview->ResultFrame(), m_preview->ResultPlacement());
 }
 
 void CBatchProcessMainPage::ClearViews()
 {
+    for (int view = 0; view < 2; ++view) {
+        m_viewStrip->GetView(view)->SetSecondaryImage(CDIBPtr());
+        m_viewStrip->GetView(view)->SetPreviewPlacement(RECT{0, 0, 0, 0});
+        m_viewBase[view] = CDIBPtr();
+    }
     m_viewStrip->SetFirstImage(CDIBPtr());
     m_viewStrip->SetSecondImage(CDIBPtr());
     m_shownSize = QSize();
@@ -859,6 +1021,9 @@ void CBatchProcessMainPage::ShowPickCursor(bool picking)
 
 bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
 {
+    // The views count in the decoded picture's pixels; the tools in those of the picture
+    // rendered for the view.
+    point = RenderedPoint(view, point);
     // The exposure levels' picks take the colour under a click on either view.
     if (m_currentPage == BatchProfile::EXPOSURE) {
         auto* exposure = dynamic_cast<CDialogBatchProcessExposure*>(CurrentSettingsPage());
@@ -931,7 +1096,7 @@ bool CBatchProcessMainPage::OnViewMouse(int view, UINT message, POINT point)
     // The box's edges are taken a few screen pixels around its frame, at any zoom.
     int n = 1, d = 1;
     m_viewStrip->GetView(1)->GetZoom(n, d);
-    const int reach = std::max(2, static_cast<int>(std::lround(4.0 * d / std::max(1, n))));
+    const int reach = std::max(2, static_cast<int>(std::lround(4.0 * d / std::max(1, n) * RenderedScale(1))));
     CEditDIBView* result = m_viewStrip->GetView(1);
     switch (message) {
     case WM_LBUTTONDOWN: return inside && tool.Press(point, reach);

@@ -1,10 +1,11 @@
 #pragma once
 // The four pages of the batch-process wizard.
 
-#include "batch/wizard/BatchPreviewTools.h"
-#include "batch/wizard/CBatchProcessWizard.h"
 #include "batch/engine/BatchEngineStatus.h"
 #include "batch/runners/TextLayer.h"
+#include "batch/wizard/BatchPreview.h"
+#include "batch/wizard/BatchPreviewTools.h"
+#include "batch/wizard/CBatchProcessWizard.h"
 
 #include <QObject>
 #include <QPointer>
@@ -130,6 +131,25 @@ private:
     int m_shownValue = -2;
     /// The size of the first tab's last picture: a new size is fitted into the view.
     QSize m_shownSize;
+    /// The zoom and the part in view of the view shown, in its picture's pixels.
+    BatchPreviewViewport CurrentViewport() const;
+    /// After a zoom or a scroll: renders again when the picture's scale changed, or when a part
+    /// came into view that an operation running on the part in view has not rendered.
+    void FollowView();
+    void QueueFollowView();
+    bool m_followQueued = false;
+    /// The size of the picture rendered for a view and its place in the view's picture; false
+    /// without one.
+    bool RenderedPlace(int view, QSize& rendered, RECT& place) const;
+    /// A point of a view's picture in the pixels of the picture rendered for it.
+    POINT RenderedPoint(int view, POINT point) const;
+    /// Rendered pixels per pixel of the view's picture (1 at the decoded scale).
+    double RenderedScale(int view) const;
+    /// Shows a rendered picture in a view: as the view's picture when it has the picture's size,
+    /// else drawn at its place over a picture of that size.
+    void ShowInView(int view, const QImage& shown, const QImage& rendered, SIZE frame, const RECT& placement);
+    CDIBPtr m_viewBase[2];
+    qint64 m_viewBaseKey[2] = {0, 0};
     bool m_swapped = false;
     bool m_redrawQueued = false;
     QWidget* m_renderProgress = nullptr;

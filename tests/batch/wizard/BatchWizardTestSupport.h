@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -117,22 +118,50 @@ protected:
     orquil::window::CScopedPromptService scopedPrompts{&prompts};
 };
 
-/// A client point of the view that shows the picture's pixel (the view truncates both ways, so
-/// the pixel's first client column may map back to its neighbour); the view's origin when none.
-inline QPoint ClientPointOf(const CEditDIBView& view, POINT pixel)
+/// What a view shows in the pixels the page's tools count in: the rendered picture drawn over
+/// the view's own picture (reduced by the zoom, or a part of it) when there is one, else the
+/// view's picture.
+inline CDIBPtr RenderedPictureOf(const CEditDIBView& view)
 {
+    return view.GetSecondaryImage().IsValid() ? view.GetSecondaryImage() : view.GetImage();
+}
+
+/// A pixel of the view's picture as the pixel of the picture rendered for it that shows it.
+inline POINT RenderedPixelOf(const CEditDIBView& view, POINT pixel)
+{
+    const CDIBPtr over = view.GetSecondaryImage();
+    const RECT place = view.GetPreviewPlacement();
+    if (!over.IsValid() || place.right <= place.left || place.bottom <= place.top)
+        return pixel;
+    const double sx = double(over->GetWidth()) / (place.right - place.left);
+    const double sy = double(over->GetHeight()) / (place.bottom - place.top);
+    return POINT{static_cast<LONG>(std::floor((pixel.x - place.left + 1) * sx - 1e-9)),
+                 static_cast<LONG>(std::floor((pixel.y - place.top + 1) * sy - 1e-9))};
+}
+
+/// A client point of the view over the pixel of the picture rendered for it (the picture's own
+/// pixel at the decoded scale); null when no client pixel shows it.
+inline QPoint ClientPointOf(const CEditDIBView& view, POINT rendered)
+{
+    const CDIBPtr over = view.GetSecondaryImage();
+    const RECT place = view.GetPreviewPlacement();
+    POINT pixel = rendered;
+    if (over.IsValid() && place.right > place.left && place.bottom > place.top)
+        pixel = POINT{place.left + static_cast<LONG>(rendered.x * double(place.right - place.left) / over->GetWidth()),
+                      place.top + static_cast<LONG>(rendered.y * double(place.bottom - place.top) / over->GetHeight())};
     const POINT start = view.ImageToView(pixel);
-    for (int dy = -2; dy <= 3; ++dy)
-        for (int dx = -2; dx <= 3; ++dx) {
+    for (int dy = -3; dy <= 4; ++dy)
+        for (int dx = -3; dx <= 4; ++dx) {
             const POINT client{start.x + dx, start.y + dy};
-            const POINT back = view.ViewToImage(client);
-            if (back.x == pixel.x && back.y == pixel.y)
+            const POINT back = RenderedPixelOf(view, view.ViewToImage(client));
+            if (back.x == rendered.x && back.y == rendered.y)
                 return QPoint(client.x, client.y);
         }
     return QPoint();
 }
 
-/// A left-button mouse event of the type at the picture's pixel, sent to the view.
+/// A left-button mouse event of the type at a pixel of the picture rendered for the view, sent
+/// to the view.
 inline void SendViewMouse(CEditDIBView& view, QEvent::Type type, POINT pixel, Qt::MouseButtons buttons)
 {
     const QPointF client(ClientPointOf(view, pixel));

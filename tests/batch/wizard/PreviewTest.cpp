@@ -413,6 +413,116 @@ TEST_F(PreviewTest, ThePreviewIsTheViewStripWithTheInputAndResultAsItsTabs)
     sheet.done(0);
 }
 
+// A large file is decoded once, at most 2048 pixels across; each zoom renders from that picture,
+// reduced as far as the views show it, and at 100 % the views show its own pixels.
+TEST_F(PreviewTest, ALargePictureIsDecodedOnceAndEveryZoomStartsFromIt)
+{
+    AddFiles(1, 4096, 2048);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchViewTabManager* strip = page.ViewStrip();
+    int before = page.Preview().Finished();
+    page.SelectRow(CBatchProcessMainPage::kSourceRow);
+    ASSERT_TRUE(Settle(page, before));
+    const CDIBPtr decoded = page.Preview().DecodedSource();
+    ASSERT_TRUE(decoded.IsValid());
+    EXPECT_EQ(decoded->GetWidth(), 2048);
+    EXPECT_EQ(decoded->GetHeight(), 1024);
+    CEditDIBView* view = strip->GetView(0);
+    EXPECT_EQ(view->GetImageWidth(), 2048) << "the view counts in the decoded picture's pixels";
+    EXPECT_EQ(strip->GetZoomMode(), 1);
+    EXPECT_NEAR(page.Preview().InputView().width(), 2048 * strip->GetZoomPercent() / 100.0, 1)
+        << "fitted, the picture is rendered as small as it shows";
+
+    // At 100 % the view shows the decoded pixels themselves.
+    before = page.Preview().Finished();
+    strip->ZoomToActualSize();
+    ASSERT_TRUE(Settle(page, before));
+    EXPECT_EQ(page.Preview().InputView().size(), QSize(2048, 1024));
+    EXPECT_EQ(PreviewImageOf(batchtest::RenderedPictureOf(*view)), PreviewImageOf(decoded));
+
+    // Scrolling renders nothing for the source; another zoom renders from the kept picture.
+    view->ScrollBy(300, 200);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.Preview().StartTimer().isActive() || page.Preview().IsRendering());
+    before = page.Preview().Finished();
+    strip->OnSliderZoom(25);
+    ASSERT_TRUE(Settle(page, before));
+    EXPECT_EQ(page.Preview().InputView().size(), QSize(512, 256));
+    EXPECT_EQ(page.Preview().Decodes(), 1) << "neither the zoom nor the scroll decoded the file again";
+    sheet.done(0);
+}
+
+// Noise removal and sharpening are rendered for the part in view (and one pixel more to the
+// right and below) only, and again when scrolling shows more; other operations render the whole
+// picture and do not follow the scroll.
+TEST_F(PreviewTest, NoiseRemovalAndSharpeningRenderOnlyThePartInView)
+{
+    AddFiles(1, 1600, 1200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    BatchProfile& profile = sheet.Context().Profile();
+    profile.NoiseRemoval.Activated = 1;
+    profile.NoiseRemoval.Option = CBatchNoiseRemoval::SQUARE;
+    profile.Sharpness.Activated = 1;
+    profile.Exposure.Activated = 1;
+    CBatchViewTabManager* strip = page.ViewStrip();
+    struct Case {
+        int operation;
+        bool partOnly;
+    };
+    const Case cases[] = {
+        {BatchProfile::NOISE_REMOVAL, true}, {BatchProfile::SHARPNESS, true}, {BatchProfile::EXPOSURE, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        int row = -1;
+        for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+            if (CBatchProcessMainPage::RowValue(r) == c.operation)
+                row = r;
+        int before = page.Preview().Finished();
+        page.SelectRow(row);
+        ASSERT_TRUE(Settle(page, before));
+        if (strip->GetZoomMode() != 2) {
+            before = page.Preview().Finished();
+            strip->ZoomToActualSize();
+            ASSERT_TRUE(Settle(page, before));
+        }
+        CEditDIBView* view = strip->GetView(1);
+        ASSERT_EQ(strip->GetCurrentView(), view);
+        auto expected = [&] {
+            if (!c.partOnly)
+                return RECT{0, 0, 1600, 1200};
+            const RECT v = view->GetVisibleImageRect();
+            return RECT{v.left, v.top, std::min<LONG>(1600, v.right + 1), std::min<LONG>(1200, v.bottom + 1)};
+        };
+        const RECT shown = view->GetVisibleImageRect();
+        ASSERT_LT(shown.right - shown.left, 1000) << "the view shows a part of the picture";
+        auto check = [&] {
+            const RECT want = expected();
+            const RECT placed = page.Preview().ResultPlacement();
+            EXPECT_EQ(placed.left, want.left);
+            EXPECT_EQ(placed.top, want.top);
+            EXPECT_EQ(placed.right, want.right);
+            EXPECT_EQ(placed.bottom, want.bottom);
+            EXPECT_EQ(page.Preview().ResultView().size(), QSize(want.right - want.left, want.bottom - want.top));
+            EXPECT_EQ(page.Preview().InputView().size(), QSize(1600, 1200)) << "its input is the whole picture";
+        };
+        check();
+        before = page.Preview().Finished();
+        view->ScrollBy(shown.right - shown.left, 150);
+        QApplication::processEvents();
+        EXPECT_EQ(page.Preview().StartTimer().isActive() || page.Preview().IsRendering(), c.partOnly)
+            << "a render of the part scrolled into view";
+        if (c.partOnly) {
+            ASSERT_TRUE(Settle(page, before));
+            check();
+        }
+    }
+    sheet.done(0);
+}
+
 TEST_F(PreviewTest, TheStripsStepButtonsWalkTheFilesAndStopAtTheEnds)
 {
     AddFiles(3, 48, 24);

@@ -337,7 +337,7 @@ TEST_F(PreviewToolsTest, DraggingTheBoxShowsItAtItsNewPlaceAtOnce)
     ASSERT_GT(box.bottom - box.top, 4);
     // What the result tab shows at a preview pixel.
     auto shownAt = [&](int x, int y) {
-        const QImage shown = PreviewImageOf(view->GetImage());
+        const QImage shown = PreviewImageOf(batchtest::RenderedPictureOf(*view));
         return shown.isNull() ? QRgb(0) : shown.pixel(x, y);
     };
     const POINT grab{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
@@ -398,6 +398,87 @@ TEST_F(PreviewToolsTest, TheBoxIsDraggedWithTheMouseOnTheResultTab)
     EXPECT_TRUE(expected.topOffset != first.topOffset || expected.topValue != first.topValue ||
                 expected.bottomOffset != first.bottomOffset || expected.bottomValue != first.bottomValue)
         << "the move placed the box elsewhere";
+}
+
+// Zoomed to a half and scrolled, the text box dragged on the result goes where the pointer lets
+// it go in the picture (decoded at 2048 across, which the view's pixels count in).
+TEST_F(PreviewToolsTest, ATextBoxDraggedAtAZoomLandsUnderThePointerInThePicture)
+{
+    AddFiles(1, 2400, 1600);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchTextOverlayText& text = sheet.Context().Profile().TextOverlay.Text;
+    FillBoxBlue(text);
+    text.value = CString(u"Holiday");
+    text.rightOffset = CBatchTextOverlayText::AUTOMATIC; // as wide as its text
+    text.leftValue = 40;
+    const int row = ShowOperation(page, BatchProfile::TEXT_OVERLAY);
+    ASSERT_GT(row, 0);
+    CBatchViewTabManager* strip = page.ViewStrip();
+    auto settle = [&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        QApplication::processEvents();
+        while ((page.Preview().IsRendering() || page.Preview().StartTimer().isActive()) &&
+               std::chrono::steady_clock::now() < limit)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+    };
+    strip->OnSliderZoom(50);
+    settle();
+    CEditDIBView* view = strip->GetView(1);
+    ASSERT_EQ(strip->GetCurrentView(), view);
+    ASSERT_EQ(page.Preview().ResultView().width(), 1024) << "rendered at the zoom";
+    const double scale = 0.5;
+    const RECT box = page.TextTool().Box();
+    ASSERT_GT(box.right - box.left, 4);
+    // Scrolled so that the box is in the middle of the view.
+    view->SetCentre(QPointF((box.left + box.right) / 2 / scale, (box.top + box.bottom) / 2 / scale));
+    settle();
+    const RECT visible = view->GetVisibleImageRect();
+    ASSERT_TRUE(visible.left > 0 || visible.top > 0) << "scrolled";
+    auto send = [&](QEvent::Type type, QPoint client, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(client), view->mapToGlobal(QPointF(client)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    // Grabbed in its middle and let go over the picture's pixel 90 up and 70 to the right.
+    const QPoint grab = batchtest::ClientPointOf(*view, POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    ASSERT_FALSE(grab.isNull());
+    const POINT grabbed = view->ViewToImage(POINT{grab.x(), grab.y()});
+    const POINT target{grabbed.x + 70, grabbed.y - 90};
+    ASSERT_LT(box.right / scale, 2048 - 70 - 10) << "room to move the box";
+    ASSERT_GT(box.top / scale, 90 + 10);
+    const POINT at = view->ImageToView(target);
+    const QPoint drop(at.x, at.y);
+    const RECT client = view->GetClientRect();
+    ASSERT_TRUE(drop.x() > 0 && drop.y() > 0 && drop.x() < client.right && drop.y() < client.bottom);
+    const CBatchTextOverlayText before = text;
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    ASSERT_TRUE(page.TextTool().Dragging());
+    send(QEvent::MouseMove, drop, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, drop, Qt::NoButton);
+    ASSERT_FALSE(page.TextTool().Dragging());
+    // The box moved in the picture as far as the pointer did: the place is the one a move of the
+    // box by that much in the view's pixels gives.
+    const CBatchTextOverlayText& placed = sheet.Context().Profile().TextOverlay.Text;
+    CBatchTextOverlayText expected = before;
+    const SIZE picture{view->GetImageWidth(), view->GetImageHeight()};
+    auto inView = [&](LONG v) { return static_cast<LONG>(std::lround(v / scale)); };
+    const RECT start{inView(box.left), inView(box.top), inView(box.right), inView(box.bottom)};
+    const LONG dx = 70, dy = -90;
+    ApplyTextBoxDrag(expected, RECT{start.left + dx, start.top + dy, start.right + dx, start.bottom + dy}, start,
+                     picture, page.Preview().SourceSize());
+    EXPECT_EQ(placed.leftOffset, expected.leftOffset);
+    EXPECT_EQ(placed.rightOffset, expected.rightOffset);
+    EXPECT_EQ(placed.topOffset, expected.topOffset);
+    EXPECT_EQ(placed.bottomOffset, expected.bottomOffset);
+    EXPECT_NEAR(placed.leftValue, expected.leftValue, 1);
+    EXPECT_NEAR(placed.rightValue, expected.rightValue, 1);
+    EXPECT_NEAR(placed.topValue, expected.topValue, 1);
+    EXPECT_NEAR(placed.bottomValue, expected.bottomValue, 1);
+    EXPECT_NE(placed.bottomValue, before.bottomValue) << "the box moved";
+    sheet.hide();
 }
 
 TEST_F(PreviewToolsTest, TheResizeComparisonFillsTheResultTabAtItsZoom)
@@ -667,7 +748,7 @@ TEST_F(PreviewToolsTest, TheCropPageShadesWhatTheCropTakesAwayAtTheToolsOpacity)
     ASSERT_GT(row, 0);
     const QImage input = page.Preview().InputView();
     ASSERT_FALSE(input.isNull());
-    const QImage shown = PreviewImageOf(page.ViewStrip()->GetView(0)->GetImage());
+    const QImage shown = PreviewImageOf(batchtest::RenderedPictureOf(*page.ViewStrip()->GetView(0)));
     ASSERT_EQ(shown.size(), input.size());
     // The brightest channel of the first tenth (outside the crop) and of the middle (inside it).
     int checked = 0;
@@ -830,7 +911,7 @@ TEST_F(PreviewToolsTest, TheTextBoxFrameLightsUpNearThePointerAndTheBoxShowsThat
     ASSERT_GT(box.right - box.left, 4);
     // The frame's top-left grip: a light dot, yellow when lit.
     auto corner = [&] {
-        const QImage shown = PreviewImageOf(view->GetImage());
+        const QImage shown = PreviewImageOf(batchtest::RenderedPictureOf(*view));
         const RECT now = page.TextTool().Box();
         return shown.isNull() ? QRgb(0) : shown.pixel(now.left, now.top) & 0xFFFFFF;
     };
@@ -866,11 +947,12 @@ TEST_F(PreviewToolsTest, TheTextBoxFrameLightsUpNearThePointerAndTheBoxShowsThat
     CBatchTextOverlay& overlay = sheet.Context().Profile().TextOverlay;
     overlay.Activated = 0;
     text.fillEnabled = 1;
-    const CDIB* shownBefore = view->GetImage().IsValid();
+    const CDIB* shownBefore = batchtest::RenderedPictureOf(*view).IsValid();
     page.RequestRender();
     // Until the new render is shown.
     const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((!view->GetImage().IsValid() || view->GetImage().IsValid() == shownBefore) &&
+    while ((!batchtest::RenderedPictureOf(*view).IsValid() ||
+            batchtest::RenderedPictureOf(*view).IsValid() == shownBefore) &&
            std::chrono::steady_clock::now() < again)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(corner(), 0xFFFFFFu) << "the idle frame of an overlay switched off";
