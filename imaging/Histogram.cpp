@@ -2,10 +2,16 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/ImageScaling.h"
+#include "imaging/filters/adjust/TeamSize.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -142,11 +148,9 @@ bool ComputeHistograms(const CDIBPtr& image, std::int32_t* red, std::int32_t* gr
     const RGBQUAD* palette = dib.GetPalette();
     const int colors = dib.GetNumColors();
     const int width = dib.GetWidth(), height = dib.GetHeight();
-    RowProgress report{progress, user, height};
-    for (int row = 0; row < height; ++row) {
-        const BYTE* line = dib.GetScanLine(row);
-        if (!line)
-            return false;
+    // Counts one row into the given bins, any of which may be left out.
+    const auto countRow = [&](const BYTE* line, std::int32_t* r_, std::int32_t* g_, std::int32_t* b_,
+                              std::int32_t* l_) {
         for (int x = 0; x < width; ++x) {
             int r, g, b;
             if (bits == 64) {
@@ -167,24 +171,69 @@ bool ComputeHistograms(const CDIBPtr& image, std::int32_t* red, std::int32_t* gr
                 g = q.rgbGreen;
                 b = q.rgbBlue;
             }
-            if (red)
-                ++red[r];
-            if (green)
-                ++green[g];
-            if (blue)
-                ++blue[b];
-            if (luminance) {
+            if (r_)
+                ++r_[r];
+            if (g_)
+                ++g_[g];
+            if (b_)
+                ++b_[b];
+            if (l_) {
                 const int l = bits == 64
                                   ? (587 * g + 299 * r + 114 * b) / 1000
                                   : (lum.red[static_cast<std::size_t>(r)] + lum.green[static_cast<std::size_t>(g)] +
                                      lum.blue[static_cast<std::size_t>(b)]) >>
                                         10;
-                ++luminance[l];
+                ++l_[l];
             }
         }
-        if (!report.Row(row + 1))
+    };
+    RowProgress report{progress, user, height};
+    if (bits != 24 && bits != 64) {
+        for (int row = 0; row < height; ++row) {
+            const BYTE* line = dib.GetScanLine(row);
+            if (!line)
+                return false;
+            countRow(line, red, green, blue, luminance);
+            if (!report.Row(row + 1))
+                return false;
+        }
+        return true;
+    }
+    // Colour pictures are counted by rows in parallel between progress reports, each thread into
+    // bins of its own, which are added up at the end.
+    const int team =
+        orquil::imaging::TeamForSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
+    std::int32_t* const wanted[4] = {red, green, blue, luminance};
+    std::vector<std::int32_t> own(static_cast<std::size_t>(team) * 4 * bins, 0);
+    std::atomic<bool> missingRow{false};
+    for (int first = 0; first < height; first += chunk) {
+        const int end = std::min(height, first + chunk);
+#pragma omp parallel num_threads(team)
+        {
+            std::int32_t* mine = own.data() + static_cast<std::size_t>(omp_get_thread_num()) * 4 * bins;
+            std::int32_t* bin[4];
+            for (std::size_t c = 0; c < 4; ++c)
+                bin[c] = wanted[c] ? mine + c * bins : nullptr;
+#pragma omp for schedule(static)
+            for (int row = first; row < end; ++row) {
+                const BYTE* line = dib.GetScanLine(row);
+                if (line)
+                    countRow(line, bin[0], bin[1], bin[2], bin[3]);
+                else
+                    missingRow = true;
+            }
+        }
+        if (missingRow || !report.Row(end))
             return false;
     }
+    for (std::size_t c = 0; c < 4; ++c)
+        if (wanted[c])
+            for (int t = 0; t < team; ++t) {
+                const std::int32_t* counted = own.data() + (static_cast<std::size_t>(t) * 4 + c) * bins;
+                for (std::size_t i = 0; i < bins; ++i)
+                    wanted[c][i] += counted[i];
+            }
     return true;
 }
 

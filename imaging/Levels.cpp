@@ -279,11 +279,15 @@ int ApplyChannelLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const L
                 ToLevel(std::pow((i - s.black) * cm / (s.white - s.black) * (1 / cm), 1 / s.gamma) * cm, max);
     }
     const int width = in.GetWidth(), height = in.GetHeight();
-    for (int row = 0; row < height; ++row) {
+    // Rows run in parallel between progress reports, which stay in row order on this thread.
+    std::atomic<bool> missingRow{false};
+    const auto mapRow = [&](int row) {
         const BYTE* from = in.GetScanLine(row);
         BYTE* to = out.GetScanLine(row);
-        if (!from || !to)
-            return 0;
+        if (!from || !to) {
+            missingRow = true;
+            return;
+        }
         for (int x = 0; x < width; ++x) {
             int v[3];
             WORD fourth = 0;
@@ -321,8 +325,21 @@ int ApplyChannelLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const L
                 std::memcpy(to + 8 * static_cast<std::size_t>(x), w, sizeof w);
             }
         }
-        if (!ReportRow(progress, user, row, std::abs(in.GetHeader()->biHeight)))
+    };
+    const int reportHeight = std::abs(in.GetHeader()->biHeight);
+    const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
+    const int team =
+        orquil::imaging::TeamForSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int first = 0; first < height; first += chunk) {
+        const int end = std::min(height, first + chunk);
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int row = first; row < end; ++row)
+            mapRow(row);
+        if (missingRow)
             return 0;
+        for (int row = first; row < end; ++row)
+            if (!ReportRow(progress, user, row, reportHeight))
+                return 0;
     }
     return 1;
 }
