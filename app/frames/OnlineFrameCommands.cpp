@@ -12,10 +12,12 @@ constexpr UINT kHelpContents = 2211;
 constexpr UINT kHelpTableOfContents = 2872;
 constexpr UINT kStatusBarUpdate = 2145;
 
-// Run by the file view: download, upload, sync management, sync all, transfer status.
+constexpr UINT kTransferStatus = 22209;
+
+// Run by the file view: download, upload, sync management, sync all.
 bool IsFileViewCommand(UINT id)
 {
-    return id == 22072 || id == 22078 || id == 22206 || id == 22207 || id == 22209;
+    return id == 22072 || id == 22078 || id == 22206 || id == 22207;
 }
 
 // The Manage browser's own keyword commands, run on the file view's browser.
@@ -64,6 +66,11 @@ OnlineFrameCommands::OnlineFrameCommands(COnlineFrameContent& content, CCmdTarge
                 help();
         });
     }
+    OnUpdateCommandUI(kTransferStatus, always);
+    OnCommand(kTransferStatus, [toggle = actions.toggleTransfers] {
+        if (toggle)
+            toggle();
+    });
     OnUpdateCommandUI(kStatusBarUpdate, always);
     OnCommand(kStatusBarUpdate, [] {});
 }

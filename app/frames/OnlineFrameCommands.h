@@ -27,6 +27,8 @@ public:
         std::function<void()> onlineOptions;
         /// The help file at the online context.
         std::function<void()> help;
+        /// Shows the transfer status window, or hides it when it shows.
+        std::function<void()> toggleTransfers;
     };
 
     /// fileView runs the transfer and sync commands, localBrowser the keyword commands of the

@@ -23,6 +23,7 @@
 #include "online/mode/browserview/OnlineCatalogueLinks.h"
 #include "online/mode/OnlineDialogs.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
+#include "online/mode/status/COnlineTransferStatusWnd.h"
 #include "online/mode/status/OnlineTransferEngine.h"
 #include "online/transfer/COnlineManager.h"
 #include "options/FileListOptions.h"
@@ -404,7 +405,16 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     orquil::widgets::AttachCommandTarget(m_menuBar, m_webCommands.get());
     const OnlineFrameCommands::Actions frameActions{
         [this] { PostMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0); }, [this] { m_browser->ShowOptions(kOnlineOptionsPage); },
-        [this] { orquil::dialogs::ShowHelpTopic(GetSafeHwnd(), kOnlineHelpTopic); }};
+        [this] { orquil::dialogs::ShowHelpTopic(GetSafeHwnd(), kOnlineHelpTopic); },
+        [this] {
+            if (!m_statusAndSharing)
+                return;
+            COnlineTransferStatusWnd* window = m_statusAndSharing->GetStatusWindow();
+            if (window && window->isVisible())
+                window->hide();
+            else
+                m_statusAndSharing->ShowTransferStatus();
+        }};
     m_webFrameCommands = std::make_unique<OnlineFrameCommands>(*m_content, m_fileView, m_browser, frameActions);
     m_webCommands->SetNextCmdTarget(m_webFrameCommands.get());
     // Behind the file view's routing the frame's commands come before the local browser's own.
@@ -468,6 +478,11 @@ void COnlineFrameWnd::HandBackToBrowser()
     CBrowser* browser = family ? family->m_browser : nullptr;
     if (!browser)
         return;
+    // The transfer status window goes with the frame and comes back with Online mode.
+    COnlineTransferStatusWnd* transfers = m_statusAndSharing ? m_statusAndSharing->GetStatusWindow() : nullptr;
+    m_transferWasVisible = transfers && transfers->isVisible();
+    if (transfers)
+        transfers->hide();
     SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
     if (m_fileView)
         m_fileView->SaveLayout();
@@ -500,6 +515,9 @@ void COnlineFrameWnd::EnterOnlineMode()
         bar->SelectMode(CModeBar::Online);
     m_menuBar->SelectMode(CModeBar::Online);
     m_content->EnterOnlineMode();
+    if (m_transferWasVisible && m_statusAndSharing)
+        m_statusAndSharing->ShowTransferStatus();
+    m_transferWasVisible = false;
     m_menuBar->setVisible(!m_fileView->isVisibleTo(this));
     if (m_fileView)
         m_fileView->UpdateSelectionInfo();

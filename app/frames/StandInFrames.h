@@ -124,4 +124,6 @@ private:
     int m_sysColorChanges = 0;
     int m_closeMessages = 0;
     bool m_allowClose = true;
+    /// The transfer status window was open when the frame last left for Manage mode.
+    bool m_transferWasVisible = false;
 };

@@ -9,6 +9,8 @@
 #include "filemodel/CDirEntryURL.h"
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/OnlineStatusBar.h"
+#include "online/mode/sharing/OnlineStatusAndSharing.h"
+#include "online/mode/status/COnlineTransferStatusWnd.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "shell/options/COptionsDlg.h"
 #include "platform/widgets/CWnd.h"
@@ -17,6 +19,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
 
 #include <QDockWidget>
@@ -682,9 +685,6 @@ TEST_F(FramesFixture, TheOnlineFramesOwnCommandsRunOverEitherView)
     struct Reset {
         ~Reset() { CBrowser::SetOptionsDialogRunner({}); }
     } reset;
-    int transferStatus = 0;
-    fileView->SetTransferStatusHook([&] { ++transferStatus; });
-
     int closes = 0;
     for (CCmdTarget* target : {web, files}) {
         // Exit closes the online frame, not the browser it holds.
@@ -696,10 +696,8 @@ TEST_F(FramesFixture, TheOnlineFramesOwnCommandsRunOverEitherView)
         // Both options commands open the dialog at its online page.
         target->ExecuteCommand(2050);
         target->ExecuteCommand(22073);
-        target->ExecuteCommand(22209);
     }
     EXPECT_EQ(pages, (std::vector<int>{21908, 21908, 21908, 21908}));
-    EXPECT_EQ(transferStatus, 2);
 
     // Over the starting view, without a sign-in, the web view is the one checked and the file
     // view cannot be chosen.
@@ -713,4 +711,38 @@ TEST_F(FramesFixture, TheOnlineFramesOwnCommandsRunOverEitherView)
     EXPECT_EQ(state(21962), std::make_pair(true, 1));
     EXPECT_EQ(state(21791), std::make_pair(false, 0));
     EXPECT_EQ(state(21963), std::make_pair(false, 0));
+}
+
+TEST_F(FramesFixture, TheTransferStatusCommandTogglesItsWindowWhichComesBackWithOnlineMode)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_TRUE(online->LoadFrame());
+    online->show();
+    OnlineStatusAndSharing* status = online->GetStatusAndSharing();
+    ASSERT_NE(status, nullptr);
+    CCmdTarget* web = orquil::widgets::GetAttachedCommandTarget(online->GetMenuAndModeBar());
+    ASSERT_NE(web, nullptr);
+    const auto shown = [&] { return status->GetStatusWindow() && status->GetStatusWindow()->isVisible(); };
+
+    web->ExecuteCommand(22209);
+    EXPECT_TRUE(shown());
+    web->ExecuteCommand(22209);
+    EXPECT_FALSE(shown());
+    web->ExecuteCommand(22209);
+    EXPECT_TRUE(shown());
+
+    // Leaving for Manage mode puts the window away; Online mode brings it back as it was.
+    SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_MANAGE, 0, 0);
+    EXPECT_FALSE(online->isVisible());
+    EXPECT_FALSE(shown());
+    online->show();
+    online->EnterOnlineMode();
+    EXPECT_TRUE(shown());
+
+    web->ExecuteCommand(22209);
+    SendMessageW(online->GetSafeHwnd(), WM_MODEBAR_MANAGE, 0, 0);
+    online->show();
+    online->EnterOnlineMode();
+    EXPECT_FALSE(shown());
 }
