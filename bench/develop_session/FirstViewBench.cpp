@@ -12,6 +12,12 @@
 //
 // The mosaic is 1600 x 1200 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 megapixels). Each iteration
 // starts from the file. After the table: "ratio first-view-vs-dcraw-emu-half" (target 1.5).
+//
+// The floor, measured at full size on 15 cores under a load average of 9 to 12 from other programs:
+// 160 to 200 ms with the OpenMP workers sleeping at their barriers (OMP_WAIT_POLICY=passive)
+// beside dcraw_emu's 137 to 186 ms, a ratio of about 1.2; with the workers spinning as they do by
+// default, 490 to 720 ms (ratio 3.6), as each of the preview's short parallel steps waits at its
+// end for workers the other programs keep off the cores. One thread alone takes 316 ms.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
