@@ -2623,11 +2623,16 @@ bool CDevelopPage::PreparePreview(const CDIBPtr& input, CDevelopParams& settings
     }
     // A RAW picture develops from its mosaic: the preview from a linear copy at the input's size.
     const bool mosaic = m_template.isRaw && HasRawMosaic();
-    source = mosaic ? RawViewSourceFor(input) : input;
-    if (!source.IsValid())
-        return false;
     // The picture the proof develops, in the source's orientation.
     const CDIBPtr full = mosaic ? RawMosaic() : m_host ? m_host->GetWorkingImage() : CDIBPtr();
+    source = mosaic ? RawViewSourceFor(input) : input;
+    // A picture of 16 bits a channel is shown through a copy of 8: the preview develops the
+    // picture itself, as the proof does, and comes back in the copy's depth.
+    if (!mosaic && full.IsValid() && source.IsValid() && full->GetPixelFormat() == PF_RGB64 &&
+        source->GetBitCount() <= 32 && full->GetSize() == source->GetSize())
+        source = full;
+    if (!source.IsValid())
+        return false;
     request = MakePreviewRequest(m_template, source, full.IsValid() ? full->GetSize() : source->GetSize());
     // The Tune tab's clipping display marks clipped pixels in the preview, never in the proof.
     request.tuneOption = m_activeTab == kTune && m_tabs[kTune] && m_tabs[kTune]->IsClippingShown() ? 1 : 0;

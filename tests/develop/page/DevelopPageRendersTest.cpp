@@ -8,6 +8,7 @@
 #include "edit/CEditDIBView.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/FormatConversion.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStageOperations.h"
 #include "tests/support/FakeDevelopPageHost.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -219,6 +221,51 @@ TEST_F(DevelopPageRenders, WhileTheViewComparesTheDetailPreviewShowsThePictureBe
     EXPECT_TRUE(HoldZ(*m_page, true));
     EXPECT_TRUE(HoldZ(*m_page, false));
     EXPECT_FALSE(preview->GetDetailImage().IsValid());
+}
+
+TEST_F(DevelopPageRenders, APictureOfSixteenBitsIsPreviewedFromItsOwnValuesAsTheSavedOneIsDeveloped)
+{
+    // The view shows a picture of 16 bits a channel through a copy of 8: the preview is the saved
+    // picture brought to 8 bits, not a development of the copy's rounded values.
+    CDIBPtr deep = CDIBFactory::Acquire()->GetDIB(120, 80, 64);
+    for (int y = 0; y < 80; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(deep->GetScanLine(y));
+        for (int x = 0; x < 120; ++x) {
+            row[4 * x] = static_cast<std::uint16_t>(x * 500 + y * 13);
+            row[4 * x + 1] = static_cast<std::uint16_t>(60000 - x * 400 - y * 7);
+            row[4 * x + 2] = static_cast<std::uint16_t>(((x / 10 + y / 10) % 2) ? 40000 : 9000);
+            row[4 * x + 3] = 0;
+        }
+    }
+    m_host.image = deep;
+    m_page->SetXMLParameterString({});
+    m_page->OnImageLoaded();
+    CDevelopParams settings(0);
+    m_page->GetDevelopSettings(settings);
+    settings.Exposure.Active = 1;
+    settings.Exposure.Exposure = -0.6;
+    settings.Sharpening.Active = 1;
+    settings.Sharpening.Amount = 150;
+    settings.Sharpening.Radius = 2;
+    m_page->SetDevelopSettings(settings, nullptr);
+    const CDIBPtr shownCopy = Convert48To24(deep, nullptr, nullptr);
+    ASSERT_TRUE(shownCopy.IsValid());
+    CDIBPtr preview;
+    ASSERT_TRUE(m_page->RenderFilteredImage(shownCopy, preview, nullptr, nullptr));
+    ASSERT_EQ(preview->GetBitCount(), 24);
+    m_page->GetProofRenderer().SetGracePeriod(std::chrono::milliseconds(0));
+    int complete = 0;
+    const CDIBPtr proof = m_page->GetDevelopedImageProof(&complete, CDevelopPage::kProofFinal);
+    ASSERT_TRUE(proof.IsValid());
+    ASSERT_EQ(proof->GetBitCount(), 64);
+    const CDIBPtr saved = Convert48To24(proof, nullptr, nullptr);
+    ASSERT_EQ(saved->GetSize(), preview->GetSize());
+    int differing = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int i = 0; i < 3 * 120; ++i)
+            differing += preview->GetScanLine(y)[i] != saved->GetScanLine(y)[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    m_host.image = CDIBPtr();
 }
 
 TEST_F(DevelopPageRenders, ALargeRawPictureCroppedBelowThirtyMegapixelsIsProvedAtFullSize)
