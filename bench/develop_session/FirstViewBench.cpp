@@ -42,7 +42,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -135,13 +134,7 @@ std::string CompareToDcrawEmu(const Picture& picture)
         return difference;
     // The two develop chains take their own tone steps (dcraw_emu brightens by its histogram), so
     // only the brightness is held, as the other RAW benchmarks hold it.
-    const double mine = MeanGreen(ours), other = MeanGreen(theirs);
-    if (std::fabs(mine - other) <= 0.08 * other)
-        return {};
-    char detail[160];
-    std::snprintf(detail, sizeof detail,
-                  "the sides differ: the first view's mean green %.1f against %.1f (at most 8 %% apart)", mine, other);
-    return detail;
+    return CompareMeans("the first view's mean green", MeanGreen(ours), MeanGreen(theirs), 0.08);
 }
 
 /// What the page needs of Develop mode's edit session: a RAW picture, shown in 8 bits a channel.

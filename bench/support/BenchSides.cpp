@@ -88,6 +88,15 @@ std::string CompareFiles(std::string_view what, const std::filesystem::path& our
     return CompareBytes(what, mine->data(), mine->size(), theirs->data(), theirs->size());
 }
 
+std::string CompareMeans(std::string_view what, double ours, double reference, double share)
+{
+    if (std::fabs(ours - reference) <= share * std::fabs(reference))
+        return {};
+    char detail[120];
+    std::snprintf(detail, sizeof detail, "%.1f against %.1f (at most %.0f %% apart)", ours, reference, share * 100);
+    return Differ(what, detail);
+}
+
 PixelDistance MeasurePixels(const std::uint8_t* ours, const std::uint8_t* reference, std::size_t samples)
 {
     return Measure(ours, reference, samples, 255.0);

@@ -26,6 +26,10 @@ std::string CompareBytes(std::string_view what, const void* ours, std::size_t ou
 std::string CompareFiles(std::string_view what, const std::filesystem::path& ours,
                          const std::filesystem::path& reference);
 
+/// Two means (a picture's brightness, where two sides take their own tone steps) no further apart
+/// than the share of the reference (0.08: 8 %).
+std::string CompareMeans(std::string_view what, double ours, double reference, double share);
+
 /// How far two pictures of the same layout lie apart, sample by sample.
 struct PixelDistance {
     int largest = 0;   ///< the largest difference of one sample

@@ -62,6 +62,20 @@ void BM_WrongCount(benchmark::State& state)
 }
 BENCHMARK(BM_WrongCount);
 
+void BM_CloseMeans(benchmark::State& state)
+{
+    if (SidesAgree(state, CompareMeans("the mean green", 180.0, 186.0, 0.08)))
+        Loop(state);
+}
+BENCHMARK(BM_CloseMeans);
+
+void BM_WrongMean(benchmark::State& state)
+{
+    if (SidesAgree(state, CompareMeans("the mean green", 120.0, 186.0, 0.08)))
+        Loop(state);
+}
+BENCHMARK(BM_WrongMean);
+
 void BM_WrongBytes(benchmark::State& state)
 {
     const std::string ours = "IMG_0001.JPG IMG_0002.JPG", reference = "IMG_0001.JPG IMG_0003.JPG";
@@ -129,6 +143,8 @@ BENCHMARK(BM_WrongSize);
 ORQUIL_BENCH_RATIO("agreeing-counts", "BM_AgreeingCounts", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("close-pictures", "BM_ClosePictures", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("wrong-count", "BM_WrongCount", "BM_Reference", Wall);
+ORQUIL_BENCH_RATIO("close-means", "BM_CloseMeans", "BM_Reference", Wall);
+ORQUIL_BENCH_RATIO("wrong-mean", "BM_WrongMean", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("wrong-bytes", "BM_WrongBytes", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("wrong-picture", "BM_WrongPicture", "BM_Reference", Wall);
 ORQUIL_BENCH_RATIO("same-files", "BM_SameFiles", "BM_Reference", Wall);
