@@ -126,6 +126,29 @@ void COnlineFrameContent::EnterOnlineMode()
         m_startingView->SetKind(COnlineFrameStartingView::kNotConnected);
         Start();
     }
+    if (m_secondary)
+        return;
+    // The view the user last worked in, once signed in (or signing in at launch); else the pages.
+    if (m_options) {
+        int mode = kWebView;
+        {
+            auto ref = m_options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            const COnlineOptions* online = guard.Lock();
+            if (m_model->IsSignedIn() || online->OnlineLoggedInStateAtLaunch)
+                mode = online->OnlineLoggedInMode ? kFileView : kWebView;
+        }
+        if (mode == kFileView && !m_fileView)
+            mode = kWebView;
+        if (mode != m_viewMode) {
+            m_viewMode = mode;
+            LayoutViews();
+            ShowCurrentView();
+        }
+    }
+    // The current folder may have changed, or its page have become outdated, in another mode.
+    if (m_viewMode == kWebView)
+        OnShowWebView();
 }
 
 QWidget* COnlineFrameContent::GetVisibleView() const

@@ -323,6 +323,50 @@ TEST_F(OnlineFrame, TheWebButtonOpensThePageOfTheFileViewsFolder)
     EXPECT_FALSE(fake.FolderPageOutdated);
 }
 
+// Coming back to Online mode: the view the user last worked in once signed in, and in the web
+// view the page of the current folder when it changed meanwhile.
+TEST_F(OnlineFrame, EnteringOnlineModeAgainShowsTheLastViewAndAnOutdatedFolderPage)
+{
+    SetHost(u"127.0.0.1:9");
+    auto model = std::make_unique<FakeOnlineModel>();
+    FakeOnlineModel& fake = *model;
+    COnlineFrameContent frame(nullptr, m_options.get(), std::move(model), new QWidget);
+    frame.resize(800, 600);
+    frame.show();
+    frame.Start();
+    ASSERT_FALSE(frame.IsStartingViewShown());
+    ASSERT_EQ(frame.GetViewMode(), 0);
+    const OnlineNodePtr trips = fake.AddFolder(fake.GetDataTree().GetRoot(), u"Trips");
+    trips->SetFolderId(57);
+    fake.BrowseFolder(trips, true, false, true);
+    COnlineWebBrowserView* web = frame.GetWebView();
+    const std::u16string elsewhere = u"https://127.0.0.1:9/elsewhere.php";
+    web->NavigateTo(elsewhere, false);
+
+    frame.EnterOnlineMode();
+    EXPECT_NE(web->GetLastAddress().find(u"/folders.php?folderid=57"), std::u16string::npos)
+        << "the folder's page was never shown";
+    web->NavigateTo(elsewhere, false);
+    frame.EnterOnlineMode();
+    EXPECT_EQ(web->GetLastAddress(), elsewhere) << "the same folder: the page stays";
+    fake.FolderPageOutdated = true; // an upload from the Manage browser
+    frame.EnterOnlineMode();
+    EXPECT_NE(web->GetLastAddress().find(u"/folders.php?folderid=57"), std::u16string::npos);
+
+    // Signed in meanwhile (for sharing from the Manage browser): the file view the user left.
+    {
+        auto ref = m_options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->OnlineLoggedInMode = 1;
+    }
+    frame.EnterOnlineMode();
+    EXPECT_EQ(frame.GetViewMode(), 0) << "not signed in";
+    fake.signedIn = true;
+    frame.EnterOnlineMode();
+    EXPECT_EQ(frame.GetViewMode(), 1);
+    EXPECT_EQ(frame.GetVisibleView(), frame.GetFileView());
+}
+
 // After a sign-in the transfers a former session left are offered again: not when none waits,
 // later while the user is busy, without a question once the user chose so in the question itself.
 TEST(OnlineResumeTransfers, TheOfferWaitsForTheUserAndCanBeAnsweredForGood)
