@@ -49,6 +49,11 @@ void CListScrollStandIn::Attach(QScrollBar* bar, CGroupingListCtrl* list)
     }
 }
 
+QScrollBar* CListScrollStandIn::GetBar() const
+{
+    return m_bar;
+}
+
 void CListScrollStandIn::Sync(bool force)
 {
     QScrollBar* bar = m_bar;

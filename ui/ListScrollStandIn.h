@@ -16,7 +16,7 @@ public:
 
     /// Either may be null. The list's own bar is hidden from now on.
     void Attach(QScrollBar* bar, CGroupingListCtrl* list);
-    QScrollBar* GetBar() const { return m_bar; }
+    QScrollBar* GetBar() const;
 
     /// Copies the list's range and position into the stand-in. With force, or when the list gained
     /// or lost its bar since the last call, the stand-in is placed over the list's bottom edge and
