@@ -17,7 +17,8 @@
 // 160 to 200 ms with the OpenMP workers sleeping at their barriers (OMP_WAIT_POLICY=passive)
 // beside dcraw_emu's 137 to 186 ms, a ratio of about 1.2; with the workers spinning as they do by
 // default, 490 to 720 ms (ratio 3.6), as each of the preview's short parallel steps waits at its
-// end for workers the other programs keep off the cores. One thread alone takes 316 ms.
+// end for workers the other programs keep off the cores. One thread alone takes 316 ms; teams cut
+// to the idle cores (OMP_DYNAMIC=true) 314 ms where the default took 1,846 ms at a load of 12.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
