@@ -36,12 +36,12 @@ constexpr int kHeaderGradientTop = 100;
 constexpr int kHeaderGradientBottom = 101;
 constexpr int kHeaderBarText = 143;
 // The bar's icons in the language bundle.
-constexpr UINT kCollapsedIcon = 21930;
-constexpr UINT kExpandedIcon = 21931;
-constexpr UINT kUploadIcon = 22074;
-constexpr UINT kDownloadIcon = 22075;
-constexpr UINT kUploadDisabledIcon = 22076;
-constexpr UINT kDownloadDisabledIcon = 22077;
+constexpr unsigned kCollapsedIcon = 21930;
+constexpr unsigned kExpandedIcon = 21931;
+constexpr unsigned kUploadIcon = 22074;
+constexpr unsigned kDownloadIcon = 22075;
+constexpr unsigned kUploadDisabledIcon = 22076;
+constexpr unsigned kDownloadDisabledIcon = 22077;
 
 QColor SchemeQColor(int entry)
 {
