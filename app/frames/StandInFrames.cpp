@@ -572,10 +572,13 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CLOSE:
         ++m_closeMessages;
-        if (COrquilAppFrames* app = COrquilAppFrames::Get(); app && m_allowClose) {
-            SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
+        if (COrquilAppFrames* app = COrquilAppFrames::Get()) {
             if (m_fileView)
                 m_fileView->SaveLayout();
+            // Running transfers are asked about first; a refusal keeps the frame and the transfers.
+            if (!QueryCloseTransfers())
+                return 0;
+            SaveWindowPlacement(kProgramRegistryKey, u"ModeWndPos", this);
             app->OnOnlineFrameClose(this);
         }
         return 0;

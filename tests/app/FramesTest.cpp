@@ -9,6 +9,7 @@
 #include "filemodel/CDirEntryURL.h"
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/OnlineStatusBar.h"
+#include "online/transfer/COnlineManager.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
 #include "online/mode/status/COnlineTransferStatusWnd.h"
 #include "platform/widgets/CActionCmdUI.h"
@@ -745,4 +746,32 @@ TEST_F(FramesFixture, TheTransferStatusCommandTogglesItsWindowWhichComesBackWith
     online->show();
     online->EnterOnlineMode();
     EXPECT_FALSE(shown());
+}
+
+TEST_F(FramesFixture, ClosingTheOnlineFrameWhileTransfersRunAsksFirstAndARefusalKeepsIt)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_TRUE(online->LoadFrame());
+    COnlineManager* manager = online->GetOnlineManager();
+    ASSERT_NE(manager, nullptr);
+    COnlineContext* context = manager->GetContext();
+    context->signedIn = 1;
+    context->uploadsOutstanding = 1;
+    std::vector<UINT> questions;
+    OnlineManagerPrompts prompts;
+    prompts.confirmStopTransfers = [&](HWND, UINT message, bool&) {
+        questions.push_back(message);
+        return false;
+    };
+    manager->SetPrompts(std::move(prompts));
+
+    SendMessageW(online->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    ProcessEvents();
+    EXPECT_EQ(questions, std::vector<UINT>{249}) << "the closing question";
+    EXPECT_EQ(app->GetFamilies().GetCount(), 1);
+    EXPECT_EQ(app->GetOnlineFrameOfBrowser(browser), online);
+    EXPECT_EQ(context->signedIn.load(), 1) << "the session and its transfers go on";
+    context->uploadsOutstanding = 0;
+    context->signedIn = 0;
 }
