@@ -271,6 +271,8 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         m_sourceSize = fullSize;
         m_reduced = CDIBPtr();
         m_reducedFrom = CDIBPtr();
+        m_chainKey.clear();
+        m_chainInput = CDIBPtr();
         // A new picture has local contrast values of its own.
         m_runners->GetRunnerForOperation(BatchProfile::LCE)->ClearCache();
     }
@@ -339,12 +341,37 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
     SIZE inputTracked = tracked;
     RECT part{0, 0, 0, 0};
     bool partial = false;
-    for (int i = 0; work.IsValid() && i <= last && i < BatchProfile::OPERATION_COUNT; ++i) {
+    // The operations before the one shown ran already for the same picture, scale and settings
+    // when only the shown operation or the part in view changed: their result is kept.
+    int first = 0;
+    std::u16string chainKey;
+    if (work.IsValid() && job->operation >= 0) {
+        auto number = [](long value) {
+            const std::string text = std::to_string(value);
+            return std::u16string(text.begin(), text.end()) + u'|';
+        };
+        chainKey = job->path + u'|' + number(job->operation) + number(work->GetWidth()) + number(work->GetHeight());
+        for (int i = 0; i < job->operation; ++i)
+            chainKey += job->settings->operations[static_cast<std::size_t>(i)]->ToXml(0).Str();
+        std::lock_guard guard(m_sourceLock);
+        if (chainKey == m_chainKey && m_chainInput.IsValid()) {
+            result = m_chainInput;
+            tracked = m_chainTracked;
+            first = job->operation;
+        }
+    }
+    for (int i = first; work.IsValid() && i <= last && i < BatchProfile::OPERATION_COUNT; ++i) {
         CBatchProOperation* settings = job->settings->operations[static_cast<std::size_t>(i)].get();
         if (i == job->operation) {
             input = result;
             inputSize = tracked;
             inputTracked = tracked;
+            if (first == 0 && !chainKey.empty()) {
+                std::lock_guard guard(m_sourceLock);
+                m_chainKey = chainKey;
+                m_chainInput = result;
+                m_chainTracked = tracked;
+            }
         }
         if (!settings->Activated)
             continue;

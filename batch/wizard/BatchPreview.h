@@ -154,6 +154,11 @@ private:
     // The source reduced for the last zoom below 1, for the next render at that zoom.
     CDIBPtr m_reduced;
     CDIBPtr m_reducedFrom;
+    // The input of the operation last shown, with what it was made of and its size in the file's
+    // pixels.
+    std::u16string m_chainKey;
+    CDIBPtr m_chainInput;
+    SIZE m_chainTracked{0, 0};
     QImage m_input;
     QImage m_result;
     SIZE m_inputFrame{0, 0};

@@ -2,13 +2,14 @@
 // be decoded, the Z key, and the view strip that shows it.
 
 #include "batch/runners/TextLayer.h"
-#include "filemodel/data/CDataManager.h"
-#include "tests/support/TestCatalogManager.h"
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
+#include "filemodel/data/CDataManager.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/support/TestCatalogManager.h"
+#include "tests/support/WindowShot.h"
 #ifdef ID_DCRAW_PLUGIN_PATH
 #include "batch/tools/CImageOperationHelper.h"
 #include "develop/page/DevelopedPicture.h"
@@ -434,6 +435,7 @@ TEST_F(PreviewTest, ALargePictureIsDecodedOnceAndEveryZoomStartsFromIt)
     EXPECT_EQ(strip->GetZoomMode(), 1);
     EXPECT_NEAR(page.Preview().InputView().width(), 2048 * strip->GetZoomPercent() / 100.0, 1)
         << "fitted, the picture is rendered as small as it shows";
+    orquil::test::ShotWindow(sheet, "preview-large-fitted", "ORQUIL_BATCH_SHOTS");
 
     // At 100 % the view shows the decoded pixels themselves.
     before = page.Preview().Finished();
@@ -441,6 +443,7 @@ TEST_F(PreviewTest, ALargePictureIsDecodedOnceAndEveryZoomStartsFromIt)
     ASSERT_TRUE(Settle(page, before));
     EXPECT_EQ(page.Preview().InputView().size(), QSize(2048, 1024));
     EXPECT_EQ(PreviewImageOf(batchtest::RenderedPictureOf(*view)), PreviewImageOf(decoded));
+    orquil::test::ShotWindow(sheet, "preview-large-actual-size", "ORQUIL_BATCH_SHOTS");
 
     // Scrolling renders nothing for the source; another zoom renders from the kept picture.
     view->ScrollBy(300, 200);
@@ -452,6 +455,45 @@ TEST_F(PreviewTest, ALargePictureIsDecodedOnceAndEveryZoomStartsFromIt)
     EXPECT_EQ(page.Preview().InputView().size(), QSize(512, 256));
     EXPECT_EQ(page.Preview().Decodes(), 1) << "neither the zoom nor the scroll decoded the file again";
     sheet.done(0);
+}
+
+// The picture as the earlier operations leave it is kept while only the operation shown
+// changes, and made again as soon as an earlier operation's settings change.
+TEST_F(PreviewTest, TheEarlierOperationsResultIsKeptOnlyWhileTheirSettingsStand)
+{
+    AddFiles(1, 300, 200);
+    const std::u16string path = entries.GetAt(0)->GetPath();
+    BatchProfile profile;
+    profile.ChannelMixer.Activated = 1;
+    profile.Sharpness.Activated = 1;
+    auto render = [&](BatchPreview& preview) {
+        const int before = preview.Finished();
+        preview.Request(path, profile, BatchProfile::SHARPNESS);
+        EXPECT_TRUE(WaitFor([&] { return preview.Finished() > before && !preview.IsRendering(); }));
+        QApplication::processEvents();
+        return std::make_pair(preview.InputView(), preview.ResultView());
+    };
+    auto fresh = [&] {
+        BatchPreview preview(2048);
+        return render(preview);
+    };
+    BatchPreview preview(2048);
+    const auto toned = render(preview);
+    profile.Sharpness.Amount = 250;
+    const auto sharper = render(preview);
+    EXPECT_EQ(sharper.first, toned.first) << "the same input";
+    EXPECT_NE(sharper.second, toned.second);
+    EXPECT_EQ(sharper, fresh()) << "as a render from the file gives";
+    // Each earlier change reaches the input: switched off, then on with other settings.
+    profile.ChannelMixer.Activated = 0;
+    const auto plain = render(preview);
+    EXPECT_NE(plain.first, toned.first);
+    EXPECT_EQ(plain, fresh());
+    profile.ChannelMixer.Activated = 1;
+    profile.ChannelMixer.Brightness = 40;
+    const auto other = render(preview);
+    EXPECT_NE(other.first, toned.first);
+    EXPECT_EQ(other, fresh());
 }
 
 // Noise removal and sharpening are rendered for the part in view (and one pixel more to the
@@ -518,6 +560,8 @@ TEST_F(PreviewTest, NoiseRemovalAndSharpeningRenderOnlyThePartInView)
         if (c.partOnly) {
             ASSERT_TRUE(Settle(page, before));
             check();
+            if (c.operation == BatchProfile::SHARPNESS)
+                orquil::test::ShotWindow(sheet, "preview-sharpened-part", "ORQUIL_BATCH_SHOTS");
         }
     }
     sheet.done(0);
