@@ -582,7 +582,13 @@ LRESULT COnlineFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             app->OnOnlineFrameClose(this);
         }
         return 0;
-    case WM_SYSCOLORCHANGE: ++m_sysColorChanges; return 0;
+    case WM_SYSCOLORCHANGE:
+        ++m_sysColorChanges;
+        // The file view's browser is no frame of the program's own: it hears it from here and
+        // passes it on to its panes.
+        if (m_browser && m_browser->GetSafeHwnd())
+            SendMessageW(m_browser->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+        return 0;
     // The mode bar's requests: Manage takes the family back to its browser; View, Develop and Edit
     // open the family's viewer on the local selection of the file view; Online is where we are.
     case WM_MODEBAR_MANAGE: HandBackToBrowser(); return 0;

@@ -775,3 +775,14 @@ TEST_F(FramesFixture, ClosingTheOnlineFrameWhileTransfersRunAsksFirstAndARefusal
     context->uploadsOutstanding = 0;
     context->signedIn = 0;
 }
+
+TEST_F(FramesFixture, ASystemColourChangeReachesTheBrowserInsideTheOnlineFrame)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_TRUE(online->LoadFrame());
+    app->BroadcastSysColorChange();
+    EXPECT_EQ(online->GetSysColorChanges(), 1);
+    EXPECT_EQ(online->GetOnlineBrowser()->Calls().sysColorChanges, 1);
+    EXPECT_EQ(browser->Calls().sysColorChanges, 1);
+}
