@@ -127,11 +127,46 @@ void MyPaintPixel(MyPaintStroke& stroke, POINT p, std::vector<std::uint8_t>& rgb
     mypaint_tiled_surface_tile_request_end(tiled, &request);
 }
 
-/// One stroke of each side on fresh white surfaces: every dab drawn, and the stroke's colour at
-/// every dab's centre. The soft edges are not held against each other: libmypaint lays each dab
-/// over the last, so its edges build up where the dabs overlap, and falls off by the square of the
-/// distance, while our stroke keeps each pixel at its strongest dab of a blurred disc; both sides
-/// still touch the same square of pixels a dab.
+/// The paint a side laid over the band of rows from top to bottom: the mean fall of red from white.
+double OurPaint(const CDIBPtr& working, int top, int bottom)
+{
+    double fall = 0;
+    const int width = working->GetWidth();
+    for (int y = top; y < bottom; ++y) {
+        const BYTE* row = working->GetScanLine(working->GetHeight() - 1 - y);
+        for (int x = 0; x < width; ++x)
+            fall += 255 - row[3 * x + 2];
+    }
+    return fall / (static_cast<double>(width) * (bottom - top));
+}
+
+double MyPaintPaint(MyPaintStroke& stroke, Surface surface, int top, int bottom)
+{
+    constexpr int kTile = MYPAINT_TILE_SIZE;
+    constexpr int kOne = 1 << 15;
+    auto* tiled = reinterpret_cast<MyPaintTiledSurface*>(stroke.fixed);
+    double fall = 0;
+    for (int ty = top / kTile; ty * kTile < bottom; ++ty)
+        for (int tx = 0; tx * kTile < surface.width; ++tx) {
+            MyPaintTileRequest request;
+            mypaint_tile_request_init(&request, 0, tx, ty, TRUE);
+            mypaint_tiled_surface_tile_request_start(tiled, &request);
+            for (int y = std::max(top, ty * kTile); request.buffer && y < std::min(bottom, (ty + 1) * kTile); ++y)
+                for (int x = tx * kTile; x < std::min(surface.width, (tx + 1) * kTile); ++x) {
+                    const std::uint16_t* pixel = request.buffer + 4 * ((y - ty * kTile) * kTile + (x - tx * kTile));
+                    fall += 255 - std::min(255, ((pixel[0] + kOne - pixel[3]) * 255 + kOne / 2) / kOne);
+                }
+            mypaint_tiled_surface_tile_request_end(tiled, &request);
+        }
+    return fall / (static_cast<double>(surface.width) * (bottom - top));
+}
+
+/// One stroke of each side on fresh white surfaces: every dab drawn, the stroke's colour at every
+/// dab's centre, and the paint over the stroke's band within 30 %. The soft edges are not held
+/// pixel by pixel: libmypaint lays each dab over the last, so its edges build up where the dabs
+/// overlap (about a quarter more paint), and falls off by the square of the distance, while our
+/// stroke keeps each pixel at its strongest dab of a blurred disc; both sides still touch the same
+/// square of pixels a dab.
 std::string CompareStrokes(int nib)
 {
     const Surface surface = SurfaceSize();
@@ -155,8 +190,15 @@ std::string CompareStrokes(int nib)
         a.insert(a.end(), {pixel[2], pixel[1], pixel[0]});
         MyPaintPixel(theirs, p, b);
     }
-    return orquil::bench::ComparePictures("the stroke's colour at the dabs' centres",
-                                          orquil::bench::MeasurePixels(a.data(), b.data(), a.size()), 3, 45);
+    difference = orquil::bench::ComparePictures("the stroke's colour at the dabs' centres",
+                                                orquil::bench::MeasurePixels(a.data(), b.data(), a.size()), 3, 45);
+    if (!difference.empty())
+        return difference;
+    const int reach = nib / 2 + FeatherOf(nib) + 1;
+    const int top = std::max(0, surface.height / 2 - 3 - reach);
+    const int bottom = std::min(surface.height, surface.height / 2 + 4 + reach);
+    return orquil::bench::CompareMeans("the paint over the stroke's band", OurPaint(ours.working, top, bottom),
+                                       MyPaintPaint(theirs, surface, top, bottom), 0.3);
 }
 
 void DabsOurs(benchmark::State& state)
