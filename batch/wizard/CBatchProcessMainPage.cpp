@@ -829,12 +829,16 @@ void CBatchProcessMainPage::ShowViews()
     const SIZE firstFrame = firstIsResult ? m_preview->ResultFrame() : m_preview->InputFrame();
     ShowInView(0, first, firstIsResult ? result : input, firstFrame,
                firstIsResult ? m_preview->ResultPlacement() : RECT{0, 0, firstFrame.cx, firstFrame.cy});
-    // A new picture size starts whole in view; the same size keeps the zoom the user chose. The
-    // size counts in the file's pixels, the same at every zoom.
+    // A new picture size starts whole in view, a picture smaller than the view at its own size;
+    // the same size keeps the zoom the user chose. The size counts in the file's pixels, the same
+    // at every zoom.
     const SIZE picture = m_preview->ShownPictureSize();
     if (!first.isNull() && QSize(picture.cx, picture.cy) != m_shownSize) {
         m_shownSize = QSize(picture.cx, picture.cy);
-        m_viewStrip->ZoomToFit();
+        if (m_viewStrip->FitZoomFor(firstFrame.cx, firstFrame.cy) > 100)
+            m_viewStrip->ZoomToActualSize();
+        else
+            m_viewStrip->ZoomToFit();
     }
     // After the zoom: the resize comparison is drawn for the view at its zoom.
     const QImage second = m_shownValue < 0 ? QImage() : DecorateResult(result);

@@ -390,8 +390,11 @@ TEST_F(PreviewTest, ThePreviewIsTheViewStripWithTheInputAndResultAsItsTabs)
     QTest::mouseRelease(compare, Qt::LeftButton);
     EXPECT_EQ(strip->GetCurrentView(), strip->GetView(1));
 
-    // A first picture is fitted; the 100 % button and the slider zoom both tabs' views, and the
-    // zoom text follows.
+    // A first picture smaller than the view shows at its own size; the fit and 100 % buttons and
+    // the slider zoom both tabs' views, and the zoom text follows.
+    EXPECT_EQ(strip->GetZoomMode(), 2);
+    EXPECT_EQ(strip->GetZoomPercent(), 100);
+    QTest::mouseClick(strip->GetButton(CBatchViewTabManager::IDC_FIT), Qt::LeftButton);
     EXPECT_EQ(strip->GetZoomMode(), 1);
     QTest::mouseClick(strip->GetButton(CBatchViewTabManager::IDC_ACTUAL), Qt::LeftButton);
     EXPECT_EQ(strip->GetZoomMode(), 2);
