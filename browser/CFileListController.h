@@ -436,6 +436,8 @@ protected:
     virtual void ListUpdateHeaderItems();
     virtual void ListRebuildColumns();
     virtual void ListSetDisplayGamma();
+    /// Lays the layer over the list that fades the rows of a finished browse in.
+    virtual void ListFadeInRows();
     virtual void ListRedrawAll();
     virtual void ListSetRedraw(bool on);
     virtual void ListStopBusyTimer();

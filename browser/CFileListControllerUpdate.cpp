@@ -468,6 +468,25 @@ void CFileListController::RegroupAndReloadList()
     ListRedrawAll();
 }
 
+void CFileListController::ListFadeInRows()
+{
+    delete m_pFader;
+    m_pFader = nullptr;
+    CGroupingListCtrl* list = GetGroupingList();
+    if (list && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        m_pFader = new CWindowFader(list, FALSE, CFileListControllerBase::GetBackgroundColor(), TRUE, 0.3);
+        // The layer goes once faded out: without a compositor it would stay opaque.
+        CWindowFader* fader = m_pFader;
+        QTimer::singleShot(400, list, [this, fader] {
+            if (m_pFader == fader) {
+                delete m_pFader;
+                m_pFader = nullptr;
+            }
+        });
+    }
+}
+
 void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocus, const std::vector<std::int32_t>& ids,
                                            const DirEntryRefCountPtr& focusEntry, const CDirRefTable* listed)
 {
@@ -476,6 +495,10 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
     // would be lost.
     SelectionSnapshot chosenMeanwhile;
     SaveSelection(&chosenMeanwhile);
+    // A fade hides the rows shown before giving way to these; a list that showed none (a window's
+    // first folder) has nothing to hide, and a layer over it would only hold its rows back.
+    const CGroupingListCtrl* shown = GetGroupingList();
+    const bool replacesRows = shown && shown->GetRowCount() > 0;
     if (listed) {
         std::lock_guard lock(m_csItems);
         m_groups.RemoveAllGroups();
@@ -484,23 +507,8 @@ void CFileListController::OnBrowseFinished(bool selectByIds, bool selectWithFocu
 
     // Steps 1 to 5.
     RegroupAndReloadList();
-    if (IsListVisible() && !m_pendingSelection.valid) {
-        delete m_pFader;
-        m_pFader = nullptr;
-        CGroupingListCtrl* list = GetGroupingList();
-        if (list && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-            QGuiApplication::platformName() != QLatin1String("offscreen")) {
-            m_pFader = new CWindowFader(list, FALSE, CFileListControllerBase::GetBackgroundColor(), TRUE, 0.3);
-            // The layer goes once faded out: without a compositor it would stay opaque.
-            CWindowFader* fader = m_pFader;
-            QTimer::singleShot(400, list, [this, fader] {
-                if (m_pFader == fader) {
-                    delete m_pFader;
-                    m_pFader = nullptr;
-                }
-            });
-        }
-    }
+    if (replacesRows && IsListVisible() && !m_pendingSelection.valid)
+        ListFadeInRows();
     UpdateTOC();
 
     // Step 6.

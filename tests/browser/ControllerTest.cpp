@@ -124,6 +124,7 @@ public:
     };
     std::vector<EmptyText> emptyTexts;
     int gammaApplications = 0;
+    int fades = 0;
 
 protected:
     void ListLoadRows() override
@@ -145,6 +146,7 @@ protected:
         emptyTexts.push_back({id, redraw, icon, parameter});
     }
     void ListSetDisplayGamma() override { ++gammaApplications; }
+    void ListFadeInRows() override { ++fades; }
 
 private:
     CtlRowList* m_list;
@@ -661,6 +663,22 @@ TEST_F(ControllerTest, BrowseFinishedSelectsTheAskedIdsAndDropsTheSavedSelection
     controller.SaveSelection();
     controller.OnBrowseFinished(false, false, {}, {});
     EXPECT_EQ(m_list.Selected(), std::vector<int>{2});
+}
+
+// A fade hides one listing's rows giving way to another's. The first folder of a window (a start,
+// its thumbnails all stored) has nothing to hide: its rows show at once, not behind a layer.
+TEST_F(ControllerTest, OnlyRowsThatReplaceRowsShownFadeIn)
+{
+    m_list.show();
+    CtlTestController controller(&m_frame, &m_list);
+    const CDirRefTable files = Files(4);
+    controller.Groups().AddEntriesQuick(files);
+    controller.OnBrowseFinished(false, false, {}, {});
+    EXPECT_EQ(controller.fades, 0) << "the window's first rows were held behind a fade";
+    ASSERT_GT(m_list.GetRowCount(), 0);
+    controller.OnBrowseFinished(false, false, {}, {}, &files);
+    EXPECT_EQ(controller.fades, 1) << "the rows of the folder before gave way without a fade";
+    m_list.hide();
 }
 
 TEST_F(ControllerTest, BrowseFinishedKeepsWhatTheUserSelectedAmongTheRowsShownMeanwhile)
