@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QPainter>
 #include <QToolButton>
 
 #include <memory>
@@ -113,8 +114,15 @@ TEST_F(OnlineToolBars, TheSizeControlTakesTheBarsSchemeColourAgainWhenTheColours
 {
     const int scheme = GetColorScheme();
     COnlineThumbSizeCtrl& control = bar->GetSizeControl();
-    bar->ShowSizeControl(0);
-    const auto corner = [&control] { return control.grab().toImage().pixel(0, 0) & 0xFFFFFF; };
+    // The control's own background, as its painting lays it under the slider.
+    const auto corner = [&control] {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        control.DrawBackground(painter, image.rect());
+        painter.end();
+        return image.pixel(4, 4) & 0xFFFFFF;
+    };
     const auto expected = [this] {
         const COLORREF c = bar->GetBarSchemeColor();
         return static_cast<QRgb>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
