@@ -496,6 +496,8 @@ COnlineFrameWnd::~COnlineFrameWnd()
     // The content owns the manager, which works on the services: it goes first.
     m_resumeWatcher.reset();
     m_statusAndSharing.reset();
+    // The content holds the file view.
+    m_fileView = nullptr;
     delete m_content;
     m_content = nullptr;
     m_manager = nullptr;
@@ -558,6 +560,13 @@ void COnlineFrameWnd::ShowWebMenuAndKeys(bool show)
     m_menuBar->setVisible(show);
     for (QShortcut* shortcut : m_webKeys)
         shortcut->setEnabled(show);
+}
+
+void COnlineFrameWnd::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && m_fileView)
+        m_fileView->SaveLayout();
 }
 
 void COnlineFrameWnd::closeEvent(QCloseEvent* event)

@@ -86,6 +86,8 @@ public:
 protected:
     /// The window system's close request is the frame's WM_CLOSE.
     void closeEvent(QCloseEvent* event) override;
+    /// Deactivated, the frame has the file view store its layout.
+    void changeEvent(QEvent* event) override;
     /// Shows the frame's mode bar while the file view is hidden.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -8,7 +8,9 @@
 #include "browser/UpdateTypes.h"
 #include "filemodel/CDirEntryURL.h"
 #include "online/mode/COnlineFrameContent.h"
+#include "online/filelist/bars/COnlineFolderTreeBar.h"
 #include "online/mode/OnlineStatusBar.h"
+#include "online/mode/browserview/COnlineBrowser.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/mode/sharing/OnlineStatusAndSharing.h"
 #include "online/mode/status/COnlineTransferStatusWnd.h"
@@ -785,4 +787,26 @@ TEST_F(FramesFixture, ASystemColourChangeReachesTheBrowserInsideTheOnlineFrame)
     EXPECT_EQ(online->GetSysColorChanges(), 1);
     EXPECT_EQ(online->GetOnlineBrowser()->Calls().sysColorChanges, 1);
     EXPECT_EQ(browser->Calls().sysColorChanges, 1);
+}
+
+TEST_F(FramesFixture, TheOnlineFrameKeepsTheFileViewsLayoutWhenItIsDeactivated)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_TRUE(online->LoadFrame());
+    online->GetContent()->ShowFileViewAt(u"");
+    online->GetContent()->ClearStartingView();
+    online->show();
+    COnlineFileBrowserView* fileView = online->GetFileBrowserView();
+    ASSERT_TRUE(fileView->isVisible());
+    const auto storedTree = [&] {
+        auto ref = browser->GetFrameOptions()->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        return guard.Lock()->OnlineModeWindowState4[11];
+    };
+    ASSERT_EQ(storedTree(), 1);
+    fileView->GetOnlinePane()->GetTreeBar()->hide();
+    QEvent deactivated(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(online, &deactivated);
+    EXPECT_EQ(storedTree(), 0);
 }
