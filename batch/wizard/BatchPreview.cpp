@@ -423,13 +423,15 @@ void BatchPreview::Render(const std::shared_ptr<Job>& job)
         input = work;
         inputTracked = fullSize;
     }
-    // At the decoded picture's scale the views' pixels are the rendered ones; below it the
-    // rendered pictures stand for pictures of the decoded scale.
-    const SIZE inputShown =
-        work == source && input.IsValid() ? PictureSizeOf(input) : AtDecodedScale(inputTracked, fullSize, decodedSize);
-    const SIZE resultShown = partial                              ? inputShown
-                             : work == source && result.IsValid() ? PictureSizeOf(result)
-                                                                  : AtDecodedScale(tracked, fullSize, decodedSize);
+    // The views count in pixels of the decoded picture's scale, the same at every zoom; at that
+    // scale the rendered picture's own size stands (the sizes may differ by a rounding).
+    auto frameOf = [&](const CDIBPtr& rendered, SIZE size) {
+        const SIZE frame = AtDecodedScale(size, fullSize, decodedSize);
+        const SIZE own = PictureSizeOf(rendered);
+        return work == source && std::abs(own.cx - frame.cx) <= 1 && std::abs(own.cy - frame.cy) <= 1 ? own : frame;
+    };
+    const SIZE inputShown = frameOf(input, inputTracked);
+    const SIZE resultShown = partial ? inputShown : frameOf(result, tracked);
     const RECT placement =
         partial ? PlacedInFrame(part, PictureSizeOf(input), inputShown) : RECT{0, 0, resultShown.cx, resultShown.cy};
     const SIZE shownPicture = job->operation == kAll ? tracked : inputTracked;

@@ -460,6 +460,35 @@ TEST_F(PreviewTest, ALargePictureIsDecodedOnceAndEveryZoomStartsFromIt)
     sheet.done(0);
 }
 
+// A resized picture keeps its size in the views across the zooms: the views count in pixels of
+// the decoded picture's scale, rendered reduced or not.
+TEST_F(PreviewTest, AResizedPictureKeepsItsSizeInTheViewsAtEveryZoom)
+{
+    AddFiles(1, 4096, 2048);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchProResize& resize = sheet.Context().Profile().Resize;
+    resize.Activated = 1;
+    resize.type = CBatchProResize::PIXEL_DIMENSIONS;
+    resize.pixelWidth = 1600;
+    resize.pixelHeight = 800;
+    CBatchViewTabManager* strip = page.ViewStrip();
+    int before = page.Preview().Finished();
+    page.SelectRow(CBatchProcessMainPage::kResultRow);
+    ASSERT_TRUE(Settle(page, before));
+    CEditDIBView* view = strip->GetView(0);
+    // 1600 of the file's 4096 pixels across, of the decoded picture's 2048: 800.
+    const QSize fitted(view->GetImageWidth(), view->GetImageHeight());
+    EXPECT_EQ(fitted, QSize(800, 400));
+    before = page.Preview().Finished();
+    strip->ZoomToActualSize();
+    ASSERT_TRUE(Settle(page, before));
+    EXPECT_EQ(QSize(view->GetImageWidth(), view->GetImageHeight()), fitted);
+    EXPECT_EQ(strip->GetZoomPercent(), 100);
+    sheet.done(0);
+}
+
 // The picture as the earlier operations leave it is kept while only the operation shown
 // changes, and made again as soon as an earlier operation's settings change.
 TEST_F(PreviewTest, TheEarlierOperationsResultIsKeptOnlyWhileTheirSettingsStand)
