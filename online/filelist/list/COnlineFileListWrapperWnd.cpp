@@ -1,5 +1,6 @@
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
 
+#include "online/filelist/bars/COnlineToolBars.h"
 #include "online/filelist/list/OnlineFileListController.h"
 #include "online/model/COnlineModel.h"
 #include "online/model/OnlineNames.h"
@@ -265,5 +266,5 @@ void COnlineFileListWrapperWnd::SetViewMode(int mode)
     m_list.Controller->SetViewMode(mode);
     // Only the size control goes: the bar's account figures stay in every mode.
     if (m_thumbSizeWindow)
-        m_thumbSizeWindow->setVisible(mode == 0 || mode == 4 || mode == 5);
+        m_thumbSizeWindow->setVisible(COnlineThumbToolBar::IsSizeControlMode(static_cast<DWORD>(mode)));
 }
