@@ -11,7 +11,6 @@ constexpr UINT kOnlineOptions = 22073;
 constexpr UINT kHelpContents = 2211;
 constexpr UINT kHelpTableOfContents = 2872;
 constexpr UINT kStatusBarUpdate = 2145;
-
 constexpr UINT kTransferStatus = 22209;
 
 // Run by the file view: download, upload, sync management, sync all.
@@ -77,8 +76,12 @@ OnlineFrameCommands::OnlineFrameCommands(COnlineFrameContent& content, CCmdTarge
 
 BOOL OnlineFrameCommands::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo)
 {
-    CCmdTarget* runner = IsFileViewCommand(id) ? m_fileView : IsLocalBrowserCommand(id) ? m_localBrowser : nullptr;
-    if (!IsFileViewCommand(id) && !IsLocalBrowserCommand(id))
+    CCmdTarget* runner = nullptr;
+    if (IsFileViewCommand(id))
+        runner = m_fileView;
+    else if (IsLocalBrowserCommand(id))
+        runner = m_localBrowser;
+    else
         return CCmdTarget::OnCmdMsg(id, code, extra, handlerInfo);
     if (runner)
         return runner->OnCmdMsg(id, code, extra, handlerInfo);
