@@ -766,10 +766,21 @@ void CBatchProcessMainPage::ShowInView(int view, const QImage& shown, const QIma
 {
     CEditDIBView* target = m_viewStrip->GetView(view);
     auto setImage = [&](const CDIBPtr& image) {
+        const bool had = target->GetImage().IsValid();
         if (view == 0)
             m_viewStrip->SetFirstImage(image);
         else
             m_viewStrip->SetSecondImage(image);
+        // A view given its first picture shows the part the other view shows of a picture that
+        // size, as the tabs share their zoom and place.
+        const CEditDIBView* other = m_viewStrip->GetView(1 - view);
+        if (!had && image.IsValid() && other->GetImage().IsValid() &&
+            other->GetImage()->GetWidth() == image->GetWidth() &&
+            other->GetImage()->GetHeight() == image->GetHeight()) {
+            const POINT from = other->GetScrollPosition();
+            const POINT now = target->GetScrollPosition();
+            target->ScrollBy(from.x - now.x, from.y - now.y);
+        }
     };
     if (shown.isNull() || frame.cx <= 0 || frame.cy <= 0) {
         target->SetSecondaryImage(CDIBPtr());

@@ -599,6 +599,45 @@ TEST_F(PreviewTest, NoiseRemovalAndSharpeningRenderOnlyThePartInView)
     sheet.done(0);
 }
 
+// Going from the result of all operations to one operation, its result tab shows the part of
+// the picture that was in view, and that part is the one rendered.
+TEST_F(PreviewTest, AnOperationsResultTabOpensOnThePartThatWasInView)
+{
+    AddFiles(1, 1600, 1200);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    sheet.Context().Profile().Sharpness.Activated = 1;
+    CBatchViewTabManager* strip = page.ViewStrip();
+    int before = page.Preview().Finished();
+    page.SelectRow(CBatchProcessMainPage::kResultRow);
+    ASSERT_TRUE(Settle(page, before));
+    before = page.Preview().Finished();
+    strip->ZoomToActualSize();
+    ASSERT_TRUE(Settle(page, before));
+    CEditDIBView* first = strip->GetView(0);
+    first->ScrollBy(300, 200);
+    const POINT place = first->GetScrollPosition();
+    ASSERT_TRUE(place.x > 0 && place.y > 0);
+    int row = -1;
+    for (int r = 1; r < CBatchProcessMainPage::kResultRow; ++r)
+        if (CBatchProcessMainPage::RowValue(r) == BatchProfile::SHARPNESS)
+            row = r;
+    before = page.Preview().Finished();
+    page.SelectRow(row);
+    ASSERT_TRUE(Settle(page, before));
+    CEditDIBView* result = strip->GetView(1);
+    ASSERT_EQ(strip->GetCurrentView(), result);
+    EXPECT_EQ(result->GetScrollPosition().x, place.x);
+    EXPECT_EQ(result->GetScrollPosition().y, place.y);
+    const RECT shown = result->GetVisibleImageRect();
+    const RECT done = page.Preview().ResultPlacement();
+    EXPECT_TRUE(shown.left >= done.left && shown.top >= done.top && shown.right <= done.right &&
+                shown.bottom <= done.bottom)
+        << "the part in view is rendered";
+    sheet.done(0);
+}
+
 TEST_F(PreviewTest, TheStripsStepButtonsWalkTheFilesAndStopAtTheEnds)
 {
     AddFiles(3, 48, 24);
