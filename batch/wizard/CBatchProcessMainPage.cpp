@@ -799,19 +799,25 @@ void CBatchProcessMainPage::ShowInView(int view, const QImage& shown, const QIma
         return;
     }
     // Reduced, or a part only: the view's picture has the decoded scale, and the rendered
-    // picture is drawn at its place over it. The decoded picture serves while the size is its
-    // own; another size (after a crop or a turn) is the rendered picture enlarged.
+    // picture is drawn at its place over it. Under a part the operation's input shows, where the
+    // part does not reach yet (scrolled into view, before its render); under the whole the
+    // decoded picture serves while the size is its own, else the rendered picture enlarged.
+    const bool whole =
+        placement.left == 0 && placement.top == 0 && placement.right == frame.cx && placement.bottom == frame.cy;
+    const QImage& under = whole || m_preview->InputView().isNull() ? rendered : m_preview->InputView();
     const CDIBPtr decoded = m_preview->DecodedSource();
     CDIBPtr base;
-    if (decoded.IsValid() && decoded->GetWidth() == frame.cx && decoded->GetHeight() == frame.cy)
+    if (whole && decoded.IsValid() && decoded->GetWidth() == frame.cx && decoded->GetHeight() == frame.cy)
         base = decoded;
-    else if (m_viewBase[view].IsValid() && m_viewBaseKey[view] == rendered.cacheKey() &&
+    else if (m_viewBase[view].IsValid() && m_viewBaseKey[view] == under.cacheKey() &&
              m_viewBase[view]->GetWidth() == frame.cx && m_viewBase[view]->GetHeight() == frame.cy)
         base = m_viewBase[view];
     else
         base = drawing::LayerToDIB(
-            rendered.scaled(QSize(frame.cx, frame.cy), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    m_viewBaseKey[view] = rendered.cacheKey();
+            under.size() == QSize(frame.cx, frame.cy)
+                ? under
+                : under.scaled(QSize(frame.cx, frame.cy), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_viewBaseKey[view] = under.cacheKey();
     target->SetPreviewPlacement(placement);
     target->SetSecondaryImage(drawing::LayerToDIB(shown));
     if (!(base == target->GetImage()))

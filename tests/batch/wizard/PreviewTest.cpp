@@ -582,6 +582,9 @@ TEST_F(PreviewTest, NoiseRemovalAndSharpeningRenderOnlyThePartInView)
             EXPECT_EQ(placed.bottom, want.bottom);
             EXPECT_EQ(page.Preview().ResultView().size(), QSize(want.right - want.left, want.bottom - want.top));
             EXPECT_EQ(page.Preview().InputView().size(), QSize(1600, 1200)) << "its input is the whole picture";
+            if (c.partOnly)
+                EXPECT_EQ(PreviewImageOf(view->GetImage()), page.Preview().InputView())
+                    << "the input shows where the part has not been rendered";
         };
         check();
         before = page.Preview().Finished();
