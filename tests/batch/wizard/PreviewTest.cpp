@@ -590,10 +590,12 @@ TEST_F(PreviewTest, NoiseRemovalAndSharpeningRenderOnlyThePartInView)
         before = page.Preview().Finished();
         view->ScrollBy(shown.right - shown.left, 150);
         QApplication::processEvents();
-        EXPECT_EQ(page.Preview().StartTimer().isActive() || page.Preview().IsRendering(), c.partOnly)
-            << "a render of the part scrolled into view";
-        if (c.partOnly) {
-            ASSERT_TRUE(Settle(page, before));
+        if (!c.partOnly) {
+            EXPECT_FALSE(page.Preview().StartTimer().isActive() || page.Preview().IsRendering())
+                << "scrolling renders nothing";
+            EXPECT_EQ(page.Preview().Finished(), before);
+        } else {
+            ASSERT_TRUE(Settle(page, before)) << "a render of the part scrolled into view";
             check();
             if (c.operation == BatchProfile::SHARPNESS)
                 orquil::test::ShotWindow(sheet, "preview-sharpened-part", "ORQUIL_BATCH_SHOTS");
