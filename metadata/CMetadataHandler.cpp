@@ -5,6 +5,7 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace {
@@ -24,6 +25,21 @@ struct OwnFieldRow {
 };
 
 constexpr std::int32_t kRun = -1;
+
+/// The GPS reference fields whose values come from a list: their codes are a fixed set, which the
+/// list must hold before a file's code can be taken (a code outside the list is dropped).
+struct FixedReferenceChoices {
+    METADATA_TAG tag;
+    std::array<const char16_t*, 2> codes;
+};
+
+const FixedReferenceChoices kFixedReferenceChoices[] = {
+    {141, {u"N", u"S"}}, // GPSLatitudeRef
+    {143, {u"E", u"W"}}, // GPSLongitudeRef
+    {145, {u"0", u"1"}}, // GPSAltitudeRef: above, below sea level
+    {159, {u"N", u"S"}}, // GPSDestLatitudeRef
+    {161, {u"E", u"W"}}, // GPSDestLongitudeRef
+};
 
 constexpr OwnFieldRow kFileFields[] = {
     {4, 33, 0, 0, 0, 0, 17053, 0x4, 0, false},          {5, 0, kRun, 0, 1, 0, 17054, 0, 0, false},
@@ -183,6 +199,8 @@ void CMetadataHandler::BindCatalogFields()
         }
     }
 
+    AddFixedReferenceChoices();
+
     m_catalog->RegisterFileTypes(*this);
     if (MetadataField* fileTypes = m_slots[44].field.get(); fileTypes && fileTypes->GetLookupItems()) {
         std::vector<MetadataLookupItem> items;
@@ -194,6 +212,29 @@ void CMetadataHandler::BindCatalogFields()
     for (METADATA_TAG tag = 4; tag < kMetadataTagCount; ++tag)
         if (const auto& field = m_slots[static_cast<std::size_t>(tag)].field)
             m_fieldSetFieldMap[field->GetExtra()] = tag;
+}
+
+void CMetadataHandler::AddFixedReferenceChoices()
+{
+    // Catalogues create these lists empty, and older ones keep them so: the missing codes go to the
+    // catalogue's list, and the field reads its list again, as a single-choice field takes its
+    // items only from there. A list holding the codes already is left alone.
+    for (const FixedReferenceChoices& choices : kFixedReferenceChoices) {
+        MetadataField* field = m_slots[static_cast<std::size_t>(choices.tag)].field.get();
+        if (!field || field->GetType() != kFieldTypeSingleLookupList || field->GetLookupListID() < 1 ||
+            !field->GetLookupItems())
+            continue;
+        bool added = false;
+        for (const char16_t* code : choices.codes) {
+            if (field->FindLookupItemByKey(code))
+                continue;
+            MetadataLookupItem item{0, field->GetLookupListID(), orquil::text::Utf16ToUtf8(code), code};
+            added = m_catalog->AddLookupListItem(item) || added; // a refused code stays unknown
+        }
+        std::vector<MetadataLookupItem> items;
+        if (added && m_catalog->GetLookupListItems(field->GetLookupListID(), items))
+            field->ReplaceLookupItems(std::move(items));
+    }
 }
 
 void CMetadataHandler::LoadSupportedMetadataKinds()

@@ -171,6 +171,33 @@ TEST_F(PasteMetadataWorkerTest, EachFormatGetsWhatItCanHoldAndEveryEntryItsCatal
     EXPECT_EQ(log, expectedLog);
 }
 
+TEST_F(PasteMetadataWorkerTest, APastedPositionKeepsItsHemispheresInTheExif)
+{
+    // A southern and western position: without its letters the copy's EXIF would read north-east.
+    const fs::path south = m_files->Pictures() / "south.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(south, 32, 24, 1));
+    orquil::test::RunProgram({"/usr/bin/exiftool", "-q", "-overwrite_original", "-GPSLatitude=33.4489",
+                              "-GPSLatitudeRef=S", "-GPSLongitude=70.6693", "-GPSLongitudeRef=W", south.string()});
+    ASSERT_EQ(Exiftool(south, "EXIF:GPSLatitudeRef"), "S");
+    DirEntryRefCountPtr source = m_files->File("south.jpg", true, Bytes(south));
+    ASSERT_FALSE(source.IsNull());
+    m_clipboard->CopyFrom(source, false, false, true);
+    ASSERT_TRUE(m_clipboard->IsGpsHeld());
+
+    CDirRefTable entries;
+    entries.Add(Copy("south-copy.jpg"));
+    std::vector<PasteMetadataLogLine> log;
+    CountingBracket bracket;
+    PasteMetadataContext context{{}, &*m_clipboard, &entries, &bracket, &log};
+    EXPECT_EQ(PasteMetadataWorker(&context), 1u);
+    EXPECT_TRUE(log.empty());
+    const fs::path copy = m_files->Pictures() / "south-copy.jpg";
+    EXPECT_EQ(Exiftool(copy, "EXIF:GPSLatitudeRef"), "S");
+    EXPECT_EQ(Exiftool(copy, "EXIF:GPSLongitudeRef"), "W");
+    EXPECT_EQ(Exiftool(copy, "EXIF:GPSLatitude").substr(0, 7), "33.4489");
+    EXPECT_EQ(Exiftool(copy, "EXIF:GPSLongitude").substr(0, 7), "70.6693");
+}
+
 TEST_F(PasteMetadataWorkerTest, CatalogueFieldsAloneReachWriteProtectedFilesWithoutALogLine)
 {
     m_clipboard->CopyFrom(m_source, false, true, false);

@@ -1,5 +1,6 @@
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataTagTables.h"
+#include "metadata/MetadataValue.h"
 
 #include "FakeMetadataCatalog.h"
 #include "platform/lang/LanguageBundle.h"
@@ -278,6 +279,64 @@ TEST_F(MetadataFieldTreeTest, FileMetadataTreeLeavesOutTheOwnGroups)
         EXPECT_EQ(std::count(order.begin(), order.end(), own), 0) << own;
     EXPECT_EQ(std::count(order.begin(), order.end(), 13), 1);
     EXPECT_EQ(std::count(order.begin(), order.end(), 25), 1);
+}
+
+TEST_F(MetadataHandlerTest, GpsReferenceListsHoldTheirFixedCodes)
+{
+    // The hemisphere and altitude codes read from a file are taken only when the field's list holds
+    // them; a catalogue creates those lists empty.
+    const struct {
+        METADATA_TAG tag;
+        std::vector<std::string> codes;
+    } references[] = {{141, {"N", "S"}}, {143, {"E", "W"}}, {145, {"0", "1"}}, {159, {"N", "S"}}, {161, {"E", "W"}}};
+    for (const auto& reference : references) {
+        catalog.Bind(reference.tag, kFieldTypeSingleLookupList);
+        catalog.lookupPairs.push_back({reference.tag, 3000 + reference.tag});
+        catalog.lookupLists[3000 + reference.tag] = {};
+    }
+    // An older catalogue whose latitude list already knows the north.
+    catalog.lookupLists[3141] = {{77, 3141, "N", u"N"}};
+    CMetadataHandler handler(&catalog);
+    handler.Build();
+    for (const auto& reference : references) {
+        SCOPED_TRACE(reference.tag);
+        const MetadataField* field = handler.GetField(reference.tag);
+        ASSERT_NE(field->GetLookupItems(), nullptr);
+        EXPECT_EQ(field->GetLookupItems()->size(), 2u);
+        EXPECT_EQ(catalog.lookupLists[3000 + reference.tag].size(), 2u) << "stored in the catalogue";
+        for (const std::string& code : reference.codes) {
+            const std::u16string text(code.begin(), code.end());
+            const MetadataLookupItem* item = field->FindLookupItemByKey(text);
+            ASSERT_NE(item, nullptr) << code;
+            EXPECT_EQ(item->value, text);
+            MetadataValue value;
+            ASSERT_TRUE(value.SetListFromText(field, text));
+            EXPECT_TRUE(value.IsSet()) << code;
+        }
+    }
+    EXPECT_EQ(handler.GetField(141)->FindLookupItemByKey(u"N")->itemId, 77) << "an existing code is kept";
+
+    // A second start finds the codes there and adds none.
+    CMetadataHandler again(&catalog);
+    again.Build();
+    EXPECT_EQ(catalog.lookupLists[3143].size(), 2u);
+}
+
+TEST_F(MetadataHandlerTest, AReferenceListTheCatalogueRefusesStaysAsItWas)
+{
+    catalog.Bind(141, kFieldTypeSingleLookupList);
+    catalog.lookupPairs = {{141, 3141}};
+    catalog.lookupLists[3141] = {};
+    // A reference bound as text has no list to fill.
+    catalog.Bind(143, kFieldTypeString);
+    catalog.refuseAdds = true;
+    CMetadataHandler handler(&catalog);
+    handler.Build();
+    ASSERT_NE(handler.GetField(141)->GetLookupItems(), nullptr);
+    EXPECT_TRUE(handler.GetField(141)->GetLookupItems()->empty());
+    EXPECT_TRUE(catalog.lookupLists[3141].empty());
+    EXPECT_EQ(handler.GetField(143)->GetLookupItems(), nullptr);
+    EXPECT_EQ(catalog.lookupLists.count(0), 0u);
 }
 
 } // namespace
