@@ -140,9 +140,15 @@ bool GeoTagDirEntryItem::SetText(int tag, const std::u16string& text)
 {
     if (!m_entry || !m_handler)
         return false;
+    const MetadataField* field = m_handler->GetField(tag);
     MetadataValue value;
-    if (!value.SetString(m_handler->GetField(tag), text))
+    // A catalogue keeps the hemisphere letters as choices of a list: the letter names its choice.
+    if (field && field->GetType() == kFieldTypeSingleLookupList) {
+        if (!value.SetListFromText(field, text) || !value.IsSet())
+            return false;
+    } else if (!value.SetString(field, text)) {
         return false;
+    }
     return m_entry->SetMetadata(tag, value, kUpdatePending, true);
 }
 

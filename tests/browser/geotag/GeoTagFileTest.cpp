@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class GeoTagFile : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         const fs::path standard = fs::path(ORQUIL_BIN_DIR) / "PlugIns" / "IDE_ZELStd.qxm";
@@ -45,10 +45,13 @@ protected:
         m_started = true;
         for (int tag : {141, 142, 143, 144, 496, 497, 498, 499, 500})
             m_fields.Bind(tag, kFieldTypeString);
+        BindReferences();
         m_handler.Build();
         m_manager.metadataHandler = &m_handler;
         m_manager.metadataCatalog = &m_fields;
     }
+    /// The hemisphere letters as plain texts; a catalogue binds them otherwise.
+    virtual void BindReferences() {}
     void TearDown() override
     {
         if (m_started)
@@ -82,7 +85,8 @@ protected:
     bool m_started = false;
 };
 
-TEST_F(GeoTagFile, LocationsReachTheFileInEveryQuarter)
+/// Writes a location in each quarter of the globe and reads it back from the file and the entry.
+void WriteEveryQuarter(GeoTagFile& test)
 {
     const struct {
         const char* name;
@@ -97,18 +101,42 @@ TEST_F(GeoTagFile, LocationsReachTheFileInEveryQuarter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = MakeJpeg((std::string(c.name) + ".jpg").c_str());
-        auto item = Item(path);
+        const fs::path path = test.MakeJpeg((std::string(c.name) + ".jpg").c_str());
+        auto item = test.Item(path);
         ASSERT_TRUE(item->WriteLocation(c.latitude, c.longitude));
-        EXPECT_NEAR(std::stod(Tag(path, "EXIF:GPSLatitude")), std::fabs(c.latitude), 1e-6);
-        EXPECT_NEAR(std::stod(Tag(path, "EXIF:GPSLongitude")), std::fabs(c.longitude), 1e-6);
-        EXPECT_EQ(Tag(path, "GPSLatitudeRef"), std::string(c.latitudeRef) + "\n");
-        EXPECT_EQ(Tag(path, "GPSLongitudeRef"), std::string(c.longitudeRef) + "\n");
+        EXPECT_NEAR(std::stod(GeoTagFile::Tag(path, "EXIF:GPSLatitude")), std::fabs(c.latitude), 1e-6);
+        EXPECT_NEAR(std::stod(GeoTagFile::Tag(path, "EXIF:GPSLongitude")), std::fabs(c.longitude), 1e-6);
+        EXPECT_EQ(GeoTagFile::Tag(path, "EXIF:GPSLatitudeRef"), std::string(c.latitudeRef) + "\n");
+        EXPECT_EQ(GeoTagFile::Tag(path, "EXIF:GPSLongitudeRef"), std::string(c.longitudeRef) + "\n");
         double latitude = 99, longitude = 99;
-        ASSERT_TRUE(Item(path)->ReadLocation(latitude, longitude));
+        ASSERT_TRUE(test.Item(path)->ReadLocation(latitude, longitude));
         EXPECT_NEAR(latitude, c.latitude, 1e-6);
         EXPECT_NEAR(longitude, c.longitude, 1e-6);
     }
+}
+
+TEST_F(GeoTagFile, LocationsReachTheFileInEveryQuarter)
+{
+    WriteEveryQuarter(*this);
+}
+
+/// The letters bound as a catalogue binds them: fields whose values come from a list, which a new
+/// catalogue creates empty.
+class GeoTagCatalogueFile : public GeoTagFile {
+protected:
+    void BindReferences() override
+    {
+        for (int tag : {141, 143}) {
+            m_fields.Bind(tag, kFieldTypeSingleLookupList);
+            m_fields.lookupPairs.push_back({tag, 2000 + tag});
+            m_fields.lookupLists[2000 + tag] = {};
+        }
+    }
+};
+
+TEST_F(GeoTagCatalogueFile, LocationsReachTheFileInEveryQuarter)
+{
+    WriteEveryQuarter(*this);
 }
 
 TEST_F(GeoTagFile, ARemovedLocationLeavesTheFileAndTheEntry)
