@@ -118,11 +118,8 @@ bool SameExifValue(const Exiv2::Exifdatum& a, const Exiv2::Exifdatum& b)
     return true;
 }
 
-/// The copies holding every IPTC value and GPS position of the source, as libexiv2 reads them.
-/// The EXIF hemisphere letters (GPSLatitudeRef and the like) are left out: ours reads them from a
-/// file only where the catalogue's list for them already holds the letter, which a new catalogue's
-/// does not, so its copies carry the position with its letter in the XMP alone, where exiftool
-/// also writes the EXIF letter. One short text per file more for exiftool keeps the comparison fair.
+/// The copies holding every IPTC value and GPS position of the source, with its hemisphere letters,
+/// as libexiv2 reads them.
 long long CopiesWithSourceValues(const PasteBenchFolder& folder)
 {
     auto source = Exiv2::ImageFactory::open(folder.source.string());
@@ -137,7 +134,7 @@ long long CopiesWithSourceValues(const PasteBenchFolder& folder)
             all = all && found != copy->iptcData().end() && found->toString() == datum.toString();
         }
         for (const Exiv2::Exifdatum& datum : source->exifData()) {
-            if (datum.groupName() != "GPSInfo" || datum.tagName().find("Ref") != std::string::npos)
+            if (datum.groupName() != "GPSInfo")
                 continue;
             const auto found = copy->exifData().findKey(Exiv2::ExifKey(datum.key()));
             all = all && found != copy->exifData().end() && SameExifValue(*found, datum);
