@@ -3,6 +3,7 @@
 #include "viewer/ViewerSequence.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orquil::viewer {
 
@@ -18,8 +19,10 @@ ImageDecodeRequest ReadAheadRequest(int width, int height, SIZE area)
         return request;
     const double fit = FitZoomFactor(3, width, height, area.cx, area.cy, 1.0, true, false);
     if (fit > 0 && fit < 1.0) {
-        request.width = std::max(1, static_cast<int>(width * fit));
-        request.height = std::max(1, static_cast<int>(height * fit));
+        // Rounded up: a page a fraction of a pixel narrower than the fit is below the zoom the view
+        // shows it at, and the view would decode it again at once.
+        request.width = std::max(1, static_cast<int>(std::ceil(width * fit - 1e-6)));
+        request.height = std::max(1, static_cast<int>(std::ceil(height * fit - 1e-6)));
     }
     return request;
 }

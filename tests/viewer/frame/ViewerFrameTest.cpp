@@ -468,6 +468,29 @@ TEST_F(ViewerFrameTest, AStepPaintsTheNextPictureOnceItIsPlacedAndDecoded)
     }
 }
 
+// The picture ahead is decoded at the size the area shows it: stepping onto it shows those pixels
+// and decodes nothing again, whatever fraction of a pixel the fit comes to.
+TEST_F(ViewerFrameTest, SteppingOntoThePictureAheadDecodesItNoMore)
+{
+    WriteTestJpeg(m_folder.Main() / "first.jpg", 1999, 1333, 20);
+    WriteTestJpeg(m_folder.Main() / "second.jpg", 1999, 1333, 60);
+    ASSERT_TRUE(Open({m_folder.In("first.jpg"), m_folder.In("second.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete() && !view->IsDecodeRunning(); }));
+    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+    Image* ahead = m_viewer->GetNextImage();
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_TRUE(ahead->IsDecodeComplete());
+    const CDIB* decoded = ahead->GetPageDIB(-1).IsValid();
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_LT(ahead->GetWidth(-1), 1999) << "the area shows the picture whole";
+    m_viewer->OnNext();
+    ASSERT_EQ(m_viewer->GetCurrentImage(), ahead);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->IsDecodeRunning());
+    EXPECT_EQ(ahead->GetPageDIB(-1).IsValid(), decoded) << "the picture ahead was decoded again";
+}
+
 TEST_F(ViewerFrameTest, AnUndecodableEntryReportsAndNavigationGoesOn)
 {
     WriteFile(m_folder.Main() / "empty.jpg", "");
