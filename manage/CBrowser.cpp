@@ -38,6 +38,7 @@
 #include "filemodel/browse/BrowseJobPosting.h"
 #include "filemodel/data/CDataManager.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
@@ -62,8 +63,23 @@
 
 #include <algorithm>
 
-
 namespace {
+
+bool SameDateRanges(const std::vector<CCalendarDateRange>& a, const std::vector<CCalendarDateRange>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        FILETIME aStart{}, aEnd{}, bStart{}, bEnd{};
+        a[i].GetStart(aStart);
+        a[i].GetEnd(aEnd);
+        b[i].GetStart(bStart);
+        b[i].GetEnd(bEnd);
+        if (CompareFileTime(&aStart, &bStart) != 0 || CompareFileTime(&aEnd, &bEnd) != 0)
+            return false;
+    }
+    return true;
+}
 
 /// The question whether to stop the running import, and its caption.
 constexpr UINT kStopImportQuestion = 21547;
@@ -1151,6 +1167,26 @@ void CBrowser::BrowseCalendarDates(const Table<CCalendarDateRange>& ranges)
     for (int i = 0; i < ranges.GetCount(); ++i)
         if (const CCalendarDateRange* range = ranges.GetAt(i))
             copies.push_back(*range);
+    m_relistedSelection.RemoveAll();
+    // The calendar hands the same dates on again when the catalogue's dates change under them
+    // (pictures catalogued meanwhile): the list is read again, and the pictures the user had
+    // selected in it stay selected.
+    if (m_fileList && (m_viewFilter->GetKind() & kScopeDates) &&
+        SameDateRanges(m_viewFilter->GetDateRanges(), copies)) {
+        CDirRefTable selected;
+        m_fileList->GetSelectedEntries(selected);
+        if (selected.GetCount() > 0) {
+            ClearSelectAfterBrowse();
+            for (int i = 0; i < selected.GetCount(); ++i)
+                if (const DirEntryRefCountPtr& entry = selected.GetAt(i); !entry.IsNull()) {
+                    m_selectAfterBrowse.push_back(entry->GetUniqueID());
+                    m_selectAfterBrowseHeld.Add(entry);
+                }
+            m_selectAfterBrowsePending = !m_selectAfterBrowse.empty();
+            if (m_selectAfterBrowsePending)
+                m_relistedSelection = m_selectAfterBrowseHeld;
+        }
+    }
     m_totalSizeTexts[0].clear();
     m_viewFilter->OnDateRanges(std::move(copies));
     ShowBrowsingMessage();
@@ -1158,6 +1194,7 @@ void CBrowser::BrowseCalendarDates(const Table<CCalendarDateRange>& ranges)
 
 void CBrowser::BrowseEntries(const CDirRefTable& entries, bool refresh, int first, int second)
 {
+    m_relistedSelection.RemoveAll();
     if (m_viewFilter && !m_viewFilter->SetFolders(entries)) {
         // The disc is catalogued instead of browsed.
         m_scope = CDirRefTable();

@@ -1361,6 +1361,7 @@ public:
         m_selectAfterBrowse.clear();
         m_selectAfterBrowsePending = false;
         m_selectAfterBrowseHeld.RemoveAll();
+        m_relistedSelection.RemoveAll();
     }
     /// Shows the panes and the tool bar as they were before the file list was maximised; a
     /// workspace leaves the maximised state before it lays the frame out.
@@ -1441,6 +1442,9 @@ private:
     /// An entry to select that nothing else holds is held until the listing ends, so that the
     /// listing finds that entry (and its number) rather than making the file a new one.
     CDirRefTable m_selectAfterBrowseHeld;
+    /// While the calendar's dates are listed again, the pictures selected before: they are the
+    /// selection until the listing ends and selects them again.
+    CDirRefTable m_relistedSelection;
 
     // ---- Selective browsing, selection, search and calendar (CBrowserSearchCommands.cpp) ----
 public:

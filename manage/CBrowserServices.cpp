@@ -141,6 +141,11 @@ int CBrowser::GetFocusedPane()
 
 void CBrowser::GetEntries(int source, CDirRefTable& entries, int selectedOnly)
 {
+    // A command given while the same dates are listed again acts on what was selected.
+    if (source == 0 && selectedOnly != 0 && m_relistedSelection.GetCount() > 0) {
+        entries = m_relistedSelection;
+        return;
+    }
     orquil::browser::CBrowserEntrySources(*m_paneView).GetEntries(source, entries, selectedOnly != 0);
 }
 

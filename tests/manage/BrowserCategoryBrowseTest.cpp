@@ -345,6 +345,56 @@ TEST_F(BrowserCategoryBrowse, TheCalendarsSelectedDaysBecomeTheScopeAndTheListSh
     CloseFrame(browser);
 }
 
+TEST_F(BrowserCategoryBrowse, TheSameDaysHandedOnAgainKeepThePicturesSelectedInTheList)
+{
+    // The calendar hands its days on again when pictures are catalogued meanwhile; the list is
+    // read again, and a command given meanwhile, or the list once read, still has the user's pictures.
+    DatedPicture("may-3-morning.jpg", {2013, 5, 3, 9, 30, 0});
+    DatedPicture("may-3-evening.jpg", {2013, 5, 3, 21, 0, 0});
+    DatedPicture("may-3-noon.jpg", {2013, 5, 3, 12, 0, 0});
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CViewFilter* scope = browser->GetViewFilter();
+    ASSERT_NE(scope, nullptr);
+    ShowFolderItems(*browser, *m_data, Pictures(), {"may-3-morning.jpg", "may-3-evening.jpg", "may-3-noon.jpg"});
+    {
+        auto group = browser->GetOptions()->GetCalendarViewOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->CalendarUseFileListFilters = 1;
+    }
+    const CalendarRangeSet day{{{2013, 5, 3, 0, 0, 0}, {2013, 5, 3, 23, 59, 59}}};
+    browser->BrowseCalendarDates(*ToScopeRanges(day));
+    ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending() && CategoryListNames(*browser).size() == 3; }));
+
+    CFileListController* list = browser->GetFileListController();
+    std::vector<std::int32_t> chosen;
+    for (const char* name : {"may-3-morning.jpg", "may-3-noon.jpg"})
+        chosen.push_back(m_data->GetDirEntryFromPath((Pictures() / name).u16string(), {})->GetUniqueID());
+    list->SelectItemsByID(chosen);
+    const auto selectedNames = [&](int source) {
+        CDirRefTable selected;
+        browser->GetEntries(source, selected, 1);
+        std::vector<std::u16string> names;
+        for (int i = 0; i < selected.GetCount(); ++i)
+            names.push_back(std::filesystem::path(selected.GetAt(i)->GetPath()).filename().u16string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::u16string> expected{u"may-3-morning.jpg", u"may-3-noon.jpg"};
+    ASSERT_EQ(selectedNames(kSourceFileList), expected);
+
+    browser->BrowseCalendarDates(*ToScopeRanges(day));
+    EXPECT_EQ(selectedNames(kSourceFileList), expected) << "while the days are read again";
+    ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending() && CategoryListNames(*browser).size() == 3; }));
+    EXPECT_TRUE(PumpUntilBrowsed([&] { return selectedNames(kSourceFileList) == expected; }))
+        << "once the days are read again";
+
+    // Other days are a new list: nothing is selected there.
+    browser->BrowseCalendarDates(*ToScopeRanges({{{2013, 5, 4, 0, 0, 0}, {2013, 5, 4, 23, 59, 59}}}));
+    EXPECT_TRUE(selectedNames(kSourceFileList).empty());
+    CloseFrame(browser);
+}
+
 TEST_F(BrowserCategoryBrowse, AFolderListedAgainShowsTheStarsTheCatalogueKeepsForItsPictures)
 {
     // Ratings given in an earlier run are in the catalogue only: the files were not written yet.
