@@ -1491,7 +1491,7 @@ TEST_F(BrowserFileCommandsTest, AMediumOutsideTheScopeMakesTheFolderPaneListItsF
     fs::create_directories(before);
     ShowPhotos();
     tree->RefreshFromOptions();
-    ASSERT_TRUE(orquil::test::PumpUntil([&] { return holds(tree->GetRootItem(), before.u16string()); }, 5000));
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return holds(tree->GetRootItem(), before.u16string()); }));
     const fs::path made = Photos() / "album" / "made meanwhile";
     fs::create_directories(made);
     orquil::test::PumpUntil([] { return false; }, 300);
@@ -1506,7 +1506,7 @@ TEST_F(BrowserFileCommandsTest, AMediumOutsideTheScopeMakesTheFolderPaneListItsF
     change->path = card.root;
     change->event = CBrowser::kMediaInserted;
     ASSERT_TRUE(orquil::window::PostOwnedMessage(m_browser->GetSafeHwnd(), CBrowser::WM_SHELL_CHANGE, 0, std::move(change)));
-    EXPECT_TRUE(orquil::test::PumpUntil([&] { return holds(tree->GetRootItem(), made.u16string()); }, 5000));
+    EXPECT_TRUE(orquil::test::PumpUntil([&] { return holds(tree->GetRootItem(), made.u16string()); }));
     SetVolumeProvider(previous);
 }
 
