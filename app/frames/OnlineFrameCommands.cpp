@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr UINT kFileExit = 2030;
-constexpr UINT kBrowserOptions = 2050;
-constexpr UINT kOnlineOptions = 22073;
-constexpr UINT kHelpContents = 2211;
-constexpr UINT kHelpTableOfContents = 2872;
-constexpr UINT kStatusBarUpdate = 2145;
-constexpr UINT kTransferStatus = 22209;
+constexpr WORD kFileExit = 2030;
+constexpr WORD kBrowserOptions = 2050;
+constexpr WORD kOnlineOptions = 22073;
+constexpr WORD kHelpContents = 2211;
+constexpr WORD kHelpTableOfContents = 2872;
+constexpr WORD kStatusBarUpdate = 2145;
+constexpr WORD kTransferStatus = 22209;
 
 // Run by the file view: download, upload, sync management, sync all.
 bool IsFileViewCommand(UINT id)

@@ -14,7 +14,7 @@ inline constexpr UINT ID_ONLINE_SHOW_WEB_MENU = 21962;
 inline constexpr UINT ID_ONLINE_SHOW_FILES = 21791;
 inline constexpr UINT ID_ONLINE_SHOW_FILES_MENU = 21963;
 /// The options dialog's page of Online mode.
-inline constexpr UINT kOnlineOptionsPage = 21908;
+inline constexpr int kOnlineOptionsPage = 21908;
 /// The help topic of Online mode.
 inline constexpr char16_t kOnlineHelpTopic[] = u"15";
 
