@@ -127,6 +127,30 @@ bool HasBins(const Histogram& histogram, int levels, bool colours, bool luminanc
            (histogram.red.size() >= size && histogram.green.size() >= size && histogram.blue.size() >= size);
 }
 
+// Maps the rows on a team of threads sized by the picture (a small one is mapped before a whole team
+// would have started), a hundredth of it at a time when progress is followed; 0 when a row could not
+// be mapped or the progress stopped the work.
+template <typename MapRow>
+int MapRowsInChunks(int reportHeight, int width, int height, const MapRow& mapRow, const std::atomic<bool>& missingRow,
+                    ImagingProgress progress, void* user)
+{
+    const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
+    const int team =
+        orquil::imaging::TeamForSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int first = 0; first < height; first += chunk) {
+        const int end = std::min(height, first + chunk);
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int row = first; row < end; ++row)
+            mapRow(row);
+        if (missingRow)
+            return 0;
+        for (int row = first; row < end; ++row)
+            if (!ReportRow(progress, user, row, reportHeight))
+                return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSettings& settings,
@@ -235,22 +259,7 @@ int ApplyLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSe
             }
         }
     };
-    const int reportHeight = std::abs(in.GetHeader()->biHeight);
-    const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
-    // Threads by the picture's size: a small one is mapped before a whole team would have started.
-    const int team = orquil::imaging::TeamForSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int first = 0; first < height; first += chunk) {
-        const int end = std::min(height, first + chunk);
-#pragma omp parallel for schedule(static) num_threads(team)
-        for (int row = first; row < end; ++row)
-            mapRow(row);
-        if (missingRow)
-            return 0;
-        for (int row = first; row < end; ++row)
-            if (!ReportRow(progress, user, row, reportHeight))
-                return 0;
-    }
-    return 1;
+    return MapRowsInChunks(std::abs(in.GetHeader()->biHeight), width, height, mapRow, missingRow, progress, user);
 }
 
 int ApplyChannelLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const LevelsSettings& red,
@@ -326,22 +335,7 @@ int ApplyChannelLevelsToDIB(const CDIBPtr& input, const CDIBPtr& output, const L
             }
         }
     };
-    const int reportHeight = std::abs(in.GetHeader()->biHeight);
-    const int chunk = progress ? std::max(1, height / 100) : std::max(height, 1);
-    const int team =
-        orquil::imaging::TeamForSamples(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int first = 0; first < height; first += chunk) {
-        const int end = std::min(height, first + chunk);
-#pragma omp parallel for schedule(static) num_threads(team)
-        for (int row = first; row < end; ++row)
-            mapRow(row);
-        if (missingRow)
-            return 0;
-        for (int row = first; row < end; ++row)
-            if (!ReportRow(progress, user, row, reportHeight))
-                return 0;
-    }
-    return 1;
+    return MapRowsInChunks(std::abs(in.GetHeader()->biHeight), width, height, mapRow, missingRow, progress, user);
 }
 
 void FindHistogramClipPoints(const std::int32_t* red, const std::int32_t* green, const std::int32_t* blue, int levels,
