@@ -5,7 +5,6 @@
 #include "platform/lang/LanguageBundle.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 namespace {
@@ -26,20 +25,78 @@ struct OwnFieldRow {
 
 constexpr std::int32_t kRun = -1;
 
-/// The GPS reference fields whose values come from a list: their codes are a fixed set, which the
-/// list must hold before a file's code can be taken (a code outside the list is dropped).
-struct FixedReferenceChoices {
+/// The fields whose values come from a list and whose codes, as a file holds them, are a fixed set:
+/// the list must hold a code before a file's code can be taken (a code outside the list is dropped).
+/// Codes are separated by blanks; "a-b" stands for every number from a to b.
+struct FixedChoices {
     METADATA_TAG tag;
-    std::array<const char16_t*, 2> codes;
+    std::u16string_view codes;
 };
 
-const FixedReferenceChoices kFixedReferenceChoices[] = {
-    {141, {u"N", u"S"}}, // GPSLatitudeRef
-    {143, {u"E", u"W"}}, // GPSLongitudeRef
-    {145, {u"0", u"1"}}, // GPSAltitudeRef: above, below sea level
-    {159, {u"N", u"S"}}, // GPSDestLatitudeRef
-    {161, {u"E", u"W"}}, // GPSDestLongitudeRef
+const FixedChoices kFixedChoices[] = {
+    {57, u"1-8"},                // Orientation
+    {60, u"1-3"},                // ResolutionUnit
+    {67, u"1 2"},                // YCbCrPositioning
+    {72, u"0-8"},                // ExposureProgram
+    {76, u"0-7"},                // SensitivityType
+    {93, u"0-6 255"},            // MeteringMode
+    {94, u"0-4 9-15 17-24 255"}, // LightSource
+    {95, u"0-127"},              // Flash: every combination of its seven bits
+    {104, u"1 2 65535"},         // ColorSpace
+    {113, u"1-3"},               // FocalPlaneResolutionUnit
+    {116, u"1-5 7 8"},           // SensingMethod
+    {117, u"0-3"},               // FileSource
+    {118, u"1"},                 // SceneType
+    {121, u"0 1"},               // CustomRendered
+    {122, u"0-2"},               // ExposureMode
+    {123, u"0 1"},               // WhiteBalance
+    {126, u"0-3"},               // SceneCaptureType
+    {127, u"0-4"},               // GainControl
+    {128, u"0-2"},               // Contrast
+    {129, u"0-2"},               // Saturation
+    {130, u"0-2"},               // Sharpness
+    {132, u"0-3"},               // SubjectDistanceRange
+    {141, u"N S"},               // GPSLatitudeRef
+    {143, u"E W"},               // GPSLongitudeRef
+    {145, u"0 1"},               // GPSAltitudeRef: above, below sea level
+    {149, u"A V"},               // GPSStatus
+    {150, u"2 3"},               // GPSMeasureMode
+    {152, u"K M N"},             // GPSSpeedRef
+    {154, u"T M"},               // GPSTrackRef
+    {156, u"T M"},               // GPSImgDirectionRef
+    {159, u"N S"},               // GPSDestLatitudeRef
+    {161, u"E W"},               // GPSDestLongitudeRef
+    {163, u"T M"},               // GPSDestBearingRef
+    {165, u"K M N"},             // GPSDestDistanceRef
 };
+
+/// The codes of a fixed set, with its number ranges written out.
+std::vector<std::u16string> FixedChoiceCodes(std::u16string_view codes)
+{
+    std::vector<std::u16string> out;
+    std::size_t at = 0;
+    while (at < codes.size()) {
+        std::size_t end = codes.find(u' ', at);
+        if (end == std::u16string_view::npos)
+            end = codes.size();
+        const std::u16string_view token = codes.substr(at, end - at);
+        at = end + 1;
+        if (token.empty())
+            continue;
+        const std::size_t dash = token.find(u'-');
+        if (dash == std::u16string_view::npos) {
+            out.emplace_back(token);
+            continue;
+        }
+        const std::string range = orquil::text::Utf16ToUtf8(token);
+        int first = 0, last = -1;
+        std::from_chars(range.data(), range.data() + dash, first);
+        std::from_chars(range.data() + dash + 1, range.data() + range.size(), last);
+        for (int code = first; code <= last; ++code)
+            out.push_back(orquil::text::Utf8ToUtf16(std::to_string(code)));
+    }
+    return out;
+}
 
 constexpr OwnFieldRow kFileFields[] = {
     {4, 33, 0, 0, 0, 0, 17053, 0x4, 0, false},          {5, 0, kRun, 0, 1, 0, 17054, 0, 0, false},
@@ -199,7 +256,7 @@ void CMetadataHandler::BindCatalogFields()
         }
     }
 
-    AddFixedReferenceChoices();
+    AddFixedChoices();
 
     m_catalog->RegisterFileTypes(*this);
     if (MetadataField* fileTypes = m_slots[44].field.get(); fileTypes && fileTypes->GetLookupItems()) {
@@ -214,18 +271,18 @@ void CMetadataHandler::BindCatalogFields()
             m_fieldSetFieldMap[field->GetExtra()] = tag;
 }
 
-void CMetadataHandler::AddFixedReferenceChoices()
+void CMetadataHandler::AddFixedChoices()
 {
     // Catalogues create these lists empty, and older ones keep them so: the missing codes go to the
     // catalogue's list, and the field reads its list again, as a single-choice field takes its
-    // items only from there. A list holding the codes already is left alone.
-    for (const FixedReferenceChoices& choices : kFixedReferenceChoices) {
+    // items only from there. Codes the list holds already keep their items.
+    for (const FixedChoices& choices : kFixedChoices) {
         MetadataField* field = m_slots[static_cast<std::size_t>(choices.tag)].field.get();
         if (!field || field->GetType() != kFieldTypeSingleLookupList || field->GetLookupListID() < 1 ||
             !field->GetLookupItems())
             continue;
         bool added = false;
-        for (const char16_t* code : choices.codes) {
+        for (const std::u16string& code : FixedChoiceCodes(choices.codes)) {
             if (field->FindLookupItemByKey(code))
                 continue;
             MetadataLookupItem item{0, field->GetLookupListID(), orquil::text::Utf16ToUtf8(code), code};

@@ -105,7 +105,7 @@ private:
     void BuildOwnFields(std::int32_t& counter);
 
     void BindCatalogFields();
-    void AddFixedReferenceChoices();
+    void AddFixedChoices();
     void LoadSupportedMetadataKinds();
     void AddCandidates(std::vector<FieldCandidate>& list, std::uint32_t flag, bool displayOrder) const;
     const MetadataField* FileTypeField() const;

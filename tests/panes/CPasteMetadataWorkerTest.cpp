@@ -6,7 +6,9 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CMetadataClipboard.h"
+#include "metadata/MetadataValue.h"
 #include "metadata/XmpNamespaces.h"
+#include "platform/base/Text.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -196,6 +198,57 @@ TEST_F(PasteMetadataWorkerTest, APastedPositionKeepsItsHemispheresInTheExif)
     EXPECT_EQ(Exiftool(copy, "EXIF:GPSLongitudeRef"), "W");
     EXPECT_EQ(Exiftool(copy, "EXIF:GPSLatitude").substr(0, 7), "33.4489");
     EXPECT_EQ(Exiftool(copy, "EXIF:GPSLongitude").substr(0, 7), "70.6693");
+}
+
+TEST_F(PasteMetadataWorkerTest, ACamerasSingleChoiceSettingsStayInTheCatalogue)
+{
+    // Fields whose values are choices of a list, which a new catalogue creates empty; the program
+    // shows them but never writes them.
+    const struct {
+        METADATA_TAG tag;
+        const char* exiftool;
+        const char* code;
+    } settings[] = {
+        {57, "Orientation", "6"},         {60, "ResolutionUnit", "3"},
+        {67, "YCbCrPositioning", "2"},    {72, "ExposureProgram", "2"},
+        {76, "SensitivityType", "2"},     {93, "MeteringMode", "5"},
+        {94, "LightSource", "10"},        {95, "Flash", "16"},
+        {104, "ColorSpace", "65535"},     {113, "FocalPlaneResolutionUnit", "3"},
+        {116, "SensingMethod", "2"},      {117, "FileSource", "3"},
+        {118, "SceneType", "1"},          {121, "CustomRendered", "1"},
+        {122, "ExposureMode", "1"},       {123, "WhiteBalance", "1"},
+        {126, "SceneCaptureType", "2"},   {127, "GainControl", "1"},
+        {128, "Contrast", "2"},           {129, "Saturation", "1"},
+        {130, "Sharpness", "2"},          {132, "SubjectDistanceRange", "3"},
+        {149, "GPSStatus", "V"},          {150, "GPSMeasureMode", "3"},
+        {152, "GPSSpeedRef", "K"},        {154, "GPSTrackRef", "T"},
+        {156, "GPSImgDirectionRef", "M"}, {163, "GPSDestBearingRef", "T"},
+        {165, "GPSDestDistanceRef", "N"},
+    };
+    const fs::path path = m_files->Pictures() / "settings.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(path, 32, 24, 1));
+    std::vector<std::string> argv{"/usr/bin/exiftool", "-q", "-overwrite_original"};
+    for (const auto& setting : settings)
+        argv.push_back("-EXIF:" + std::string(setting.exiftool) + "#=" + setting.code);
+    argv.push_back(path.string());
+    orquil::test::RunProgram(argv);
+    DirEntryRefCountPtr camera = m_files->File("settings.jpg", true, Bytes(path));
+    ASSERT_FALSE(camera.IsNull());
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.exiftool);
+        ASSERT_EQ(Exiftool(path, "EXIF:" + std::string(setting.exiftool)), setting.code) << "the fixture";
+        MetadataValue value;
+        std::u16string shown;
+        EXPECT_TRUE(camera->GetMetadata(setting.tag, value, kReadCatalogThenFile, true));
+        EXPECT_TRUE(value.IsSet());
+        EXPECT_TRUE(value.GetDisplayText(shown)) << "the value the Properties pane shows";
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(shown), setting.code);
+        MetadataValue stored;
+        EXPECT_TRUE(camera->GetMetadata(setting.tag, stored, kReadCatalogOnly, true));
+        shown.clear();
+        EXPECT_TRUE(stored.GetDisplayText(shown)) << "kept in the catalogue";
+        EXPECT_EQ(orquil::text::Utf16ToUtf8(shown), setting.code);
+    }
 }
 
 TEST_F(PasteMetadataWorkerTest, CatalogueFieldsAloneReachWriteProtectedFilesWithoutALogLine)

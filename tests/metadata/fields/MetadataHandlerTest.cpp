@@ -3,6 +3,7 @@
 #include "metadata/MetadataValue.h"
 
 #include "FakeMetadataCatalog.h"
+#include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,54 @@ TEST_F(MetadataHandlerTest, GpsReferenceListsHoldTheirFixedCodes)
     CMetadataHandler again(&catalog);
     again.Build();
     EXPECT_EQ(catalog.lookupLists[3143].size(), 2u);
+}
+
+TEST_F(MetadataHandlerTest, CameraSettingListsHoldEveryCodeOfTheirSet)
+{
+    // A file's code is taken only when the field's list holds it; a catalogue creates the lists empty.
+    const struct {
+        METADATA_TAG tag;
+        std::size_t count;
+        std::vector<std::u16string> held, notHeld;
+    } lists[] = {
+        {57, 8, {u"1", u"6", u"8"}, {u"0", u"9"}},                                // orientation
+        {94, 21, {u"0", u"4", u"9", u"17", u"24", u"255"}, {u"5", u"16", u"25"}}, // light source
+        {95, 128, {u"0", u"16", u"89", u"127"}, {u"128"}},                        // flash
+        {104, 3, {u"1", u"65535"}, {u"0", u"3"}},                                 // colour space
+        {123, 2, {u"0", u"1"}, {u"2"}},                                           // white balance
+        {152, 3, {u"K", u"M", u"N"}, {u"k"}},                                     // GPS speed unit
+    };
+    for (const auto& list : lists) {
+        catalog.Bind(list.tag, kFieldTypeSingleLookupList);
+        catalog.lookupPairs.push_back({list.tag, 3000 + list.tag});
+        catalog.lookupLists[3000 + list.tag] = {};
+    }
+    // An older catalogue whose orientation list knows its upright code under another text.
+    catalog.lookupLists[3057] = {{91, 3057, "1", u"Upright"}};
+    CMetadataHandler handler(&catalog);
+    handler.Build();
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.tag);
+        const MetadataField* field = handler.GetField(list.tag);
+        ASSERT_NE(field->GetLookupItems(), nullptr);
+        EXPECT_EQ(field->GetLookupItems()->size(), list.count);
+        EXPECT_EQ(catalog.lookupLists[3000 + list.tag].size(), list.count) << "stored in the catalogue";
+        for (const std::u16string& code : list.held) {
+            MetadataValue value;
+            ASSERT_TRUE(value.SetListFromText(field, code));
+            EXPECT_TRUE(value.IsSet()) << orquil::text::Utf16ToUtf8(code);
+        }
+        for (const std::u16string& code : list.notHeld)
+            EXPECT_EQ(field->FindLookupItemByKey(code), nullptr) << orquil::text::Utf16ToUtf8(code);
+    }
+    const MetadataLookupItem* upright = handler.GetField(57)->FindLookupItemByKey(u"1");
+    EXPECT_EQ(upright->itemId, 91) << "an existing code keeps its item";
+    EXPECT_EQ(upright->value, u"Upright");
+    EXPECT_EQ(handler.GetField(57)->FindLookupItemByKey(u"6")->value, u"6");
+
+    CMetadataHandler again(&catalog);
+    again.Build();
+    EXPECT_EQ(catalog.lookupLists[3095].size(), 128u) << "a second start adds none";
 }
 
 TEST_F(MetadataHandlerTest, AReferenceListTheCatalogueRefusesStaysAsItWas)
