@@ -934,6 +934,66 @@ TEST_F(PropsGroupsTest, MergedCaptionsShowPlaceholdersAndAStarOnFocus)
     EXPECT_FALSE(group.HasChanges());
 }
 
+TEST_F(PropsGroupsTest, ACameraSamplesSettingsShowTheirCodesInAFreshCatalogue)
+{
+    // Single-choice settings of real cameras, read in place beside a new catalogue, whose lists
+    // start empty; exiftool tells each file's code.
+    const fs::path samples = FixturesDir() / "camera-metadata";
+    if (FixturesDir().empty() || !fs::is_directory(samples) || !HaveProgram("/usr/bin/exiftool"))
+        GTEST_SKIP() << "needs the camera samples and exiftool";
+    DecoderPlugIns plugIns;
+    const struct {
+        METADATA_TAG tag;
+        const char* name;
+    } settings[] = {
+        {57, "Orientation"},     {60, "ResolutionUnit"},    {67, "YCbCrPositioning"},
+        {72, "ExposureProgram"}, {93, "MeteringMode"},      {94, "LightSource"},
+        {95, "Flash"},           {104, "ColorSpace"},       {113, "FocalPlaneResolutionUnit"},
+        {116, "SensingMethod"},  {121, "CustomRendered"},   {122, "ExposureMode"},
+        {123, "WhiteBalance"},   {126, "SceneCaptureType"},
+    };
+    std::vector<METADATA_TAG> tags;
+    for (const auto& setting : settings)
+        tags.push_back(setting.tag);
+    m_owner.view.clear();
+    for (METADATA_TAG tag : tags) {
+        CCustomPropertyData record;
+        record.Tag = tag;
+        m_owner.view.push_back(record);
+    }
+    CPropsEXIF group(&m_owner, &m_files.Data(), nullptr);
+    group.CreateGroup(nullptr);
+    group.resize(400, 10);
+    group.SyncWithView(0);
+    group.show();
+    int shown = 0;
+    for (const char* name : {"Canon.jpg", "Nikon.jpg", "FujiFilm.jpg"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = samples / name;
+        if (!fs::exists(path))
+            continue;
+        DirEntryRefCountPtr entry = m_files.Data().GetDirEntryFromPath(path.u16string(), {});
+        ASSERT_FALSE(entry.IsNull());
+        m_owner.entries = Entries({entry});
+        PropsResultMap merged;
+        const std::atomic<bool> never{false};
+        CPropsDataRequestManager(&m_files.Data()).MergeInto(m_owner.entries, tags, merged, never);
+        group.ResetModifiedRows(TRUE);
+        group.ShowMergedValues(&merged);
+        for (const auto& setting : settings) {
+            std::string code =
+                RunProgram({"/usr/bin/exiftool", "-s3", "-n", std::string("-EXIF:") + setting.name, path.string()});
+            while (!code.empty() && (code.back() == '\n' || code.back() == '\r'))
+                code.pop_back();
+            const auto* row = static_cast<CPropsEditControl*>(group.FindRowByTag(setting.tag));
+            ASSERT_TRUE(row != nullptr && row->edit != nullptr) << setting.name;
+            EXPECT_EQ(row->edit->toPlainText().toStdString(), code) << setting.name;
+            shown += code.empty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(shown, 0) << "the samples carry settings";
+}
+
 TEST_F(PropsGroupsTest, AFreshEntryOfACataloguedPictureWritesItsEditsAndKeepsItsRow)
 {
     // The entry that writes is made afresh from the path: it has read neither the catalogue nor
