@@ -1,5 +1,6 @@
 #include "metadata/CMetadataHandler.h"
 
+#include "metadata/IptcMetadata.h"
 #include "metadata/MetadataTagTables.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -68,7 +69,26 @@ const FixedChoices kFixedChoices[] = {
     {161, u"E W"},               // GPSDestLongitudeRef
     {163, u"T M"},               // GPSDestBearingRef
     {165, u"K M N"},             // GPSDestDistanceRef
+    {484, u"1-8"},               // IPTC Urgency
+    {493, u"a p b"},             // IPTC Object Cycle: morning, evening, both
 };
+
+/// The text a file's reader gives for a code, which is the choice's key: IPTC datasets have words
+/// for some codes, EXIF values read as their codes. The choice's value stays the code, which is
+/// what goes back into a file.
+std::u16string FixedChoiceKey(const MetadataField& field, const std::u16string& code)
+{
+    if (field.GetTag() < 482)
+        return code;
+    IptcMetadataItem item{};
+    Iptc::Init(item, field.GetNativeTag());
+    std::u16string key = code;
+    char16_t text[41] = {};
+    if (Iptc::SetText(item, code.c_str()) != 0 && Iptc::GetDisplayText(item, text, 40) != 0)
+        key = text;
+    Iptc::FreeValues(item);
+    return key;
+}
 
 /// The codes of a fixed set, with its number ranges written out.
 std::vector<std::u16string> FixedChoiceCodes(std::u16string_view codes)
@@ -283,9 +303,10 @@ void CMetadataHandler::AddFixedChoices()
             continue;
         bool added = false;
         for (const std::u16string& code : FixedChoiceCodes(choices.codes)) {
-            if (field->FindLookupItemByKey(code))
+            const std::u16string key = FixedChoiceKey(*field, code);
+            if (field->FindLookupItemByKey(key))
                 continue;
-            MetadataLookupItem item{0, field->GetLookupListID(), orquil::text::Utf16ToUtf8(code), code};
+            MetadataLookupItem item{0, field->GetLookupListID(), orquil::text::Utf16ToUtf8(key), code};
             added = m_catalog->AddLookupListItem(item) || added; // a refused code stays unknown
         }
         std::vector<MetadataLookupItem> items;

@@ -203,40 +203,41 @@ TEST_F(PasteMetadataWorkerTest, APastedPositionKeepsItsHemispheresInTheExif)
 TEST_F(PasteMetadataWorkerTest, ACamerasSingleChoiceSettingsStayInTheCatalogue)
 {
     // Fields whose values are choices of a list, which a new catalogue creates empty; the program
-    // shows them but never writes them.
+    // writes the IPTC ones only.
     const struct {
         METADATA_TAG tag;
         const char* exiftool;
         const char* code;
     } settings[] = {
-        {57, "Orientation", "6"},         {60, "ResolutionUnit", "3"},
-        {67, "YCbCrPositioning", "2"},    {72, "ExposureProgram", "2"},
-        {76, "SensitivityType", "2"},     {93, "MeteringMode", "5"},
-        {94, "LightSource", "10"},        {95, "Flash", "16"},
-        {104, "ColorSpace", "65535"},     {113, "FocalPlaneResolutionUnit", "3"},
-        {116, "SensingMethod", "2"},      {117, "FileSource", "3"},
-        {118, "SceneType", "1"},          {121, "CustomRendered", "1"},
-        {122, "ExposureMode", "1"},       {123, "WhiteBalance", "1"},
-        {126, "SceneCaptureType", "2"},   {127, "GainControl", "1"},
-        {128, "Contrast", "2"},           {129, "Saturation", "1"},
-        {130, "Sharpness", "2"},          {132, "SubjectDistanceRange", "3"},
-        {149, "GPSStatus", "V"},          {150, "GPSMeasureMode", "3"},
-        {152, "GPSSpeedRef", "K"},        {154, "GPSTrackRef", "T"},
-        {156, "GPSImgDirectionRef", "M"}, {163, "GPSDestBearingRef", "T"},
-        {165, "GPSDestDistanceRef", "N"},
+        {57, "EXIF:Orientation", "6"},         {60, "EXIF:ResolutionUnit", "3"},
+        {67, "EXIF:YCbCrPositioning", "2"},    {72, "EXIF:ExposureProgram", "2"},
+        {76, "EXIF:SensitivityType", "2"},     {93, "EXIF:MeteringMode", "5"},
+        {94, "EXIF:LightSource", "10"},        {95, "EXIF:Flash", "16"},
+        {104, "EXIF:ColorSpace", "65535"},     {113, "EXIF:FocalPlaneResolutionUnit", "3"},
+        {116, "EXIF:SensingMethod", "2"},      {117, "EXIF:FileSource", "3"},
+        {118, "EXIF:SceneType", "1"},          {121, "EXIF:CustomRendered", "1"},
+        {122, "EXIF:ExposureMode", "1"},       {123, "EXIF:WhiteBalance", "1"},
+        {126, "EXIF:SceneCaptureType", "2"},   {127, "EXIF:GainControl", "1"},
+        {128, "EXIF:Contrast", "2"},           {129, "EXIF:Saturation", "1"},
+        {130, "EXIF:Sharpness", "2"},          {132, "EXIF:SubjectDistanceRange", "3"},
+        {149, "EXIF:GPSStatus", "V"},          {150, "EXIF:GPSMeasureMode", "3"},
+        {152, "EXIF:GPSSpeedRef", "K"},        {154, "EXIF:GPSTrackRef", "T"},
+        {156, "EXIF:GPSImgDirectionRef", "M"}, {163, "EXIF:GPSDestBearingRef", "T"},
+        {165, "EXIF:GPSDestDistanceRef", "N"}, {484, "IPTC:Urgency", "1"},
+        {493, "IPTC:ObjectCycle", "p"},
     };
     const fs::path path = m_files->Pictures() / "settings.jpg";
     ASSERT_TRUE(orquil::test::WriteTestJpeg(path, 32, 24, 1));
     std::vector<std::string> argv{"/usr/bin/exiftool", "-q", "-overwrite_original"};
     for (const auto& setting : settings)
-        argv.push_back("-EXIF:" + std::string(setting.exiftool) + "#=" + setting.code);
+        argv.push_back("-" + std::string(setting.exiftool) + "#=" + setting.code);
     argv.push_back(path.string());
     orquil::test::RunProgram(argv);
     DirEntryRefCountPtr camera = m_files->File("settings.jpg", true, Bytes(path));
     ASSERT_FALSE(camera.IsNull());
     for (const auto& setting : settings) {
         SCOPED_TRACE(setting.exiftool);
-        ASSERT_EQ(Exiftool(path, "EXIF:" + std::string(setting.exiftool)), setting.code) << "the fixture";
+        ASSERT_EQ(Exiftool(path, setting.exiftool), setting.code) << "the fixture";
         MetadataValue value;
         std::u16string shown;
         EXPECT_TRUE(camera->GetMetadata(setting.tag, value, kReadCatalogThenFile, true));
@@ -249,6 +250,19 @@ TEST_F(PasteMetadataWorkerTest, ACamerasSingleChoiceSettingsStayInTheCatalogue)
         EXPECT_TRUE(stored.GetDisplayText(shown)) << "kept in the catalogue";
         EXPECT_EQ(orquil::text::Utf16ToUtf8(shown), setting.code);
     }
+
+    m_clipboard->CopyFrom(camera, true, false, false);
+    ASSERT_TRUE(m_clipboard->IsIptcHeld());
+    CDirRefTable entries;
+    entries.Add(Copy("settings-copy.jpg"));
+    std::vector<PasteMetadataLogLine> log;
+    CountingBracket bracket;
+    PasteMetadataContext context{{}, &*m_clipboard, &entries, &bracket, &log};
+    EXPECT_EQ(PasteMetadataWorker(&context), 1u);
+    EXPECT_TRUE(log.empty());
+    const fs::path copy = m_files->Pictures() / "settings-copy.jpg";
+    EXPECT_EQ(Exiftool(copy, "IPTC:Urgency"), "1");
+    EXPECT_EQ(Exiftool(copy, "IPTC:ObjectCycle"), "p");
 }
 
 TEST_F(PasteMetadataWorkerTest, CatalogueFieldsAloneReachWriteProtectedFilesWithoutALogLine)

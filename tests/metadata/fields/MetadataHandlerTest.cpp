@@ -337,6 +337,8 @@ TEST_F(MetadataHandlerTest, CameraSettingListsHoldEveryCodeOfTheirSet)
         {104, 3, {u"1", u"65535"}, {u"0", u"3"}},                                 // colour space
         {123, 2, {u"0", u"1"}, {u"2"}},                                           // white balance
         {152, 3, {u"K", u"M", u"N"}, {u"k"}},                                     // GPS speed unit
+        {484, 8, {u"High", u"2", u"Normal", u"Low"}, {u"1", u"9"}},               // IPTC urgency, read as words
+        {493, 3, {u"morning", u"evening", u"both"}, {u"a"}},                      // IPTC object cycle
     };
     for (const auto& list : lists) {
         catalog.Bind(list.tag, kFieldTypeSingleLookupList);
@@ -365,6 +367,8 @@ TEST_F(MetadataHandlerTest, CameraSettingListsHoldEveryCodeOfTheirSet)
     EXPECT_EQ(upright->itemId, 91) << "an existing code keeps its item";
     EXPECT_EQ(upright->value, u"Upright");
     EXPECT_EQ(handler.GetField(57)->FindLookupItemByKey(u"6")->value, u"6");
+    EXPECT_EQ(handler.GetField(484)->FindLookupItemByKey(u"High")->value, u"1") << "the code goes to the file";
+    EXPECT_EQ(handler.GetField(493)->FindLookupItemByKey(u"evening")->value, u"p");
 
     CMetadataHandler again(&catalog);
     again.Build();
