@@ -334,16 +334,17 @@ TEST_F(BatchSetMetadataTest, ALookupFieldTakesItsEntryFromTheRating)
 {
     MakeFiles(4);
     CMetadataHandler& handler = *Data().GetMetadataHandler();
-    const MetadataField* urgency = handler.GetField(484);
-    ASSERT_NE(urgency, nullptr);
+    // The category's list starts empty in a catalogue: it holds the three entries alone.
+    const MetadataField* category = handler.GetField(485);
+    ASSERT_NE(category, nullptr);
     for (const char16_t* text : {u"high", u"normal", u"low"}) {
         MetadataLookupItem item;
-        item.lookupListId = urgency->GetLookupListID();
+        item.lookupListId = category->GetLookupListID();
         item.value = text;
         ASSERT_TRUE(handler.GetCatalog()->AddLookupListItem(item));
     }
     auto tool = MakeTool(&Data());
-    auto& item = dynamic_cast<Tool::CComboItem&>(*tool->FindItem(u"BatchSetMetadataIptcUrgency"));
+    auto& item = dynamic_cast<Tool::CComboItem&>(*tool->FindItem(u"BatchSetMetadataIptcCategory"));
     ASSERT_EQ(item.ChoiceTexts().size(), 3u);
     EXPECT_EQ(item.GetKeepIndex(), 3) << "after the list's own values";
     item.sourceField = 21;
