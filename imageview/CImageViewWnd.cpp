@@ -81,9 +81,6 @@ BOOL CImageViewWnd::OnEraseBkgnd(CDC* dc)
 void CImageViewWnd::OnPaint(CDC* dc)
 {
     OnEraseBkgnd(dc);
-    // The picture before the view's current one stays where it was until that one can be drawn.
-    if (m_view && m_view->isVisible() && m_view->GetImage() && dc && dc->GetPainter())
-        m_view->DrawHeldPicture(*dc->GetPainter(), QPoint(0, 0));
 }
 
 void CImageViewWnd::OnSize(int cx, int cy)

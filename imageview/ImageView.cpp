@@ -173,13 +173,6 @@ int ImageView::SetImage(IImage* image, int flags, int page)
 
 int ImageView::SetImage(Image* image, int flags, int page)
 {
-    if (image != m_image) {
-        if (m_image)
-            HoldShownPicture();
-        // A view emptied for good shows its background at once.
-        if (!image && !(flags & kSetImageNoRepaint))
-            DropHeldPicture();
-    }
     // The filter's result is known by its rectangles alone: kept, it would be shown over the next
     // picture of the same size.
     m_displayFilter.Stop();
@@ -285,8 +278,6 @@ void ImageView::DecodePageAgain()
     // The smaller page stays on screen until the new one is there.
     if (m_image->IsPageDecoded(-1) && !m_previewDIB.IsNull())
         m_previewDIB = m_image->GetPageDIB(-1);
-    else
-        HoldShownPicture();
     InvalidateView(nullptr);
     SetImage(m_image, kSetImageReleaseNewPages | (m_ownsImage ? kSetImageTakeOwnership : 0), -1);
     UpdateWindow();
@@ -867,11 +858,6 @@ LRESULT ImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_notifyWindow)
             SendMessage(m_notifyWindow, m_notifyMessage, wParam, lParam);
         AfterChange();
-        // A picture that ended with nothing to show (it could not be read) lets the one before go.
-        if (HoldsPicture()) {
-            DropHeldPicture();
-            InvalidateView(nullptr);
-        }
         return 0;
     case WM_IMAGEVIEW_SCROLL_TO: {
         const auto* to = reinterpret_cast<const POINT*>(lParam);

@@ -14,7 +14,6 @@
 #include "platform/widgets/CWnd.h"
 
 #include <QCursor>
-#include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
@@ -269,21 +268,9 @@ public:
     void InvalidateOverlays();
     const std::vector<RECT>& GetOverlayRects() const { return m_overlayRects; }
 
-    /// While the next picture has nothing to paint yet, the one shown before it stays on the
-    /// screen, where it was in the owner: the view and its owner draw it in place of the
-    /// background. False when nothing is held.
-    bool DrawHeldPicture(QPainter& painter, const QPoint& ownerOrigin) const;
-    bool HoldsPicture() const { return !m_heldPicture.isNull(); }
-
 protected:
     void OnPaint(CDC* dc) override;
     void paintEvent(QPaintEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-    /// Keeps what the view shows now, before its picture changes.
-    void HoldShownPicture();
-    /// Lets the held picture go, repainting where it showed beside the view.
-    void DropHeldPicture();
 
     void InvalidateView(const RECT* rect);
     void RecomputeScrollLimits();
@@ -377,9 +364,6 @@ public:
     int m_qualityGeneration = 0;
     CDIBPtr m_previewDIB;
     int m_previewMode = 2;
-    // The picture shown before the current one, and where it lay in the owner.
-    QImage m_heldPicture;
-    QPoint m_heldOrigin;
     int m_selectMode = 0;
     int m_zoomMode = 0;
     int m_scrolledInToolMode = 0;

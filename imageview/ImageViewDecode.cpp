@@ -207,9 +207,6 @@ DWORD ImageView::DecodeThreadMain(void* context)
             if (steps.IsDecoding())
                 steps.DecodeStop(true);
         }
-    } else {
-        // Nothing to decode: the owner hears of it as of a decode that failed.
-        PostMessage(view->GetSafeHwnd(), WM_IMAGEVIEW_DECODE_DONE, 0, static_cast<LPARAM>(generation));
     }
     view->m_decodeRunning.store(0);
     return 0;

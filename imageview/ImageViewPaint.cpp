@@ -12,8 +12,6 @@
 #include "platform/gdi/GdiPaint.h"
 #include "platform/kernel/Synch.h"
 
-#include <QHideEvent>
-#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -176,57 +174,6 @@ bool DrawBackgroundTile(CDC* dc, const RECT& rect, Image* tileImage)
     return true;
 }
 
-bool ImageView::DrawHeldPicture(QPainter& painter, const QPoint& ownerOrigin) const
-{
-    if (m_heldPicture.isNull())
-        return false;
-    painter.drawImage(m_heldOrigin - ownerOrigin, m_heldPicture);
-    return true;
-}
-
-void ImageView::HoldShownPicture()
-{
-    // While updates are held the screen keeps what it showed; a state painted meanwhile never showed.
-    if (!m_image || !m_paintEnabled || !isVisible() || !updatesEnabled() || width() <= 0 || height() <= 0)
-        return;
-    const int page = m_page.load();
-    const int shownPage = m_image->IsPageDecoded(page) ? page : -1;
-    m_image->MakePageDisplayDIB(shownPage);
-    // A picture that never showed anything leaves the one held before it.
-    if (m_image->GetPageDIB(shownPage).IsNull() && m_previewDIB.IsNull())
-        return;
-    QImage shown(size(), QImage::Format_RGB32);
-    {
-        QPainter painter(&shown);
-        CDC dc(&painter);
-        PAINTSTRUCT paint;
-        paint.rcPaint = RECT{0, 0, width(), height()};
-        Paint(&paint, &dc);
-    }
-    m_heldPicture = std::move(shown);
-    m_heldOrigin = pos();
-}
-
-void ImageView::DropHeldPicture()
-{
-    if (m_heldPicture.isNull())
-        return;
-    const QRegion held(QRect(m_heldOrigin, m_heldPicture.size()));
-    m_heldPicture = QImage();
-    // Where it lay beside the view, the owner's background comes back.
-    if (m_owner) {
-        const QRegion beside = isVisible() ? held - QRegion(geometry()) : held;
-        if (!beside.isEmpty())
-            m_owner->update(beside);
-    }
-}
-
-void ImageView::hideEvent(QHideEvent* event)
-{
-    DropHeldPicture();
-    CWnd::hideEvent(event);
-}
-
 void ImageView::EraseBackground(CDC* dc, const RECT* rect)
 {
     if (!rect)
@@ -253,12 +200,8 @@ void ImageView::Paint(PAINTSTRUCT* paint, CDC* dc)
     SetEvent(m_wakeEvent);
     if (dib.IsNull() && (m_previewDIB.IsNull() || !m_image)) {
         EraseBackground(dc, &paint->rcPaint);
-        // The picture before stays until this one has rows to show: no flash of background.
-        if (m_image && dc && dc->GetPainter())
-            DrawHeldPicture(*dc->GetPainter(), pos());
         return;
     }
-    DropHeldPicture();
     PaintBitmapPage(dc, paint->rcPaint, dib);
     if (!IsEmpty(m_selection))
         DrawSelectionOutline(dc, GetSelection(0));

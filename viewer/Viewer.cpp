@@ -1286,11 +1286,6 @@ BOOL Viewer::ShowImage(int index, bool notify)
 void Viewer::PresentCurrentImage()
 {
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
-    // The picture before stays on the screen while this one is placed, zoomed and decoded: the
-    // area is painted once it is ready, not at each step.
-    const bool holdUpdates = view && m_wndImageView->updatesEnabled();
-    if (holdUpdates)
-        m_wndImageView->setUpdatesEnabled(false);
     if (view) {
         // Sticky zoom: each picture opens in the zoom mode chosen in the options, whatever zoom of
         // the user's own the last one had. Pan lock keeps the view as it is, the zoom lock its zoom.
@@ -1331,10 +1326,6 @@ void Viewer::PresentCurrentImage()
     UpdatePageView();
     UpdateInfoPalette();
     ApplyTextOverlays();
-    if (holdUpdates) {
-        m_wndImageView->setUpdatesEnabled(true);
-        view->update();
-    }
     if (m_pCurImage && !m_pCurImage->IsDecodeComplete() && GetSafeHwnd())
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
     else

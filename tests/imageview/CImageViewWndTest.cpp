@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTest>
 #include <QWidget>
 
 namespace orquil::test {
@@ -150,67 +149,6 @@ TEST(CImageViewWndTest, AFramesOwnPictureShownReducedStaysTheFramesAndDecoded)
     EXPECT_EQ(view->GetImage(), &picture);
     EXPECT_TRUE(picture.IsDecodeComplete());
     EXPECT_LT(picture.GetWidth(-1), 1600);
-    view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
-}
-
-// The viewer's step: the next picture, of another shape, is centred before it has rows to paint.
-// Until then the one before stays where it was, beside the view too; then only the next shows.
-TEST(CImageViewWndTest, ThePictureBeforeStaysBesideANarrowerNextUntilTheNextIsDrawn)
-{
-    EnsureViewApplication();
-    DecoderPlugIns plugIns;
-    ScopedTempDir folder;
-    const auto Solid = [&](const char* name, int width, int height, QColor colour) {
-        QImage solid(width, height, QImage::Format_RGB888);
-        solid.fill(colour);
-        const auto path = folder.path() / name;
-        EXPECT_TRUE(solid.save(QString::fromStdString(path.string()), "PNG"));
-        return path;
-    };
-    const auto wide = Solid("wide.png", 1600, 800, QColor(200, 0, 0));
-    const auto tall = Solid("tall.png", 800, 1200, QColor(0, 0, 200));
-    QWidget frameWidget;
-    frameWidget.resize(400, 300);
-    RecordingFrame frame;
-    CImageViewWnd host;
-    ASSERT_TRUE(host.Create(&frame, &frameWidget));
-    host.setGeometry(0, 0, 400, 300);
-    host.SetBackgroundColour(RGB(10, 20, 30));
-    frameWidget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frameWidget));
-    ImageView* view = host.GetView();
-    const auto Present = [&](Image& picture) {
-        view->SetImage(&picture, 0, 0);
-        view->SetFitBox(400, 300);
-        view->SetZoom(0.25, true);
-        view->CentreInOwner(0);
-    };
-    const auto Shown = [&] {
-        QImage shot(host.size(), QImage::Format_RGB32);
-        shot.fill(Qt::magenta);
-        host.render(&shot);
-        return shot;
-    };
-    Image first(wide.u16string().c_str(), 0);
-    Present(first);
-    view->StartDecodeThread(0, kDecodeTimedRounds);
-    ASSERT_TRUE(PumpUntil([&] { return first.IsDecodeComplete() && !view->IsDecodeRunning(); }));
-    ASSERT_EQ(Shown().pixel(20, 150), qRgb(200, 0, 0));
-
-    Image second(tall.u16string().c_str(), 0);
-    view->SetImage(static_cast<Image*>(nullptr), kSetImageKeepOldPages | kSetImageNoRepaint, -1);
-    Present(second);
-    ASSERT_EQ(view->geometry(), QRect(100, 0, 200, 300));
-    QImage shot = Shown();
-    EXPECT_EQ(shot.pixel(200, 150), qRgb(200, 0, 0)) << "the background showed in the view between the pictures";
-    EXPECT_EQ(shot.pixel(20, 150), qRgb(200, 0, 0)) << "the background showed beside the view";
-    EXPECT_EQ(shot.pixel(20, 20), qRgb(10, 20, 30)) << "outside both pictures";
-    view->StartDecodeThread(0, kDecodeTimedRounds);
-    ASSERT_TRUE(PumpUntil([&] { return second.IsDecodeComplete() && !view->IsDecodeRunning(); }));
-    Pump();
-    shot = Shown();
-    EXPECT_EQ(shot.pixel(200, 150), qRgb(0, 0, 200));
-    EXPECT_EQ(shot.pixel(20, 150), qRgb(10, 20, 30));
     view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
 }
 

@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -130,55 +129,6 @@ TEST_F(ImageViewPaintTest, ThePreviewFillsWhatIsNotDecodedYet)
     shown = Render();
     EXPECT_EQ(shown.pixel(190, 60), qRgb(0, 0, 0));
     image->DecodeStop(true);
-}
-
-// Stepping to the next picture, the view lets go of the one shown, takes the next and decodes it:
-// until the next has rows to paint, the one before stays on the screen; one that cannot be read
-// brings the background back once its decode gives up.
-TEST_F(ImageViewPaintTest, ThePictureBeforeStaysUntilTheNextHasRowsToPaint)
-{
-    view->SetBackgroundColour(RGB(0, 0, 90));
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    ShowDecoded();
-    ASSERT_EQ(Render().pixel(37, 91), picture.pixel(37, 91));
-    QImage green(picture.size(), QImage::Format_RGB888);
-    green.fill(QColor(0, 200, 0));
-    const auto greenPath = folder.path() / "green.png";
-    ASSERT_TRUE(green.save(QString::fromStdString(greenPath.string()), "PNG"));
-    const auto Step = [&](const std::filesystem::path& next) {
-        view->SetImage(static_cast<Image*>(nullptr), kSetImageKeepOldPages | kSetImageNoRepaint, -1);
-        auto* image = new Image(next.u16string().c_str(), 0);
-        view->SetImage(image, kSetImageTakeOwnership, 0);
-        return image;
-    };
-    Image* next = Step(greenPath);
-    EXPECT_EQ(Render().pixel(37, 91), picture.pixel(37, 91)) << "the background showed between the pictures";
-    view->SetFitBox(0, 0);
-    ASSERT_TRUE(view->PrepareDecode(false, true));
-    while (next->IsDecoding() && view->DecodeRows(1000, false)) {
-    }
-    EXPECT_EQ(Render().pixel(37, 91), qRgb(0, 200, 0));
-
-    const auto broken = folder.path() / "broken.png";
-    {
-        std::ofstream out(broken, std::ios::binary);
-        out << "not a picture at all";
-    }
-    Step(broken);
-    EXPECT_EQ(Render().pixel(37, 91), qRgb(0, 200, 0));
-    view->StartDecodeThread(0, kDecodeTimedRounds);
-    EXPECT_TRUE(PumpUntil([&] { return Render().pixel(37, 91) == qRgb(0, 0, 90); }))
-        << "the picture before stayed over one that cannot be shown";
-    // Emptied for good, the view holds nothing for a picture it takes later.
-    next = Step(greenPath);
-    view->SetFitBox(0, 0);
-    ASSERT_TRUE(view->PrepareDecode(false, true));
-    while (next->IsDecoding() && view->DecodeRows(1000, false)) {
-    }
-    view->SetImage(static_cast<Image*>(nullptr), 0, -1);
-    view->SetImage(new Image(broken.u16string().c_str(), 0), kSetImageTakeOwnership, 0);
-    EXPECT_EQ(Render().pixel(37, 91), qRgb(0, 0, 90));
 }
 
 TEST_F(ImageViewPaintTest, WithPaintingOffNothingIsDrawn)

@@ -416,58 +416,6 @@ TEST_F(ViewerFrameTest, SteppingKeepsTheImageBehindAndReadsAhead)
     EXPECT_EQ(m_viewer->GetNextIndexSlot(), 1);
 }
 
-/// What the image view was about to paint, each time it painted.
-class ViewPaints : public QObject {
-public:
-    explicit ViewPaints(ImageView* view) : m_view(view) { view->installEventFilter(this); }
-    ~ViewPaints() override { m_view->removeEventFilter(this); }
-    struct Seen {
-        Image* image;
-        QRect geometry;
-        bool decoded;
-    };
-    std::vector<Seen> seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_view && event->type() == QEvent::Paint)
-            seen.push_back(
-                {m_view->GetImage(), m_view->geometry(), m_view->GetImage() && m_view->GetImage()->IsPageDecoded(-1)});
-        return false;
-    }
-
-private:
-    ImageView* m_view;
-};
-
-// A step to a picture of another shape places, zooms and decodes it before the area is painted:
-// the picture before stays on the screen meanwhile, and no state between the two ever shows.
-TEST_F(ViewerFrameTest, AStepPaintsTheNextPictureOnceItIsPlacedAndDecoded)
-{
-    WriteTestJpeg(m_folder.Main() / "wide.jpg", 96, 32, 40);
-    WriteTestJpeg(m_folder.Main() / "tall.jpg", 32, 96, 80);
-    ASSERT_TRUE(Open({m_folder.In("wide.jpg"), m_folder.In("tall.jpg")}, 0, ViewerOpenRequest::Replace, 0));
-    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
-    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete() && !view->IsDecodeRunning(); }));
-    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
-    QApplication::processEvents();
-    const QRect before = view->geometry();
-    ViewPaints paints(view);
-    m_viewer->OnNext();
-    ASSERT_EQ(CurrentName(), "tall.jpg");
-    Image* next = m_viewer->GetCurrentImage();
-    ASSERT_TRUE(PumpFor([&] { return next->IsDecodeComplete() && !view->IsDecodeRunning() && !paints.seen.empty(); }));
-    QApplication::processEvents();
-    const QRect after = view->geometry();
-    ASSERT_NE(after, before) << "the two pictures are placed alike";
-    for (const ViewPaints::Seen& paint : paints.seen) {
-        EXPECT_EQ(paint.image, next) << "a paint without the next picture";
-        EXPECT_EQ(paint.geometry, after) << "a paint before the next picture was placed";
-        EXPECT_TRUE(paint.decoded) << "a paint before the next picture was decoded";
-    }
-}
-
 // The picture ahead is decoded at the size the area shows it: stepping onto it shows those pixels
 // and decodes nothing again, whatever fraction of a pixel the fit comes to.
 TEST_F(ViewerFrameTest, SteppingOntoThePictureAheadDecodesItNoMore)
