@@ -105,6 +105,10 @@ void CListScrollStandIn::Scroll(int code, int position)
 
 bool CListScrollStandIn::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only a bar shown and a wheel turned matter: the events of a list being destroyed never reach
+    // the list, which is no longer a list by then.
+    if (event->type() != QEvent::Show && event->type() != QEvent::Wheel)
+        return QObject::eventFilter(watched, event);
     CGroupingListCtrl* list = m_list;
     if (list && watched == list->GetHorzScrollBar() && event->type() == QEvent::Show) {
         // The list shows its bar when its content grows wider; the stand-in takes its place.
