@@ -6,10 +6,12 @@
 //
 // Each run is a fresh program, so a start is a real start and its peak memory is its own: the
 // program's side is first_screen_ours, linked as the program is, the least Qt program is
-// first_screen_least, which links Qt only (both beside this benchmark). The
-// pictures are made from one real photo (the libjpeg test picture where the shared samples are
-// present), each varied and framed in magenta so a thumbnail can be told from a placeholder on the
-// grabbed window: 24 pictures of 800 x 600, or 500 of 4000 x 3000 with ORQUIL_BENCH_FULL=1.
+// first_screen_least, which links Qt only (both beside this benchmark). The program's cold start
+// goes on to the folder's end, which gives its whole-folder time, and its warm start is a second
+// start on the cold start's home. The pictures are made from one real photo (the libjpeg test
+// picture where the shared samples are present), each varied and framed in magenta so a thumbnail
+// can be told from a placeholder on the grabbed window: 24 pictures of 800 x 600, or 500 of
+// 4000 x 3000 with ORQUIL_BENCH_FULL=1.
 //
 // Each run's sides are checked: a first screen must show every thumbnail its window holds (as many
 // as the side's fullest screen), and the screens to the folder's end must have shown at least one
@@ -17,7 +19,8 @@
 // The least program's icon grid, without the program's panes and captions, holds more thumbnails in
 // the same window (88 of the full run's pictures where the program shows 48): each side fills its
 // own window, as a user starting it sees it, so the first-screen ratio is that of a full window
-// each. With the quick run's 24 pictures both windows hold them all.
+// each. With the quick run's 24 pictures both windows hold them all, and a screen showing every
+// picture is complete without waiting for it to settle.
 
 #include "bench/BenchFolder.h"
 #include "bench/app/FirstScreenWatch.h"
@@ -348,16 +351,36 @@ void Report(benchmark::State& state, const RunResult& result, double seconds)
         benchmark::Counter(result.peakRssBytes, benchmark::Counter::kAvgIterations);
 }
 
-/// A run of the program on a fresh home (argument 0, cold) or on one started once before (1, warm).
+/// The home of the last cold run, kept for a warm run to start on once more, and that run's
+/// result, whose whole-folder time is the same start's.
+std::optional<fs::path> g_coldHome;
+std::optional<RunResult> g_coldRun;
+
+/// A run of the program on a fresh home (argument 0, cold) or on one started once before (1, warm:
+/// the last cold run's home where there is one, else one started here first).
 std::optional<RunResult> ProgramRun(bool warm)
 {
     static int runs = 0;
-    const fs::path home = orquil::bench::ScratchFolder("first-screen") / ("home-" + std::to_string(++runs));
-    fs::create_directories(home);
-    if (warm)
-        RunProgram(home);
+    fs::path home;
+    if (warm && g_coldHome) {
+        home = *g_coldHome;
+        g_coldHome.reset();
+    } else {
+        home = orquil::bench::ScratchFolder("first-screen") / ("home-" + std::to_string(++runs));
+        fs::create_directories(home);
+        if (warm)
+            RunProgram(home);
+    }
     const std::optional<RunResult> result = RunProgram(home);
-    fs::remove_all(home);
+    if (g_coldHome)
+        fs::remove_all(*g_coldHome);
+    g_coldHome.reset();
+    if (!warm && result)
+        g_coldHome = home;
+    else
+        fs::remove_all(home);
+    if (!warm)
+        g_coldRun = result;
     return result;
 }
 
@@ -391,7 +414,14 @@ void BM_WholeFolder_Ours(benchmark::State& state)
 {
     Pictures();
     for (auto _ : state) {
-        const std::optional<RunResult> result = ProgramRun(state.range(0) == 1);
+        // The cold first screen's start went on to the folder's end: its time is taken, not a start more.
+        std::optional<RunResult> result;
+        if (state.range(0) == 0 && g_coldRun)
+            result.swap(g_coldRun);
+        else {
+            result = ProgramRun(state.range(0) == 1);
+            g_coldRun.reset(); // this one's own start, not another cold first screen's
+        }
         if (!result)
             return state.SkipWithError("first_screen_ours, beside this benchmark, did not run");
         if (!orquil::bench::SidesAgree(state, ScreensDiffer("the program", *result)))

@@ -122,6 +122,7 @@ int main(int argc, char** argv)
     }
     std::sort(files.begin(), files.end());
     SeenTimes result;
+    const int pictures = static_cast<int>(files.size());
     {
         LeastModel model(std::move(files));
         QListView view;
@@ -133,7 +134,7 @@ int main(int argc, char** argv)
         view.resize(window);
         view.show();
         view.setFocus();
-        MeasureSeen(&view, &view, start, result);
+        MeasureSeen(&view, &view, start, pictures, result);
         QThreadPool::globalInstance()->waitForDone();
     }
     std::printf("%.9g %.9g %d %d %d\n", result.firstScreen, result.wholeFolder, result.firstScreenShown,

@@ -34,7 +34,8 @@ int Side(const char* text)
 }
 
 /// One start of the program on the folder; the times stay negative when it did not get there.
-SeenTimes RunProgram(const fs::path& folder, const QSize& window, std::chrono::steady_clock::time_point start)
+SeenTimes RunProgram(const fs::path& folder, int pictures, const QSize& window,
+                     std::chrono::steady_clock::time_point start)
 {
     SeenTimes result;
     const fs::path program = fs::path(ORQUIL_BIN_DIR) / "OrquilVantor7";
@@ -65,7 +66,7 @@ SeenTimes RunProgram(const fs::path& folder, const QSize& window, std::chrono::s
         frame->resize(window);
         QApplication::setActiveWindow(frame);
         QWidget* keyboard = frame->focusWidget();
-        MeasureSeen(frame, keyboard ? keyboard : frame, start, result);
+        MeasureSeen(frame, keyboard ? keyboard : frame, start, pictures, result);
     }
     startUp.Exit();
     return result;
@@ -85,13 +86,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "first_screen_ours: %s or %s is not a folder\n", argv[1], argv[2]);
         return 2;
     }
+    // The watcher's count of the folder's pictures, taken before the start: no work of the program's.
+    int pictures = 0;
+    for (fs::directory_iterator entry(argv[1], error), end; !error && entry != end; entry.increment(error))
+        ++pictures;
+    if (error) {
+        std::fprintf(stderr, "first_screen_ours: cannot list %s: %s\n", argv[1], error.message().c_str());
+        return 2;
+    }
     // As the program's main does, before any thread starts.
     orquil::ChooseMediaBackend();
     ::setenv("ORQUIL_HOME", argv[2], 1);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const auto start = std::chrono::steady_clock::now();
-    const SeenTimes result = RunProgram(fs::path(argv[1]), window, start);
+    const SeenTimes result = RunProgram(fs::path(argv[1]), pictures, window, start);
     std::printf("%.9g %.9g %d %d %d\n", result.firstScreen, result.wholeFolder, result.firstScreenShown,
                 result.mostShown, result.thumbnailsSeen);
     return std::fflush(stdout) == 0 ? 0 : 1;

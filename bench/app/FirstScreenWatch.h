@@ -63,9 +63,11 @@ inline constexpr std::chrono::seconds kSettled(3);
 // with the busier loop by the watching alone.
 inline constexpr std::chrono::milliseconds kFrame(16);
 
-/// Runs the event loop until the window's thumbnails stop growing; the seconds from start to
-/// their last growth, negative when none ever showed, and how many showed then.
-inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start, int* shownThen = nullptr)
+/// Runs the event loop until the window's thumbnails stop growing, or until they number the
+/// folder's pictures (`pictures`; a screen showing them all has none left to show); the seconds
+/// from start to their last growth, negative when none ever showed, and how many showed then.
+inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_point start, int pictures,
+                           int* shownThen = nullptr)
 {
     Looker looker;
     int count = 0;
@@ -88,7 +90,8 @@ inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_poin
     QObject::connect(&frames, &QTimer::timeout, look);
     look();
     frames.start();
-    for (auto now = start; now - last < kSettled && now - start < kHungLimit; now = std::chrono::steady_clock::now())
+    for (auto now = start; now - last < kSettled && now - start < kHungLimit && (pictures <= 0 || count < pictures);
+         now = std::chrono::steady_clock::now())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     if (shownThen)
         *shownThen = count;
@@ -96,11 +99,12 @@ inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_poin
 }
 
 /// The first screen full, then page by page (Page Down, as a user pages) to the folder's end:
-/// the times a user waited for thumbnails, without the settling after each screen.
+/// the times a user waited for thumbnails, without the settling after each screen. `pictures` is
+/// the folder's count of pictures.
 inline void MeasureSeen(QWidget* window, QWidget* keyboard, std::chrono::steady_clock::time_point start,
-                        SeenTimes& result)
+                        int pictures, SeenTimes& result)
 {
-    result.firstScreen = UntilSettled(window, start, &result.firstScreenShown);
+    result.firstScreen = UntilSettled(window, start, pictures, &result.firstScreenShown);
     if (result.firstScreen < 0)
         return;
     result.mostShown = result.thumbnailsSeen = result.firstScreenShown;
@@ -114,7 +118,7 @@ inline void MeasureSeen(QWidget* window, QWidget* keyboard, std::chrono::steady_
         if (now == before)
             break;
         int shown = 0;
-        const double seconds = UntilSettled(window, page, &shown);
+        const double seconds = UntilSettled(window, page, pictures, &shown);
         if (seconds < 0)
             return;
         result.mostShown = std::max(result.mostShown, shown);
