@@ -159,8 +159,15 @@ void BM_LightingPreview_Vips(benchmark::State& state)
     g_object_unref(table);
 }
 
-BENCHMARK(BM_LightingPreview_Reused)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_LightingPreview_Rebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+/// Two seconds of renders at full size, where the figures count; a quick run's one render is enough.
+void FullRunMinTime(benchmark::internal::Benchmark* b)
+{
+    if (FullSize())
+        b->MinTime(2.0);
+}
+
+BENCHMARK(BM_LightingPreview_Reused)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(FullRunMinTime);
+BENCHMARK(BM_LightingPreview_Rebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(FullRunMinTime);
 BENCHMARK(BM_LightingPreview_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
