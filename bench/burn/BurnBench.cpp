@@ -1,7 +1,8 @@
 // Disc burning: a basket of small files written as an ISO 9660 and Joliet image through libburn's
 // file pseudo-drive beside xorriso's mkisofs emulation on the same tree, both images checked, before
 // either is timed, to hold every file and the same files; and adding, saving and loading one basket of 20,000 files
-// beside ten baskets of 2,000 of the same files, so that linear growth reads 1.0.
+// beside ten baskets of 2,000 of the same files, so that linear growth reads 1.0 (a tenth of that
+// without ORQUIL_BENCH_FULL=1).
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -213,16 +214,16 @@ BENCHMARK(BM_WriteImage_Xorriso)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using orquil::bench::BasketFiles;
 using orquil::bench::BasketTotals;
-using orquil::bench::kLargeBasket;
+using orquil::bench::LargeBasket;
 using orquil::bench::kSmallBaskets;
 
-/// The kLargeBasket files of one tree, the same entries split into that many baskets.
+/// The LargeBasket() files of one tree, the same entries split into that many baskets.
 const std::vector<CDirRefTable>& Baskets(int baskets)
 {
     static PathData data;
     static const std::vector<DirEntryRefCountPtr> entries = [] {
         std::vector<DirEntryRefCountPtr> made;
-        for (const auto& folder : fs::directory_iterator(Tree(kLargeBasket)))
+        for (const auto& folder : fs::directory_iterator(Tree(LargeBasket())))
             for (const auto& file : fs::directory_iterator(folder.path()))
                 made.push_back(data.GetDirEntryFromPathString(Utf8ToUtf16(file.path().string()), {}));
         return made;

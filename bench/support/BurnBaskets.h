@@ -1,10 +1,11 @@
 #pragma once
-// What the burn basket benchmarks share: one basket of kLargeBasket files set beside kSmallBaskets
+// What the burn basket benchmarks share: one basket of LargeBasket() files set beside kSmallBaskets
 // baskets of the same files (so that linear growth reads 1.0), the counts both sides are checked
 // by, writing a basket to a disc image file through libburn's file pseudo-drive, and the check that
 // the image holds every file. The program including it defines ORQUIL_BURN_DISC_MODULE, the disc
 // module's path.
 
+#include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/DiscImageFiles.h"
 #include "filemodel/CDirEntry.h"
@@ -26,7 +27,11 @@
 
 namespace orquil::bench {
 
-inline constexpr int kLargeBasket = 20000;
+/// 20,000 files at full size; a quick run's baskets only have to build, run and agree.
+inline int LargeBasket()
+{
+    return FullSize() ? 20000 : 2000;
+}
 inline constexpr int kSmallBaskets = 10;
 
 /// The other side of a tenfold pair: ten baskets for one, one for ten.
@@ -53,8 +58,8 @@ struct BasketTotals {
 /// Both sides hold every file and count the same bytes.
 inline bool BasketsHold(benchmark::State& state, const BasketTotals& ours, const BasketTotals& other)
 {
-    return SidesAgree(state, CompareCounts("files in the baskets", ours.files, kLargeBasket)) &&
-           SidesAgree(state, CompareCounts("files in the other baskets", other.files, kLargeBasket)) &&
+    return SidesAgree(state, CompareCounts("files in the baskets", ours.files, LargeBasket())) &&
+           SidesAgree(state, CompareCounts("files in the other baskets", other.files, LargeBasket())) &&
            SidesAgree(state, CompareCounts("bytes counted", ours.bytes, other.bytes));
 }
 

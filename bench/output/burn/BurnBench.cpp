@@ -2,7 +2,8 @@
 // pseudo-drive, beside "xorriso -as mkisofs -J -o" on the same folder tree; both images must hold
 // every file. Adding and loading a basket of 20,000 files is set beside ten baskets of 2,000 made
 // from the same entries: the same files counted, so linear growth reads 1.0 and anything above it
-// is what the larger basket's indexes cost beyond their size.
+// is what the larger basket's indexes cost beyond their size. Without ORQUIL_BENCH_FULL=1 the
+// baskets hold a tenth of that.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -192,12 +193,12 @@ public:
 using orquil::bench::BasketFiles;
 using orquil::bench::BasketsHold;
 using orquil::bench::BasketTotals;
-using orquil::bench::kLargeBasket;
+using orquil::bench::LargeBasket;
 using orquil::bench::kSmallBaskets;
 using orquil::bench::OtherBaskets;
 constexpr std::int64_t kAddedFileSize = 4096;
 
-/// kLargeBasket new names (none exists on disk, all different), spread over the fixture's folders,
+/// LargeBasket() new names (none exists on disk, all different), spread over the fixture's folders,
 /// the same entries for either side. Each holds its size, as an entry from a folder listing does, so
 /// the disk is not asked.
 const std::vector<CDirRefTable>& AddedEntries(int baskets)
@@ -208,7 +209,7 @@ const std::vector<CDirRefTable>& AddedEntries(int baskets)
             if (it->is_regular_file())
                 folders.push_back(it->path().parent_path());
         std::vector<DirEntryRefCountPtr> made;
-        for (int i = 0; i < kLargeBasket; ++i) {
+        for (int i = 0; i < LargeBasket(); ++i) {
             const fs::path& folder = folders[static_cast<std::size_t>(i) % folders.size()];
             DirEntryRefCountPtr entry;
             entry.AttachNew(
@@ -295,7 +296,7 @@ const std::vector<std::pair<std::u16string, long long>>& DiskFiles()
     return *files;
 }
 
-/// Basket files of kLargeBasket files in all, in folders of 1,000, each disk file under several basket
+/// Basket files of LargeBasket() files in all, in folders of 1,000, each disk file under several basket
 /// names; empty when one could not be written.
 const std::vector<fs::path>& BasketFilesOnDisk(int baskets)
 {
@@ -304,7 +305,7 @@ const std::vector<fs::path>& BasketFilesOnDisk(int baskets)
     if (found != made.end())
         return found->second;
     const auto& disk = DiskFiles();
-    const int each = kLargeBasket / baskets;
+    const int each = LargeBasket() / baskets;
     std::vector<fs::path> written;
     for (int b = 0; b < baskets; ++b) {
         CBurnModel model(MakeBurnTree(u"BENCH", nullptr), 0, 0);
@@ -350,7 +351,7 @@ long long LoadedBytes()
 {
     const auto& disk = DiskFiles();
     long long bytes = 0;
-    for (int i = 0; i < kLargeBasket; ++i)
+    for (int i = 0; i < LargeBasket(); ++i)
         bytes += disk[static_cast<std::size_t>(i) % disk.size()].second;
     return bytes;
 }
