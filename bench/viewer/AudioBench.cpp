@@ -1,5 +1,5 @@
-// Ten minutes of IMA ADPCM annotation turned into 16-bit PCM: the editor's converter beside sox
-// converting the same file.
+// Ten minutes of IMA ADPCM annotation (ORQUIL_BENCH_FULL=1; half a minute otherwise) turned into
+// 16-bit PCM: the editor's converter beside sox converting the same file.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -29,8 +29,9 @@ const fs::path& Folder()
     static const fs::path folder = [] {
         fs::path path = fs::temp_directory_path() / ("audio-bench-" + std::to_string(::getpid()));
         fs::create_directories(path);
+        const std::string seconds = orquil::bench::FullSize() ? "600" : "30";
         orquil::bench::QuietTool make({"/usr/bin/sox", "-q", "-n", "-r", "22050", "-c", "1", "-e", "ima-adpcm",
-                                       (path / "ten-minutes.wav").string(), "synth", "600", "sine", "200-3000", "sine",
+                                       (path / "annotation.wav").string(), "synth", seconds, "sine", "200-3000", "sine",
                                        "440"});
         make.Run();
         return path;
@@ -76,7 +77,7 @@ std::vector<std::int16_t> PcmSamples(const fs::path& file)
 void Ours_AdpcmConversion(benchmark::State& state)
 {
     static FolderRemover remover;
-    const std::u16string source = orquil::text::Utf8ToUtf16((Folder() / "ten-minutes.wav").string());
+    const std::u16string source = orquil::text::Utf8ToUtf16((Folder() / "annotation.wav").string());
     const std::u16string target = orquil::text::Utf8ToUtf16((Folder() / "ours.wav").string());
     for (auto _ : state) {
         if (ConvertAdpcmFile(source, target) != 0) {
@@ -89,7 +90,7 @@ BENCHMARK(Ours_AdpcmConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Sox_AdpcmConversion(benchmark::State& state)
 {
-    orquil::bench::QuietTool sox({"/usr/bin/sox", "-q", (Folder() / "ten-minutes.wav").string(), "-e", "signed", "-b",
+    orquil::bench::QuietTool sox({"/usr/bin/sox", "-q", (Folder() / "annotation.wav").string(), "-e", "signed", "-b",
                                   "16", (Folder() / "sox.wav").string()});
     for (auto _ : state) {
         if (!sox.Run().succeeded) {
