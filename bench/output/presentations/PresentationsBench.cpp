@@ -170,7 +170,8 @@ void BM_Music_Ffmpeg(benchmark::State& state)
 }
 BENCHMARK(BM_Music_Ffmpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// Fifty pictures with the image plug-ins running, and a stand-in player to copy.
+/// Fifty pictures (ten in a quick run, whose figures do not count) with the image plug-ins running,
+/// and a stand-in player to copy.
 struct PackagePictures {
     fs::path folder;
     fs::path player;
@@ -181,7 +182,7 @@ struct PackagePictures {
         folder = orquil::bench::StartDecoderPlugIns("presentations-package");
         ThePlugInManager().ScanPlugIns(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
         const bool full = orquil::bench::FullSize();
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < (full ? 50 : 10); ++i) {
             const fs::path file = folder / ("p" + std::to_string(i) + ".jpg");
             if (orquil::test::WriteTestJpeg(file, full ? 3000 : 960, full ? 2000 : 720, i))
                 files.push_back(file);
