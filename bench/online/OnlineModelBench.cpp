@@ -27,7 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFolders = 100;
-constexpr int kFilesPerFolder = 999;
+/// A quick run's tree only has to be built and looked up alike on both sides.
+int FilesPerFolder()
+{
+    return orquil::bench::FullSize() ? 999 : 99;
+}
 
 struct TreeData {
     std::unique_ptr<COnlineDataTree> tree;
@@ -67,7 +71,7 @@ TreeData& Data()
             node->SetFolderId(1000 + f);
             add(node->GetFolderId(), folder);
             d.ids.push_back(node->GetFolderId());
-            for (int i = 0; i < kFilesPerFolder; ++i) {
+            for (int i = 0; i < FilesPerFolder(); ++i) {
                 const std::u16string file = folder + u"/IMG_" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".JPG";
                 d.tree->AddChild(node, COnlineEntry::Make(file, false), -1);
                 add(0, file);
@@ -211,7 +215,7 @@ struct PackageData {
         folder = fs::temp_directory_path() / ("orquil-bench-package-" + std::to_string(::getpid()));
         source = folder / "package";
         fs::create_directories(source);
-        const std::size_t total = (orquil::bench::FullSize() ? 100u : 16u) << 20;
+        const std::size_t total = (orquil::bench::FullSize() ? 100u : 4u) << 20;
         std::mt19937 random(3);
         std::string bytes(total * 9 / 10, '\0');
         for (char& c : bytes)
