@@ -4,7 +4,7 @@
 // first, in the folder's own order). Once, after the timed runs, every thumbnail vipsthumbnail
 // wrote must have the size of ours of the same picture.
 //
-// 1,000 JPEGs of 640 x 480, or of 1600 x 1200 with ORQUIL_BENCH_FULL=1.
+// 1,000 JPEGs of 1600 x 1200 with ORQUIL_BENCH_FULL=1; else 120 of 640 x 480, twice the screen.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BrowseBenchData.h"
@@ -80,9 +80,14 @@ private:
     int m_made = 0;
 };
 
+int FolderPictures()
+{
+    return orquil::bench::FullSize() ? 1000 : 2 * kVisible;
+}
+
 orquil::bench::JpegFolder& FetchEnv()
 {
-    static orquil::bench::JpegFolder environment("fetcher", 1000);
+    static orquil::bench::JpegFolder environment("fetcher", FolderPictures());
     return environment;
 }
 
@@ -123,7 +128,7 @@ void BM_FetchVisibleThumbnails(benchmark::State& state)
     CDirRefTable entries;
     ListFolderByPath(&data, orquil::text::Utf8ToUtf16(env.pictures.string()), entries, {}, false, false, 0, true, {}, 1,
                      false, {});
-    if (entries.GetCount() != 1000)
+    if (entries.GetCount() != FolderPictures())
         return state.SkipWithError("the folder listing is incomplete");
     CThumbnailCache::SetPhysicalMemoryProvider([] { return 4ull * 1024 * 1024 * 1024; });
     NoStoreOwner owner;
