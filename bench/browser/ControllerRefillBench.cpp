@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kRefillBenchEntries = 100000;
-
+/// 100,000 at full size; a quick run's 10,000 only have to fill alike on both sides.
+const int kRefillBenchEntries = orquil::bench::FullSize() ? 100000 : 10000;
 
 /// Half folders, half files: a table grouped by a tag puts them in two groups.
 const CDirRefTable& RefillBenchEntries()
