@@ -2,7 +2,7 @@
 // as the savers, the viewer's page stepping and the slideshow ask for them (a page chosen, then
 // decoded whole), beside Pillow seeking through the frames of the same file and converting each to
 // RGB. Both sides answer a checksum of the opaque pixels of every page, which must agree.
-// ORQUIL_BENCH_FULL=1 uses a larger screen.
+// ORQUIL_BENCH_FULL=1 uses a larger screen; without it the GIF has 60 frames.
 
 #include "bench/support/AnimationGif.h"
 #include "bench/support/BenchRatios.h"
@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr std::int32_t kFrames = 300;
+// A quick run's fifth of the frames only has to decode alike on both sides.
+const std::int32_t kFrames = orquil::bench::FullSize() ? 300 : 60;
 constexpr std::int32_t kGrid = 8; // the checksum reads every 8th pixel of every 8th row
 
 std::int32_t Width()

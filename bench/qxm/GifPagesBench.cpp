@@ -1,6 +1,6 @@
 // Every page of an animated GIF, each composed as a viewer shows it, decoded by the standard
 // plug-in one page after the other (as the viewer steps through them) beside libvips loading all
-// pages of the same file. ORQUIL_BENCH_FULL=1 uses a larger screen.
+// pages of the same file: 380 frames on a larger screen with ORQUIL_BENCH_FULL=1, else 76.
 
 #include "bench/support/AnimationGif.h"
 #include "bench/support/BenchRatios.h"
@@ -17,7 +17,8 @@ using namespace orquil::qxm;
 
 namespace {
 
-constexpr std::int32_t kFrames = 380;
+// A quick run's fifth of the frames only has to decode alike on both sides.
+const std::int32_t kFrames = orquil::bench::FullSize() ? 380 : 76;
 
 const std::vector<std::uint8_t>& AnimationGif()
 {
