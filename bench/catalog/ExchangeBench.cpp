@@ -1,4 +1,4 @@
-// Writing and reading a catalogue exchange file of 20,000 assets (100,000 with
+// Writing and reading a catalogue exchange file of 2,000 assets (100,000 with
 // ORQUIL_BENCH_FULL=1), with their folder root, keywords and categories, beside Xerces-C: its DOM
 // serializer writing the same document and its SAX2 reader reading the same file.
 
@@ -29,7 +29,7 @@ namespace xc = XERCES_CPP_NAMESPACE;
 
 int Assets()
 {
-    return orquil::bench::FullSize() ? 100000 : 20000;
+    return orquil::bench::FullSize() ? 100000 : 2000;
 }
 
 std::u16string Number(int n)
