@@ -1,8 +1,8 @@
-// A zip of 2,000 members as a folder: opening and listing it into entries, and extracting every
+// A zip of 20,000 members as a folder: opening and listing it into entries, and extracting every
 // member, side by side with bsdtar and unzip doing the same from the command line; and, as a
-// scale run, listing a zip of a million empty members beside bsdtar. Before a tool is timed it must
-// have named every member in its listing, or extracted every member into its folder; ours counts
-// its entries and the members it extracted.
+// scale run, listing a zip of a million empty members beside bsdtar (without ORQUIL_BENCH_FULL=1,
+// 500 members and 10,000). Before a tool is timed it must have named every member in its listing,
+// or extracted every member into its folder; ours counts its entries and the members it extracted.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -24,7 +24,7 @@ using orquil::bench::ScratchFolder;
 
 int MemberCount()
 {
-    return orquil::bench::FullSize() ? 20000 : 2000;
+    return orquil::bench::FullSize() ? 20000 : 500;
 }
 
 /// A zip of count members named after the pictures, each holding body, made once.
@@ -54,7 +54,7 @@ const fs::path& Zip()
 /// The scale run: a million empty members at full size.
 int ManyMemberCount()
 {
-    return orquil::bench::FullSize() ? 1000000 : 50000;
+    return orquil::bench::FullSize() ? 1000000 : 10000;
 }
 
 const fs::path& ManyMembersZip()
