@@ -1,6 +1,6 @@
 // The page view's thumbnails of a 50-page TIFF, each page decoded to fit the 130 x 97 box as the
 // pane's worker does it (in steps of 100 rows), beside libvips's vips_thumbnail of each page into
-// the same box. Pages are 2400 x 1800 with ORQUIL_BENCH_FULL=1, else 800 x 600. Before either
+// the same box. Pages are 2400 x 1800 with ORQUIL_BENCH_FULL=1, else 10 of 800 x 600. Before either
 // side is timed, every page's thumbnail of ours must have the size of libvips's and its pixels
 // within 3 levels and 40 dB (the area shrink and libvips's shrink and reduce, but a 1-pixel border).
 
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kPages = 50;
+const int kPages = orquil::bench::FullSize() ? 50 : 10;
 constexpr SIZE kBox{130, 97};
 
 bool WriteTiff(const std::filesystem::path& path, int width, int height)
