@@ -127,8 +127,14 @@ void BM_FullPage_Ours(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(page.constBits());
         pages = static_cast<long long>(layout.pages.size());
-        // The picture is on the page: its middle is no longer the paper's white.
-        drawn = page.pixel(kPageWidth / 2, kPageHeight / 2) != qRgb(255, 255, 255);
+        // The picture is on the page: the middle of its place is no longer the paper's white. The
+        // place is read from the layout, as the default position is the top of the page and a
+        // landscape picture leaves the page's own middle white.
+        drawn = 0;
+        if (!layout.pages.empty() && !layout.pages.front().items.empty()) {
+            const PrintItem& placed = layout.pages.front().items.front();
+            drawn = page.pixel(placed.x + placed.width / 2, placed.y + placed.height / 2) != qRgb(255, 255, 255);
+        }
     }
     // One page with the picture drawn, as libvips converts the one picture.
     if (orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pages laid out", pages, 1)))
