@@ -128,7 +128,10 @@ BENCHMARK(BM_DecodeTurnTiff_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DecodeTurnTiff_VipsRot(benchmark::State& state)
 {
     TurnFreshCopies(state, Env().tiff, false, [](const fs::path& file) {
-        VipsImage* in = vips_image_new_from_file(file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+        // Random access: each row of the turned picture is a column of the source, which a
+        // sequential read serves only while the whole picture fits its buffer of rows (the small
+        // picture; the full-size one fails with "error in tile").
+        VipsImage* in = vips_image_new_from_file(file.c_str(), "access", VIPS_ACCESS_RANDOM, nullptr);
         if (in == nullptr)
             return false;
         VipsImage* out = nullptr;
