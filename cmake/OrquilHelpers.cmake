@@ -21,17 +21,19 @@ function(orquil_add_library name)
     endif()
 endfunction()
 
-# orquil_add_test(NAME [UI] SOURCES... DEPS ... [PROPERTIES ...] [FULL_STACK_SUITES suite...])
+# orquil_add_test(NAME [UI] SOURCES... DEPS ... [PROPERTIES ...] [FULL_STACK_SUITES suite...]
+#                 [OWN_PROCESS_SUITES suite...])
 # One GoogleTest program; every test runs with ORQUIL_HOME set to a fresh
 # temporary folder (see tests/support/TestMain.cpp). UI marks a program that tests windows, dialogs
 # or the program's start-up: a tree configured with ORQUIL_UI_TESTS=OFF leaves it out, one with
 # ORQUIL_BELOW_UI_TESTS=OFF leaves out the others.
-# Each suite is one CTest test (orquil_add_test_suites). FULL_STACK_SUITES record a full stack for
+# Its suites become CTest tests (orquil_add_test_suites). FULL_STACK_SUITES record a full stack for
 # every allocation under the leak checker, for a leak of an outside library that only a module deep
 # in the stack tells apart (tests/support/OutsideLibraryCaches.h); that is several times slower, so
-# only the suites named do it.
+# only the suites named do it. OWN_PROCESS_SUITES run in a process of their own, for a suite that
+# checks what the process has not done yet (a library not loaded, say).
 function(orquil_add_test name)
-    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES;FULL_STACK_SUITES" ${ARGN})
+    cmake_parse_arguments(ARG "UI" "" "SOURCES;DEPS;PROPERTIES;FULL_STACK_SUITES;OWN_PROCESS_SUITES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE orquil_test_support ${ARG_DEPS})
@@ -50,16 +52,18 @@ function(orquil_add_test name)
         return()
     endif()
     set_property(GLOBAL APPEND PROPERTY ORQUIL_TEST_PROGRAMS ${name})
-    orquil_add_test_suites(${name} PROPERTIES ${ARG_PROPERTIES} FULL_STACK_SUITES ${ARG_FULL_STACK_SUITES})
+    orquil_add_test_suites(${name} PROPERTIES ${ARG_PROPERTIES} FULL_STACK_SUITES ${ARG_FULL_STACK_SUITES}
+        OWN_PROCESS_SUITES ${ARG_OWN_PROCESS_SUITES})
 endfunction()
 
-# orquil_add_test_suites(PROGRAM [PROPERTIES ...] [FULL_STACK_SUITES suite...])
-# Registers one CTest test per GoogleTest suite of PROGRAM, named "<program without test_>:<Suite>",
-# found after each link. A suite's tests run in one process: start-up (loading some eighty shared
-# libraries) would otherwise cost more than most tests, and suites sharing an expensive
-# SetUpTestSuite pay for it once.
+# orquil_add_test_suites(PROGRAM [PROPERTIES ...] [FULL_STACK_SUITES suite...] [OWN_PROCESS_SUITES suite...])
+# Registers CTest tests for the GoogleTest suites of PROGRAM, found after each link: up to eight suites
+# to a test, named "<program without test_>:<Suite>+<Suite>...", whose tests run in one process. Start-up
+# (loading some eighty shared libraries) would otherwise cost more than most tests, and suites sharing
+# an expensive SetUpTestSuite pay for it once. The long suites of tests/slow-suites.txt, those with full
+# stacks and OWN_PROCESS_SUITES get a test each.
 function(orquil_add_test_suites name)
-    cmake_parse_arguments(ARG "" "" "PROPERTIES;FULL_STACK_SUITES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "PROPERTIES;FULL_STACK_SUITES;OWN_PROCESS_SUITES" ${ARGN})
     # Their full stacks come through the environment, which a second ENVIRONMENT_MODIFICATION would replace.
     if(ARG_FULL_STACK_SUITES AND "ENVIRONMENT_MODIFICATION" IN_LIST ARG_PROPERTIES)
         message(FATAL_ERROR "${name}: FULL_STACK_SUITES cannot go with an ENVIRONMENT_MODIFICATION of its own")
@@ -67,10 +71,12 @@ function(orquil_add_test_suites name)
     set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
     string(REPLACE ";" " " properties "${ARG_PROPERTIES}")
     string(REPLACE ";" " " full_stack_suites "${ARG_FULL_STACK_SUITES}")
+    string(REPLACE ";" " " own_process_suites "${ARG_OWN_PROCESS_SUITES}")
     add_custom_command(TARGET ${name} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -D PROGRAM=${name} -D EXECUTABLE=$<TARGET_FILE:${name}>
             -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D OUTPUT=${list_file} "-DPROPERTIES=${properties}"
-            "-DFULL_STACK_SUITES=${full_stack_suites}"
+            "-DFULL_STACK_SUITES=${full_stack_suites}" "-DOWN_PROCESS_SUITES=${own_process_suites}"
+            -D SLOW_SUITES=${PROJECT_SOURCE_DIR}/tests/slow-suites.txt -D SUITES_PER_TEST=8
             -P ${PROJECT_SOURCE_DIR}/cmake/OrquilDiscoverSuites.cmake
         BYPRODUCTS ${list_file}
         VERBATIM)

@@ -27,7 +27,11 @@ inline QApplication& BrowserApp()
         if (!std::getenv("QT_QPA_PLATFORM"))
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ThreadLib::Initialize(31, 0);
-        auto* created = new QApplication(argc, argv);
+        // Another fixture of the same program may have made the application already: a second one
+        // would orphan the first one's state.
+        auto* created = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!created)
+            created = new QApplication(argc, argv);
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
         // The program builds its colour schemes at start-up; without them every entry reads 0.
         EnsureSchemeTables();
