@@ -1469,6 +1469,9 @@ TEST_F(BrowserFileCommandsTest, AMediumOutsideTheScopeMakesTheFolderPaneListItsF
     ASSERT_NE(pane, nullptr);
     CFolderTreeCtrl* tree = pane->GetFolderTreeCtrl();
     ASSERT_NE(tree, nullptr);
+    // The album with a folder in it, so that the tree can open it.
+    const fs::path before = Photos() / "album" / "made before";
+    fs::create_directories(before);
     const DirEntryRefCountPtr album = m_manager->GetDirEntryFromPath((Photos() / "album").u16string(), {});
     ASSERT_FALSE(album.IsNull());
     tree->RevealAndBrowse(album);
@@ -1486,12 +1489,16 @@ TEST_F(BrowserFileCommandsTest, AMediumOutsideTheScopeMakesTheFolderPaneListItsF
         }
         return false;
     };
-    // The tree has listed the album's folders once it shows the one made before.
-    const fs::path before = Photos() / "album" / "made before";
-    fs::create_directories(before);
-    ShowPhotos();
-    tree->RefreshFromOptions();
+    // Opened, the album lists its folders: the tree shows the one made before. Only a listed folder
+    // is listed again; one never opened is only asked whether it has folders.
+    HTREEITEM albumItem = nullptr;
+    ASSERT_TRUE(orquil::test::PumpUntil([&] {
+        albumItem = tree->GetItemForNode(tree->GetFolderTree()->GetNodeForEntry(album));
+        return albumItem != nullptr;
+    }));
+    tree->Expand(albumItem, TVE_EXPAND);
     ASSERT_TRUE(orquil::test::PumpUntil([&] { return holds(tree->GetRootItem(), before.u16string()); }));
+    ShowPhotos();
     const fs::path made = Photos() / "album" / "made meanwhile";
     fs::create_directories(made);
     orquil::test::PumpUntil([] { return false; }, 300);
