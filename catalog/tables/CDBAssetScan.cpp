@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -352,6 +353,12 @@ int CDBAssetTable::GetDateCount(const std::string& column, const std::string& fi
     std::string key;
     if (FormatDateTime(from, key) != kDBSuccess || FormatDateTime(to, key) != kDBSuccess)
         return kDBDateOutOfRange;
+    // A year of days reads every dated row: one read lock for the walk, not one for each row, and
+    // the file-type joins the type test looks up held alike.
+    ReadWalk walk(this);
+    std::optional<ReadWalk> joins;
+    if (!assetTypes.empty())
+        joins.emplace(Sibling(DBTable::JoinAssetTypeFileType));
     int rc = SeekDate(column, from);
     if (rc == kDBNotFound)
         return kDBSuccess;
