@@ -4,6 +4,11 @@
 // GROUP BY over an index on the date column. Target: at most 1.5 times SQLite.
 // The calendar counts by its default date, the file's modified time (tag 10); both sides hold the same
 // dates, and their counts per day must agree before either is timed.
+// The two do different work: SQLite answers from its date index alone, while ours walks the date
+// index and reads every dated row (about 1 KB of the asset table each) for what the calendar
+// leaves out and keeps: the deletion mark, the file type, the online flag (and the hidden one
+// when the file list hides pictures) and the asset's ID, which it lists per day. Reading the
+// 100,000 rows of a year costs it about four times SQLite's index walk.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
