@@ -1,7 +1,8 @@
 // The smart blur, clarity, colour cube, oil paint, wavelet smoothing and image difference on a
 // photo-like 24-bit picture, side by side with their peers: convert -selective-blur, vips_sharpen,
 // an lcms2 device-link transform of the same cube, convert -paint, gmic -denoise_haar and
-// vips_subtract with vips_abs. The command-line peers read and write a binary PPM, and so do ours.
+// vips_subtract with vips_abs (the smart blur on a picture of its own, whose edges both sides'
+// tests see alike). The command-line peers read and write a binary PPM, and so do ours.
 // Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
 // The ratio lines compare ours with the peer (below 1: ours is faster).
 
@@ -89,10 +90,35 @@ const fs::path& PpmSource()
     return Source().ppm;
 }
 
-// Ours through PPM files, as the command-line peer reads and writes them.
-template <class Run> void OursThroughFiles(benchmark::State& state, const char* tag, Run run)
+// For the smart blur: tiles of five levels 55 apart, no two touching ones alike, under a grain of
+// +-12 in each channel. Across a tile's edge two pixels differ by 31 or more in every channel and
+// so in brightness too, where ours and the peer both stop (both at 30); within a tile they differ
+// by 24 at most, so both smooth the grain. The tiles are wider than the blur's window.
+const fs::path& SmartBlurSource()
 {
-    const fs::path source = PpmSource();
+    static const fs::path path = [] {
+        const SIZE size = SourceSize();
+        const int tile = orquil::bench::FullSize() ? 64 : 16;
+        Picture p = MakePicture(24, size, [tile](int x, int y, int c) {
+            const int level = 12 + 55 * ((x / tile + 2 * (y / tile)) % 5);
+            std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                              static_cast<std::uint32_t>(c + 1) * 83492791u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            const int grain = static_cast<int>(h % 25) - 12;
+            return (level + 3 * c + grain) << 8;
+        });
+        WritePpm(p, orquil::bench::ScratchFolder("filters-artistic") / "smart-source.ppm");
+        return p.ppm;
+    }();
+    return path;
+}
+
+// Ours through PPM files, as the command-line peer reads and writes them.
+template <class Run>
+void OursThroughFiles(benchmark::State& state, const char* tag, Run run, const fs::path& source = PpmSource())
+{
     const fs::path target = source.string() + tag;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
@@ -101,13 +127,13 @@ template <class Run> void OursThroughFiles(benchmark::State& state, const char* 
     fs::remove(target);
 }
 
-void Tool(benchmark::State& state, const char* program, std::vector<std::string> args, const char* tag)
+void Tool(benchmark::State& state, const char* program, std::vector<std::string> args, const char* tag,
+          const fs::path& source = PpmSource())
 {
     if (!fs::exists(program)) {
         state.SkipWithError((std::string(program) + " is missing").c_str());
         return;
     }
-    const fs::path source = PpmSource();
     const fs::path target = source.string() + tag;
     std::vector<std::string> argv{program};
     for (std::string& a : args)
@@ -154,7 +180,7 @@ bool SameSmartBlur(benchmark::State& state)
 {
     if (!fs::exists(kConvert))
         return true; // the peer's benchmark says it is missing
-    const fs::path source = PpmSource();
+    const fs::path source = SmartBlurSource();
     const fs::path peer = source.string() + ".check-smart.ppm";
     std::vector<std::string> argv{kConvert};
     for (std::string& a : SmartBlurArguments())
@@ -169,21 +195,17 @@ bool SameSmartBlur(benchmark::State& state)
     std::string difference = orquil::bench::CompareSizes("smart blur", ours->GetWidth(), ours->GetHeight(),
                                                          theirs->GetWidth(), theirs->GetHeight());
     if (difference.empty()) {
-        // Ours stops at a jump in any channel, the peer at a jump in brightness. The picture's only
-        // jumps are the wraps of its third channel's saw, which barely move the brightness, so the
-        // peer blurs that channel across them (to 12 dB at full size) where ours keeps them; the
-        // other two channels, smooth, are where both do the same work (about 45 and 51 dB).
         std::vector<std::uint8_t> a, b;
-        for (int y = 0; y < ours->GetHeight(); ++y)
-            for (int x = 0; x < ours->GetWidth(); ++x)
-                for (int c = 1; c < 3; ++c) {
-                    a.push_back(ours->GetScanLine(y)[3 * x + c]);
-                    b.push_back(theirs->GetScanLine(y)[3 * x + c]);
-                }
+        for (int y = 0; y < ours->GetHeight(); ++y) {
+            a.insert(a.end(), ours->GetScanLine(y), ours->GetScanLine(y) + 3 * ours->GetWidth());
+            b.insert(b.end(), theirs->GetScanLine(y), theirs->GetScanLine(y) + 3 * theirs->GetWidth());
+        }
         const auto d = orquil::bench::MeasurePixels(a.data(), b.data(), a.size());
-        // The two keep edges by thresholds of their own, so single samples may lie far apart; the
-        // pictures as a whole must stay within 20 dB.
-        difference = orquil::bench::ComparePictures("smart blur", d, 255, 20);
+        // Ours stops at a jump in any channel, the peer leaves out what jumps in brightness; on
+        // the tiles both keep the same edges and smooth the same grain. The sides meet at 47.8 dB
+        // at full size (39.6 on the small picture, whose window is one pixel), the unblurred grain
+        // at 31 dB, so 36 dB tells a blur that smooths the grain from one that does not.
+        difference = orquil::bench::ComparePictures("smart blur", d, 16, 36);
     }
     return orquil::bench::SidesAgree(state, difference);
 }
@@ -192,12 +214,12 @@ void BM_SmartBlur_Ours(benchmark::State& state)
 {
     if (!SameSmartBlur(state))
         return;
-    OursThroughFiles(state, ".smart.ppm", SmartBlur);
+    OursThroughFiles(state, ".smart.ppm", SmartBlur, SmartBlurSource());
 }
 
 void BM_SmartBlur_Convert(benchmark::State& state)
 {
-    Tool(state, kConvert, SmartBlurArguments(), ".convert-smart.ppm");
+    Tool(state, kConvert, SmartBlurArguments(), ".convert-smart.ppm", SmartBlurSource());
 }
 
 void BM_Clarity_Ours(benchmark::State& state)
