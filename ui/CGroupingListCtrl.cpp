@@ -1005,31 +1005,21 @@ void CGroupingListCtrl::ComputeVisibleRange(int start, BOOL forward)
     PostMessageW(GetSafeHwnd(), GLM_VISIBLERANGEPOSTED, 0, 0);
 }
 
-// In vertical layouts rows lie in order of their tops, except the items of collapsed groups, which
-// keep old rectangles: skip whole groups ending above y, and search the lines of a group.
+// In vertical layouts the rows lie in order of their bottoms, except the items of collapsed groups,
+// which keep old rectangles: those count with their header's bottom, so one binary search serves.
 int CGroupingListCtrl::FirstRowReaching(int start, int y) const
 {
-    int r = start;
-    if (m_grouped) {
-        if (m_rows[r].type != GLC_HEADER)
-            return r;
-        for (;;) {
-            const int next = r + m_rows[r].groupSize + 1;
-            if (next >= m_rowCount || m_rows[next].rc.top > y)
-                break;
-            r = next;
-        }
-        if (!m_rows[r].expanded || m_rows[r].rc.bottom >= y)
-            return r;
-        const int first = r + 1;
-        const int last = r + m_rows[r].groupSize;
-        auto it = std::partition_point(m_rows.begin() + first, m_rows.begin() + last + 1,
-                                       [y](const Item_Tag& t) { return t.rc.bottom < y; });
-        return std::max(r, static_cast<int>(it - m_rows.begin()) - 1);
-    }
-    auto it = std::partition_point(m_rows.begin() + r, m_rows.begin() + m_rowCount,
-                                   [y](const Item_Tag& t) { return t.rc.bottom < y; });
-    return std::max(r, static_cast<int>(it - m_rows.begin()) - 1);
+    auto below = [this, y](const Item_Tag& t) {
+        if (t.visible || !m_grouped)
+            return t.rc.bottom < y;
+        const int header = t.groupRef;
+        const int row = static_cast<int>(&t - m_rows.data());
+        if (header < 0 || header >= row)
+            return t.rc.bottom < y;
+        return m_rows[static_cast<std::size_t>(header)].rc.bottom < y;
+    };
+    auto it = std::partition_point(m_rows.begin() + start, m_rows.begin() + m_rowCount, below);
+    return std::max(start, static_cast<int>(it - m_rows.begin()) - 1);
 }
 
 void CGroupingListCtrl::UpdateVisibleRangeAfterScroll(bool forward)
@@ -1123,11 +1113,8 @@ void CGroupingListCtrl::ScrollItemToTop(int row, BOOL forceRedraw, BOOL animate)
             SmoothScrollTo(target);
         } else {
             SetVertPosition(target);
-            if (wanted > limit)
-                ComputeVisibleRange(m_rowCount - 1, FALSE);
-            else
-                ComputeVisibleRange(0, TRUE);
-            UpdateVisibleRangeAfterScroll(true);
+            ComputeVisibleRange(0, TRUE);
+            PostMessageW(GetSafeHwnd(), GLM_REDRAW, 0, 0);
         }
     } else if (forceRedraw) {
         RedrawClient();

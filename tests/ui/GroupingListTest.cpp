@@ -54,6 +54,8 @@ public:
             selChanged.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
         if (message == GLM_BEGINDRAG)
             ++dragsBegun;
+        if (message == GLM_VISIBLERANGECHANGED)
+            ++rangeChanges;
         if (message == WM_DRAWITEM) {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             headerRemainders.push_back(item->rcItem);
@@ -91,6 +93,7 @@ public:
     std::vector<std::pair<int, int>> selChanged;
     std::vector<RECT> headerRemainders;
     int dragsBegun = 0;
+    int rangeChanges = 0;
 };
 
 struct ListScene {
@@ -597,6 +600,56 @@ TEST(GroupingListTest, ClosingTheLastGroupOfAScrolledListScrollsUpWhileTheRowsSl
     top.list->ToggleGroup(0);
     EXPECT_TRUE(positions.empty());
     EXPECT_EQ(top.list->GetVertPosition(), 0);
+}
+
+// The rows a scan of every row finds meeting the view: closed groups' items keep old rectangles
+// and take no part.
+std::pair<int, int> RowsMeetingTheView(const CGroupingListCtrl& list)
+{
+    const int top = list.GetVertPosition();
+    const int bottom = top + list.ClientHeight();
+    int first = -1, last = -1;
+    for (int r = 0; r < list.GetRowCount(); ++r) {
+        const Item_Tag& t = list.GetRow(r);
+        if (t.visible && t.rc.top < bottom && top < t.rc.bottom && t.rc.left < list.width() && 0 < t.rc.right) {
+            first = first < 0 ? r : first;
+            last = r;
+        }
+    }
+    return {first, last};
+}
+
+TEST(GroupingListTest, ScrollingFindsTheRowsInViewPastClosedGroupsAndTellsTheOwnerOnce)
+{
+    ListScene scene(300, 200, {9, 5, 12, 3, 8, 10, 7});
+    TestGroupedList& list = *scene.list;
+    // Groups 1 and 4 closed: their items keep the rectangles they had, inside the rows that follow.
+    list.ToggleGroup(10);
+    list.ToggleGroup(33);
+    ASSERT_FALSE(list.GetRow(10).expanded);
+    ASSERT_FALSE(list.GetRow(11).visible);
+    orquil::test::DrainPostedMessages();
+    for (int row = 0; row < list.GetRowCount(); ++row) {
+        const int before = list.GetVertPosition();
+        list.rangeChanges = 0;
+        list.ScrollItemToTop(row, FALSE, FALSE);
+        EXPECT_EQ(list.rangeChanges, list.GetVertPosition() != before ? 1 : 0) << "row " << row;
+        EXPECT_EQ(std::make_pair(list.GetFirstVisibleRow(), list.GetLastVisibleRow()), RowsMeetingTheView(list))
+            << "scrolled to row " << row;
+    }
+    // Dragging the thumb down and back up in steps that end inside rows.
+    std::vector<int> positions;
+    for (int p = 0; p <= list.GetVertMaximum() - list.GetVertPage(); p += 37)
+        positions.push_back(p);
+    for (int i = static_cast<int>(positions.size()) - 1; i >= 0; --i)
+        positions.push_back(positions[static_cast<std::size_t>(i)]);
+    for (int p : positions) {
+        SendMessageW(list.GetSafeHwnd(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, p), 0);
+        ASSERT_EQ(list.GetVertPosition(), p);
+        EXPECT_EQ(std::make_pair(list.GetFirstVisibleRow(), list.GetLastVisibleRow()), RowsMeetingTheView(list))
+            << "thumb at " << p;
+    }
+    orquil::test::DrainPostedMessages();
 }
 
 TEST(GroupingListTest, PagesInAVerticalLayoutKeepTheirColumn)
