@@ -39,6 +39,22 @@ void PlanesOf(std::uint32_t planes, std::uint32_t out[3])
     }
 }
 
+// The source positions of a destination row, a plane each, and whether each pixel's lie outside.
+struct WarpRowPositions {
+    std::vector<double> xs[3], ys[3];
+    std::vector<BYTE> outside;
+
+    void Resize(int width)
+    {
+        const std::size_t n = static_cast<std::size_t>(width);
+        for (int k = 0; k < 3; ++k) {
+            xs[k].resize(n);
+            ys[k].resize(n);
+        }
+        outside.resize(n);
+    }
+};
+
 } // namespace
 
 CDNGLensCorrection::CDNGLensCorrection()
@@ -103,62 +119,99 @@ int CDNGLensCorrection::ApplyWarp(const CDIBPtr& destination, const CDIBPtr& sou
     std::vector<BYTE*> rows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         rows[static_cast<std::size_t>(y)] = contiguous->GetScanLine(y);
+    const BYTE* base = contiguous->GetBits();
+    const int stride = static_cast<int>(contiguous->GetStride());
+    // One plane serves every colour: its position is worked out once, and a 24-bit row is
+    // sampled in runs by the row sampler (the same bytes as pixel by pixel).
+    const int distinct = warp.planes <= 1 ? 1 : 3;
+    const bool runs = bits == 24 && distinct == 1;
     const CDIB& out = *destination.Get();
     std::atomic<int> cancelled{0};
     std::atomic<int> rowsDone{0};
-#pragma omp parallel for schedule(static) if (params.multiThread)
+    // Progress is reported from the calling thread only; read and written by that thread alone.
+    int nextReport = 0;
+    bool reported = false;
+    // Rows in small chunks: a core taken by other work holds up only its chunk.
+#pragma omp parallel for schedule(dynamic, 8) if (params.multiThread)
     for (int r = 0; r < h; ++r) {
         if (cancelled.load(std::memory_order_relaxed))
             continue;
+        thread_local WarpRowPositions at;
+        at.Resize(w);
         std::fesetround(FE_DOWNWARD);
         BYTE* dst = out.GetScanLine(r);
+        const double dy = (rowOffset + r - cy) / R;
         for (int c = 0; c < w; ++c) {
-            const double dy = (rowOffset + r - cy) / R;
             const double dx = (colOffset + c - cx) / R;
             const double r2 = std::min(dx * dx + dy * dy, 1.0);
-            double xs[3], ys[3];
             bool outside = false;
-            // One plane serves every colour: its position is worked out once.
-            const int distinct = warp.planes <= 1 ? 1 : 3;
             for (int k = 0; k < distinct; ++k) {
                 const std::uint32_t p = plane[k];
                 const double ratio = radial ? warp.EvaluateRatio(p, r2) : 1.0;
                 dng_point_real64 t{};
                 if (tangential)
                     t = warp.EvaluateTangential(p, r2, dng_point_real64{dy, dx}, dng_point_real64{dy * dy, dx * dx});
-                xs[k] = std::clamp((ratio * dx + t.h) * R + cx - colOffset, -kMostOffset, kMostOffset);
-                ys[k] = std::clamp((ratio * dy + t.v) * R + cy - rowOffset, -kMostOffset, kMostOffset);
-                if (!(xs[k] >= 0 && xs[k] < w && ys[k] >= 0 && ys[k] < h))
+                const double x = std::clamp((ratio * dx + t.h) * R + cx - colOffset, -kMostOffset, kMostOffset);
+                const double y = std::clamp((ratio * dy + t.v) * R + cy - rowOffset, -kMostOffset, kMostOffset);
+                at.xs[k][static_cast<std::size_t>(c)] = x;
+                at.ys[k][static_cast<std::size_t>(c)] = y;
+                if (!(x >= 0 && x < w && y >= 0 && y < h))
                     outside = true;
             }
-            for (int k = distinct; k < 3; ++k) {
-                xs[k] = xs[0];
-                ys[k] = ys[0];
-            }
-            if (bits == 24) {
+            at.outside[static_cast<std::size_t>(c)] = outside ? 1 : 0;
+        }
+        if (runs) {
+            for (int c = 0; c < w; ++c) {
                 BYTE* px = dst + static_cast<std::size_t>(c) * 3;
-                if (outside)
+                if (at.outside[static_cast<std::size_t>(c)]) {
                     px[0] = px[1] = px[2] = 0;
-                else
-                    InterpolateBicubicSplitRows24(rows.data(), px, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0,
-                                                  0);
-            } else {
-                WORD* px = reinterpret_cast<WORD*>(dst) + static_cast<std::size_t>(c) * 4;
-                if (outside) {
-                    px[0] = px[1] = px[2] = 0;
+                    continue;
+                }
+                int end = c + 1;
+                while (end < w && !at.outside[static_cast<std::size_t>(end)])
+                    ++end;
+                InterpolateBicubicRow24(base, stride, px, w, h, at.xs[0].data() + c, at.ys[0].data() + c, end - c, 0,
+                                        0);
+                c = end - 1;
+            }
+        } else {
+            for (int c = 0; c < w; ++c) {
+                const std::size_t i = static_cast<std::size_t>(c);
+                const int g = distinct == 1 ? 0 : 1, b = distinct == 1 ? 0 : 2;
+                const double xr = at.xs[0][i], yr = at.ys[0][i];
+                const double xg = at.xs[g][i], yg = at.ys[g][i];
+                const double xb = at.xs[b][i], yb = at.ys[b][i];
+                if (bits == 24) {
+                    BYTE* px = dst + i * 3;
+                    if (at.outside[i])
+                        px[0] = px[1] = px[2] = 0;
+                    else
+                        InterpolateBicubicSplitRows24(rows.data(), px, w, h, xg, yg, xr, yr, xb, yb, 0, 0);
                 } else {
-                    const WORD alpha = px[3];
-                    InterpolateBicubicSplit64(rows.data(), px, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0);
-                    px[3] = alpha;
+                    WORD* px = reinterpret_cast<WORD*>(dst) + i * 4;
+                    if (at.outside[i]) {
+                        px[0] = px[1] = px[2] = 0;
+                    } else {
+                        const WORD alpha = px[3];
+                        InterpolateBicubicSplit64(rows.data(), px, w, h, xg, yg, xr, yr, xb, yb, 0, 0);
+                        px[3] = alpha;
+                    }
                 }
             }
         }
         std::fesetround(FE_TONEAREST);
         const int done = rowsDone.fetch_add(1) + 1;
-        if (omp_get_thread_num() == 0 && r % 100 == 0 && params.progress &&
-            !params.progress(params.progressUser, done, h))
-            cancelled = 1;
+        if (omp_get_thread_num() == 0 && params.progress && done >= nextReport) {
+            reported = true;
+            nextReport = done + 100;
+            if (!params.progress(params.progressUser, done, h))
+                cancelled = 1;
+        }
     }
+    // A small picture may be done before the calling thread takes a chunk: it still hears of the
+    // end and may cancel.
+    if (!reported && !cancelled.load() && params.progress && !params.progress(params.progressUser, h, h))
+        cancelled = 1;
     return cancelled.load() ? 0 : 1;
 }
 
