@@ -625,7 +625,6 @@ void CGroupingListCtrl::SelectRange(int from, int to, BOOL setAnchor, BOOL setCo
 void CGroupingListCtrl::SelectAll()
 {
     ClearSelection();
-    // Every item in ascending order: appending at the end of the set keeps this linear.
     for (int r = 0; r < m_rowCount; ++r) {
         Item_Tag& t = m_rows[r];
         if (t.type == GLC_HEADER) {
@@ -633,7 +632,7 @@ void CGroupingListCtrl::SelectAll()
             continue;
         }
         t.state |= GLC_STATE_SELECTED;
-        m_selected.insert(m_selected.end(), r);
+        m_selected.insert(r);
     }
     m_dirty.clear();
     PostMessageW(GetSafeHwnd(), GLM_SELCHANGED, static_cast<WPARAM>(-1), 1);

@@ -6,6 +6,7 @@
 
 #include "platform/widgets/CWnd.h"
 #include "ui/GroupingListMessages.h"
+#include "ui/SelectedRows.h"
 
 #include <QFont>
 #include <QImage>
@@ -206,7 +207,7 @@ public:
     /// The height the rows have: the window less its horizontal bar when that is shown.
     int ClientHeight() const;
     bool HasAnimationSurfaces() const { return m_surfacesReady != 0; }
-    const std::set<int>& GetSelectedSet() const { return m_selected; }
+    const CSelectedRows& GetSelectedSet() const { return m_selected; }
     CGroupingButton* GetGroupButton(int kind) const;
     CTOCWnd* GetContentsPopup() const { return m_contents; }
     QHeaderView* GetHeader() const { return m_header; }
@@ -286,9 +287,9 @@ private:
 
     int m_firstVisible = -1;
     int m_lastVisible = -1;
-    std::set<int> m_selected;
+    CSelectedRows m_selected;
     std::set<int> m_dirty;
-    std::set<int> m_savedSelection;
+    CSelectedRows m_savedSelection;
     int m_hotRow = -1;
     int m_dropRow = -1;
     int m_focusRow = -1;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ struct ListScene {
     std::unique_ptr<TestGroupedList> list;
 };
 
+std::set<int> SelectedRowsOf(const CGroupingListCtrl& list)
+{
+    return {list.GetSelectedSet().begin(), list.GetSelectedSet().end()};
+}
+
 // The invariants every selection change keeps.
 void ExpectConsistent(const CGroupingListCtrl& list)
 {
@@ -131,7 +137,7 @@ void ExpectConsistent(const CGroupingListCtrl& list)
             EXPECT_EQ(t.groupSelected, count) << "header " << r;
         }
     }
-    EXPECT_EQ(selectedBits, list.GetSelectedSet());
+    EXPECT_EQ(selectedBits, SelectedRowsOf(list));
     EXPECT_LE(focused, 1);
     EXPECT_LE(hot, 1);
 }
@@ -302,7 +308,7 @@ TEST(GroupingListTest, MouseKeysAndWheelKeepTheSelectionConsistent)
         }
         }
         orquil::test::DrainPostedMessages();
-        EXPECT_EQ(list.GetSelectedSet(), s.selected);
+        EXPECT_EQ(SelectedRowsOf(list), s.selected);
         EXPECT_EQ(list.GetFocusRow(), s.focus);
         ExpectConsistent(list);
     }
@@ -336,7 +342,7 @@ TEST(GroupingListTest, MovingAPressedSelectionMoreThanFivePixelsStartsADrag)
     }
     QTest::mouseRelease(&list, Qt::LeftButton, Qt::NoModifier, at + QPoint(6, 0));
     orquil::test::DrainPostedMessages();
-    EXPECT_EQ(list.GetSelectedSet(), (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(SelectedRowsOf(list), (std::set<int>{1, 2, 3}));
     ExpectConsistent(list);
 }
 
@@ -352,8 +358,55 @@ TEST(GroupingListTest, AMarqueeSelectsTheItemsItMeets)
     QApplication::sendEvent(&list, &move);
     QTest::mouseRelease(&list, Qt::LeftButton, Qt::NoModifier, end);
     orquil::test::DrainPostedMessages();
-    EXPECT_EQ(list.GetSelectedSet(), (std::set<int>{3, 4}));
+    EXPECT_EQ(SelectedRowsOf(list), (std::set<int>{3, 4}));
     ExpectConsistent(list);
+}
+
+TEST(GroupingListTest, TheSelectedRowsWalkAndSearchAsAnOrderedSetOfRows)
+{
+    // Rows on both sides of word edges, the first and the last of a word, and a long gap.
+    CSelectedRows rows;
+    std::set<int> reference;
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(rows.begin(), rows.end());
+    EXPECT_EQ(rows.rbegin(), rows.rend());
+    EXPECT_FALSE(rows.insert(-1));
+    for (int row : {0, 63, 64, 65, 127, 128, 5000, 191, 1}) {
+        EXPECT_TRUE(rows.insert(row));
+        reference.insert(row);
+    }
+    EXPECT_FALSE(rows.insert(64)) << "a row already there";
+    EXPECT_EQ(rows.erase(65), 1u);
+    EXPECT_EQ(rows.erase(66), 0u);
+    EXPECT_EQ(rows.erase(100000), 0u);
+    reference.erase(65);
+    const auto check = [&] {
+        EXPECT_EQ(rows.size(), reference.size());
+        EXPECT_EQ(std::vector<int>(rows.begin(), rows.end()), std::vector<int>(reference.begin(), reference.end()));
+        EXPECT_EQ(std::vector<int>(rows.rbegin(), rows.rend()), std::vector<int>(reference.rbegin(), reference.rend()));
+        for (int row : {-5, 0, 1, 2, 62, 63, 64, 65, 126, 127, 128, 129, 191, 192, 4999, 5000, 5001, 9000}) {
+            EXPECT_EQ(rows.count(row), reference.count(row)) << row;
+            const auto lower = reference.lower_bound(row);
+            const auto upper = reference.upper_bound(row);
+            EXPECT_EQ(rows.lower_bound(row) == rows.end() ? -1 : *rows.lower_bound(row),
+                      lower == reference.end() ? -1 : *lower)
+                << row;
+            EXPECT_EQ(rows.upper_bound(row) == rows.end() ? -1 : *rows.upper_bound(row),
+                      upper == reference.end() ? -1 : *upper)
+                << row;
+        }
+    };
+    check();
+    auto last = rows.end();
+    EXPECT_EQ(*--last, 5000);
+    EXPECT_EQ(*--last, 191);
+    rows.erase(0);
+    reference.erase(0);
+    check();
+    rows.clear();
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(rows.count(63), 0u);
+    EXPECT_EQ(rows.begin(), rows.end());
 }
 
 TEST(GroupingListTest, SelectAllOfAGroupedList)
