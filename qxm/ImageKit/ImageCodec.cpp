@@ -137,7 +137,9 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
         if (!linkError)
             m_target = resolved;
     }
-    std::random_device random;
+    // Seeded once per thread: a random device costs processor feature probes on each start,
+    // paid again for every picture of a run, and the exclusive create already refuses a clash.
+    thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16 && m_file == nullptr; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
