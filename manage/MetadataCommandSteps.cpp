@@ -1,5 +1,8 @@
 #include "manage/MetadataCommandSteps.h"
 
+#include "core/ReplaceFileSafely.h"
+
+#include <optional>
 
 namespace orquil::browser {
 
@@ -10,6 +13,26 @@ std::vector<IMetadataRemovalItem*> RemoveMetadataFromItems(const std::vector<IMe
 {
     std::vector<IMetadataRemovalItem*> processed;
     const bool clearCatalogue = choice.programXmp && choice.fromCatalogue;
+    auto forget = [&](IMetadataRemovalItem* item) {
+        item->ResetFileInfo();
+        if (choice.exifAndIptc)
+            item->DropCachedMetadata();
+        if (clearCatalogue)
+            item->ClearCatalogueFields();
+        item->SaveRecord(choice.exifAndIptc);
+        processed.push_back(item);
+    };
+    auto logFailure = [&log](const std::u16string& path) {
+        log.push_back({kOperationString, kRemoveMetadataFailedReason, kRemoveMetadataDetail, path});
+    };
+    // The new files are all made first and put in place together at the end, each flushed
+    // before it takes its name: one wait for the disk for the run, and no new file made
+    // right after each rename, which some file systems make slow. Inside a caller's batch the
+    // files stand only once that batch ends, after this returns, so the run goes as it used to.
+    const bool ownBatch = !SafeReplaceBatch::IsOpen();
+    std::optional<SafeReplaceBatch> batch;
+    if (ownBatch)
+        batch.emplace();
     for (IMetadataRemovalItem* item : items) {
         if (cancelled && cancelled())
             break;
@@ -18,17 +41,23 @@ std::vector<IMetadataRemovalItem*> RemoveMetadataFromItems(const std::vector<IMe
         const std::u16string path = item->Path();
         // The file still holds what the catalogue would lose: keep both as they are.
         if (rewrite(path, choice.exifAndIptc, choice.programXmp) != 1) {
-            log.push_back({kOperationString, kRemoveMetadataFailedReason, kRemoveMetadataDetail, path});
+            logFailure(path);
             continue;
         }
-        item->ResetFileInfo();
-        if (choice.exifAndIptc)
-            item->DropCachedMetadata();
-        if (clearCatalogue)
-            item->ClearCatalogueFields();
-        item->SaveRecord(choice.exifAndIptc);
-        processed.push_back(item);
+        if (!ownBatch) {
+            forget(item);
+            continue;
+        }
+        // The catalogue loses its copy only once the file without it stands.
+        SafeReplaceBatch::AfterFinishWithOutcome(path, [&, item, path](SafeReplaceBatch::Outcome outcome) {
+            if (outcome == SafeReplaceBatch::Outcome::Failed)
+                logFailure(path);
+            else
+                forget(item);
+        });
     }
+    if (batch)
+        batch->Finish();
     return processed;
 }
 

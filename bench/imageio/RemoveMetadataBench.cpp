@@ -4,16 +4,18 @@
 // Before either is timed, each side strips one set of fresh copies, and exiv2 reads back which files
 // still hold EXIF or IPTC: none may on either side. exiv2 rm also drops all XMP and the comment where
 // ours keeps XMP other than its own, so exiv2 does a little more work per file than ours.
-// Ours replaces each file safely: a new file beside it, flushed to disk (fsync) before it is renamed
-// over the original, and the folder flushed after. exiv2 leaves its writes in the page cache. The
-// flushes are the floor of a write that cannot lose the photo, so the ratio is set beside exiv2 with
-// its files and folder flushed after it by sync(1); exiv2 alone is timed beside it for the record.
+// Ours replaces each file safely, as the command does: a new file beside each, all made first, each
+// flushed to disk (fsync) before it is renamed over its original, and the folder flushed after.
+// exiv2 leaves its writes in the page cache. The flushes are the floor of a write that cannot lose
+// the photo, so the ratio is set beside exiv2 with its files and folder flushed after it by
+// sync(1); exiv2 alone is timed beside it for the record.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
 #include "bench/support/QuietTool.h"
+#include "core/ReplaceFileSafely.h"
 #include "imageio/MetadataLibWriter.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
@@ -151,8 +153,13 @@ void BM_RemoveMetadata_Ours(benchmark::State& state)
     RunOnFreshCopies(state, "ours", [](const std::vector<fs::path>& files) {
         // Some samples carry what the encoder cannot write again; the run goes on past them.
         int removed = 0;
-        for (const fs::path& file : files)
-            removed += RemoveMetadata(orquil::text::Utf8ToUtf16(file.string()), true, true) == 1 ? 1 : 0;
+        {
+            SafeReplaceBatch batch; // as the command's run puts its files in place together
+            for (const fs::path& file : files)
+                removed += RemoveMetadata(orquil::text::Utf8ToUtf16(file.string()), true, true) == 1 ? 1 : 0;
+            if (!batch.Finish())
+                return false;
+        }
         return removed > 0;
     });
 }

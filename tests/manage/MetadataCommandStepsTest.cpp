@@ -3,9 +3,11 @@
 #include "manage/MetadataCommandSteps.h"
 
 #include "core/DescriptionFile.h"
+#include "core/ReplaceFileSafely.h"
 #include "imaging/DevelopSettingsText.h"
 #include "imageio/AutoExposeImageFile.h"
 #include "platform/base/Text.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,61 @@ TEST(RemoveMetadataSteps, FileThatCannotBeRewrittenKeepsItsCatalogueDataAndIsLog
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0], (ProcessingLogLine{kOperationString, kRemoveMetadataFailedReason, kRemoveMetadataDetail,
                                          u"/p/locked.jpg"}));
+}
+
+TEST(RemoveMetadataSteps, FilesStandTogetherBeforeTheCatalogueLosesItsCopy)
+{
+    namespace fs = std::filesystem;
+    orquil::test::ScopedTempDir dir;
+    auto write = [](const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; };
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const fs::path lost = dir.path() / "lost.jpg";
+    FakeItem first(orquil::text::Utf8ToUtf16((dir.path() / "a.jpg").string()));
+    FakeItem failing(orquil::text::Utf8ToUtf16(lost.string()));
+    FakeItem last(orquil::text::Utf8ToUtf16((dir.path() / "c.jpg").string()));
+    for (FakeItem* item : {&first, &failing, &last})
+        write(orquil::text::Utf16ToUtf8(item->path), "with metadata");
+    std::string firstStepsWhileWriting = "not asked";
+    ProcessingLog log;
+    const RemoveMetadataChoice all{true, true, true};
+    // As the metadata writer inside a batch: the new version goes to a file made beside the
+    // picture and is left to the batch to put in place.
+    const auto processed = RemoveMetadataFromItems(
+        {&first, &failing, &last}, all,
+        [&](const std::u16string& path, bool, bool) {
+            std::u16string resolved;
+            const std::u16string made = MakeReplacementFile(path, resolved);
+            if (made.empty())
+                return 0;
+            const fs::path madeFile(orquil::text::Utf16ToUtf8(made));
+            write(madeFile, "without");
+            if (!SafeReplaceBatch::Defer(path, made)) {
+                fs::remove(madeFile);
+                return 0;
+            }
+            if (path == failing.path)
+                fs::remove(madeFile); // lost before the batch ends: it cannot take its place
+            if (path == last.path)
+                firstStepsWhileWriting = first.steps;
+            return 1;
+        },
+        log);
+    FinishMetadataRemoval(processed, all);
+
+    EXPECT_EQ(read(dir.path() / "a.jpg"), "without");
+    EXPECT_EQ(read(dir.path() / "c.jpg"), "without");
+    EXPECT_EQ(read(lost), "with metadata");
+    EXPECT_EQ(firstStepsWhileWriting, "") << "the catalogue kept its copy until the file stood";
+    EXPECT_EQ(first.steps, "reset,drop,clear,save1,embed0,");
+    EXPECT_EQ(last.steps, first.steps);
+    EXPECT_EQ(failing.steps, "") << "a file left as it was keeps its catalogue data";
+    EXPECT_EQ(processed, (std::vector<IMetadataRemovalItem*>{&first, &last}));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].path, failing.path);
+    EXPECT_EQ(log[0].reason, kRemoveMetadataFailedReason);
 }
 
 TEST(RemoveMetadataSteps, CancelStopsBeforeTheNextItem)
