@@ -158,10 +158,30 @@ int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
     std::uint32_t size = 0;
     if (const int rc = RecordOf(number, &record, &size); rc < 0)
         return rc;
-    Put32(record, 0, value);
-    if (length)
-        std::memcpy(record + kRecordHeadSize, bytes, length);
+    // Written through the file, not the mapping: storing into new file space through the mapping
+    // costs two faults per page. The mapping shares the file's pages, so it sees the bytes at once.
+    const std::uint64_t offset = std::uint64_t(record - m_view);
+    std::byte head[4];
+    Put32(head, 0, value);
+    if (!WriteAt(offset, head, sizeof head) || !WriteAt(offset + kRecordHeadSize, bytes, length)) {
+        Free(number); // a disk full or failing leaves no block of half a payload behind
+        return kIoError;
+    }
     return number;
+}
+
+bool CMappedBlockStore::WriteAt(std::uint64_t offset, const void* data, std::uint64_t bytes)
+{
+    const auto* in = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t put = ::pwrite(m_fd, in, bytes, off_t(offset));
+        if (put <= 0)
+            return false;
+        in += put;
+        offset += std::uint64_t(put);
+        bytes -= std::uint64_t(put);
+    }
+    return true;
 }
 
 int CMappedBlockStore::FreeBlock(int number)

@@ -51,6 +51,8 @@ protected:
 private:
     int Map(std::uint64_t size);
     void Advise();
+    /// Writes bytes at offset through the file; false when the system refuses part of them.
+    bool WriteAt(std::uint64_t offset, const void* data, std::uint64_t bytes);
     /// The record of number inside the file: 0, -5 (no entry) or -1 (damaged entry).
     int RecordOf(int number, std::byte** record, std::uint32_t* length);
 
