@@ -32,8 +32,7 @@ CDIBPtr NewImage(int width, int height, int bits)
         if (!factory)
             return {};
         CDIBPtr image = bits == 8 ? factory->GetGreyDIB(width, height) : factory->GetDIB(width, height, bits);
-        if (image.IsValid() && image->GetBits())
-            std::memset(image->GetBits(), 0, image->GetImageSize());
+        // A new picture from the factory is black already.
         return image.IsValid() && image->GetBits() ? image : CDIBPtr();
     } catch (const std::bad_alloc&) {
         return {};
@@ -60,7 +59,7 @@ void Invert(CDIBPtr& mask)
 }
 
 /// Paints one airbrush text onto the 8-bit mask; false when it does not read or cannot be drawn.
-bool PaintAirbrush(const std::u16string& text, CDIBPtr& mask, CDIBPtr& working, AirbrushDabPainter& painter)
+bool PaintAirbrush(const std::u16string& text, CDIBPtr& mask, AirbrushDabPainter& painter)
 {
     CAirbrushInstructions stroke;
     if (!stroke.FromText(text))
@@ -73,13 +72,6 @@ bool PaintAirbrush(const std::u16string& text, CDIBPtr& mask, CDIBPtr& working, 
         return false;
     const int width = mask->GetWidth();
     const int height = mask->GetHeight();
-    if (!working.IsValid()) {
-        // The painter measures dabs on a colour picture; the mask itself takes them.
-        working = NewImage(width, height, 24);
-        if (!working.IsValid())
-            return false;
-        painter.Reset(working, CDIBPtr(), CDIBPtr(), CDIBPtr(), mask);
-    }
     const MaskDabSize size = MaskDabSizeOf(stroke.size, stroke.softness, width, height);
     AirbrushDabSettings dab;
     dab.nib = size.nib;
@@ -170,10 +162,11 @@ CDIBPtr CDevelopStrokePainter::Replay(int kind, const std::vector<std::u16string
     if (blackMask->GetBitCount() == 8)
         for (int row = 0; row < mask->GetHeight(); ++row)
             std::memcpy(mask->GetScanLine(row), blackMask->GetScanLine(row), static_cast<std::size_t>(mask->GetWidth()));
-    CDIBPtr working;
+    // The mask itself takes the dabs.
     AirbrushDabPainter painter;
+    painter.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), mask);
     for (const std::u16string& text : strokes) {
-        const bool painted = kind == 2 ? PaintAirbrush(text, mask, working, painter) : PaintGradient(text, kind == 4, mask);
+        const bool painted = kind == 2 ? PaintAirbrush(text, mask, painter) : PaintGradient(text, kind == 4, mask);
         if (!painted)
             return {};
     }

@@ -135,7 +135,7 @@ CDIBPtr RenderDevelopMask(IDevelopStrokeReplayer& replayer, int index, const CDe
         success = false;
         return CDIBPtr();
     }
-    std::memset(black->GetBits(), 0, black->GetImageSize());
+    // A new picture from the factory is black already.
     CDIBPtr replayed = replayer.Replay(key.kind, strokes, black);
     if (replayed.IsValid())
         replayed = ConvertDIBPixelFormat(replayed, PF_GREY8, nullptr, nullptr, nullptr, 0);

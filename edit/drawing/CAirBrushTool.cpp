@@ -155,8 +155,12 @@ bool AirbrushDabPainter::Dab(POINT point, const AirbrushDabSettings& s, RECT* ch
 {
     if (changed)
         *changed = RECT{0, 0, 0, 0};
-    if (!m_working.IsValid() || m_working->GetBitCount() != 24)
+    // A mask dab onto a mask of its own needs no working picture: the mask gives the size.
+    const bool maskOnly = s.effect == 7 && !m_working.IsValid() && m_maskTarget.IsValid() &&
+                          (m_maskTarget->GetBitCount() == 8 || m_maskTarget->GetBitCount() == 24);
+    if (!maskOnly && (!m_working.IsValid() || m_working->GetBitCount() != 24))
         return false;
+    const CDIBPtr& frame = maskOnly ? m_maskTarget : m_working;
     const int effect = s.effect;
     const bool maskDab = effect == 7 || effect == 10 || effect == 11;
     const bool cloneDab = effect == 8 || effect == 9;
@@ -164,8 +168,8 @@ bool AirbrushDabPainter::Dab(POINT point, const AirbrushDabSettings& s, RECT* ch
         return true; // "none": the point is still part of the stroke
     if (!BuildTip(s.nib, s.feather))
         return false;
-    const int width = m_working->GetWidth();
-    const int height = m_working->GetHeight();
+    const int width = frame->GetWidth();
+    const int height = frame->GetHeight();
     const int reach = BrushHalfRound(s.nib) + s.feather;
     const int left = point.x - reach;
     const int top = point.y - reach;
@@ -177,7 +181,7 @@ bool AirbrushDabPainter::Dab(POINT point, const AirbrushDabSettings& s, RECT* ch
         return true;
 
     // The picture the dab lands on and what it blends in.
-    CDIBPtr target = m_working;
+    CDIBPtr target = frame;
     if (effect == 7 && m_maskTarget.IsValid() && m_maskTarget->GetWidth() == width &&
         m_maskTarget->GetHeight() == height && (m_maskTarget->GetBitCount() == 8 || m_maskTarget->GetBitCount() == 24))
         target = m_maskTarget;

@@ -28,7 +28,8 @@ struct AirbrushDabSettings {
     COLORREF colour = 0xFFFFFF;
 };
 
-/// Draws dabs into a 24-bit working image (and the clone coverage, or an 8-bit mask).
+/// Draws dabs into a 24-bit working image (and the clone coverage, or an 8-bit mask). Mask dabs
+/// (effect 7) onto a mask target need no working image.
 class AirbrushDabPainter {
 public:
     void Reset(const CDIBPtr& working, const CDIBPtr& effectImage, const CDIBPtr& coverage, const CDIBPtr& selection,

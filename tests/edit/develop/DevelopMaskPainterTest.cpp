@@ -3,6 +3,7 @@
 // that do not read, and which entries the whole-settings painting leaves alone.
 
 #include "edit/develop/DevelopMaskPainter.h"
+#include "edit/drawing/CAirBrushTool.h"
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -191,4 +192,30 @@ TEST(DevelopMaskPainter, StrokesPaintedOverAnEarlierMaskGiveTheWholeReplay)
     EXPECT_EQ(std::memcmp(kept.data(), earlier->GetBits(), kept.size()), 0);
     for (int y = 0; y < 90; ++y)
         ASSERT_EQ(std::memcmp(whole->GetScanLine(y), onward->GetScanLine(y), 160), 0) << "row " << y;
+}
+
+TEST(DevelopMaskPainter, AMaskDabNeedsNoWorkingPicture)
+{
+    AirbrushDabSettings dab;
+    dab.nib = 9;
+    dab.feather = 4;
+    dab.effect = 7;
+    const CDIBPtr alone = Black(40, 30);
+    AirbrushDabPainter maskOnly;
+    maskOnly.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), alone);
+    const CDIBPtr withPicture = Black(40, 30);
+    AirbrushDabPainter measured;
+    measured.Reset(CDIBFactory::Acquire()->GetDIB(40, 30, 24), CDIBPtr(), CDIBPtr(), CDIBPtr(), withPicture);
+    for (const POINT p : {POINT{10, 12}, POINT{38, 2}, POINT{25, 20}}) {
+        RECT a{}, b{};
+        ASSERT_TRUE(maskOnly.Dab(p, dab, &a));
+        ASSERT_TRUE(measured.Dab(p, dab, &b));
+        EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom);
+    }
+    EXPECT_GT(At(alone, 0.25, 0.4), 250) << "the first dab's centre";
+    for (int y = 0; y < 30; ++y)
+        ASSERT_EQ(std::memcmp(alone->GetScanLine(y), withPicture->GetScanLine(y), 40), 0) << "row " << y;
+    // Any other dab still needs the picture it paints.
+    dab.effect = 0;
+    EXPECT_FALSE(maskOnly.Dab(POINT{10, 12}, dab, nullptr));
 }
