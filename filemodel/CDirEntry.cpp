@@ -384,7 +384,16 @@ bool CDirEntry::CopyPIDL(CPidlHolder& out)
     DirEntryRefCountPtr parent = GetParent(false);
     if (parent.IsNull() || parent->IsArchiveFolder(false) || parent->IsOfflineDiscFolder(false))
         return false;
-    return ComputePIDL(out);
+    // Kept as GetPIDL keeps it: binding the parent and parsing the name read the disk, and a
+    // folder entry is asked for its list again by each folder object made for it.
+    if (!ComputePIDL(out))
+        return false;
+    std::lock_guard guard(ListLock());
+    if (m_listPending == kTriYes) {
+        m_list.Assign(out, true);
+        m_listPending = kTriNo;
+    }
+    return true;
 }
 
 std::shared_ptr<ShellFolder> CDirEntry::GetShellFolder()
