@@ -4,24 +4,38 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/ConvertDIBPixelFormat.h"
-#include "imaging/FillCopy.h"
 #include "imaging/GeometryHelpers.h"
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/WinGdi.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-// Draws the turned ellipse into a DIB section holding the filled buffer's pixels; null on failure.
-HBITMAP DrawEllipse(const CDIB& filled, POINT a, POINT b, double width, bool inverted)
+// Draws the turned ellipse into a new 24-bit DIB section of that size, black on white (white on
+// black when inverted); null on failure.
+HBITMAP DrawEllipse(SIZE size, POINT a, POINT b, double width, bool inverted)
 {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = size.cy;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, filled.GetBitmapInfo(), DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section)
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section || !bits)
         return nullptr;
-    std::memcpy(bits, filled.GetBits(), filled.GetImageSize());
-    const int height = filled.GetHeight();
+    // The section starts black: a white ground is filled straight into it, row padding left clear.
+    if (!inverted) {
+        const std::size_t stride = DibStride(size.cx, 24);
+        for (int row = 0; row < size.cy; ++row)
+            std::memset(static_cast<BYTE*>(bits) + stride * static_cast<std::size_t>(row), 0xFF,
+                        3 * static_cast<std::size_t>(size.cx));
+    }
+    const int height = size.cy;
     const POINT c{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
     const double t = Distance(a, b);
     const int left = c.x - static_cast<int>((width + 1) * 0.5);
@@ -68,11 +82,7 @@ CDIBPtr CreateEllipseMask(SIZE size, POINT pointA, POINT pointB, double width, i
     if (std::fabs(width - size.cy) < 0.01)
         width = size.cy - 3;
 
-    CDIBPtr filled = factory->GetDIB(size.cx, size.cy, 24);
-    if (!filled || !filled->IsContiguous() || !FillDIB(filled, inverted ? 0x000000 : 0xFFFFFF, 0))
-        return {};
-    HBITMAP section = DrawEllipse(*filled, pointA, pointB, width, inverted != 0);
-    filled = CDIBPtr();
+    HBITMAP section = DrawEllipse(size, pointA, pointB, width, inverted != 0);
     if (!section)
         return {};
     CDIBPtr drawn = factory->GetDIBFromBitmap(section);
