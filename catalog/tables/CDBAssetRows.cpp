@@ -260,7 +260,9 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
         if (rc == kDBSuccess && held)
             rc = joins->RemoveJoinRecsByAssetID(assetId, changed);
     }
-    // Of an asset with no joins yet (a new one), one look stands for a look at each word's join.
+    // Of an asset with no joins yet (a new one), one look stands for a look at each word's join. A
+    // rewrite has just taken every join of the fields it changes away, or found them holding none:
+    // their joins are all missing and need no look at all.
     std::optional<bool> noJoinsYet;
     for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
         if (rc != kDBSuccess)
@@ -268,7 +270,7 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
         if (words[i].empty() || std::find(changed.begin(), changed.end(), kWordFields[i]) == changed.end())
             continue;
         if (!noJoinsYet)
-            noJoinsYet = !removeFirst && joins->NoJoinsOf(assetId);
+            noJoinsYet = removeFirst || joins->NoJoinsOf(assetId);
         rc = joins->AddJoinRecsByAssetID(assetId, words[i], kWordFields[i], *noJoinsYet);
     }
     return rc;
