@@ -1467,7 +1467,10 @@ int Data4::BeginChange(bool refresh)
     if (refresh)
         rc = RefreshHeader(true);
     if (rc >= 0 && im.cdx) {
-        rc = im.cdx->Refresh();
+        // A table locked whole read its index head when it took the lock, and no other handle can
+        // write it since: the head is as this handle left it, and is not read before each change.
+        if (!m_lockedAll)
+            rc = im.cdx->Refresh();
         if (rc == 1 && im.cdx->Tags().size() != im.tags.size())
             rc = BuildTags();
         if (rc >= 0 && im.cdx->Updating())
