@@ -6,8 +6,10 @@
 // the process is killed). Each change should stay well under 20 ms; the time per change is in the
 // table and in the "ms" counter. A query by keyword (one asset in ten holds it) lists its assets
 // through the request layer beside SQLite's join, and both must answer the same assets.
-// The catalogue keeps a label's words searchable (a join row per word, under three indexes): beside
-// SQLite's plain column update runs one that keeps the words too, in one transaction.
+// The catalogue keeps a label's words searchable (a join row per word, under three indexes), which a
+// plain column update does not: the floor of a label change is SQLite keeping the words too, in one
+// transaction, and the label's ratio is taken against it. SQLite's plain update stays in the table
+// to show what the words cost.
 
 #include "bench/BenchFolder.h"
 #include "bench/catalog/AssetTagIndexes.h"
@@ -322,9 +324,22 @@ void BM_DataManagerLabel(benchmark::State& state)
             return WriteColumn(program, i, record, kFieldLabel);
         },
         [](Program& program, std::size_t i, std::int64_t n) {
+            const std::u16string label = n % 2 ? u"Red" : u"Green";
             CDBAssetRec stored;
-            return program.gateway->GetAssetRecord(program.assets[i], stored) == kRequestSucceeded &&
-                   stored.LABEL == (n % 2 ? u"Red" : u"Green");
+            if (program.gateway->GetAssetRecord(program.assets[i], stored) != kRequestSucceeded ||
+                stored.LABEL != label)
+                return false;
+            // The label's word finds the asset, as SQLite's side checks its join.
+            CDBConnection reader;
+            if (reader.Connect(orquil::text::Utf8ToUtf16((Folder() / "Scale").string()), kDBAccessShared) !=
+                kDBSuccess)
+                return false;
+            std::vector<std::int64_t> found;
+            const bool joined =
+                reader.GetCore().GetTableManager()->GetAssetTable().FindAssetsByWord(label, found) == kDBSuccess &&
+                std::find(found.begin(), found.end(), program.assets[i]) != found.end();
+            reader.Disconnect();
+            return joined;
         });
 }
 BENCHMARK(BM_DataManagerLabel)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -551,6 +566,6 @@ BENCHMARK(BM_SqliteKeywordQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("scale-keyword-query", "BM_DataManagerKeywordQuery", "BM_SqliteKeywordQuery", Wall);
 ORQUIL_BENCH_RATIO("scale-rating-change", "BM_DataManagerRating", "BM_SqliteRating", Wall);
-ORQUIL_BENCH_RATIO("scale-label-change", "BM_DataManagerLabel", "BM_SqliteLabel", Wall);
-ORQUIL_BENCH_RATIO("scale-label-change-with-words", "BM_DataManagerLabel", "BM_SqliteLabelWithWords", Wall);
+// Against the floor: a label's words are joined to its asset by every change, on both sides.
+ORQUIL_BENCH_RATIO("scale-label-change", "BM_DataManagerLabel", "BM_SqliteLabelWithWords", Wall);
 ORQUIL_BENCH_RATIO("scale-keyword-change", "BM_DataManagerKeyword", "BM_SqliteKeyword", Wall);
