@@ -13,6 +13,9 @@
 
 namespace {
 
+// Pictures from this many pixels up turn grey on every core.
+constexpr std::size_t kParallelGreyPixels = std::size_t{1} << 16;
+
 const RGBQUAD* ColorTable(const BITMAPINFOHEADER* header)
 {
     return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
@@ -191,6 +194,18 @@ bool Converter::ToGrey8(Output& out)
         const int entries = TableEntries(m_header);
         for (int i = 0; i < entries; ++i)
             lookup[i] = grey(table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed);
+    }
+    if (!indexed && m_header->biBitCount == 24 && !m_progress &&
+        static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) >= kParallelGreyPixels) {
+        // No one hears of the rows: they turn grey straight from the source, on every core.
+#pragma omp parallel for schedule(dynamic, 64)
+        for (int row = 0; row < m_height; ++row) {
+            const BYTE* p = SourceRow(row);
+            BYTE* o = out.Row(row);
+            for (int x = 0; x < m_width; ++x)
+                o[x] = grey(p[3 * x], p[3 * x + 1], p[3 * x + 2]);
+        }
+        return true;
     }
     for (int row = 0; row < m_height; ++row) {
         BYTE* o = out.Row(row);

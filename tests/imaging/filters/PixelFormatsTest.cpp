@@ -65,6 +65,24 @@ TEST_F(ImagingTest, ColourToGreyWeighsTheChannels)
     EXPECT_EQ((std::array<int, 4>{row[0], row[1], row[2], row[3]}), (std::array<int, 4>{76, 149, 29, 255}));
 }
 
+TEST_F(ImagingTest, ALargeColourPictureTurnsGreyPixelByPixel)
+{
+    // Large enough to be shared among the cores.
+    CDIBPtr colour = Factory().GetDIB(401, 263, 24);
+    FillRandom(colour, 5);
+    CDIBPtr grey = ConvertDIBPixelFormat(colour, PF_GREY8, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(grey);
+    ASSERT_EQ(grey->GetPixelFormat(), PF_GREY8);
+    for (int y = 0; y < 263; ++y) {
+        const BYTE* in = colour->GetScanLine(y);
+        const BYTE* out = grey->GetScanLine(y);
+        for (int x = 0; x < 401; ++x) {
+            const int expected = (601 * in[3 * x + 1] + 306 * in[3 * x + 2] + 117 * in[3 * x]) >> 10;
+            ASSERT_EQ(out[x], expected) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(ImagingTest, TwentyFourBitsThroughSixteenBitsAChannelComeBackTheSame)
 {
     CDIBPtr source = Factory().GetDIB(13, 7, 24);
