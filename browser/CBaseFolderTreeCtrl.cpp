@@ -806,6 +806,19 @@ LRESULT CBaseFolderTreeCtrl::HandleModelMessage(UINT message, WPARAM wParam, LPA
         // off until its children are loaded, a refresh pass (busy too) must not leave it off.
         const bool drawing = IsRedrawOn();
         SetRedraw(FALSE);
+        // A plain folder's level is kept in natural name order: the batch, taken in that order,
+        // lands each child after the last one, where it would be searched for one by one.
+        const DirEntryRefCountPtr parentEntry = m_folderTree->GetNodeEntry(record->parent.Get());
+        if (record->nodes.size() > 1 && !parentEntry.IsNull() && parentEntry->GetKind() == kEntryOrdinary) {
+            std::vector<std::pair<std::u16string, CFolderTreeNodeRef>> named;
+            named.reserve(record->nodes.size());
+            for (CFolderTreeNodeRef& node : record->nodes)
+                named.emplace_back(m_folderTree->GetNodeDisplayName(node.Get()), std::move(node));
+            std::stable_sort(named.begin(), named.end(),
+                             [](const auto& a, const auto& b) { return Natural(a.first, b.first) < 0; });
+            for (std::size_t i = 0; i < named.size(); ++i)
+                record->nodes[i] = std::move(named[i].second);
+        }
         for (const CFolderTreeNodeRef& node : record->nodes)
             if (node.IsLive() && !GetItemForNode(node.Get()))
                 InsertNodeItem(node.Get(), record->parent.Get());

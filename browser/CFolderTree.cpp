@@ -851,13 +851,14 @@ DWORD CFolderTree::CheckWorkerBody(void* self)
                 continue;
             entry = node->entry;
         }
-        const bool excluded = orquil::trees::IsExcludedEntry(entry, false, true);
         std::unique_lock lock(model->m_lock);
         if (!node.IsLive())
             continue;
         const bool answer = model->ComputeHasChildFolders(node.Get(), lock);
         if (model->m_checkQuit->IsQuitRequested())
             break;
+        // A folder without subfolders is announced either way: its exclusion is not asked.
+        const bool excluded = answer && orquil::trees::IsExcludedEntry(entry, false, true);
         lock.lock();
         // The node may have left the tree while the disk was asked: the answer is dropped then.
         if (!node.IsLive())
