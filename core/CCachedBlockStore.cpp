@@ -216,7 +216,8 @@ int CCachedBlockStore::LoadBlock(int number, const std::byte* entry)
     if (length + kRecordHeadSize > allocated || !RecordInsideFile(offset, allocated))
         return kIoError;
     BlockCacheEntry cached;
-    cached.record = std::make_unique<std::byte[]>(length + kRecordHeadSize);
+    // Not cleared first: the read fills every byte, or the buffer is dropped.
+    cached.record = std::make_unique_for_overwrite<std::byte[]>(length + kRecordHeadSize);
     if (!ReadAt(offset, cached.record.get(), length + kRecordHeadSize))
         return kIoError;
     cached.length = std::uint32_t(length);
@@ -305,7 +306,9 @@ int CCachedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
     const std::uint64_t bytes = std::uint64_t(length) + kRecordHeadSize;
     if (offset < kHeaderSize || bytes > Get32(entry, kEntryAllocated))
         return kIoError;
-    const auto record = std::make_unique<std::byte[]>(bytes);
+    // Only the head is cleared: the payload is copied over the rest.
+    const auto record = std::make_unique_for_overwrite<std::byte[]>(bytes);
+    std::memset(record.get(), 0, kRecordHeadSize);
     Put32(record.get(), 0, value);
     StampRecord(record.get());
     if (length)
