@@ -1169,6 +1169,18 @@ int Data4::Close()
 
 // ---------------------------------------------------------------- header and records
 
+namespace {
+
+/// Takes the record count a table's header holds, unless a repair stands in for it.
+void TakeStoredCount(Data4::Impl& im, std::uint32_t stored)
+{
+    im.countStale = im.countStale && stored == im.staleCount;
+    im.recordCount = im.countStale ? im.repairedCount : stored;
+    im.header.recordCount = im.recordCount;
+}
+
+} // namespace
+
 int Data4::RefreshHeader(bool force)
 {
     Impl& im = *m_impl;
@@ -1182,10 +1194,7 @@ int Data4::RefreshHeader(bool force)
     std::uint8_t head[8];
     if (!ReadAll(im.fd, 0, head, 8))
         return m_code.Error(e4read, errno, im.path.string());
-    std::uint32_t stored = GetLE32(head + 4);
-    im.countStale = im.countStale && stored == im.staleCount;
-    im.recordCount = im.countStale ? im.repairedCount : stored;
-    im.header.recordCount = im.recordCount;
+    TakeStoredCount(im, GetLE32(head + 4));
     return 0;
 }
 
@@ -1398,11 +1407,19 @@ int Data4::DoLock(long what, bool autoUnlock)
     else {
         im.records.DropClean(); // what was read before the lock may have changed since
         m_lockedAll = true;
-        rc = RefreshHeader(true);
-        // The held table numbers its appends from these without reading them again: another
+        // The held table numbers its appends from its counters without reading them again: another
         // handle's appends since they were read would otherwise get their numbers twice.
-        if (rc >= 0 && HasAutoCounters())
-            rc = ReadAutoCounters();
+        if (HasAutoCounters()) {
+            // The count and the counters in the field descriptors after it, in one read.
+            std::string head(32 + im.descriptors.size(), '\0');
+            if (!ReadAll(im.fd, 0, head.data(), head.size()))
+                return m_code.Error(e4read, errno, im.path.string());
+            if (!(Buffering() && im.countDirty))
+                TakeStoredCount(im, GetLE32(reinterpret_cast<const std::uint8_t*>(head.data()) + 4));
+            im.descriptors.assign(head, 32, std::string::npos);
+        } else {
+            rc = RefreshHeader(true);
+        }
         if (rc >= 0 && im.cdx) {
             rc = im.cdx->Refresh();
             if (rc == 1 && im.cdx->Tags().size() != im.tags.size())
