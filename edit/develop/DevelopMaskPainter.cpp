@@ -39,6 +39,12 @@ CDIBPtr NewImage(int width, int height, int bits)
     }
 }
 
+/// Whether a full-mask pass is worth sharing among the cores.
+bool SharedAmongCores(int width, int height)
+{
+    return static_cast<long long>(width) * height >= 1 << 16;
+}
+
 /// A recorded fraction in pixels; false for values no picture point can have.
 bool ToPixel(float fraction, int side, LONG& out)
 {
@@ -127,9 +133,12 @@ bool PaintGradient(const std::u16string& text, bool radial, CDIBPtr& mask)
         painted = ConvertDIBPixelFormat(painted, PF_GREY8, nullptr, nullptr, nullptr, 0);
     if (!painted.IsValid() || painted->GetWidth() != width || painted->GetHeight() != height)
         return false;
+    const CDIB& target = *mask.Get();
+    const CDIB& source = *painted.Get();
+#pragma omp parallel for schedule(static) if (SharedAmongCores(width, height))
     for (int row = 0; row < height; ++row) {
-        BYTE* into = mask->GetScanLine(row);
-        const BYTE* from = painted->GetScanLine(row);
+        BYTE* into = target.GetScanLine(row);
+        const BYTE* from = source.GetScanLine(row);
         for (int x = 0; x < width; ++x)
             into[x] = std::max(into[x], from[x]);
     }
@@ -159,9 +168,15 @@ CDIBPtr CDevelopStrokePainter::Replay(int kind, const std::vector<std::u16string
     if (!mask.IsValid())
         return {};
     // The strokes go on over what the given mask holds already (black for a new one).
-    if (blackMask->GetBitCount() == 8)
-        for (int row = 0; row < mask->GetHeight(); ++row)
-            std::memcpy(mask->GetScanLine(row), blackMask->GetScanLine(row), static_cast<std::size_t>(mask->GetWidth()));
+    if (blackMask->GetBitCount() == 8) {
+        const CDIB& into = *mask.Get();
+        const CDIB& from = *blackMask.Get();
+        const int height = into.GetHeight();
+        const std::size_t width = static_cast<std::size_t>(into.GetWidth());
+#pragma omp parallel for schedule(static) if (SharedAmongCores(into.GetWidth(), height))
+        for (int row = 0; row < height; ++row)
+            std::memcpy(into.GetScanLine(row), from.GetScanLine(row), width);
+    }
     // The mask itself takes the dabs.
     AirbrushDabPainter painter;
     painter.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), mask);
