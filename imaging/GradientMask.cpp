@@ -62,7 +62,10 @@ CDIBPtr CreateGradientMask(SIZE size, POINT pointA, POINT pointB, ImagingProgres
     const CDIB& dib = *mask.Get();
     const int width = size.cx, height = size.cy;
     std::atomic<bool> cancelled{false};
-#pragma omp parallel for schedule(static)
+    // Read and written by the calling thread alone.
+    bool asked = false;
+    // Rows in small chunks: a core taken by other work holds up only its chunk.
+#pragma omp parallel for schedule(dynamic, 16)
     for (int i = 0; i < height; ++i) {
         if (cancelled.load(std::memory_order_relaxed))
             continue;
@@ -76,8 +79,14 @@ CDIBPtr CreateGradientMask(SIZE size, POINT pointA, POINT pointB, ImagingProgres
                 row[j] = static_cast<BYTE>(std::lround(255.0 * std::exp(-q * q / 0.2)));
             }
         }
-        if (i % 10 == 0 && omp_get_thread_num() == 0 && progress && progress(user, 1, 100) == 0)
-            cancelled = true;
+        if (i % 10 == 0 && omp_get_thread_num() == 0 && progress) {
+            asked = true;
+            if (progress(user, 1, 100) == 0)
+                cancelled = true;
+        }
     }
+    // A small mask may be done before the calling thread took a row: it is still asked.
+    if (!asked && !cancelled && progress && progress(user, 1, 100) == 0)
+        cancelled = true;
     return cancelled ? CDIBPtr() : mask;
 }
