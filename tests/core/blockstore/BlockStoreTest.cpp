@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -415,6 +417,42 @@ TEST(MappedBlockStoreTest, WritesAPayloadTakenFromItsOwnMapping)
     EXPECT_EQ(store.CopyBlock(1), 2);
     EXPECT_EQ(Read(store, 2), (Block{1, big}));
     EXPECT_TRUE(store.IsValid());
+}
+
+TEST(MappedBlockStoreTest, AWriteTheSystemRefusesLeavesTheBlockFree)
+{
+    ScopedTempDir dir;
+    const std::string path = (dir.path() / "s.bin").string();
+    {
+        CMappedBlockStore store;
+        ASSERT_EQ(store.Create(path.c_str(), 0), 0);
+        for (int n = 0; n < 10; ++n)
+            ASSERT_EQ(Write(store, Payload(n, 50), std::uint32_t(n)), n);
+        ASSERT_EQ(store.FreeBlock(3), 0);
+        ASSERT_EQ(store.Close(), 0);
+    }
+    // A file size limit below block 3's record stands in for a full disk; the limit is the process's own.
+    EXPECT_EQ(RunInChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  CMappedBlockStore store;
+                  if (store.Open(path.c_str(), 0) != 0)
+                      return 1;
+                  rlimit limit{};
+                  ::getrlimit(RLIMIT_FSIZE, &limit);
+                  const rlim_t was = limit.rlim_cur;
+                  limit.rlim_cur = 1000;
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  if (Write(store, Payload(20, 40), 20) != -1)
+                      return 2;
+                  if (store.IsBlockUsed(3) || store.GetBlockCount() != 10)
+                      return 3;
+                  limit.rlim_cur = was;
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  if (Write(store, Payload(20, 40), 20) != 3 || Read(store, 3) != Block{20, Payload(20, 40)})
+                      return 4;
+                  return store.IsValid() ? 0 : 5;
+              }),
+              0);
 }
 
 // Each class reads what the other wrote, block for block.
