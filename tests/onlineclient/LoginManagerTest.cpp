@@ -290,6 +290,32 @@ TEST_F(SecureHttpTest, TheCryptoLibrariesWaitForTheFirstExchange)
     EXPECT_TRUE(orquil::test::IsMapped("libssl.so"));
 }
 
+// The trusted authorities are read once per authority file, and again when the file is written anew.
+TEST_F(SecureHttpTest, AnAuthorityFileWrittenAgainIsTrustedAsItNowReads)
+{
+    const std::filesystem::path authority = s_folder / "rewritten-authority.pem";
+    orquil::test::FakeOnlineService service(s_certificates.serverCert, s_certificates.serverKey);
+    const CString url = CString::FromUtf8("https://localhost:" + std::to_string(service.HttpsPort()) + "/client/olm_s.php");
+    struct Case {
+        const char* what;
+        std::filesystem::path written;
+        int result;
+    };
+    const Case cases[] = {
+        {"another authority", s_certificates.strangerCert, 1},
+        {"the service's authority written over it", s_certificates.caCert, 0},
+        {"the other one back", s_certificates.strangerCert, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::copy_file(c.written, authority, std::filesystem::copy_options::overwrite_existing);
+        CSecureHTTP::SetExtraAuthority(authority.string());
+        CSecureHTTP http;
+        CString reply;
+        EXPECT_EQ(http.PostXml(url, u"<request/>", reply, 30000), c.result);
+    }
+}
+
 // An address is checked as an address; without the crypto module nothing is sent and the reason
 // names the module.
 TEST_F(SecureHttpTest, AnAddressIsCheckedAsOneAndAMissingCryptoModuleIsNamed)

@@ -16,8 +16,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace orquil::crypto {
 namespace {
@@ -38,6 +42,46 @@ void LoadTrustedAuthorities(X509_STORE* store, const char* extraAuthority)
     X509_STORE_set_default_paths(store);
     if (extraAuthority && *extraAuthority)
         X509_STORE_load_file(store, extraAuthority);
+}
+
+/// The client context for an extra authority (or none): made once, as loading the system's
+/// authorities reads and decodes every certificate of the bundle, which cost each connection more
+/// than its handshake. A context is remade when the extra authority's file changes. The caller gets a
+/// reference of its own, or null.
+SSL_CTX* SharedClientContext(const char* extraAuthority)
+{
+    struct Kept {
+        SSL_CTX* context = nullptr;
+        struct timespec changed {};
+        off_t size = -1;
+    };
+    // Never freed: OpenSSL's own clean-up at exit may run before a static's destructor would.
+    static std::mutex* const lock = new std::mutex;
+    static std::map<std::string, Kept>* const kept = new std::map<std::string, Kept>;
+    const std::string key = extraAuthority ? extraAuthority : "";
+    struct stat info {};
+    if (!key.empty() && ::stat(key.c_str(), &info) != 0)
+        info = {};
+    std::lock_guard guard(*lock);
+    Kept& entry = (*kept)[key];
+    if (entry.context && (key.empty() || (entry.size == info.st_size && entry.changed.tv_sec == info.st_mtim.tv_sec &&
+                                          entry.changed.tv_nsec == info.st_mtim.tv_nsec))) {
+        SSL_CTX_up_ref(entry.context);
+        return entry.context;
+    }
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (!context)
+        return nullptr;
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    LoadTrustedAuthorities(SSL_CTX_get_cert_store(context), extraAuthority);
+    if (entry.context)
+        SSL_CTX_free(entry.context);
+    entry.context = context;
+    entry.changed = info.st_mtim;
+    entry.size = key.empty() ? -1 : info.st_size;
+    SSL_CTX_up_ref(context);
+    return context;
 }
 
 /// The peer must name host: an IPv4 address is checked as one, anything else as a DNS name.
@@ -210,12 +254,11 @@ public:
 private:
     static ITlsStream* MakeClient(int socket, const char* host, const char* extraAuthority)
     {
-        std::unique_ptr<SSL_CTX, CipherFree> context(SSL_CTX_new(TLS_client_method()));
-        if (!context || !host || !*host)
+        if (!host || !*host)
             return nullptr;
-        SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
-        SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-        LoadTrustedAuthorities(SSL_CTX_get_cert_store(context.get()), extraAuthority);
+        std::unique_ptr<SSL_CTX, CipherFree> context(SharedClientContext(extraAuthority));
+        if (!context)
+            return nullptr;
         std::unique_ptr<SSL, CipherFree> ssl(SSL_new(context.get()));
         BIO* bio = ssl ? BIO_new(SocketMethod()) : nullptr;
         if (!bio)
