@@ -305,7 +305,11 @@ TEST_F(SlideshowPlayer, ABuiltShowStartsWithTheBuildFolderHidden)
     EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find("libqxm"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find(".debug_info"), std::string::npos) << "stripped";
+#ifndef ORQUIL_TEST_SANITIZED
+    // (The sanitizers keep each compiled file's name as the compiler was given it, which is a path of
+    // the build for generated and batched sources.)
     EXPECT_EQ(orquil::test::ReadFile(show).find(buildFolder.string()), std::string::npos);
+#endif
 
     // The mount namespace's bind hides the build folder from the show alone.
     const std::string script = "mount --bind \"$1\" \"$2\" || exit 99; "
