@@ -257,12 +257,26 @@ int CDBAssetTable::ReplaceWords(std::int64_t assetId, const CDBAssetRec& record,
         // is: writing the same label or caption again rewrites no join.
         bool held = true;
         rc = ChangedWordFields(*joins, assetId, fields, words, narrowed, held);
-        if (rc == kDBSuccess && held)
-            rc = joins->RemoveJoinRecsByAssetID(assetId, changed);
+        if (rc == kDBSuccess && held) {
+            // The joins a changed word field holds take its new words in place; the joins of any
+            // other field listed go.
+            std::vector<std::int64_t> others;
+            for (const std::int64_t field : changed) {
+                const auto* at = std::find(std::begin(kWordFields), std::end(kWordFields), field);
+                if (at == std::end(kWordFields))
+                    others.push_back(field);
+                else if (rc == kDBSuccess)
+                    rc =
+                        joins->ReplaceJoinRecsOfField(assetId, words[std::size_t(at - std::begin(kWordFields))], field);
+            }
+            if (rc == kDBSuccess && !others.empty())
+                rc = joins->RemoveJoinRecsByAssetID(assetId, others);
+            return rc;
+        }
     }
     // Of an asset with no joins yet (a new one), one look stands for a look at each word's join. A
-    // rewrite has just taken every join of the fields it changes away, or found them holding none:
-    // their joins are all missing and need no look at all.
+    // rewrite that found the fields it changes holding none knows their joins are all missing and
+    // needs no look at all.
     std::optional<bool> noJoinsYet;
     for (std::size_t i = 0; i < std::size(kWordFields); ++i) {
         if (rc != kDBSuccess)

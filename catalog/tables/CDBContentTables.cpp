@@ -732,29 +732,62 @@ bool CDBJoinAssetFTSSearchWordTable::NoJoinsOf(std::int64_t assetId)
     return rc == kDBSuccess && !found;
 }
 
-int CDBJoinAssetFTSSearchWordTable::ReplaceJoinRecsOfField(std::int64_t assetId, const std::vector<std::u16string>& words,
+int CDBJoinAssetFTSSearchWordTable::ReplaceJoinRecsOfField(std::int64_t assetId,
+                                                           const std::vector<std::u16string>& words,
                                                            std::int64_t fieldId)
 {
+    // A field emptied needs no word table: its joins only go.
     std::vector<std::int64_t> wanted;
-    int rc = WordIDs(words, wanted);
+    int rc = words.empty() ? kDBSuccess : WordIDs(words, wanted);
     if (rc != kDBSuccess)
         return rc;
-    // The first join of each word that stays is kept; any other join of the field goes. The test
-    // answers the same when the removal asks again before it deletes a row it picked.
+    Data4* data = GetDataHandle();
+    // The first join of each word that stays is kept; any other join of the field is spare.
     std::unordered_set<std::int64_t> kept;
-    rc = DeleteNumberRows("ASS_ID_TAG", "ASSET_ID", assetId, [&] {
-        if (GetInt64("FLD_SET_ID") != fieldId)
-            return false;
-        const std::int64_t word = GetInt64("FTSWORD_ID");
-        return std::find(wanted.begin(), wanted.end(), word) == wanted.end() || !kept.insert(word).second;
-    });
+    std::vector<std::pair<long, std::int64_t>> spare; // record, word
+    {
+        Data4::ReadHold hold(*data);
+        rc = ForEachNumberRow("ASS_ID_TAG", double(assetId), [&](bool&) {
+            if (GetInt64("FLD_SET_ID") != fieldId)
+                return kDBSuccess;
+            const std::int64_t word = GetInt64("FTSWORD_ID");
+            if (std::find(wanted.begin(), wanted.end(), word) == wanted.end() || !kept.insert(word).second)
+                spare.emplace_back(data->RecNo(), word);
+            return kDBSuccess;
+        });
+    }
     if (rc != kDBSuccess)
         return rc;
-    // The walk above met every join of the asset: a wanted word it did not keep has none, so
-    // its join is added without looking for it again.
-    for (std::int64_t word : wanted) {
-        if (kept.contains(word))
+    // The walk met every join of the asset: a wanted word it did not keep has none.
+    std::vector<std::int64_t> missing;
+    for (std::int64_t word : wanted)
+        if (!kept.contains(word))
+            missing.push_back(word);
+    // A spare join takes a missing word in place, where a removal and an append would each change
+    // every index of the table and leave a dead row behind; the spares left over go.
+    for (const auto& [recno, word] : spare) {
+        if ((rc = LockRecord(recno)) != kDBSuccess)
+            return rc;
+        const int moved = data->Go(recno);
+        if (moved < 0)
+            return UnlockTable(MapEngineResult(moved));
+        // Locked before it is read again: a row another writer changed meanwhile is left alone.
+        if (moved != 0 || data->Deleted() || GetInt64("ASSET_ID") != assetId || GetInt64("FLD_SET_ID") != fieldId ||
+            GetInt64("FTSWORD_ID") != word) {
+            if ((rc = UnlockTable(kDBSuccess)) != kDBSuccess)
+                return rc;
             continue;
+        }
+        if (missing.empty()) {
+            data->Delete();
+            rc = WriteRecord();
+        } else if ((rc = SetInt64("FTSWORD_ID", missing.back())) == kDBSuccess && (rc = WriteRecord()) == kDBSuccess) {
+            missing.pop_back();
+        }
+        if ((rc = UnlockTable(rc)) != kDBSuccess)
+            return rc;
+    }
+    for (std::int64_t word : missing) {
         if (rc = AppendJoin(assetId, word, fieldId); rc != kDBSuccess)
             return rc;
     }

@@ -177,8 +177,9 @@ public:
     bool NoJoinsOf(std::int64_t assetId);
     /// The asset's joins of the listed fields, or all of them for an empty list.
     int RemoveJoinRecsByAssetID(std::int64_t assetId, const std::vector<std::int64_t>& fieldIds);
-    /// Makes the asset's joins of the field one per word (missing words added): joins of words no
-    /// longer there go, missing ones are added, and those that stay are left as they are.
+    /// Makes the asset's joins of the field one per word (missing words added): those that stay are
+    /// left as they are, a join of a word no longer there takes a missing word in place, the rest of
+    /// them go, and the words still missing are added.
     int ReplaceJoinRecsOfField(std::int64_t assetId, const std::vector<std::u16string>& words, std::int64_t fieldId);
     /// The asset's joins as (word ID, field ID) pairs.
     int GetAssetJoins(std::int64_t assetId, std::vector<std::pair<std::int64_t, std::int64_t>>& joins);

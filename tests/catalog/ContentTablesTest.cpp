@@ -994,7 +994,8 @@ TEST_F(ContentTest, WordsAreStoredOnceAndJoinedPerField)
 
 /// Writing a word field again with the words the asset already has (another order, another case)
 /// leaves its joins as they are and writes no join row; a field whose words change is joined anew,
-/// the other fields' joins staying.
+/// the other fields' joins staying. A join whose word goes takes a new word in place: a relabelled
+/// asset adds no join row, and the table keeps no dead one.
 TEST_F(ContentTest, AWordFieldWrittenWithTheSameWordsRewritesNoJoin)
 {
     const CDBAssetRec record = AddAssetWithTexts(
@@ -1013,8 +1014,8 @@ TEST_F(ContentTest, AWordFieldWrittenWithTheSameWordsRewritesNoJoin)
     const Case cases[] = {
         {bits::LABEL, &CDBAssetRec::LABEL, u"Red", {{u"beach", kFieldSetCaption}, {u"walk", kFieldSetCaption}, {u"red", kFieldSetLabel}}, false},
         {bits::CAPTION, &CDBAssetRec::CAPTION, u"WALK beach", {{u"beach", kFieldSetCaption}, {u"walk", kFieldSetCaption}, {u"red", kFieldSetLabel}}, false},
-        {bits::LABEL, &CDBAssetRec::LABEL, u"Green", {{u"beach", kFieldSetCaption}, {u"walk", kFieldSetCaption}, {u"green", kFieldSetLabel}}, true},
-        {bits::CAPTION, &CDBAssetRec::CAPTION, u"beach", {{u"beach", kFieldSetCaption}, {u"green", kFieldSetLabel}}, true},
+        {bits::LABEL, &CDBAssetRec::LABEL, u"Green", {{u"beach", kFieldSetCaption}, {u"walk", kFieldSetCaption}, {u"green", kFieldSetLabel}}, false},
+        {bits::CAPTION, &CDBAssetRec::CAPTION, u"beach", {{u"beach", kFieldSetCaption}, {u"green", kFieldSetLabel}}, false},
         {bits::CAPTION, &CDBAssetRec::CAPTION, u"beach harbour", {{u"beach", kFieldSetCaption}, {u"harbour", kFieldSetCaption}, {u"green", kFieldSetLabel}}, true},
         {bits::LABEL, &CDBAssetRec::LABEL, u"", {{u"beach", kFieldSetCaption}, {u"harbour", kFieldSetCaption}}, false},
     };
@@ -1203,7 +1204,8 @@ TEST_F(ContentTest, AListFieldWithFullTextKeepsItsItemsAndWordsInStep)
 }
 
 // A text kept in a sub-table and a keyword list written again keep the rows that stay: only the
-// words and items that changed are removed and added, and the result reads as a full rewrite's.
+// words and items that changed are rewritten, removed or added (a word's join taking the place of
+// one that goes), and the result reads as a full rewrite's.
 TEST_F(ContentTest, AnEditedSubTableTextOrKeywordListWritesOnlyWhatChanged)
 {
     std::int64_t red = 0, blue = 0;
@@ -1223,7 +1225,7 @@ TEST_F(ContentTest, AnEditedSubTableTextOrKeywordListWritesOnlyWhatChanged)
     const Case cases[] = {
         {u"Harbour at dusk", {}, {u"at", u"dusk", u"harbour"}, 3, 0},
         {nullptr, {red, blue}, {u"at", u"blue", u"car", u"dusk", u"harbour", u"red", u"sky"}, 4, 2},
-        {u"Harbour at night", {}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 1, 0},
+        {u"Harbour at night", {}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 0},
         {u"harbour AT night", {}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 0},
         {nullptr, {red, blue}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 0},
         {nullptr, {blue, red}, {u"at", u"blue", u"car", u"harbour", u"night", u"red", u"sky"}, 0, 2},
