@@ -1,4 +1,5 @@
 #include "core/CCachedBlockStore.h"
+#include "platform/base/PositionedIo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,16 +33,7 @@ bool CCachedBlockStore::ReadAt(std::uint64_t offset, void* buffer, std::uint64_t
 {
     if (offset + bytes > m_fileSize)
         return false;
-    auto* out = static_cast<char*>(buffer);
-    while (bytes > 0) {
-        const ssize_t got = ::pread(m_fd, out, bytes, off_t(offset));
-        if (got <= 0)
-            return false;
-        out += got;
-        offset += std::uint64_t(got);
-        bytes -= std::uint64_t(got);
-    }
-    return true;
+    return orquil::io::ReadAll(m_fd, offset, buffer, std::size_t(bytes));
 }
 
 std::uint64_t CCachedBlockStore::WritableEnd() const
@@ -56,17 +48,9 @@ bool CCachedBlockStore::WriteAt(std::uint64_t offset, const void* buffer, std::u
     // A damaged offset beyond the end would grow the file sparse, to sizes a later read then believes.
     if (offset + bytes > kCachedOffsetLimit || offset > WritableEnd())
         return false;
-    const auto* in = static_cast<const char*>(buffer);
-    const std::uint64_t end = offset + bytes;
-    while (bytes > 0) {
-        const ssize_t put = ::pwrite(m_fd, in, bytes, off_t(offset));
-        if (put <= 0)
-            return false;
-        in += put;
-        offset += std::uint64_t(put);
-        bytes -= std::uint64_t(put);
-    }
-    m_fileSize = std::max(m_fileSize, end);
+    if (!orquil::io::WriteAll(m_fd, offset, buffer, std::size_t(bytes)))
+        return false;
+    m_fileSize = std::max(m_fileSize, offset + bytes);
     return true;
 }
 

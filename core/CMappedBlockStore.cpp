@@ -1,4 +1,5 @@
 #include "core/CMappedBlockStore.h"
+#include "platform/base/PositionedIo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -172,16 +173,7 @@ int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
 
 bool CMappedBlockStore::WriteAt(std::uint64_t offset, const void* data, std::uint64_t bytes)
 {
-    const auto* in = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const ssize_t put = ::pwrite(m_fd, in, bytes, off_t(offset));
-        if (put <= 0)
-            return false;
-        in += put;
-        offset += std::uint64_t(put);
-        bytes -= std::uint64_t(put);
-    }
-    return true;
+    return orquil::io::WriteAll(m_fd, offset, data, std::size_t(bytes));
 }
 
 int CMappedBlockStore::FreeBlock(int number)

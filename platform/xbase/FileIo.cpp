@@ -22,44 +22,6 @@ int OpenStoreFile(const std::filesystem::path& path, bool readOnly)
     return ::open(path.c_str(), flags); // not the file's owner
 }
 
-long ReadSome(int fd, std::uint64_t offset, void* buf, std::size_t size)
-{
-    auto* p = static_cast<std::uint8_t*>(buf);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd, p + done, size - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += std::size_t(n);
-    }
-    return long(done);
-}
-
-bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size)
-{
-    return ReadSome(fd, offset, buf, size) == long(size);
-}
-
-bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size)
-{
-    auto* p = static_cast<const std::uint8_t*>(buf);
-    while (size) {
-        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += std::uint64_t(n);
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

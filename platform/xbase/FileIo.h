@@ -2,6 +2,8 @@
 // File access shared by the engine's files: whole reads and writes at an offset (retried on
 // interruptions and short transfers), whole-file reads and writes, and byte-range locks.
 
+#include "platform/base/PositionedIo.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,17 +23,13 @@ inline constexpr std::uint64_t kLockOpen = 0x80000001;
 inline constexpr std::uint64_t kLockWriter = 0x80000002;
 inline constexpr std::uint64_t kLockChecked = 0x80000003;
 
-/// Reads up to size bytes at offset; returns how many were read (fewer at the end of the file),
-/// or -1 on an error.
 /// Opens a table, index or memo file for reading (readOnly) or reading and writing. Reads leave
 /// the file's access time alone where the owner may ask that (atime updates after every change
 /// cost a journal write of the inode); elsewhere it opens as usual. -1 with errno on failure.
 int OpenStoreFile(const std::filesystem::path& path, bool readOnly);
-long ReadSome(int fd, std::uint64_t offset, void* buf, std::size_t size);
-/// Reads exactly size bytes at offset; false on an error or when the file ends first.
-bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size);
-/// Writes exactly size bytes at offset; false on an error.
-bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size);
+using orquil::io::ReadAll;
+using orquil::io::ReadSome;
+using orquil::io::WriteAll;
 
 /// Reads a whole file into out; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
