@@ -3,16 +3,28 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/FastScaling.h"
+#include "imaging/VectorClones.h"
+#include "imaging/filters/adjust/TeamSize.h"
 
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
 namespace {
 
-BYTE Scaled(int gain, int a, int b)
+// min(gain x |a - b|, 255) over a run of samples. A gain at or below 0 gives 0 and one at or above
+// 255 saturates any difference, so the clamped gain keeps the products in 16 bits.
+ORQUIL_VECTOR_CLONES void ScaledDifferences(const BYTE* a, const BYTE* b, BYTE* out, int count, int gain)
 {
-    const long long v = static_cast<long long>(gain) * std::abs(a - b);
-    return static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    const auto g = static_cast<std::uint16_t>(std::clamp(gain, 0, 255));
+    for (int i = 0; i < count; ++i) {
+        const auto d = static_cast<std::uint16_t>(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+        const auto v = static_cast<std::uint16_t>(d * g);
+        out[i] = static_cast<BYTE>(v < 255 ? v : 255);
+    }
 }
 
 float Component(int mode, const BYTE* p)
@@ -40,14 +52,20 @@ CDIBPtr DifferenceDIB(const CDIBPtr& first, const CDIBPtr& second, int gain, int
     if (!result)
         return {};
     const int width = a.GetWidth(), height = a.GetHeight();
+    const bool perSample = bits == 8 || mode == 3;
+    const int samples = bits == 8 ? width : 3 * width;
+    // Rows are shared among the threads; the calling thread reports how many are done.
+    std::atomic<int> goOn{1}, done{0};
+    const std::size_t work = static_cast<std::size_t>(samples) * height * (perSample ? 1 : 16);
+#pragma omp parallel for schedule(static) num_threads(orquil::imaging::TeamForSamples(work))
     for (int row = 0; row < height; ++row) {
+        if (!goOn.load(std::memory_order_relaxed))
+            continue;
         const BYTE* p = a.GetScanLine(row);
         const BYTE* q = b.GetScanLine(row);
         BYTE* out = result->GetScanLine(row);
-        if (bits == 8 || mode == 3) {
-            const int samples = bits == 8 ? width : 3 * width;
-            for (int i = 0; i < samples; ++i)
-                out[i] = Scaled(gain, p[i], q[i]);
+        if (perSample) {
+            ScaledDifferences(p, q, out, samples, gain);
         } else {
             for (int x = 0; x < width; ++x, p += 3, q += 3, out += 3) {
                 const float c1 = Component(mode, p), c2 = Component(mode, q);
@@ -59,8 +77,11 @@ CDIBPtr DifferenceDIB(const CDIBPtr& first, const CDIBPtr& second, int gain, int
                 out[2] = c1 > c2 ? level : 0;
             }
         }
-        if (progress && progress(user, row, height) == 0)
-            return {};
+        const int finished = done.fetch_add(1, std::memory_order_relaxed);
+        if (progress && omp_get_thread_num() == 0 && progress(user, finished, height) == 0)
+            goOn.store(0, std::memory_order_relaxed);
     }
+    if (!goOn.load())
+        return {};
     return result;
 }

@@ -1,9 +1,11 @@
 #include "imaging/SoftenSharpenKernels.h"
 
 #include "imaging/ImagingMath.h"
+#include "imaging/VectorClones.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -47,6 +49,57 @@ struct Layout64 {
     static void Put(BYTE* pixel, int c, int v) { StoreWord(pixel + 2 * c, static_cast<unsigned>(v)); }
 };
 
+// One row of 8-bit samples, pixels three bytes apart, from the first sample of the second pixel.
+// Every sum and rounded numerator of these kernels lies below 2^15: a negative one rounds to 0
+// and the rest divide exactly as n x m >> k, m = ceil(2^k / D) with 2^(k - 16) <= D (the error
+// m x D - 2^k stays below D, so n x error < 2^k), the product within 32 bits.
+ORQUIL_VECTOR_CLONES void Filter3x3Row24(const BYTE* previous, const BYTE* here, const BYTE* next, BYTE* out, int count,
+                                         int centre, int sign, int half, std::uint32_t multiplier, int shift)
+{
+    for (int i = 0; i < count; ++i) {
+        const int corners = previous[i - 3] + previous[i + 3] + next[i - 3] + next[i + 3];
+        const int edges = previous[i] + next[i] + here[i - 3] + here[i + 3];
+        const int numerator = centre * here[i] + sign * (corners + 2 * edges) + half;
+        const auto n = static_cast<std::uint32_t>(numerator < 0 ? 0 : numerator);
+        const std::uint32_t v = (n * multiplier) >> shift;
+        out[i] = static_cast<BYTE>(v < 255 ? v : 255);
+    }
+}
+
+void Filter3x3Row(const BYTE* previous, const BYTE* here, const BYTE* next, BYTE* out, int width, const Kernel& k,
+                  Layout24)
+{
+    int shift = 16;
+    while ((2 << (shift - 16)) <= k.divisor)
+        ++shift;
+    const std::uint32_t multiplier =
+        static_cast<std::uint32_t>(((std::uint64_t(1) << shift) + k.divisor - 1) / k.divisor);
+    Filter3x3Row24(previous + 3, here + 3, next + 3, out + 3, 3 * (width - 2), k.centre, k.sign, k.divisor / 2,
+                   multiplier, shift);
+}
+
+void Filter3x3Row(const BYTE* previous, const BYTE* here, const BYTE* next, BYTE* out, int width, const Kernel& k,
+                  Layout64)
+{
+    using L = Layout64;
+    constexpr std::size_t pixelBytes = L::kPixelBytes;
+    for (int x = 1; x < width - 1; ++x) {
+        const std::size_t o = static_cast<std::size_t>(x) * pixelBytes;
+        std::memcpy(out + o + 6, here + o + 6, 2); // the fourth channel as the source has it
+        for (int c = 0; c < 3; ++c) {
+            const int corners = L::Get(next + o - pixelBytes, c) + L::Get(next + o + pixelBytes, c) +
+                                L::Get(previous + o - pixelBytes, c) + L::Get(previous + o + pixelBytes, c);
+            const int edges = L::Get(next + o, c) + L::Get(previous + o, c) + L::Get(here + o - pixelBytes, c) +
+                              L::Get(here + o + pixelBytes, c);
+            const int sum = k.centre * L::Get(here + o, c) + k.sign * (corners + 2 * edges);
+            int v = (sum + k.divisor / 2) / k.divisor;
+            if (k.clamp)
+                v = orquil::imaging::Clamp(v, 0, L::kMax);
+            L::Put(out + o, c, v);
+        }
+    }
+}
+
 template <typename L>
 int Run3x3(const BITMAPINFOHEADER* header, const BYTE* source, BYTE* destination, std::size_t stride, const Kernel& k,
            ImagingProgress progress, void* user)
@@ -78,22 +131,7 @@ int Run3x3(const BITMAPINFOHEADER* header, const BYTE* source, BYTE* destination
         BYTE* out = destinationRow(i);
         std::memcpy(out, here, pixelBytes);
         std::memcpy(out + lastPixel, here + lastPixel, pixelBytes);
-        for (int x = 1; x < width - 1; ++x) {
-            const std::size_t o = static_cast<std::size_t>(x) * pixelBytes;
-            if constexpr (L::kPixelBytes == 8)
-                std::memcpy(out + o + 6, here + o + 6, 2); // the fourth channel as the source has it
-            for (int c = 0; c < 3; ++c) {
-                const int corners = L::Get(next + o - pixelBytes, c) + L::Get(next + o + pixelBytes, c) +
-                                    L::Get(previous + o - pixelBytes, c) + L::Get(previous + o + pixelBytes, c);
-                const int edges = L::Get(next + o, c) + L::Get(previous + o, c) + L::Get(here + o - pixelBytes, c) +
-                                  L::Get(here + o + pixelBytes, c);
-                const int sum = k.centre * L::Get(here + o, c) + k.sign * (corners + 2 * edges);
-                int v = (sum + k.divisor / 2) / k.divisor;
-                if (k.clamp)
-                    v = orquil::imaging::Clamp(v, 0, L::kMax);
-                L::Put(out + o, c, v);
-            }
-        }
+        Filter3x3Row(previous, here, next, out, width, k, L{});
     }
     std::memmove(destinationRow(height - 1), slot(height - 1), stride);
     return 1;
