@@ -11,6 +11,11 @@ namespace fs = std::filesystem;
 
 namespace orquil::import {
 
+namespace {
+// Large enough for the kernel to copy quickly, small enough for progress and cancelling to follow.
+constexpr std::size_t kKernelCopyChunk = std::size_t{8} << 20;
+} // namespace
+
 bool CopyFileExclusive(const std::u16string& source, const std::u16string& target, const ImportCopyProgress& progress,
                        bool durable)
 {
@@ -29,10 +34,27 @@ bool CopyFileExclusive(const std::u16string& source, const std::u16string& targe
         ::close(in);
         return false;
     }
-    std::vector<char> buffer(std::size_t{1} << 20);
     std::uint64_t copied = 0;
     bool ok = true;
+    bool kernelCopied = false;
+    // The kernel copies between the files itself (sharing the blocks where the file system can),
+    // without passing every byte through a buffer of ours; it is a good deal faster on large files.
+    // Where it cannot (another file system, a special file), the plain loop below does the rest.
     while (ok) {
+        const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, kKernelCopyChunk, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // The end, or no kernel copy here: a real fault shows again in the loop below.
+            kernelCopied = got == 0 && copied >= static_cast<std::uint64_t>(info.st_size);
+            break;
+        }
+        copied += static_cast<std::uint64_t>(got);
+        if (progress && !progress(copied))
+            ok = false;
+    }
+    std::vector<char> buffer(ok && !kernelCopied ? std::size_t{1} << 20 : 0);
+    while (ok && !kernelCopied) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;

@@ -294,4 +294,48 @@ TEST(ImportFileCopy, CopiesAllOrNothingAndNeverOverwrites)
     EXPECT_TRUE(fs::exists(source));
 }
 
+// Files larger than one step of the copy, within one file system and from another one (where the
+// kernel cannot copy between them), arrive byte for byte with their times and a progress to the end.
+TEST(ImportFileCopy, CopiesEveryByteWithinAndAcrossFileSystems)
+{
+    ScratchFolder scratch("copy-across");
+    const std::size_t size = (std::size_t{17} << 20) + 12345;
+    const fs::path local = scratch.Path() / "local.jpg";
+    WriteBytes(local, size);
+    std::error_code error;
+    const fs::path memory = fs::path("/dev/shm") / ("orquil-import-copy-" + std::to_string(::getpid()) + ".jpg");
+    if (fs::is_directory(memory.parent_path(), error)) {
+        fs::copy_file(local, memory, error);
+        if (!error)
+            fs::last_write_time(memory, fs::last_write_time(local));
+    }
+    const struct {
+        const char* name;
+        fs::path source;
+    } cases[] = {{"same file system", local}, {"another file system", memory}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!fs::exists(c.source, error))
+            continue;
+        const std::u16string target = scratch.U16((std::string(c.name) + ".jpg").c_str());
+        std::vector<std::uint64_t> steps;
+        ASSERT_TRUE(
+            orquil::import::CopyFileExclusive(orquil::test::U16Path(c.source), target, [&steps](std::uint64_t copied) {
+                steps.push_back(copied);
+                return true;
+            }));
+        std::ifstream a(c.source, std::ios::binary);
+        std::ifstream b(fs::path(target), std::ios::binary);
+        const std::string from((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+        const std::string to((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(to.size(), size);
+        EXPECT_TRUE(from == to);
+        EXPECT_EQ(fs::last_write_time(fs::path(target)), fs::last_write_time(c.source));
+        ASSERT_GT(steps.size(), 1u);
+        EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+        EXPECT_EQ(steps.back(), size);
+    }
+    fs::remove(memory, error);
+}
+
 } // namespace
