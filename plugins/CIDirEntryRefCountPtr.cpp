@@ -29,6 +29,7 @@ CIDirEntryRefCountPtr& CIDirEntryRefCountPtr::operator=(CIDirEntryRefCountPtr&& 
     if (this != &other) {
         Release();
         m_holder = std::exchange(other.m_holder, nullptr);
+        m_entry = std::exchange(other.m_entry, nullptr);
     }
     return *this;
 }
@@ -36,6 +37,7 @@ CIDirEntryRefCountPtr& CIDirEntryRefCountPtr::operator=(CIDirEntryRefCountPtr&& 
 void CIDirEntryRefCountPtr::CopyConstruct(const CIDirEntryRefCountPtr& other)
 {
     m_holder = other.m_holder;
+    m_entry = other.m_entry;
     if (m_holder)
         m_holder->count.fetch_add(1, std::memory_order_relaxed);
 }
@@ -45,7 +47,7 @@ void CIDirEntryRefCountPtr::AttachNew(IDirEntry* entry)
     Release();
     if (entry) {
         m_holder = new Holder;
-        m_holder->entry = entry;
+        m_entry = entry;
     }
 }
 
@@ -60,17 +62,14 @@ void CIDirEntryRefCountPtr::Assign(const CIDirEntryRefCountPtr& other)
 void CIDirEntryRefCountPtr::Release()
 {
     Holder* holder = std::exchange(m_holder, nullptr);
+    IDirEntry* const entry = std::exchange(m_entry, nullptr);
     if (!holder)
         return;
-    // Read while this reference still keeps the holder: once the count drops, the last other holder
-    // may free it at any moment.
-    IDirEntry* const entry = holder->entry;
     const std::int32_t before = holder->count.fetch_sub(1, std::memory_order_acq_rel);
     if (before > 2)
         return;
     if (before == 1) {
         // The last reference: no one else can reach the holder.
-        holder->entry = nullptr;
         delete holder;
         return;
     }

@@ -28,9 +28,10 @@ class CIDirEntryRefCountPtr {
 public:
     CIDirEntryRefCountPtr() = default;
     CIDirEntryRefCountPtr(const CIDirEntryRefCountPtr& other) { CopyConstruct(other); }
-    CIDirEntryRefCountPtr(CIDirEntryRefCountPtr&& other) noexcept : m_holder(other.m_holder)
+    CIDirEntryRefCountPtr(CIDirEntryRefCountPtr&& other) noexcept : m_holder(other.m_holder), m_entry(other.m_entry)
     {
         other.m_holder = nullptr;
+        other.m_entry = nullptr;
     }
     CIDirEntryRefCountPtr& operator=(const CIDirEntryRefCountPtr& other)
     {
@@ -50,8 +51,8 @@ public:
     void Release();
 
     /// The entry; the reference must not be null.
-    IDirEntry* GetEntry() const { return m_holder->entry; }
-    IDirEntry* GetEntryOrNull() const { return m_holder ? m_holder->entry : nullptr; }
+    IDirEntry* GetEntry() const { return m_entry; }
+    IDirEntry* GetEntryOrNull() const { return m_entry; }
     /// True when the reference does not hold that entry.
     bool HoldsOther(const IDirEntry* entry) const { return GetEntryOrNull() != entry; }
     bool IsNull() const { return m_holder == nullptr; }
@@ -63,9 +64,11 @@ public:
 
 private:
     struct Holder {
-        IDirEntry* entry = nullptr;
         std::atomic<std::int32_t> count{1};
     };
 
     Holder* m_holder = nullptr;
+    // Kept beside the holder, as a shared pointer keeps its object: reading it never touches the
+    // count's cache line, which the other threads' copies and releases keep taking away.
+    IDirEntry* m_entry = nullptr;
 };
