@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace orquil::editors {
 
@@ -14,16 +15,25 @@ bool IsSeparator(char16_t c) { return kValueSeparators.find(c) != std::u16string
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // Plain ASCII folds without a round trip through Qt: the completion folds every name per keystroke.
-std::u16string Fold(std::u16string_view text)
+void AppendFolded(std::u16string& out, std::u16string_view text)
 {
     if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
-        std::u16string folded(text);
-        for (char16_t& c : folded)
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c + (u'a' - u'A'));
-        return folded;
+        const std::size_t at = out.size();
+        out += text;
+        for (std::size_t i = at; i < out.size(); ++i)
+            if (out[i] >= u'A' && out[i] <= u'Z')
+                out[i] = static_cast<char16_t>(out[i] + (u'a' - u'A'));
+        return;
     }
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdU16String();
+    const QString folded = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded();
+    out.append(reinterpret_cast<const char16_t*>(folded.utf16()), static_cast<std::size_t>(folded.size()));
+}
+
+std::u16string Fold(std::u16string_view text)
+{
+    std::u16string folded;
+    AppendFolded(folded, text);
+    return folded;
 }
 
 bool StartsWithFolded(std::u16string_view name, const std::u16string& foldedKey, std::size_t keySize)
@@ -148,16 +158,49 @@ KeywordCompletion CompleteKeyword(std::u16string_view text, int start, int end, 
     const std::u16string key = NormalizeKeywordKey(at.value);
     if (!key.empty()) {
         const std::u16string foldedKey = Fold(key);
-        // Each match is folded once for the ordering, not at every comparison.
-        std::vector<std::pair<std::u16string, const std::u16string*>> matches;
-        for (const std::u16string& name : names)
-            if (StartsWithFolded(name, foldedKey, key.size()))
-                matches.emplace_back(Fold(name), &name);
-        std::stable_sort(matches.begin(), matches.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Each match is folded once for the ordering, into one buffer: a short name's own string
+        // would be an allocation per match and per move while sorting. What every match begins
+        // with is skipped (the typed key and often more), and the next four characters, packed in
+        // a number, order most pairs in one comparison. Equal folded names keep the given order.
+        struct FoldedMatch {
+            std::uint64_t head;
+            std::size_t from, size, index;
+        };
+        std::u16string folded;
+        std::vector<FoldedMatch> matches;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!StartsWithFolded(names[i], foldedKey, key.size()))
+                continue;
+            const std::size_t from = folded.size();
+            AppendFolded(folded, names[i]);
+            matches.push_back({0, from, folded.size() - from, i});
+        }
+        std::size_t shared = matches.empty() ? 0 : matches.front().size;
+        for (const FoldedMatch& match : matches) {
+            std::size_t same = 0;
+            const std::size_t most = std::min(shared, match.size);
+            const std::size_t first = matches.front().from;
+            while (same < most && folded[first + same] == folded[match.from + same])
+                ++same;
+            shared = same;
+        }
+        for (FoldedMatch& match : matches) {
+            // A missing character counts as the smallest: a tie is settled by the whole names.
+            for (std::size_t i = shared; i < shared + 4; ++i)
+                match.head = (match.head << 16) | (i < match.size ? folded[match.from + i] : 0u);
+            match.from += shared;
+            match.size -= shared;
+        }
+        const std::u16string_view all(folded);
+        std::sort(matches.begin(), matches.end(), [all](const FoldedMatch& a, const FoldedMatch& b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            const int order = all.substr(a.from, a.size).compare(all.substr(b.from, b.size));
+            return order != 0 ? order < 0 : a.index < b.index;
+        });
         result.list.reserve(matches.size());
-        for (const auto& match : matches)
-            result.list.push_back(*match.second);
+        for (const FoldedMatch& match : matches)
+            result.list.push_back(names[match.index]);
     }
     if (result.list.empty())
         return result;

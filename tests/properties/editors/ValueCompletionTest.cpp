@@ -71,6 +71,40 @@ TEST(ValueCompletionTest, KeywordsMatchDisplayNamesWithoutCase)
     EXPECT_FALSE(r.proposed);
 }
 
+TEST(ValueCompletionTest, KeywordListIsInCaselessOrderWithNamesakesAsGiven)
+{
+    // Long shared beginnings, names that begin other names, case-only twins, a character that
+    // sorts below every letter, letters beyond ASCII.
+    const std::vector<std::u16string> names = {u"Forest walk 20",   u"forest Walk 2",
+                                               u"Forest walk 2",    u"FOREST WALK 2",
+                                               u"Forest walk",      u"Forest walk 200",
+                                               u"Forest wal",       u"Forest walk\u0001",
+                                               u"Forest \u00c4ste", u"Forest \u00e4ste",
+                                               u"Forest \u00c4",    u"Forest ant",
+                                               u"Forest Zebra",     u"City"};
+    struct Case {
+        std::u16string typed;
+        std::vector<std::u16string> list;
+    } cases[] = {
+        {u"forest walk",
+         {u"Forest walk", u"Forest walk\u0001", u"forest Walk 2", u"Forest walk 2", u"FOREST WALK 2", u"Forest walk 20",
+          u"Forest walk 200"}},
+        {u"f",
+         {u"Forest ant", u"Forest wal", u"Forest walk", u"Forest walk\u0001", u"forest Walk 2", u"Forest walk 2",
+          u"FOREST WALK 2", u"Forest walk 20", u"Forest walk 200", u"Forest Zebra", u"Forest \u00c4",
+          u"Forest \u00c4ste", u"Forest \u00e4ste"}},
+        {u"forest \u00e4", {u"Forest \u00c4", u"Forest \u00c4ste", u"Forest \u00e4ste"}},
+        {u"FOREST WALK 2",
+         {u"forest Walk 2", u"Forest walk 2", u"FOREST WALK 2", u"Forest walk 20", u"Forest walk 200"}},
+        {u"c", {u"City"}},
+    };
+    for (const Case& c : cases) {
+        const int caret = static_cast<int>(c.typed.size());
+        EXPECT_EQ(CompleteKeyword(c.typed, caret, caret, false, names).list, c.list)
+            << std::string(c.typed.begin(), c.typed.end());
+    }
+}
+
 TEST(ValueCompletionTest, ForbiddenKeywordCharacters)
 {
     for (char16_t c : std::u16string(u"\"*/:>?\\|"))
