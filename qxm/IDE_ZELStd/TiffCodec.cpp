@@ -472,13 +472,25 @@ std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer
         const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
         const int perByte = 8 / bits;
         const std::uint32_t mask = levels - 1;
+        // Each stored byte spread once into its perByte output bytes: a fax page has millions.
+        std::array<std::array<std::uint8_t, 8>, 256> spread{};
+        for (std::uint32_t b = 0; b < 256; ++b)
+            for (int i = 0; i < perByte; ++i) {
+                const std::uint32_t v = (b >> ((perByte - 1 - i) * bits)) & mask;
+                spread[b][i] = kind == Direct::Palette ? static_cast<std::uint8_t>(v) : grey[v];
+            }
+        const std::size_t wholeBytes = static_cast<std::size_t>(width) / perByte;
         for (std::int32_t y = 0; y < height; ++y) {
             const std::uint8_t* s = &samples[static_cast<std::size_t>(y) * rowBytes];
             std::uint8_t* d = out.Row(y);
-            for (std::int32_t x = 0; x < width; ++x) {
-                const std::uint32_t v = (s[x / perByte] >> ((perByte - 1 - x % perByte) * bits)) & mask;
-                d[x] = kind == Direct::Palette ? static_cast<std::uint8_t>(v) : grey[v];
+            if (bits == 8) {
+                std::memcpy(d, s, static_cast<std::size_t>(width));
+                continue;
             }
+            for (std::size_t i = 0; i < wholeBytes; ++i, d += perByte)
+                std::memcpy(d, spread[s[i]].data(), perByte);
+            for (std::int32_t x = 0, rest = width % perByte; x < rest; ++x)
+                d[x] = spread[s[wholeBytes]][x];
         }
         return kCodecOk;
     }
