@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -913,11 +914,23 @@ void Hive::WatchFolderLocked()
     m_watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_watchFd < 0)
         return;
-    // The stamp file's writes too: every committed change in any process ends with one.
-    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                          IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_ONLYDIR;
-    if (::inotify_add_watch(m_watchFd, m_file.parent_path().c_str(), mask) < 0)
+    // The folder only for its names: watching its files' writes queued an event for every page
+    // SQLite wrote to the journal. The stamp file's writes are watched on the file itself.
+    const uint32_t mask =
+        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    m_folderWd = ::inotify_add_watch(m_watchFd, m_file.parent_path().c_str(), mask);
+    if (m_folderWd < 0) {
         CloseWatchLocked();
+        return;
+    }
+    WatchStampLocked();
+}
+
+void Hive::WatchStampLocked()
+{
+    // Every committed change in any process ends with a write of the stamp. A stamp not made yet
+    // is watched once the folder reports its name.
+    m_stampWd = ::inotify_add_watch(m_watchFd, StampFile().c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB);
 }
 
 void Hive::CloseWatchLocked()
@@ -925,6 +938,8 @@ void Hive::CloseWatchLocked()
     if (m_watchFd >= 0)
         ::close(m_watchFd);
     m_watchFd = -1;
+    m_folderWd = -1;
+    m_stampWd = -1;
 }
 
 bool Hive::FolderEventLocked()
@@ -934,9 +949,13 @@ bool Hive::FolderEventLocked()
     // Writes to the hive's own file are the journal folded back: the same contents.
     constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
     bool hit = false;
-    bool changed = false; // a change committed somewhere: the kept values may be old
-    bool lost = false; // the folder itself went: the watch sees nothing more
+    bool changed = false;    // a change committed somewhere: the kept values may be old
+    bool lost = false;       // the folder itself went: the watch sees nothing more
+    bool stampNamed = false; // the stamp was made, replaced or removed: its watch is set anew
     alignas(inotify_event) char buffer[4096];
+    // A read that left room for the longest event emptied the queue: no second read is needed
+    // to learn that.
+    constexpr ssize_t kRoomForAnother = ssize_t(sizeof buffer) - ssize_t(sizeof(inotify_event) + NAME_MAX + 1);
     for (;;) {
         const ssize_t n = ::read(m_watchFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -952,19 +971,38 @@ bool Hive::FolderEventLocked()
         }
         for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
-                hit = lost = true;
-            else if (event->mask & IN_Q_OVERFLOW)
-                hit = true;
-            else if (event->len > 0 && (event->mask & kNameEvents) && m_fileName == event->name)
-                hit = true;
-            else if (event->len > 0 && m_stampName == event->name)
+            if (event->wd == m_stampWd && m_stampWd >= 0) {
                 changed = true;
+                if (event->mask & IN_IGNORED)
+                    m_stampWd = -1;
+            } else if (event->wd != m_folderWd) {
+                // A stamp watch given up before (its IN_IGNORED read already).
+            } else if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                hit = lost = true;
+            } else if (event->mask & IN_Q_OVERFLOW) {
+                hit = true;
+            } else if (event->len > 0 && (event->mask & kNameEvents) && m_fileName == event->name) {
+                hit = true;
+            } else if (event->len > 0 && m_stampName == event->name) {
+                changed = stampNamed = true;
+            }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
+        if (n <= kRoomForAnother)
+            break;
     }
-    if (lost)
+    if (lost) {
         CloseWatchLocked();
+    } else if (stampNamed) {
+        // A replaced stamp is another file: the old watch and descriptor follow the old one, where
+        // no other process would see this one's stamps.
+        if (m_stampWd >= 0)
+            ::inotify_rm_watch(m_watchFd, m_stampWd);
+        WatchStampLocked();
+        if (m_stampFd >= 0)
+            ::close(m_stampFd);
+        m_stampFd = -1;
+    }
     if (hit || changed)
         DropCacheLocked();
     return hit;

@@ -196,6 +196,7 @@ private:
     void WatchFolderLocked();
     bool FolderEventLocked();
     void CloseWatchLocked();
+    void WatchStampLocked();
     void DropCacheLocked();
     struct CachedKey;
     /// The kept values of key, read now (one statement) when they are not kept or too old.
@@ -218,6 +219,8 @@ private:
     // inotify on the hive's folder: while it reports nothing about the hive's name, the file is
     // the one that was opened and a call needs no stat of the path.
     int m_watchFd = -1;
+    int m_folderWd = -1;
+    int m_stampWd = -1; // the stamp file's own watch, -1 while it has none
     unsigned m_callsSinceStat = 0;
     // The names the folder watch reports, taken once: they are compared on every call.
     std::string m_fileName;

@@ -189,8 +189,19 @@ int RoleChangeWalked()
     return 0;
 }
 
+// Sets Software\Bumped's value v to the text after the role's prefix.
+int RoleSetBumped(const std::string& text)
+{
+    ScopedKey key;
+    if (CreateKey(HKEY_CURRENT_USER, u"Software\\Bumped", key) != ERROR_SUCCESS)
+        return 2;
+    return WriteValue(key, u"v", REG_BINARY, text) == ERROR_SUCCESS ? 0 : 3;
+}
+
 int RunRoleNamed(const std::string& role)
 {
+    if (role.rfind("set-bumped-", 0) == 0)
+        return RoleSetBumped(role.substr(11));
     if (role == "change-walked")
         return RoleChangeWalked();
     if (role == "change-kept")
@@ -264,6 +275,31 @@ TEST(RegistryProcesses, ReadsSeeWhatAnotherProcessWroteOrDeletedSinceTheLastRead
     ASSERT_EQ(RunRole("delete-kept"), 0);
     EXPECT_EQ(read(u"a"), "error " + std::to_string(ERROR_KEY_DELETED));
     EXPECT_EQ(read(u"c"), "error " + std::to_string(ERROR_KEY_DELETED));
+}
+
+TEST(RegistryProcesses, ReadsSeeAnotherProcessesWritesAfterTheChangeStampWasMadeAnew)
+{
+    ScopedKey key;
+    ASSERT_EQ(CreateKey(HKEY_CURRENT_USER, u"Software\\Bumped", key), ERROR_SUCCESS);
+    ASSERT_EQ(WriteValue(key, u"v", REG_BINARY, "0"), ERROR_SUCCESS);
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_EQ(ReadValue(key, u"v", type, bytes), ERROR_SUCCESS);
+    ASSERT_EQ(bytes, "0");
+    // The file other processes stamp after each change goes; the next writer makes a new one,
+    // whose later writes must still reach this process's kept values.
+    const fs::path stamp = orquil::store::ConfigFolder() / "registry.db.changes";
+    ASSERT_TRUE(fs::remove(stamp));
+    for (const char* text : {"1", "2", "3"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(RunRole(std::string("set-bumped-") + text), 0);
+        ASSERT_EQ(ReadValue(key, u"v", type, bytes), ERROR_SUCCESS);
+        EXPECT_EQ(bytes, text);
+    }
+    // This process stamps the new file too, not the one that went.
+    const std::string before = ReadFile(stamp);
+    ASSERT_EQ(WriteValue(key, u"v", REG_BINARY, "4"), ERROR_SUCCESS);
+    EXPECT_NE(ReadFile(stamp), before);
 }
 
 TEST(RegistryProcesses, OpensAndListingsSeeKeysAnotherProcessMadeOrDeleted)
