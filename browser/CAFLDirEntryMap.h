@@ -3,7 +3,6 @@
 // categories or keywords) has one row per group, and selection and repaint reach all of them.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 /// Row indices kept ascending and free of duplicates.
@@ -33,9 +32,28 @@ public:
     void AddRow(std::int32_t entryId, int row);
     /// TRUE with a copy of the entry's rows; FALSE leaves rows untouched.
     bool Lookup(std::int32_t entryId, CSortedIntArray& rows) const;
-    void RemoveAll() { m_rows.clear(); }
-    int GetCount() const { return static_cast<int>(m_rows.size()); }
+    /// Keeps the table's room: the next refill fills it again without allocating.
+    void RemoveAll();
+    int GetCount() const { return m_count; }
 
 private:
-    std::unordered_map<std::int32_t, CSortedIntArray> m_rows;
+    // An open table keyed by entry ID: nearly every entry has one row, kept in its slot; the few
+    // shown in several groups keep all their rows in m_more. A slot is in use when its stamp is
+    // the map's, so emptying the map is a new stamp instead of a pass over every slot.
+    struct Slot {
+        std::uint32_t stamp = 0;
+        std::int32_t entryId = 0;
+        int firstRow = 0;
+        int more = -1;
+    };
+    const Slot* Find(std::int32_t entryId) const;
+    std::size_t Home(std::int32_t entryId) const;
+    void Grow();
+
+    std::vector<Slot> m_slots;
+    std::vector<CSortedIntArray> m_more;
+    std::uint32_t m_stamp = 1;
+    /// 64 less the table's size in bits: a hash's top bits pick the slot.
+    int m_shift = 64;
+    int m_count = 0;
 };
