@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,6 +50,56 @@ TEST(RowMapTest, AMissingEntryLeavesTheOutputAsItWas)
     EXPECT_FALSE(map.Lookup(1, rows));
     EXPECT_EQ(rows.Values(), std::vector<int>{99});
     EXPECT_EQ(map.GetCount(), 0);
+}
+
+// The map against a plain map of sets over fills that grow it, repeat rows, give an entry several
+// rows out of order, use any ID (zero, negative, colliding low bits) and empty it between fills.
+TEST(RowMapTest, EveryEntryKeepsItsRowsAcrossFillsAndEmptying)
+{
+    struct Fill {
+        const char* what;
+        std::vector<std::pair<std::int32_t, int>> rows;
+    };
+    std::vector<Fill> fills = {
+        {"one row each", {{1, 1}, {2, 2}, {3, 3}}},
+        {"a repeated row", {{7, 4}, {7, 4}, {8, 5}}},
+        {"several rows out of order", {{5, 9}, {5, 2}, {5, 6}, {5, 2}, {6, 1}}},
+        {"any ID", {{0, 3}, {-1, 4}, {INT32_MIN, 5}, {INT32_MAX, 6}, {1 << 16, 7}, {2 << 16, 8}}},
+        {"empty", {}},
+    };
+    Fill big{"growing past its room", {}};
+    for (int i = 0; i < 5000; ++i)
+        big.rows.push_back({i * 64, i});
+    for (int i = 0; i < 5000; i += 97)
+        big.rows.push_back({i * 64, 10000 - i});
+    fills.push_back(big);
+
+    CAFLDirEntryMap map;
+    for (int round = 0; round < 2; ++round) {
+        for (const Fill& fill : fills) {
+            SCOPED_TRACE(fill.what);
+            map.RemoveAll();
+            std::map<std::int32_t, std::set<int>> expected;
+            for (const auto& [id, row] : fill.rows) {
+                map.AddRow(id, row);
+                expected[id].insert(row);
+            }
+            EXPECT_EQ(map.GetCount(), static_cast<int>(expected.size()));
+            for (const auto& [id, rows] : expected) {
+                CSortedIntArray got;
+                ASSERT_TRUE(map.Lookup(id, got)) << id;
+                EXPECT_EQ(got.Values(), std::vector<int>(rows.begin(), rows.end())) << id;
+            }
+            // The entries of the fill before are gone, and a miss leaves the caller's rows alone.
+            CSortedIntArray untouched;
+            untouched.InsertUnique(42);
+            for (std::int32_t absent : {11, 12, -7, 5000 * 64})
+                if (!expected.count(absent)) {
+                    EXPECT_FALSE(map.Lookup(absent, untouched)) << absent;
+                    EXPECT_EQ(untouched.Values(), std::vector<int>{42});
+                }
+        }
+    }
 }
 
 TEST(RowMapTest, InsertPositionsAndInvalidIndices)
