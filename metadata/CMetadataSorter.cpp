@@ -5,12 +5,14 @@
 #include "platform/base/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 std::u16string_view FileNameOfPath(std::u16string_view path)
 {
@@ -266,6 +268,69 @@ DateSortOrder::Item KeyedItem(std::uint32_t index, std::uint8_t rank, std::uint6
                               bool descending)
 {
     return {rank != kRankValue ? 0 : descending ? ~key : key, (afterFolders ? 4u : 0u) + rank, index};
+}
+
+/// Orders items by group, then key (false, leaving them, when there are too few for it): a stable
+/// byte-wise radix sort with one pass for each byte in which the items differ (dates share their
+/// high bytes), so many items cost a few sweeps instead of a comparison sort's unforeseeable
+/// branches.
+bool SortByGroupAndKey(std::vector<DateSortOrder::Item>& items)
+{
+    using Item = DateSortOrder::Item;
+    const std::size_t count = items.size();
+    // A few items sort faster by comparison (the caller's).
+    constexpr std::size_t kFewItems = 256;
+    if (count < kFewItems || count > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    // Eight key bytes, least significant first, then four group bytes.
+    constexpr int kPasses = 12;
+    const auto digit = [](const Item& item, int pass) -> std::uint32_t {
+        return pass < 8 ? static_cast<std::uint32_t>(item.key >> (8 * pass)) & 0xFFu
+                        : (item.group >> (8 * (pass - 8))) & 0xFFu;
+    };
+    std::vector<std::array<std::uint32_t, 256>> counts(kPasses);
+    for (auto& table : counts)
+        table.fill(0);
+    for (const Item& item : items) {
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[static_cast<std::size_t>(pass)][digit(item, pass)];
+    }
+    std::vector<Item> scratch;
+    Item* from = items.data();
+    Item* to = nullptr;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        std::array<std::uint32_t, 256>& table = counts[static_cast<std::size_t>(pass)];
+        // A byte every item shares moves nothing.
+        if (table[digit(items.front(), pass)] == count)
+            continue;
+        if (scratch.empty()) {
+            scratch.resize(count);
+            to = scratch.data();
+        }
+        std::uint32_t next = 0;
+        for (std::uint32_t& slot : table)
+            next += std::exchange(slot, next);
+        for (std::size_t i = 0; i < count; ++i)
+            to[table[digit(from[i], pass)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items.data())
+        std::copy(from, from + count, items.data());
+    return true;
+}
+
+/// Orders each run of items with equal groups and keys by the names.
+template <class ByNames>
+void SortRunsByNames(std::vector<DateSortOrder::Item>& items, const ByNames& byNames)
+{
+    for (auto run = items.begin(); run != items.end();) {
+        auto end = std::find_if(run + 1, items.end(), [&](const DateSortOrder::Item& item) {
+            return item.group != run->group || item.key != run->key;
+        });
+        if (end - run > 1)
+            std::sort(run, end, byNames);
+        run = end;
+    }
 }
 
 /// What CompareEntries reads of one entry, in comparable form.
@@ -635,17 +700,25 @@ bool EntryOrder::SameEntry(std::uint32_t a, std::uint32_t b) const
 
 std::vector<std::uint32_t> EntryOrder::SortKeyed(std::vector<DateSortOrder::Item>& keyed)
 {
-    // Two integer comparisons decide most pairs; names go in the direction's order.
+    // Group and key order the items without a comparison; names go in the direction's order, and
+    // decide only within a run of equal groups and keys.
     const bool descending = m_rule.descending != 0;
-    std::sort(keyed.begin(), keyed.end(), [&](const DateSortOrder::Item& a, const DateSortOrder::Item& b) {
+    const auto byNames = [&](const DateSortOrder::Item& a, const DateSortOrder::Item& b) {
+        if (SameEntry(a.index, b.index))
+            return false;
+        return (descending ? CompareNames(b.index, a.index) : CompareNames(a.index, b.index)) < 0;
+    };
+    const auto byGroupKeyAndNames = [&](const DateSortOrder::Item& a, const DateSortOrder::Item& b) {
         if (a.group != b.group)
             return a.group < b.group;
         if (a.key != b.key)
             return a.key < b.key;
-        if (SameEntry(a.index, b.index))
-            return false;
-        return (descending ? CompareNames(b.index, a.index) : CompareNames(a.index, b.index)) < 0;
-    });
+        return byNames(a, b);
+    };
+    if (!SortByGroupAndKey(keyed))
+        std::sort(keyed.begin(), keyed.end(), byGroupKeyAndNames);
+    else
+        SortRunsByNames(keyed, byNames);
     std::vector<std::uint32_t> order;
     order.reserve(keyed.size());
     for (const DateSortOrder::Item& item : keyed)

@@ -166,7 +166,7 @@ TEST_F(MetadataSorterTest, IdentifierValuesTieAndFallToNames)
     EXPECT_EQ(Sorted(ByKey(1, false, 1)), (Names{u"a.jpg", u"b.jpg"}));
 }
 
-TEST_F(MetadataSorterTest, SortedOrderIsStdSortWithCompareEntriesTiesIncluded)
+TEST_F(MetadataSorterTest, SortedOrderIsCompareEntriesOrderTiesIncluded)
 {
     MetadataField& id = Field(1, kFieldTypeID);
     MetadataField& size = Field(8, kFieldTypeDouble);
@@ -228,9 +228,19 @@ TEST_F(MetadataSorterTest, SortedOrderIsStdSortWithCompareEntriesTiesIncluded)
         });
         std::vector<IMetadataEntry*> sorted = list;
         SortMetadataEntries(sorted, rule);
-        EXPECT_TRUE(sorted == expected) << "key " << rule.key << " descending " << rule.descending << " folders "
-                                        << rule.foldersFirst << " numeric " << rule.numericAware << " custom "
-                                        << rule.customOrder << " category " << rule.categoryOrder;
+        // Entries that compare equal keep no defined order: every place holds one equal to the
+        // reference's, and every entry is there as often as in the list.
+        bool same = sorted.size() == expected.size();
+        for (std::size_t i = 0; same && i < sorted.size(); ++i)
+            same = CMetadataSorter::CompareEntries(*sorted[i], *expected[i], rule) == 0;
+        std::vector<IMetadataEntry*> sortedSet = sorted;
+        std::vector<IMetadataEntry*> listSet = list;
+        std::sort(sortedSet.begin(), sortedSet.end());
+        std::sort(listSet.begin(), listSet.end());
+        EXPECT_TRUE(same && sortedSet == listSet)
+            << "key " << rule.key << " descending " << rule.descending << " folders " << rule.foldersFirst
+            << " numeric " << rule.numericAware << " custom " << rule.customOrder << " category "
+            << rule.categoryOrder;
         if (!SortsByDate(rule))
             return;
         // The same order from dates read beforehand, in one pass.
@@ -246,7 +256,7 @@ TEST_F(MetadataSorterTest, SortedOrderIsStdSortWithCompareEntriesTiesIncluded)
         std::vector<IMetadataEntry*> byDates;
         for (const std::uint32_t index : dates.Sorted(names))
             byDates.push_back(list[index]);
-        EXPECT_TRUE(byDates == expected) << "dates read beforehand, descending " << rule.descending << " folders "
+        EXPECT_TRUE(byDates == sorted) << "dates read beforehand, descending " << rule.descending << " folders "
                                          << rule.foldersFirst << " numeric " << rule.numericAware;
     };
     for (const KeyCase& key : keys)
