@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
-#include <memory>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <lcms2.h>
 #include <tiffio.h>
@@ -764,6 +768,186 @@ toff_t SizeOfFile(thandle_t handle)
     return static_cast<toff_t>(size);
 }
 
+// The page's samples in the file's layout, one row at a time.
+struct SampleLayout {
+    std::uint16_t bits = 8;
+    std::uint16_t samples = 3;
+    std::uint16_t photometric = PHOTOMETRIC_RGB;
+    bool indexed = false;
+    bool alpha = false;
+    std::uint16_t compression = COMPRESSION_NONE;
+};
+
+void FillSampleRow(const PageRows& rows, const SampleLayout& layout, std::size_t lineBytes, std::int32_t y,
+                   std::uint8_t* line)
+{
+    if (layout.indexed) {
+        std::memcpy(line, rows.Row(y), lineBytes);
+    } else if (layout.photometric == PHOTOMETRIC_MINISBLACK) {
+        if (layout.bits == 16)
+            RowToGrey16(rows, y, reinterpret_cast<std::uint16_t*>(line));
+        else
+            RowToGrey8(rows, y, line);
+    } else if (!layout.alpha) {
+        if (layout.bits == 16)
+            RowToRgb16(rows, y, reinterpret_cast<std::uint16_t*>(line));
+        else
+            RowToRgb8(rows, y, line);
+    } else if (layout.bits == 16) {
+        std::memcpy(line, rows.Row(y), lineBytes);
+    } else {
+        const std::uint8_t* s = rows.Row(y);
+        for (std::int32_t x = 0; x < rows.Width(); ++x) {
+            line[4 * x] = s[4 * x + 2];
+            line[4 * x + 1] = s[4 * x + 1];
+            line[4 * x + 2] = s[4 * x];
+            line[4 * x + 3] = s[4 * x + 3];
+        }
+    }
+}
+
+// The fields that decide how strips are coded; the file and the strip coders get the same.
+void SetSampleFields(TIFF* tif, const PageRows& rows, const SampleLayout& layout, std::uint32_t rowsPerStrip)
+{
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rows.Width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rows.Height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, layout.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (layout.alpha) {
+        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
+    if ((layout.compression == COMPRESSION_LZW || layout.compression == COMPRESSION_ADOBE_DEFLATE) && !layout.indexed &&
+        layout.bits >= 8)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (rowsPerStrip != 0)
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+}
+
+// A file in memory for a strip coder: libtiff appends each coded strip at its end.
+struct StripSink {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t position = 0;
+};
+
+tmsize_t StripSinkRead(thandle_t, void*, tmsize_t)
+{
+    return 0;
+}
+
+tmsize_t StripSinkWrite(thandle_t handle, void* buffer, tmsize_t size)
+{
+    auto* sink = static_cast<StripSink*>(handle);
+    if (size < 0)
+        return 0;
+    const auto count = static_cast<std::size_t>(size);
+    try {
+        if (sink->bytes.size() < sink->position + count)
+            sink->bytes.resize(sink->position + count);
+    } catch (const std::bad_alloc&) {
+        return 0; // a failed write to libtiff; nothing may be thrown through it
+    }
+    std::memcpy(sink->bytes.data() + sink->position, buffer, count);
+    sink->position += count;
+    return size;
+}
+
+toff_t StripSinkSeek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* sink = static_cast<StripSink*>(handle);
+    const std::uint64_t base =
+        whence == SEEK_CUR ? sink->position : (whence == SEEK_END ? sink->bytes.size() : std::uint64_t{0});
+    sink->position = base + offset;
+    return sink->position;
+}
+
+toff_t StripSinkSize(thandle_t handle)
+{
+    return static_cast<StripSink*>(handle)->bytes.size();
+}
+
+// A page of at least this many strips has them coded on several threads; fewer are not worth a
+// thread's start.
+constexpr std::uint32_t kStripsPerCoder = 64;
+
+// LZW and Deflate code each strip on its own (JPEG strips share the file's tables), so strips
+// are coded in parallel, each by a coder of its own with the file's fields, and written raw in
+// order: the file's bytes are those of coding them one after the other.
+bool WriteStripsInParallel(TIFF* tif, const PageRows& rows, const SampleLayout& layout, std::size_t lineBytes,
+                           std::size_t rowRoom, std::uint32_t rowsPerStrip, std::uint32_t coders)
+{
+    const auto height = static_cast<std::uint32_t>(rows.Height());
+    const std::uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    std::vector<std::vector<std::uint8_t>> coded(strips);
+    std::atomic<std::uint32_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto code = [&] {
+        StripSink sink;
+        TIFFOpenOptions* options = QuietOptions();
+        TIFF* coder = TIFFClientOpenExt("strips", "w", &sink, StripSinkRead, StripSinkWrite, StripSinkSeek,
+                                        CloseNothing, StripSinkSize, MapNothing, UnmapNothing, options);
+        TIFFOpenOptionsFree(options);
+        if (coder == nullptr) {
+            failed = true;
+            return;
+        }
+        SetSampleFields(coder, rows, layout, rowsPerStrip);
+        std::vector<std::uint8_t> strip;
+        try {
+            strip.resize(lineBytes * (rowsPerStrip - 1) + rowRoom);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        for (std::uint32_t s; !failed && (s = next++) < strips;) {
+            const std::uint32_t first = s * rowsPerStrip;
+            const std::uint32_t count = std::min(rowsPerStrip, height - first);
+            // In order: what a converter writes past its row is covered by the next row.
+            for (std::uint32_t r = 0; r < count; ++r)
+                FillSampleRow(rows, layout, lineBytes, static_cast<std::int32_t>(first + r), &strip[r * lineBytes]);
+            // Only this strip's code is kept: the sink starts again empty for the next.
+            sink.bytes.clear();
+            sink.position = 0;
+            if (TIFFWriteEncodedStrip(coder, s, strip.data(), static_cast<tmsize_t>(count * lineBytes)) < 0) {
+                failed = true;
+                break;
+            }
+            const std::uint64_t offset = TIFFGetStrileOffset(coder, s);
+            const std::uint64_t size = TIFFGetStrileByteCount(coder, s);
+            if (offset > sink.bytes.size() || size > sink.bytes.size() - offset) {
+                failed = true;
+                break;
+            }
+            try {
+                coded[s].assign(sink.bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                sink.bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        // Its directory goes to the sink, which is dropped.
+        TIFFClose(coder);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::uint32_t i = 1; i < coders; ++i)
+            helpers.emplace_back(code);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the ones started and this one share the strips.
+    }
+    code();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failed)
+        return false;
+    for (std::uint32_t s = 0; s < strips; ++s)
+        if (TIFFWriteRawStrip(tif, s, coded[s].data(), static_cast<tmsize_t>(coded[s].size())) < 0)
+            return false;
+    return true;
+}
+
 bool FourthSampleUsed(const PageRows& rows)
 {
     const int step = rows.BitCount() / 8;
@@ -842,31 +1026,22 @@ std::int32_t TiffEncoder::AddPage(const EncodePage& page, const EncodeOptions& o
     const PageKind kind = KindOfPage(rows);
     const bool indexed = rows.BitCount() <= 8 && kind == PageKind::Colour8;
     const bool alpha = (rows.BitCount() == 32 || rows.BitCount() == 64) && FourthSampleUsed(rows);
-    std::uint16_t bits = 8, samples = 3, photometric = PHOTOMETRIC_RGB;
+    SampleLayout layout;
+    layout.indexed = indexed;
+    layout.alpha = alpha;
     if (indexed) {
-        bits = rows.BitCount();
-        samples = 1;
-        photometric = PHOTOMETRIC_PALETTE;
+        layout.bits = rows.BitCount();
+        layout.samples = 1;
+        layout.photometric = PHOTOMETRIC_PALETTE;
     } else if (kind == PageKind::Grey8 || kind == PageKind::Grey16) {
-        bits = kind == PageKind::Grey16 ? 16 : 8;
-        samples = 1;
-        photometric = PHOTOMETRIC_MINISBLACK;
+        layout.bits = kind == PageKind::Grey16 ? 16 : 8;
+        layout.samples = 1;
+        layout.photometric = PHOTOMETRIC_MINISBLACK;
     } else {
-        bits = kind == PageKind::Colour16 ? 16 : 8;
-        samples = alpha ? 4 : 3;
+        layout.bits = kind == PageKind::Colour16 ? 16 : 8;
+        layout.samples = alpha ? 4 : 3;
     }
-    TIFF* tif = m_tiff;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(rows.Width()));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(rows.Height()));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    if (alpha) {
-        const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-    }
+    const std::uint16_t bits = layout.bits;
     std::uint16_t compression = COMPRESSION_NONE;
     switch (options.compression) {
     case 1: compression = COMPRESSION_LZW; break;
@@ -875,12 +1050,14 @@ std::int32_t TiffEncoder::AddPage(const EncodePage& page, const EncodeOptions& o
     case 4: compression = (bits == 8 && !indexed && !alpha) ? COMPRESSION_JPEG : COMPRESSION_LZW; break;
     default: break;
     }
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    layout.compression = compression;
+    TIFF* tif = m_tiff;
+    SetSampleFields(tif, rows, layout, 0);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (compression == COMPRESSION_JPEG)
         TIFFSetField(tif, TIFFTAG_JPEGQUALITY, options.quality < 1 ? 90 : std::min(options.quality, 100));
-    if ((compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE) && !indexed && bits >= 8)
-        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    const std::uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, 0);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     if (page.header->biXPelsPerMeter > 0 && page.header->biYPelsPerMeter > 0) {
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(page.header->biXPelsPerMeter * 0.0254));
@@ -918,34 +1095,23 @@ std::int32_t TiffEncoder::AddPage(const EncodePage& page, const EncodeOptions& o
         TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(m_pages), static_cast<std::uint16_t>(0));
     }
     const std::size_t lineBytes = static_cast<std::size_t>(TIFFScanlineSize64(tif));
-    std::vector<std::uint8_t> line(std::max<std::size_t>(lineBytes, static_cast<std::size_t>(rows.Width()) * 8) + 8);
-    for (std::int32_t y = 0; y < rows.Height(); ++y) {
-        if (indexed) {
-            std::memcpy(line.data(), rows.Row(y), lineBytes);
-        } else if (photometric == PHOTOMETRIC_MINISBLACK) {
-            if (bits == 16)
-                RowToGrey16(rows, y, reinterpret_cast<std::uint16_t*>(line.data()));
-            else
-                RowToGrey8(rows, y, line.data());
-        } else if (!alpha) {
-            if (bits == 16)
-                RowToRgb16(rows, y, reinterpret_cast<std::uint16_t*>(line.data()));
-            else
-                RowToRgb8(rows, y, line.data());
-        } else if (bits == 16) {
-            std::memcpy(line.data(), rows.Row(y), lineBytes);
-        } else {
-            const std::uint8_t* s = rows.Row(y);
-            for (std::int32_t x = 0; x < rows.Width(); ++x) {
-                line[4 * x] = s[4 * x + 2];
-                line[4 * x + 1] = s[4 * x + 1];
-                line[4 * x + 2] = s[4 * x];
-                line[4 * x + 3] = s[4 * x + 3];
-            }
-        }
-        if (TIFFWriteScanline(tif, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+    // The row converters write up to 8 bytes a pixel, whatever the file's samples.
+    const std::size_t rowRoom = std::max<std::size_t>(lineBytes, static_cast<std::size_t>(rows.Width()) * 8) + 8;
+    const std::uint32_t strips = (static_cast<std::uint32_t>(rows.Height()) + rowsPerStrip - 1) / rowsPerStrip;
+    const std::uint32_t coders = std::min(std::max(std::thread::hardware_concurrency(), 1u), strips / kStripsPerCoder);
+    if ((compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE) && coders > 1) {
+        if (!WriteStripsInParallel(tif, rows, layout, lineBytes, rowRoom, rowsPerStrip, coders)) {
             m_failed = true;
             return kCodecWriteFailed;
+        }
+    } else {
+        std::vector<std::uint8_t> line(rowRoom);
+        for (std::int32_t y = 0; y < rows.Height(); ++y) {
+            FillSampleRow(rows, layout, lineBytes, y, line.data());
+            if (TIFFWriteScanline(tif, line.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+                m_failed = true;
+                return kCodecWriteFailed;
+            }
         }
     }
     if (!TIFFWriteDirectory(tif)) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tiffio.h>
 
 namespace orquil::qxm {
 namespace {
@@ -296,6 +297,77 @@ TEST(RoundTripTest, TiffKeepsEveryPage)
     }
     DibBuffer none;
     EXPECT_EQ(decoder.DecodePage(3, 0, 0, none), kCodecNoSuchPage);
+}
+
+// A tall page's strips are coded on several threads; the file must hold the bytes that coding
+// them one after the other gives: libtiff writes the same samples again with the same fields,
+// and every raw strip is compared.
+TEST(RoundTripTest, TiffStripsCodedTogetherAreThoseCodedInTurn)
+{
+    orquil::test::ScopedTempDir dir;
+    const test::Rgba16Image picture = test::MakeTestPicture(1100, 1000, true);
+    const Layout layouts[] = {{"palette8", 8, BI_RGB, false},  {"grey16", 16, BI_GREY16, false},
+                              {"rgb24", 24, BI_RGB, false},    {"bgra32", 32, BI_RGB, true},
+                              {"rgbx64", 64, BI_RGB16, false}, {"rgba64", 64, BI_RGB16, true}};
+    const std::pair<const char*, std::int32_t> codings[] = {{"lzw", 1}, {"deflate", 2}};
+    for (const auto& [codingName, coding] : codings)
+        for (const Layout& layout : layouts) {
+            SCOPED_TRACE(std::string(codingName) + " " + layout.name);
+            const DibBuffer source = MakeBuffer(layout, picture);
+            const auto file = dir.path() / (std::string(codingName) + "-" + layout.name + ".tif");
+            TiffEncoder encoder;
+            EncodeOptions options;
+            options.compression = coding;
+            ASSERT_EQ(encoder.Start(file), kCodecOk);
+            ASSERT_EQ(encoder.AddPage({source.Header(), nullptr, source.Bits(), nullptr}, options), kCodecOk);
+            ASSERT_EQ(encoder.Finish(), kCodecOk);
+
+            const std::vector<std::uint8_t> bytes = ReadBytes(file);
+            TiffDecoder decoder;
+            ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+            DibBuffer decoded;
+            ASSERT_EQ(decoder.DecodePage(0, 0, 0, decoded), kCodecOk);
+            EXPECT_EQ(test::FirstDifference(test::ToRgba16(decoded), Expected(source, layout, false)), "");
+
+            const std::unique_ptr<TIFF, void (*)(TIFF*)> ours(TIFFOpen(file.c_str(), "r"), TIFFClose);
+            ASSERT_NE(ours, nullptr);
+            const auto again = dir.path() / "in-turn.tif";
+            std::unique_ptr<TIFF, void (*)(TIFF*)> plain(TIFFOpen(again.c_str(), "w"), TIFFClose);
+            ASSERT_NE(plain, nullptr);
+            for (const ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) {
+                std::uint32_t value = 0;
+                ASSERT_TRUE(TIFFGetField(ours.get(), tag, &value));
+                TIFFSetField(plain.get(), tag, value);
+            }
+            for (const ttag_t tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_PHOTOMETRIC,
+                                     TIFFTAG_PLANARCONFIG, TIFFTAG_COMPRESSION, TIFFTAG_PREDICTOR}) {
+                std::uint16_t value = 0;
+                if (TIFFGetFieldDefaulted(ours.get(), tag, &value))
+                    TIFFSetField(plain.get(), tag, value);
+            }
+            const tstrip_t strips = TIFFNumberOfStrips(ours.get());
+            // Enough strips for the threads to share them.
+            EXPECT_GE(strips, 128u);
+            std::vector<std::uint8_t> samples(static_cast<std::size_t>(TIFFStripSize(ours.get())));
+            for (tstrip_t s = 0; s < strips; ++s) {
+                const tmsize_t size = TIFFReadEncodedStrip(ours.get(), s, samples.data(), -1);
+                ASSERT_GT(size, 0);
+                ASSERT_GE(TIFFWriteEncodedStrip(plain.get(), s, samples.data(), size), 0);
+            }
+            plain.reset(); // written out before it is read again
+            plain.reset(TIFFOpen(again.c_str(), "r"));
+            ASSERT_NE(plain, nullptr);
+            ASSERT_EQ(TIFFNumberOfStrips(plain.get()), strips);
+            for (tstrip_t s = 0; s < strips; ++s) {
+                const auto raw = [s](TIFF* tif) {
+                    std::vector<std::uint8_t> code(static_cast<std::size_t>(TIFFGetStrileByteCount(tif, s)));
+                    code.resize(static_cast<std::size_t>(std::max<tmsize_t>(
+                        TIFFReadRawStrip(tif, s, code.data(), static_cast<tmsize_t>(code.size())), 0)));
+                    return code;
+                };
+                ASSERT_EQ(raw(ours.get()), raw(plain.get())) << "strip " << s;
+            }
+        }
 }
 
 TEST(RoundTripTest, FailedEncodeLeavesTheOldFileWhole)
