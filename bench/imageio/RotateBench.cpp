@@ -136,8 +136,11 @@ void BM_DecodeTurnTiff_VipsRot(benchmark::State& state)
             return false;
         VipsImage* out = nullptr;
         const fs::path turned = file.parent_path() / "vips-out.tif";
+        // Ours writes with the TIFF encoder's default settings, LZW with the horizontal
+        // predictor; an uncompressed file would spare the reference the compression.
         const bool done = vips_rot(in, &out, VIPS_ANGLE_D90, nullptr) == 0 &&
-                          vips_tiffsave(out, turned.c_str(), nullptr) == 0;
+                          vips_tiffsave(out, turned.c_str(), "compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW,
+                                        "predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, nullptr) == 0;
         if (out != nullptr)
             g_object_unref(out);
         g_object_unref(in);
