@@ -1,5 +1,12 @@
 // The online file list: sorting a whole folder listing into the controller beside `sort -V` over
 // the same names, and painting thumbnail cells beside plain drawImage calls of the same pictures.
+// A cell is more than its picture: the list paints every pixel of its cell (background, frame and
+// label around the picture, about twice the picture's pixels here), which drawing the pictures
+// alone does not. The floor of the paint is Qt writing each of those pixels once: per cell the
+// picture and the frame's rows and columns around it, each one drawImage from the very images the
+// cell shows; the paint's ratio is taken against it, the pictures alone stay in the table to show
+// what the frame costs. Before timing, both must leave the same pixels outside the labels (the
+// floor's rows below the box are a blank frame's).
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -193,6 +200,120 @@ void Ours_PaintCells(benchmark::State& state)
 }
 BENCHMARK(Ours_PaintCells)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// One pass of ours over a blank target.
+QImage PaintOnce(PaintScene& scene)
+{
+    ofl::ThumbnailViewMode* mode = scene.list->GetThumbnailMode();
+    const SIZE cell = mode->GetGeometry().Cell;
+    QImage target(scene.target.size(), scene.target.format());
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    for (int i = 0; i < kCells; ++i) {
+        const int x = (i % 16) * cell.cx, y = (i / 16 % 8) * cell.cy;
+        mode->DrawCell(painter, scene.items[static_cast<std::size_t>(i)].get(), RECT{x, y, x + cell.cx, y + cell.cy},
+                       i % 7 == 0 ? kRowSelected : 0u, scene.items[static_cast<std::size_t>(i)]->GetDisplayName());
+    }
+    return target;
+}
+
+/// The floor's sources: the cells' frames as the list paints them, with nothing in the picture
+/// area (a wholly clear picture) and no label, and where each picture goes in its cell.
+struct FloorParts {
+    QImage frames[2]; // plain, selected
+    QRect picture;
+};
+
+FloorParts MakeFloorParts(PaintScene& scene)
+{
+    ofl::ThumbnailViewMode* mode = scene.list->GetThumbnailMode();
+    const SIZE cell = mode->GetGeometry().Cell;
+    FloorParts parts;
+    COnlineDataTree& tree = scene.model.GetDataTree();
+    QImage clear(scene.pictures.front().size(), QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    online_list_test::GivenPictureItem blank(
+        &scene.context,
+        tree.AddChild(tree.GetRoot(), COnlineEntry::Make(std::u16string(kOnlineStorageRoot) + u"/blank.jpg", false),
+                      -1),
+        clear);
+    for (int selected = 0; selected < 2; ++selected) {
+        QImage frame(cell.cx, cell.cy, QImage::Format_RGB32);
+        QPainter painter(&frame);
+        mode->DrawCell(painter, &blank, RECT{0, 0, cell.cx, cell.cy}, selected ? kRowSelected : 0u, u"");
+        painter.end();
+        parts.frames[selected] = frame;
+    }
+    // Found as the one rectangle where a cell painted by ours differs from its frame.
+    QImage one(cell.cx, cell.cy, QImage::Format_RGB32);
+    {
+        QPainter painter(&one);
+        mode->DrawCell(painter, scene.items.front().get(), RECT{0, 0, cell.cx, cell.cy}, kRowSelected, u"");
+    }
+    const int boxBottom = mode->GetGeometry().Box.bottom;
+    for (int y = 0; y < boxBottom; ++y)
+        for (int x = 0; x < cell.cx; ++x)
+            if (one.pixel(x, y) != parts.frames[1].pixel(x, y))
+                parts.picture |= QRect(x, y, 1, 1);
+    return parts;
+}
+
+/// The floor's cell: the frame's rows above and below the picture, its columns beside it, the picture.
+void DrawFloorCell(QPainter& painter, const QImage& frame, const QImage& picture, const QRect& place, QPoint at)
+{
+    const int width = frame.width(), height = frame.height();
+    const auto piece = [&](const QRect& source) {
+        if (!source.isEmpty())
+            painter.drawImage(at + source.topLeft(), frame, source);
+    };
+    piece(QRect(0, 0, width, place.top()));
+    piece(QRect(0, place.top(), place.left(), place.height()));
+    painter.drawImage(at + place.topLeft(), picture);
+    piece(QRect(place.right() + 1, place.top(), width - place.right() - 1, place.height()));
+    piece(QRect(0, place.bottom() + 1, width, height - place.bottom() - 1));
+}
+
+void Qt_DrawCellPieces(benchmark::State& state)
+{
+    PaintScene& scene = Paint();
+    ofl::ThumbnailViewMode* mode = scene.list->GetThumbnailMode();
+    const SIZE cell = mode->GetGeometry().Cell;
+    const FloorParts parts = MakeFloorParts(scene);
+    if (parts.picture.size() != scene.pictures.front().size()) {
+        state.SkipWithError("the floor found no picture of the pictures' size in the cell");
+        return;
+    }
+    const auto pass = [&](QImage& target) {
+        QPainter painter(&target);
+        for (int i = 0; i < kCells; ++i) {
+            const int x = (i % 16) * cell.cx, y = (i / 16 % 8) * cell.cy;
+            DrawFloorCell(painter, parts.frames[i % 7 == 0 ? 1 : 0], scene.pictures[static_cast<std::size_t>(i)],
+                          parts.picture, QPoint(x, y));
+        }
+    };
+    {
+        // Checked once before the timing: the same pixels as ours outside the label bands.
+        QImage floor(scene.target.size(), scene.target.format());
+        floor.fill(Qt::black);
+        pass(floor);
+        const QImage ours = PaintOnce(scene);
+        const int boxBottom = mode->GetGeometry().Box.bottom;
+        long long differing = 0;
+        for (int y = 0; y < floor.height(); ++y) {
+            if (y % cell.cy >= boxBottom)
+                continue;
+            const auto* a = reinterpret_cast<const QRgb*>(floor.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
+            for (int x = 0; x < floor.width(); ++x)
+                differing += a[x] != b[x];
+        }
+        if (!orquil::bench::SidesAgree(
+                state, orquil::bench::CompareCounts("pixels unlike ours outside the labels", differing, 0)))
+            return;
+    }
+    for (auto _ : state)
+        pass(scene.target);
+}
+BENCHMARK(Qt_DrawCellPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Qt_DrawImages(benchmark::State& state)
 {
     PaintScene& scene = Paint();
@@ -210,4 +331,5 @@ BENCHMARK(Qt_DrawImages)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 ORQUIL_BENCH_RATIO("online-list-refill-folder", "Ours_RefillFolder", "Sort_VersionOrder", Wall);
-ORQUIL_BENCH_RATIO("online-list-paint-500-cells", "Ours_PaintCells", "Qt_DrawImages", Wall);
+// Against the floor: every pixel of each cell written once, from the same pictures.
+ORQUIL_BENCH_RATIO("online-list-paint-500-cells", "Ours_PaintCells", "Qt_DrawCellPieces", Wall);
