@@ -910,19 +910,50 @@ int CDBJoinOwnerAssetTable::CountAssetsPerOwner(const std::int64_t* assetIds, in
     Data4::ReadHold hold(*GetDataHandle());
     if (hold.rc() < 0)
         return MapEngineResult(hold.rc());
-    std::vector<std::int64_t> owners;
-    for (int i = 0; i < count; ++i) {
-        owners.clear();
-        const int rc = ForEachNumberRow("ASS_ID_TAG", double(assetIds[i]), [&](bool&) {
-            owners.push_back(GetInt64(m_ownerField));
-            return kDBSuccess;
-        });
-        if (rc != kDBSuccess)
+    Tag4* tag = GetTag("ASS_ID_TAG");
+    if (!tag)
+        return kDBTagMissing;
+    Data4& data = *GetDataHandle();
+    data.TagSelect(tag);
+    // The assets in key order: one walk along the index reads them all, seeking again only where
+    // rows of other assets lie between two of them, instead of a seek from the top for each.
+    std::vector<std::int64_t> wanted(assetIds, assetIds + std::max(count, 0));
+    std::sort(wanted.begin(), wanted.end());
+    bool placed = false;
+    bool atEnd = false;
+    std::int64_t rowAsset = 0;
+    auto stand = [&](int rc) {
+        if (rc < 0)
             return rc;
+        atEnd = rc == orquil::xbase::r4eof;
+        if (!atEnd)
+            rowAsset = GetInt64("ASSET_ID");
+        return kDBSuccess;
+    };
+    std::vector<std::int64_t> owners;
+    for (std::size_t i = 0; i < wanted.size() && !atEnd;) {
+        const std::int64_t asset = wanted[i];
+        std::size_t times = 0;
+        for (; i < wanted.size() && wanted[i] == asset; ++i)
+            ++times;
+        // The walk stands on the first row past the asset before: on a smaller one a seek skips
+        // the rows between, on a larger one the asset has no rows.
+        if (!placed || rowAsset < asset) {
+            if (const int rc = stand(data.SeekDouble(double(asset))); rc < 0)
+                return MapEngineResult(rc);
+            placed = true;
+        }
+        owners.clear();
+        while (!atEnd && rowAsset == asset) {
+            if (!data.Deleted())
+                owners.push_back(GetInt64(m_ownerField));
+            if (const int rc = stand(data.Skip(1)); rc < 0)
+                return MapEngineResult(rc);
+        }
         std::sort(owners.begin(), owners.end());
         owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
         for (const std::int64_t owner : owners)
-            ++holders[owner];
+            holders[owner] += static_cast<int>(times);
     }
     return kDBSuccess;
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -295,6 +296,53 @@ TEST_F(LocalContentOperationsTest, AFolderCataloguedAsItsParentsItemStillGetsIts
     EXPECT_EQ(1016, manager.AddFolder(&db, &twin));
     ASSERT_EQ(513, manager.GetAssetID(&db, day, u"evening", &(pseudo = 0)));
     EXPECT_EQ(item.ASSET_ID, pseudo);
+}
+
+// The status list over a selection given in any order, naming an asset twice, with assets
+// without joins, assets outside it lying between its own, and a join removed.
+TEST_F(LocalContentOperationsTest, CategoryStatusesCountEachSelectedAssetOfEveryCategory)
+{
+    const std::int64_t folder = AddFolder(topFolder, u"s");
+    std::vector<std::int64_t> a;
+    for (int i = 0; i < 7; ++i)
+        a.push_back(AddAsset(folder, u"s" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg"));
+    CDBCategoryRootRec root;
+    root.NAME = u"Places";
+    std::int64_t top = 0;
+    ASSERT_EQ(513, manager.AddCategoryRoot(&db, &root, &top, 0));
+    CDBCategoryRec sea, hills;
+    sea.NAME = u"Sea";
+    hills.NAME = u"Hills";
+    ASSERT_EQ(513, manager.AddCategory(&db, top, 0, &sea));
+    ASSERT_EQ(513, manager.AddCategory(&db, top, 0, &hills));
+    const auto join = [&](std::vector<std::int64_t> assets, std::int64_t category) {
+        CDBIDVector to;
+        to.Add(category);
+        ASSERT_EQ(513, manager.AddAssetsToCategory(&db, assets.data(), int(assets.size()), &to));
+    };
+    join({a[0], a[1], a[4], a[5]}, sea.CAT_ID);
+    join({a[0], a[1], a[3], a[6]}, hills.CAT_ID);
+    CDBIDVector fromHills;
+    fromHills.Add(hills.CAT_ID);
+    ASSERT_EQ(513, manager.RemoveAssetsFromCategory(&db, &a[1], 1, &fromHills));
+
+    // 2: every asset named is in the category, 1: some are.
+    struct Case {
+        std::vector<std::int64_t> selected;
+        CDBStatusMap expected;
+    };
+    const Case cases[] = {
+        {{a[5], a[0], a[1], a[5], a[4]}, {{sea.CAT_ID, 2}, {hills.CAT_ID, 1}}},
+        {{a[1], a[3], a[6]}, {{sea.CAT_ID, 1}, {hills.CAT_ID, 1}}},
+        {{a[6], a[3]}, {{hills.CAT_ID, 2}}},
+        {{a[2]}, {}},
+        {{a[2], a[0]}, {{sea.CAT_ID, 1}, {hills.CAT_ID, 1}}},
+    };
+    for (const Case& c : cases) {
+        CDBStatusMap statuses;
+        ASSERT_EQ(513, manager.GetCategoryStatusList(&db, c.selected.data(), int(c.selected.size()), &statuses));
+        EXPECT_EQ(c.expected, statuses) << c.selected.size() << " assets from " << c.selected.front();
+    }
 }
 
 TEST_F(LocalContentOperationsTest, CategoriesKeepTheirTreeJoinsAndStatuses)
