@@ -16,7 +16,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <set>
+#include <numeric>
 #include <string>
 
 namespace {
@@ -180,15 +180,6 @@ void OnlineFileListController::ClearItems()
     m_byNode.clear();
 }
 
-void OnlineFileListController::RebuildIndex()
-{
-    m_byNode.clear();
-    for (const auto& item : m_items) {
-        if (COnlineDataTreeNode* node = item->GetNode())
-            m_byNode[node] = item.get();
-    }
-}
-
 void OnlineFileListController::SortItems(int field, bool descending)
 {
     const SortRule rule = MakeSortRule(field, descending);
@@ -219,7 +210,7 @@ void OnlineFileListController::SortItems(int field, bool descending)
         m_items.push_back(std::move(withEntry[index]));
     for (auto& item : withoutEntry)
         m_items.push_back(std::move(item));
-    RebuildIndex();
+    // The index maps nodes to items, not to rows: a new order leaves it as it was.
 }
 
 void OnlineFileListController::SortKeepingSelection(int field, bool descending)
@@ -329,20 +320,31 @@ bool OnlineFileListController::OnItemsAdded(std::unique_ptr<OnlineChangeRecord> 
     if (record->Nodes.size() >= kBatchInsert) {
         // A whole listing: one sort, and the new rows reported in ascending order, each at its
         // final place (so every index is right when the view inserts it).
-        std::set<const IOnlineFileListItem*> added;
+        const std::size_t before = m_items.size();
+        m_byNode.reserve(m_byNode.size() + record->Nodes.size());
+        m_items.reserve(before + record->Nodes.size());
         for (const OnlineNodePtr& node : record->Nodes) {
-            if (!node || m_byNode.count(node.Get()))
+            if (!node)
+                continue;
+            const auto [place, isNew] = m_byNode.try_emplace(node.Get(), nullptr);
+            if (!isNew)
                 continue;
             auto item = CreateOnlineFileItem(&m_context, node);
-            m_byNode[node.Get()] = item.get();
-            added.insert(item.get());
+            place->second = item.get();
             inserted.push_back(item.get());
             m_items.push_back(std::move(item));
         }
         SortItems(CurrentSortField(), CurrentDescending());
-        for (std::size_t i = 0; i < m_items.size(); ++i) {
-            if (added.count(m_items[i].get()))
-                rows.push_back(static_cast<int>(i));
+        if (before == 0) {
+            rows.resize(m_items.size());
+            std::iota(rows.begin(), rows.end(), 0);
+        } else {
+            std::vector<const IOnlineFileListItem*> added(inserted.begin(), inserted.end());
+            std::sort(added.begin(), added.end());
+            for (std::size_t i = 0; i < m_items.size(); ++i) {
+                if (std::binary_search(added.begin(), added.end(), m_items[i].get()))
+                    rows.push_back(static_cast<int>(i));
+            }
         }
     } else {
         for (const OnlineNodePtr& node : record->Nodes) {

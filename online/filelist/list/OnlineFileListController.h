@@ -95,7 +95,6 @@ private:
     int CurrentSortField() const;
     bool CurrentDescending() const;
     SortRule MakeSortRule(int field, bool descending) const;
-    void RebuildIndex();
     void SelectItem(IOnlineFileListItem* item);
     bool DropItems(const std::vector<OnlineDragItem>& items, ItemPosition position, bool move);
 

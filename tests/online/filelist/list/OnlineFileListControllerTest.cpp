@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,40 @@ TEST_F(OnlineFileListControllerTest, AWholeListingIsSortedInOnceWithItsRowsInAsc
     ASSERT_EQ(view.insertedCalls.size(), 2u);
     EXPECT_TRUE(std::is_sorted(view.insertedCalls[1].begin(), view.insertedCalls[1].end()));
     EXPECT_EQ(view.rows.size(), 103u);
+}
+
+TEST_F(OnlineFileListControllerTest, AWholeListingIntoAnEmptyListKeepsEachNodeWithItsOwnItemThroughSorts)
+{
+    Browse(folder);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 80; ++i) {
+        const std::string digits = std::to_string((i * 37) % 80);
+        names.push_back(u"pic" + std::u16string(digits.begin(), digits.end()) + u".jpg");
+    }
+    std::vector<OnlineNodePtr> nodes = AddChildren(folder, names);
+    // The service may name a node twice in one listing: it is listed once.
+    nodes.push_back(nodes[3]);
+    AnnounceAdded(folder, nodes);
+    ASSERT_EQ(controller->GetItemCount(), 80);
+    ASSERT_EQ(view.insertedCalls.size(), 1u);
+    std::vector<int> everyRow(80);
+    std::iota(everyRow.begin(), everyRow.end(), 0);
+    EXPECT_EQ(view.insertedCalls[0], everyRow);
+    EXPECT_EQ(ShownNames().front(), u"pic0.jpg");
+    for (bool descending : {true, false}) {
+        controller->SetSortDescending(descending);
+        for (const OnlineNodePtr& node : nodes) {
+            IOnlineFileListItem* item = controller->FindItemByNode(node.Get());
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetNode(), node.Get());
+        }
+    }
+    // Removing after the sorts takes each node's own row.
+    AnnounceRemoved(folder, {nodes[10], nodes[20]});
+    EXPECT_EQ(controller->GetItemCount(), 78);
+    EXPECT_EQ(controller->FindItemByNode(nodes[10].Get()), nullptr);
+    const std::vector<std::u16string> shown = ShownNames();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), names[10]), 0);
 }
 
 TEST_F(OnlineFileListControllerTest, RemovingANodeWhoseEntryChangedRemovesItsOwnRow)
