@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <numeric>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ std::string Ansi(const std::u16string& text)
     return orquil::text::Utf16ToUtf8(text);
 }
 
-std::u16string Wide(const std::string& text)
+std::u16string Wide(std::string_view text)
 {
     return orquil::text::Utf8ToUtf16Lossless(text);
 }
@@ -925,7 +926,15 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
         return WithinLimits(Join(folderPath, component));
     };
 
-    std::vector<WIN32_FIND_DATAW> found;
+    // What a find record of each shown member holds, kept small: a whole record per member would
+    // take more memory than the listing itself.
+    struct Shown {
+        std::u16string name;
+        DWORD attributes = 0;
+        std::uint64_t time = 0;
+        std::uint64_t size = 0;
+    };
+    std::vector<Shown> found;
     bool cancelled = false;
     {
         std::lock_guard guard(listing->lock);
@@ -985,37 +994,53 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
                 continue;
             if (!joinsWithinLimits(component))
                 continue;
-            WIN32_FIND_DATAW record;
-            record.dwFileAttributes = FILE_ATTRIBUTE_READONLY | (isDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0);
-            const std::uint64_t time = member.info.lastWriteTime;
-            record.ftLastWriteTime = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
-            record.ftCreationTime = record.ftLastAccessTime = record.ftLastWriteTime;
-            if (!isDirectory) {
-                record.nFileSizeLow = static_cast<DWORD>(member.info.fullSize);
-                record.nFileSizeHigh = static_cast<DWORD>(member.info.fullSize >> 32);
-            }
-            if (component.size() >= std::size(record.cFileName))
+            if (component.size() >= sizeof(WIN32_FIND_DATAW::cFileName) / sizeof(char16_t))
                 continue;
-            std::copy(component.begin(), component.end(), record.cFileName);
-            found.push_back(record);
+            found.push_back({std::move(component),
+                             FILE_ATTRIBUTE_READONLY | (isDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0u),
+                             member.info.lastWriteTime, isDirectory ? 0 : member.info.fullSize});
         }
     }
+    const auto fill = [](const Shown& shown, WIN32_FIND_DATAW& record) {
+        record = WIN32_FIND_DATAW{};
+        record.dwFileAttributes = shown.attributes;
+        record.ftLastWriteTime = {static_cast<DWORD>(shown.time), static_cast<DWORD>(shown.time >> 32)};
+        record.ftCreationTime = record.ftLastAccessTime = record.ftLastWriteTime;
+        record.nFileSizeLow = static_cast<DWORD>(shown.size);
+        record.nFileSizeHigh = static_cast<DWORD>(shown.size >> 32);
+        std::copy(shown.name.begin(), shown.name.end(), record.cFileName);
+    };
     // Entries are made with no archive lock held: the roots lock comes before ours.
-    for (const WIN32_FIND_DATAW& record : found) {
-        if (job != nullptr && job->IsCancelled())
-            return false;
-        DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(record, folder);
-        if (entry.IsNull())
-            continue;
-        if (options.firstImagesOnly) {
-            if ((record.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !entry->IsImage())
+    if (options.firstImagesOnly) {
+        WIN32_FIND_DATAW record;
+        for (const Shown& shown : found) {
+            if (job != nullptr && job->IsCancelled())
+                return false;
+            fill(shown, record);
+            DirEntryRefCountPtr entry = m_dataManager->GetDirEntryForFindRecord(record, folder);
+            if (entry.IsNull() || (record.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !entry->IsImage())
                 continue;
             table.Add(entry);
             if (table.GetCount() >= 4)
                 break;
-        } else {
-            table.Add(entry);
         }
+        return !cancelled;
+    }
+    // In blocks, as a folder on disk is listed: the folder's place among the roots is found once
+    // for a block, not for every member.
+    constexpr std::size_t kMembersPerBlock = 256;
+    std::vector<WIN32_FIND_DATAW> block;
+    std::vector<DirEntryRefCountPtr> made;
+    for (std::size_t first = 0; first < found.size(); first += kMembersPerBlock) {
+        if (job != nullptr && job->IsCancelled())
+            return false;
+        block.resize(std::min(kMembersPerBlock, found.size() - first));
+        for (std::size_t i = 0; i < block.size(); ++i)
+            fill(found[first + i], block[i]);
+        m_dataManager->GetDirEntriesForFindRecords(block, folder, made);
+        for (const DirEntryRefCountPtr& entry : made)
+            if (!entry.IsNull())
+                table.Add(entry);
     }
     return !cancelled;
 }
