@@ -143,6 +143,10 @@ ImageView::~ImageView()
 {
     m_alive.store(false);
     StopDecodeThread();
+    if (GetSafeHwnd())
+        KillTimer(GetSafeHwnd(), kImageViewHeldScreenTimer);
+    if (m_screenHeld.exchange(false) && m_owner && !QCoreApplication::closingDown())
+        m_owner->setUpdatesEnabled(true);
     m_displayFilter.Stop();
     // The windows it fed live under other parents; they must not read this view's picture.
     delete m_magnifierWindow.data();
@@ -173,6 +177,20 @@ int ImageView::SetImage(IImage* image, int flags, int page)
 
 int ImageView::SetImage(Image* image, int flags, int page)
 {
+    if (m_screenHeldFor && image != m_screenHeldFor) {
+        // Another picture than the one waited for: the screen shows what the view holds now, unless
+        // a step takes the hold over before the window's next turn (the view emptied between two
+        // pictures).
+        m_screenHeldFor = nullptr;
+        const unsigned serial = m_screenHoldSerial;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                if (serial == m_screenHoldSerial && !m_screenHeldFor)
+                    ReleaseHeldScreen();
+            },
+            Qt::QueuedConnection);
+    }
     // The filter's result is known by its rectangles alone: kept, it would be shown over the next
     // picture of the same size.
     m_displayFilter.Stop();
@@ -747,7 +765,9 @@ bool ImageView::GetUpdateRect(RECT* rect) const
 {
     std::lock_guard lock(m_invalidLock);
     // Any thread may ask, so the answer says only whether, not where, beyond the whole window.
-    const bool pending = m_updatePending.load() || m_workerInvalidAll || !m_workerBands.empty();
+    // A held screen takes no paint: the worker goes on without waiting for one.
+    const bool pending =
+        !m_screenHeld.load() && (m_updatePending.load() || m_workerInvalidAll || !m_workerBands.empty());
     if (rect)
         *rect = pending ? RECT{0, 0, m_clientWidth.load(), m_clientHeight.load()} : RECT{};
     return pending;
@@ -850,6 +870,9 @@ LRESULT ImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             m_zoom = DecodeScale();
         RecomputeScrollLimits();
         OnDecodeProgress();
+        // The page shown is whole while the decode goes on (the later frames of an animation).
+        if (m_screenHeldFor && m_screenHeldFor == m_image && m_image->IsPageDecoded(m_page))
+            ReleaseHeldScreen();
         return 0;
     case WM_IMAGEVIEW_DECODE_DONE:
         FlushWorkerInvalidations();
@@ -858,6 +881,9 @@ LRESULT ImageView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_notifyWindow)
             SendMessage(m_notifyWindow, m_notifyMessage, wParam, lParam);
         AfterChange();
+        // Decoded or failed, the picture waited for is what the screen shows now.
+        if (m_screenHeldFor && m_screenHeldFor == m_image)
+            ReleaseHeldScreen();
         return 0;
     case WM_IMAGEVIEW_SCROLL_TO: {
         const auto* to = reinterpret_cast<const POINT*>(lParam);
@@ -1089,6 +1115,7 @@ void ImageView::OnTimer(UINT_PTR id)
         return;
     }
     case kImageViewQualityTimer: KillTimer(hwnd, kImageViewQualityTimer); return;
+    case kImageViewHeldScreenTimer: ReleaseHeldScreen(); return;
     case kImageViewRedrawTimer:
         KillTimer(hwnd, kImageViewRedrawTimer);
         InvalidateView(nullptr);

@@ -37,6 +37,7 @@ inline constexpr DWORD kImageViewAnimationTimer = 1;
 inline constexpr DWORD kImageViewAutoScrollTimer = 2;
 inline constexpr DWORD kImageViewQualityTimer = 3;
 inline constexpr DWORD kImageViewRedrawTimer = 4;
+inline constexpr DWORD kImageViewHeldScreenTimer = 5;
 
 /// SetImage flags.
 inline constexpr DWORD kSetImageKeepOldPages = 1;
@@ -268,9 +269,19 @@ public:
     void InvalidateOverlays();
     const std::vector<RECT>& GetOverlayRects() const { return m_overlayRects; }
 
+    /// Stepping from one picture to the next: what the owner and the view show now stays on the
+    /// screen, unpainted, while the next picture is set, placed and zoomed.
+    void HoldScreen();
+    /// After HoldScreen: the screen is painted again once the view's picture has something to
+    /// show (decoded, failed or given up on), at once when it has already.
+    void KeepScreenUntilDecoded();
+    bool IsScreenHeld() const { return m_screenHeld.load(); }
+
 protected:
     void OnPaint(CDC* dc) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void ReleaseHeldScreen();
 
     void InvalidateView(const RECT* rect);
     void RecomputeScrollLimits();
@@ -419,4 +430,8 @@ private:
     int m_displayFilterShown = 0;
     OverlayPainter m_overlayPainter;
     std::vector<RECT> m_overlayRects;
+    // While the screen is held the owner takes no updates; the picture it waits for, if any.
+    std::atomic<bool> m_screenHeld{false};
+    Image* m_screenHeldFor = nullptr;
+    unsigned m_screenHoldSerial = 0;
 };

@@ -12,6 +12,9 @@
 #include "platform/gdi/GdiPaint.h"
 #include "platform/kernel/Synch.h"
 
+#include <QCoreApplication>
+#include <QHideEvent>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -66,6 +69,8 @@ private:
 
 // How soon a whole repaint follows one that drew only a part without the display filter.
 constexpr DWORD kFilterRepaintDelay = 50;
+// A picture slow to decode is shown as it comes after this long, rather than the one before.
+constexpr DWORD kHeldScreenLimit = 500;
 
 } // namespace
 
@@ -89,6 +94,54 @@ void ImageView::paintEvent(QPaintEvent* event)
         m_overlayPainter(painter, RECT{0, 0, width(), height()}, m_overlayRects);
         painter.restore();
     }
+}
+
+void ImageView::HoldScreen()
+{
+    // A new step takes the hold over: a release still queued for the step before is void.
+    ++m_screenHoldSerial;
+    m_screenHeldFor = nullptr;
+    if (m_screenHeld.load())
+        return;
+    // Only a picture on the screen is worth keeping; the owner's updates may be off for its own reasons.
+    if (!m_owner || !m_image || !isVisible() || !m_owner->isVisible() || !m_owner->updatesEnabled())
+        return;
+    m_screenHeld.store(true);
+    m_owner->setUpdatesEnabled(false);
+}
+
+void ImageView::KeepScreenUntilDecoded()
+{
+    if (!m_screenHeld.load())
+        return;
+    const bool paintable = !m_image || m_image->IsPageDecoded(-1) || !m_previewDIB.IsNull();
+    const bool decoding = m_decodeRunning.load() != 0;
+    if (paintable || !decoding || !isVisible()) {
+        ReleaseHeldScreen();
+        return;
+    }
+    m_screenHeldFor = m_image;
+    SetTimer(GetSafeHwnd(), kImageViewHeldScreenTimer, kHeldScreenLimit);
+}
+
+void ImageView::ReleaseHeldScreen()
+{
+    ++m_screenHoldSerial;
+    m_screenHeldFor = nullptr;
+    if (!m_screenHeld.exchange(false))
+        return;
+    if (GetSafeHwnd())
+        KillTimer(GetSafeHwnd(), kImageViewHeldScreenTimer);
+    // Updates on again repaint the owner and the view whole, from what they hold now.
+    if (m_owner && !QCoreApplication::closingDown())
+        m_owner->setUpdatesEnabled(true);
+}
+
+void ImageView::hideEvent(QHideEvent* event)
+{
+    // Hidden, the view shows nothing of the picture it waited for: the owner's own content shows.
+    ReleaseHeldScreen();
+    CWnd::hideEvent(event);
 }
 
 void ImageView::SetOverlayPainter(OverlayPainter painter)

@@ -1184,6 +1184,21 @@ BOOL Viewer::ShowImage(int index, bool notify)
     m_bDecodeFailed = false;
     ResetShowOriginal();
     StopReadAhead();
+    // A step in View mode keeps the picture shown on the screen until the next one can be painted,
+    // however the step ends: shown, failed, removed or the list emptied. The same file shown again
+    // (its edits carried, its develop settings changed) is painted as it comes.
+    struct HeldScreen {
+        ImageView* view = nullptr;
+        ~HeldScreen()
+        {
+            if (view)
+                view->KeepScreenUntilDecoded();
+        }
+    } held;
+    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr; view && !sameFile && !m_inEditMode) {
+        held.view = view;
+        view->HoldScreen();
+    }
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
         view->SetImage(
             static_cast<Image*>(nullptr),

@@ -39,6 +39,7 @@
 #include "viewer/periphery/CameraWhiteBalance.h"
 #include "viewer/periphery/ViewerOutput.h"
 #include "viewer/commands/ViewerCommandIds.h"
+#include "imageview/CImageViewWnd.h"
 #include "imageview/FolderSyncWatcher.h"
 #include "imageview/MagnifyWindow.h"
 #include "imageview/SurveyWindow.h"
@@ -437,6 +438,141 @@ TEST_F(ViewerFrameTest, SteppingOntoThePictureAheadDecodesItNoMore)
     QApplication::processEvents();
     EXPECT_FALSE(view->IsDecodeRunning());
     EXPECT_EQ(ahead->GetPageDIB(-1).IsValid(), decoded) << "the picture ahead was decoded again";
+}
+
+/// Every paint of the picture area, the host's and the view's, with what the view held then.
+class AreaPaints : public QObject {
+public:
+    AreaPaints(QWidget* host, ImageView* view) : m_host(host), m_view(view)
+    {
+        host->installEventFilter(this);
+        view->installEventFilter(this);
+    }
+    ~AreaPaints() override
+    {
+        m_host->removeEventFilter(this);
+        m_view->removeEventFilter(this);
+    }
+    struct Seen {
+        bool byHost;
+        Image* image;
+        QRect geometry;
+        bool decoded;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((watched == m_host || watched == m_view) && event->type() == QEvent::Paint) {
+            Image* image = m_view->GetImage();
+            seen.push_back({watched == m_host, image, m_view->geometry(), image && image->IsPageDecoded(-1)});
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_host;
+    ImageView* m_view;
+};
+
+// A step paints the area once the next picture is placed, zoomed and decoded: the picture before
+// stays on the screen meanwhile, and no state between the two (the background, the next one
+// undecoded or where the one before lay) ever shows. The next picture read ahead, or decoded by
+// the view when the step jumps past the one read ahead.
+TEST_F(ViewerFrameTest, AStepPaintsTheAreaOnlyOnceTheNextPictureIsPlacedAndDecoded)
+{
+    WriteTestJpeg(m_folder.Main() / "wide.jpg", 96, 32, 40);
+    WriteTestJpeg(m_folder.Main() / "tall.jpg", 32, 96, 80);
+    WriteTestJpeg(m_folder.Main() / "large.jpg", 1200, 1600, 120);
+    struct Case {
+        const char* what;
+        int target;
+        const char* name;
+    };
+    for (const Case c :
+         {Case{"a picture decoded on the step", 2, "large.jpg"}, Case{"the picture read ahead", 1, "tall.jpg"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open({m_folder.In("wide.jpg"), m_folder.In("tall.jpg"), m_folder.In("large.jpg")}, 0,
+                         ViewerOpenRequest::Replace, 0));
+        CImageViewWnd* host = m_viewer->GetImageViewWnd();
+        ImageView* view = host->GetView();
+        ASSERT_TRUE(
+            PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete() && !view->IsDecodeRunning(); }));
+        ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+        QApplication::processEvents();
+        const QRect before = view->geometry();
+        AreaPaints paints(host, view);
+        if (c.target == 1)
+            m_viewer->OnNext();
+        else
+            m_viewer->ShowImage(c.target, false);
+        ASSERT_EQ(CurrentName(), c.name);
+        Image* next = m_viewer->GetCurrentImage();
+        EXPECT_EQ(next->IsDecodeComplete(), c.target == 1);
+        ASSERT_TRUE(
+            PumpFor([&] { return next->IsDecodeComplete() && !view->IsDecodeRunning() && !paints.seen.empty(); }));
+        QApplication::processEvents();
+        EXPECT_FALSE(view->IsScreenHeld());
+        EXPECT_TRUE(host->updatesEnabled());
+        const QRect after = view->geometry();
+        ASSERT_NE(after, before) << "the two pictures are placed alike";
+        for (const AreaPaints::Seen& paint : paints.seen) {
+            const char* by = paint.byHost ? "the host" : "the view";
+            EXPECT_EQ(paint.image, next) << by << " painted without the next picture";
+            EXPECT_EQ(paint.geometry, after) << by << " painted before the next picture was placed";
+            EXPECT_TRUE(paint.decoded) << by << " painted the next picture undecoded";
+        }
+    }
+}
+
+// Where a step ends with nothing of a picture to show, the area is painted at once: a picture
+// that fails to decode shows its failure, not the one before, and a list emptied during a step
+// leaves the background.
+TEST_F(ViewerFrameTest, AStepThatEndsWithoutAPicturePaintsTheAreaAtOnce)
+{
+    WriteTestJpeg(m_folder.Other() / "whole-big.jpg", 320, 240, 9);
+    std::ifstream whole(m_folder.Other() / "whole-big.jpg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+    WriteFile(m_folder.Main() / "cut.jpg", bytes.substr(0, bytes.size() * 3 / 5));
+    WriteTestJpeg(m_folder.Main() / "large.jpg", 1200, 1600, 120);
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("large.jpg"), m_folder.In("cut.jpg")}, 0,
+                     ViewerOpenRequest::Replace, 0));
+    CImageViewWnd* host = m_viewer->GetImageViewWnd();
+    ImageView* view = host->GetView();
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete() && !view->IsDecodeRunning(); }));
+    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+    QApplication::processEvents();
+
+    // The failure is told and painted as the decode gives up, not once a later limit runs out.
+    m_viewer->ShowImage(2, false);
+    ASSERT_EQ(CurrentName(), "cut.jpg");
+    Image* cut = m_viewer->GetCurrentImage();
+    ASSERT_NE(cut, nullptr);
+    AreaPaints failed(host, view);
+    bool heldAtTheFailure = true;
+    ASSERT_TRUE(PumpFor([&] {
+        heldAtTheFailure = view->IsScreenHeld() || !host->updatesEnabled();
+        return m_viewer->StatusText(3) == QStringLiteral("The picture could not be opened.");
+    }));
+    EXPECT_FALSE(heldAtTheFailure) << "the picture before stayed over the one that failed";
+    ASSERT_TRUE(PumpFor([&] { return !failed.seen.empty(); }));
+    EXPECT_EQ(failed.seen.back().image, cut);
+
+    // Emptied while the next picture decodes: the background at once.
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("large.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete() && !view->IsDecodeRunning(); }));
+    m_viewer->StopReadAhead();
+    m_viewer->ShowImage(1, false);
+    ASSERT_EQ(CurrentName(), "large.jpg");
+    ASSERT_TRUE(view->IsScreenHeld()) << "the step painted the next picture undecoded";
+    AreaPaints emptied(host, view);
+    m_viewer->ClearList();
+    QApplication::processEvents();
+    EXPECT_FALSE(view->IsScreenHeld());
+    EXPECT_TRUE(host->updatesEnabled());
+    ASSERT_FALSE(emptied.seen.empty()) << "the emptied area was not painted";
+    EXPECT_EQ(emptied.seen.back().image, nullptr);
 }
 
 TEST_F(ViewerFrameTest, AnUndecodableEntryReportsAndNavigationGoesOn)
