@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +85,7 @@ public:
 
     const BYTE* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
+    int Descriptor() const { return m_fd; }
 
 private:
     int m_fd = -1;
@@ -133,10 +137,23 @@ bool WriteDIBToDisk(const CDIBPtr& dib, LPCWSTR path)
         HeaderBytes(std::to_string(dib->GetWidth()) + ";" + std::to_string(dib->GetHeight()) + ";" +
                     std::to_string(dib->GetBitCount()) + ";" + std::to_string(stride) + ";");
     bool ok = WriteAll(fd, header.data(), header.size());
+    // Rows that follow each other in memory go out in one call of up to a few megabytes.
+    constexpr std::size_t kRunBytes = std::size_t{8} << 20;
+    const BYTE* run = nullptr;
+    std::size_t runBytes = 0;
     for (int row = 0; ok && row < dib->GetHeight(); ++row) {
         const BYTE* line = dib->GetScanLine(row);
-        ok = line && WriteAll(fd, line, stride);
+        if (line == nullptr) {
+            ok = false;
+        } else if (run != nullptr && run + runBytes == line && runBytes < kRunBytes) {
+            runBytes += stride;
+        } else {
+            ok = run == nullptr || WriteAll(fd, run, runBytes);
+            run = line;
+            runBytes = stride;
+        }
     }
+    ok = ok && (run == nullptr || WriteAll(fd, run, runBytes));
     ok = (::close(fd) == 0) && ok;
     if (!ok)
         ::unlink(native.c_str());
@@ -167,12 +184,50 @@ struct SwapFileContent {
 
     int NumColors() const { return bits == 8 ? 256 : 0; }
 
-    void CopyRows(const CDIB& dib) const
+    // The rows read straight into the buffer, runs of rows that lie one after the other in both
+    // at a time, on every core: a step of a large picture is hundreds of megabytes, and copying
+    // them through the mapping on one thread took longer than writing them. False when the file
+    // cannot be read whole.
+    bool CopyRows(const CDIB& dib) const
     {
+        struct Run {
+            std::size_t at;
+            BYTE* to;
+            std::size_t bytes;
+        };
+        constexpr std::size_t kRunBytes = std::size_t{4} << 20;
         const std::size_t length = std::min<std::size_t>(dib.GetStride(), stride);
+        std::vector<Run> runs;
         std::size_t at = position;
-        for (std::uint32_t row = 0; row < height; ++row, at += stride)
-            std::memcpy(dib.GetScanLine(static_cast<int>(row)), file.Data() + at, length);
+        for (std::uint32_t row = 0; row < height; ++row, at += stride) {
+            BYTE* to = dib.GetScanLine(static_cast<int>(row));
+            if (to == nullptr)
+                return false;
+            Run* last = runs.empty() ? nullptr : &runs.back();
+            if (last != nullptr && length == stride && last->to + last->bytes == to && last->at + last->bytes == at &&
+                last->bytes < kRunBytes)
+                last->bytes += length;
+            else
+                runs.push_back(Run{at, to, length});
+        }
+        const int fd = file.Descriptor();
+        std::atomic<bool> whole{true};
+        const auto count = static_cast<std::int64_t>(runs.size());
+#pragma omp parallel for schedule(dynamic) if (count > 1)
+        for (std::int64_t i = 0; i < count; ++i) {
+            const Run& run = runs[static_cast<std::size_t>(i)];
+            std::size_t done = 0;
+            while (done < run.bytes && whole.load(std::memory_order_relaxed)) {
+                const ssize_t n = ::pread(fd, run.to + done, run.bytes - done, static_cast<off_t>(run.at + done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    whole = false;
+                else
+                    done += static_cast<std::size_t>(n);
+            }
+        }
+        return whole;
     }
 
     MappedFile file;
@@ -207,7 +262,10 @@ CDIB* ReadDIBFromDisk(LPCWSTR path, int rowBlockMode)
     auto* dib =
         new CDIB(static_cast<int>(content.width), static_cast<int>(content.height), static_cast<int>(content.bits),
                  content.NumColors(), content.bits == 8 ? GreyTable() : nullptr, nullptr, false, rowBlockMode, 0);
-    content.CopyRows(*dib);
+    if (!content.CopyRows(*dib)) {
+        delete dib;
+        throw std::runtime_error("swap file cannot be read");
+    }
     return dib;
 }
 
@@ -231,7 +289,8 @@ CDIBPtr GetDIBFromDisk(LPCWSTR path, int forceRowBlocks)
         factory->SetRowBlocksAllowed(saved);
         if (!dib)
             return {};
-        content.CopyRows(*dib);
+        if (!content.CopyRows(*dib))
+            throw std::runtime_error("swap file cannot be read");
         return dib;
     } catch (const std::exception&) {
         factory->SetLowMemory();
