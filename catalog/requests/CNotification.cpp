@@ -61,10 +61,13 @@ void CNotificationQueue::Add(std::unique_ptr<CNotification> notification)
             return;
     }
     m_queue.push_back(std::move(notification));
+    m_waiting.store(m_queue.size(), std::memory_order_release);
 }
 
 std::unique_ptr<CNotification> CNotificationQueue::Take()
 {
+    if (m_waiting.load(std::memory_order_acquire) == 0)
+        return nullptr;
     std::lock_guard guard(m_lock);
     if (m_queue.empty())
         return nullptr;
@@ -77,6 +80,7 @@ std::unique_ptr<CNotification> CNotificationQueue::Take()
     m_lastValue = m_queue.front()->PrimaryValue();
     auto first = std::move(m_queue.front());
     m_queue.erase(m_queue.begin());
+    m_waiting.store(m_queue.size(), std::memory_order_release);
     return first;
 }
 
@@ -90,6 +94,7 @@ void CNotificationQueue::Clear()
 {
     std::lock_guard guard(m_lock);
     m_queue.clear();
+    m_waiting.store(0, std::memory_order_release);
 }
 
 int CNotificationQueue::GetDelayUntilDue() const

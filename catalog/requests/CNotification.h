@@ -2,6 +2,7 @@
 // Catalogue notifications and the one process-wide queue that gathers them. The queue merges a
 // notification into a waiting one of the same kind and paces delivery (see Take).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,9 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<std::unique_ptr<CNotification>> m_queue;
+    // The queue's length, set under the lock: every catalogue call ends with a delivery, which
+    // an empty queue answers without the lock.
+    std::atomic<std::size_t> m_waiting{0};
     std::uint32_t m_lastTake = 0;
     std::uint32_t m_lastValue = 0;
     bool m_taken = false;
