@@ -22,7 +22,9 @@
 #include <filesystem>
 #include <algorithm>
 #include <numeric>
+#include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <unordered_set>
 
 namespace {
@@ -93,6 +95,42 @@ void BM_RequestDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RequestDirect);
+
+/// The floor of a call through a pool shared by threads: the same direct call, with the connection
+/// taken from and given back to a list under a lock, and held under a shared lock that a
+/// catalogue-wide exclusive session would take whole. The manager does that and more (finding the
+/// catalogue's entry by its path, the thread that gave a connection back taking it again first,
+/// result mapping, notification delivery); request-through-manager-floor sets it beside this.
+void BM_RequestDirectPooled(benchmark::State& state)
+{
+    BenchConnection connection;
+    if (connection.Connect(ConnectionManager::NormalizePath(Catalogue()), 0) != 1013) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    std::mutex listLock;
+    std::shared_mutex sessions;
+    std::vector<BenchConnection*> idle{&connection};
+    for (auto _ : state) {
+        BenchConnection* taken = nullptr;
+        {
+            std::lock_guard guard(listLock);
+            taken = idle.back();
+            idle.pop_back();
+        }
+        int code = 0;
+        {
+            std::shared_lock shared(sessions);
+            code = TheCall(*taken->GetInterface(DBEntity::Asset));
+        }
+        {
+            std::lock_guard guard(listLock);
+            idle.push_back(taken);
+        }
+        benchmark::DoNotOptimize(code);
+    }
+}
+BENCHMARK(BM_RequestDirectPooled);
 
 constexpr int kIds = 100'000;
 
@@ -171,4 +209,5 @@ BENCHMARK(BM_UnorderedSetOps)->Unit(benchmark::kMillisecond);
 } // namespace
 
 ORQUIL_BENCH_RATIO("request-through-manager", "BM_RequestThroughManager", "BM_RequestDirect", Wall);
+ORQUIL_BENCH_RATIO("request-through-manager-floor", "BM_RequestThroughManager", "BM_RequestDirectPooled", Wall);
 ORQUIL_BENCH_RATIO("idvector-set-ops", "BM_IDVectorSetOps", "BM_UnorderedSetOps", Wall);
