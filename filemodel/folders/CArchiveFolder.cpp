@@ -286,7 +286,8 @@ struct CArchiveFolder::ArchiveListing {
         std::vector<Member> fresh;
         fresh.reserve(static_cast<std::size_t>(info.count));
         for (std::int32_t i = 0; i < info.count; ++i) {
-            Member member;
+            // Filled in its place: the records are large.
+            Member& member = fresh.emplace_back();
             member.info = info.files[i];
             member.info.name[sizeof member.info.name - 1] = 0;
             std::memset(member.info.password, 0, sizeof member.info.password);
@@ -298,13 +299,14 @@ struct CArchiveFolder::ArchiveListing {
             }
             // The plug-ins leave such names out already; a name that would leave the folder
             // never reaches the listing either way.
-            if (!IsTidyMemberPath(name))
+            if (!IsTidyMemberPath(name)) {
+                fresh.pop_back();
                 continue;
+            }
             if (member.directory)
                 member.info.flags |= AMP_FILE_DIRECTORY;
             member.name = std::move(name);
             member.folded = orquil::text::FoldCase(member.name);
-            fresh.push_back(std::move(member));
         }
         SortByFoldedPath(fresh);
         members = std::move(fresh);
