@@ -155,6 +155,31 @@ void DdWriteAndRead(benchmark::State& state)
     }
 }
 
+/// The floor of a spilled step: dd's copy out and back, plus what dd never does and the undo must,
+/// the step coming back as a picture in memory: a fresh buffer of its size, cleared as every new
+/// picture is, then released. undo_spill_reload_vs_dd_floor sets the undo beside this.
+void DdAndFreshPicture(benchmark::State& state)
+{
+    Ground& ground = TheGround();
+    if (ground.stepBytes.empty() || !ground.step.IsValid())
+        return state.SkipWithError("no step bytes");
+    const fs::path target = ground.swapRoot / "dd-floor.bin";
+    orquil::bench::QuietTool write(
+        {"/usr/bin/dd", "if=" + ground.stepBytes.string(), "of=" + target.string(), "bs=4M", "status=none"});
+    orquil::bench::QuietTool read({"/usr/bin/dd", "if=" + target.string(), "of=/dev/null", "bs=4M", "status=none"});
+    std::error_code error;
+    for (auto _ : state) {
+        if (!write.Run().succeeded || !read.Run().succeeded)
+            return state.SkipWithError("dd failed");
+        const CDIBPtr picture = CDIBFactory::Acquire()->GetDIB(ground.step->GetWidth(), ground.step->GetHeight(),
+                                                               ground.step->GetBitCount());
+        if (!picture.IsValid())
+            return state.SkipWithError("no memory for the picture");
+        benchmark::DoNotOptimize(picture->GetBits());
+        fs::remove(target, error);
+    }
+}
+
 /// Checked once after a side's first save: a JPEG of the edited picture's size.
 bool SavedWhole(benchmark::State& state, const char* side, const fs::path& file)
 {
@@ -212,8 +237,10 @@ void VipsJpegSave(benchmark::State& state)
 
 BENCHMARK(UndoStepSpillAndReload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DdWriteAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DdAndFreshPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaveEditedJpegInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VipsJpegSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("undo_spill_reload_vs_dd", "UndoStepSpillAndReload", "DdWriteAndRead", Wall);
+ORQUIL_BENCH_RATIO("undo_spill_reload_vs_dd_floor", "UndoStepSpillAndReload", "DdAndFreshPicture", Wall);
 ORQUIL_BENCH_RATIO("edited_jpeg_save_vs_vips_jpegsave", "SaveEditedJpegInPlace", "VipsJpegSave", Wall);
