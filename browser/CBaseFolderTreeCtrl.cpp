@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -292,7 +293,10 @@ BOOL CBaseFolderTreeCtrl::InsertNodeItem(CFolderTreeNode* node, CFolderTreeNode*
         if (!parentEntry.IsNull() && parentEntry->GetKind() == kEntryDesktop)
             m_firstPlainDesktopChild = item;
     }
-    m_folderTree->QueueChildCheck(node);
+    if (m_heldChecks)
+        m_heldChecks->push_back(node);
+    else
+        m_folderTree->QueueChildCheck(node);
     RefreshSelector();
     if (m_newFolderPending && !entry.IsNull() &&
         (entry == m_newFolderEntry || (!m_newFolderEntry.IsNull() && entry->IsSameEntry(m_newFolderEntry)))) {
@@ -819,9 +823,18 @@ LRESULT CBaseFolderTreeCtrl::HandleModelMessage(UINT message, WPARAM wParam, LPA
             for (std::size_t i = 0; i < named.size(); ++i)
                 record->nodes[i] = std::move(named[i].second);
         }
+        // The child checks start once the batch is in: a worker asking the disk meanwhile would
+        // only contend with the insertion for the model's lock.
+        std::vector<CFolderTreeNode*> checks;
+        checks.reserve(record->nodes.size());
+        std::vector<CFolderTreeNode*>* outer = std::exchange(m_heldChecks, &checks);
         for (const CFolderTreeNodeRef& node : record->nodes)
             if (node.IsLive() && !GetItemForNode(node.Get()))
                 InsertNodeItem(node.Get(), record->parent.Get());
+        m_heldChecks = outer;
+        for (CFolderTreeNode* node : checks)
+            if (node->IsInTree())
+                m_folderTree->QueueChildCheck(node);
         if (drawing)
             SetRedraw(TRUE);
         return 0;

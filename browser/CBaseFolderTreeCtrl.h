@@ -16,6 +16,7 @@
 #include <QImage>
 
 #include <mutex>
+#include <vector>
 
 class IBrowser;
 
@@ -189,4 +190,6 @@ private:
 
     mutable std::mutex m_itemsLock;
     bool m_subscribed = false;
+    /// While a batch of children is inserted, the nodes whose child check waits for its end.
+    std::vector<CFolderTreeNode*>* m_heldChecks = nullptr;
 };

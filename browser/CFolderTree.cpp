@@ -9,9 +9,15 @@
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -59,6 +65,42 @@ Candidate Prepare(const DirEntryRefCountPtr& entry)
     c.icon = orquil::trees::GetTreeIconIndex(entry);
     c.shortcut = entry->IsShortcut();
     return c;
+}
+
+/// Runs work(from, to) over shares of count items: a large batch on up to four threads, the
+/// calling one taking the first share, as the folder listing reads its items. Reading the
+/// entries of a listed folder is most of a fill's time and each entry's reads are its own.
+/// False when a helper ran out of memory.
+template <class Work> bool RunFolderTreeShares(std::size_t count, Work work)
+{
+    constexpr std::size_t kItemsPerShare = 512;
+    const std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const std::size_t shares = std::clamp<std::size_t>(count / kItemsPerShare, 1, most);
+    const std::size_t each = (count + shares - 1) / shares;
+    std::atomic<bool> lacked{false};
+    std::vector<std::thread> helpers;
+    std::vector<std::size_t> unstarted;
+    for (std::size_t r = 1; r < shares; ++r) {
+        const std::size_t from = std::min(count, r * each);
+        const std::size_t to = std::min(count, from + each);
+        try {
+            helpers.emplace_back([&work, &lacked, from, to] {
+                try {
+                    work(from, to);
+                } catch (const std::bad_alloc&) {
+                    lacked = true;
+                }
+            });
+        } catch (const std::system_error&) {
+            unstarted.push_back(r); // no thread to be had: done here
+        }
+    }
+    work(0, std::min(count, each));
+    for (std::size_t r : unstarted)
+        work(std::min(count, r * each), std::min(count, r * each + each));
+    for (std::thread& helper : helpers)
+        helper.join();
+    return !lacked.load();
 }
 
 } // namespace
@@ -529,20 +571,38 @@ bool CFolderTree::FillChildren(CFolderTreeNode* node, int expand, const CThreadS
     if (quit && quit->IsQuitRequested())
         return false;
     // Everything that reads an entry happens here, before the lock.
-    std::vector<Candidate> candidates;
-    candidates.reserve(static_cast<size_t>(listed.GetCount()));
-    std::unordered_set<std::int32_t> seen;
-    for (const DirEntryRefCountPtr& child : listed) {
-        if (quit && quit->IsQuitRequested())
-            return false;
-        if (child.IsNull() || !seen.insert(child->GetUniqueID()).second)
-            continue;
-        if (!Accepts(child, follow))
-            continue;
-        if (!m_acceptAnyEntry && !child->IsFolder(0, true, true))
-            continue;
-        candidates.push_back(Prepare(child));
+    std::vector<DirEntryRefCountPtr> unique;
+    unique.reserve(static_cast<size_t>(listed.GetCount()));
+    {
+        std::unordered_set<std::int32_t> seen;
+        for (const DirEntryRefCountPtr& child : listed)
+            if (!child.IsNull() && seen.insert(child->GetUniqueID()).second)
+                unique.push_back(child);
     }
+    std::vector<Candidate> prepared(unique.size());
+    std::vector<char> kept(unique.size(), 0);
+    const bool whole = RunFolderTreeShares(unique.size(), [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (quit && quit->IsQuitRequested())
+                return;
+            const DirEntryRefCountPtr& child = unique[i];
+            if (!Accepts(child, follow))
+                continue;
+            if (!m_acceptAnyEntry && !child->IsFolder(0, true, true))
+                continue;
+            prepared[i] = Prepare(child);
+            kept[i] = 1;
+        }
+    });
+    if (!whole)
+        throw std::bad_alloc();
+    if (quit && quit->IsQuitRequested())
+        return false;
+    std::vector<Candidate> candidates;
+    candidates.reserve(unique.size());
+    for (std::size_t i = 0; i < unique.size(); ++i)
+        if (kept[i])
+            candidates.push_back(std::move(prepared[i]));
     std::lock_guard guard(m_lock);
     if (!node->IsInTree())
         return false;

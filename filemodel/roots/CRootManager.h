@@ -230,7 +230,8 @@ private:
         AssetPtr asset;
     };
     using PathEntryMap = std::unordered_map<std::u16string, PathEntryList>;
-    using FolderObjectCache = std::map<std::u16string, VirtualFolderPtr>;
+    // Looked up for every folder a listing shows; only ever searched whole, never in order.
+    using FolderObjectCache = std::unordered_map<std::u16string, VirtualFolderPtr>;
     struct CRootInfo {
         std::u16string path;
         /// A share: its root entry hangs below Network.

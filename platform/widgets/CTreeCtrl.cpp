@@ -26,6 +26,10 @@ COLORREF ToColorRef(const QColor& c) { return RGB(c.red(), c.green(), c.blue());
 
 std::mutex g_iconLock;
 CTreeCtrl::IconProvider g_iconProvider;
+// The style's folder, made once per style: making it reads and decodes its pictures, which every
+// painted row would otherwise do again.
+QIcon g_styleFolderIcon;
+const QStyle* g_styleFolderIconStyle = nullptr;
 
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
@@ -324,8 +328,15 @@ QIcon CTreeCtrl::IconForIndex(int index)
     }
     QIcon icon = provider ? provider(index) : QIcon();
     // Without an icon theme the style's folder stands in.
-    if (icon.isNull() || (icon.availableSizes().isEmpty() && icon.pixmap(kIconSize, kIconSize).isNull()))
-        icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    if (icon.isNull() || (icon.availableSizes().isEmpty() && icon.pixmap(kIconSize, kIconSize).isNull())) {
+        const QStyle* style = QApplication::style();
+        std::lock_guard guard(g_iconLock);
+        if (g_styleFolderIconStyle != style || g_styleFolderIcon.isNull()) {
+            g_styleFolderIcon = style->standardIcon(QStyle::SP_DirIcon);
+            g_styleFolderIconStyle = style;
+        }
+        icon = g_styleFolderIcon;
+    }
     return icon;
 }
 

@@ -79,6 +79,33 @@ TEST_F(FolderTreeModel, ListingReportsChildrenInListingOrderThenLoaded)
     EXPECT_TRUE(model.FollowsShortcuts(Child(favourites, "X.lnk")));
 }
 
+// A folder large enough that its entries are read in shares: every folder, and only folders that
+// show, once each, in the order the listing reported.
+TEST_F(FolderTreeModel, ALargeListingKeepsEveryShownFolderInOrder)
+{
+    Names folders;
+    Names expected;
+    for (int i = 0; i < 2600; ++i) {
+        const std::string name = (i % 10 == 3 ? "." : "") + std::string("F") + std::to_string(i);
+        if (i % 7 == 5) {
+            WriteFile(Root() / (name + ".txt"), "x");
+            continue;
+        }
+        folders.push_back(name);
+        if (name[0] != '.')
+            expected.push_back(name);
+    }
+    for (const std::string& name : folders)
+        fs::create_directories(Root() / name);
+    CFolderTree& model = Model();
+    ASSERT_TRUE(Fill(model.GetRootNode(), 1));
+    const auto events = m_recorder.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].code, UpdateCode::TreeChildrenAdded);
+    EXPECT_EQ(events[0].nodes, ChildNames(model.GetRootNode()));
+    EXPECT_EQ(Sorted(events[0].nodes), Sorted(expected));
+}
+
 TEST_F(FolderTreeModel, AddedAndDeletedFoldersFollowTheDisk)
 {
     Dirs({"A/one", "B/two", "C/only"});
