@@ -1,8 +1,8 @@
 // Two costs of editing in the viewer, each beside an outside reference in one run:
 // - an undo step of a 16-bit-per-channel picture spilled to its swap file and read back, beside
 //   dd writing and reading the same bytes in the same folder;
-// - an edited JPEG saved in place through the saver (quality 90, full chroma), beside
-//   vips jpegsave of the same pixels at the same settings.
+// - an edited JPEG saved in place through the saver (quality 90, full chroma, optimised Huffman
+//   tables), beside vips jpegsave of the same pixels at the same settings.
 // The pictures are 24 megapixels (6000 x 4000) with ORQUIL_BENCH_FULL=1, else 640 x 480.
 
 #include "bench/support/BenchRatios.h"
@@ -220,9 +220,11 @@ void VipsJpegSave(benchmark::State& state)
     Ground& ground = TheGround();
     if (ground.vipsInput.empty())
         return state.SkipWithError("vips is missing");
+    // Ours codes with Huffman tables made for the picture (a second pass over its coefficients,
+    // a smaller file); the reference's default tables would spare it that pass.
     orquil::bench::QuietTool save({"/usr/bin/vips", "jpegsave", ground.vipsInput.string(),
                                    (ground.folder.output / "edited.jpg").string(), "--Q", "90",
-                                   "--subsample-mode", "off"});
+                                   "--subsample-mode", "off", "--optimize-coding"});
     if (!save.Run().succeeded)
         return state.SkipWithError("vips jpegsave failed");
     if (!SavedWhole(state, "vips", ground.folder.output / "edited.jpg"))
