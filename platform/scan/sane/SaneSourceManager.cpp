@@ -409,9 +409,37 @@ bool ReadFrame()
         return false;
     f.alignedRow = static_cast<std::uint32_t>(aligned);
 
-    std::vector<std::vector<std::uint8_t>> rows;
-    if (p.lines > 0)
-        rows.reserve(static_cast<std::size_t>(p.lines));
+    // Rows go straight to their place in one block: bottom-up when the page's length is known,
+    // else top-down and turned over at the end.
+    const bool knownLength = p.lines > 0;
+    std::vector<std::uint8_t>& rows = f.dibRows;
+    if (knownLength)
+        rows.resize(static_cast<std::size_t>(aligned * maxLines));
+    std::uint64_t rowCount = 0;
+    const auto putRow = [&](const std::uint8_t* in) {
+        if (rowCount >= maxLines)
+            return false; // more rows than the backend announced
+        if (!knownLength)
+            rows.resize(static_cast<std::size_t>(aligned * (rowCount + 1)));
+        std::uint8_t* out = rows.data() + aligned * (knownLength ? maxLines - 1 - rowCount : rowCount);
+        if (channels == 3 && p.depth == 8) {
+            for (std::uint64_t x = 0; x < width; ++x) {
+                out[x * 3] = in[x * 3 + 2];
+                out[x * 3 + 1] = in[x * 3 + 1];
+                out[x * 3 + 2] = in[x * 3];
+            }
+        } else if (channels == 3 && p.depth == 16) {
+            for (std::uint64_t x = 0; x < width; ++x) {
+                std::memcpy(&out[x * 6], &in[x * 6 + 4], 2);
+                std::memcpy(&out[x * 6 + 2], &in[x * 6 + 2], 2);
+                std::memcpy(&out[x * 6 + 4], &in[x * 6], 2);
+            }
+        } else {
+            std::memcpy(out, in, static_cast<std::size_t>(sourceRow));
+        }
+        ++rowCount;
+        return true;
+    };
     std::vector<std::uint8_t> line(static_cast<std::size_t>(p.bytes_per_line));
     std::size_t filled = 0;
     std::vector<SANE_Byte> chunk(64 * 1024);
@@ -426,41 +454,35 @@ bool ReadFrame()
         if (status != SANE_STATUS_GOOD || got < 0 || got > static_cast<SANE_Int>(chunk.size()))
             return false;
         for (SANE_Int i = 0; i < got;) {
-            const std::size_t take = std::min<std::size_t>(line.size() - filled, static_cast<std::size_t>(got - i));
+            const std::size_t left = static_cast<std::size_t>(got - i);
+            if (filled == 0 && left >= line.size()) {
+                // A whole line within the chunk is taken from where it lies.
+                if (!putRow(chunk.data() + i))
+                    return false;
+                i += static_cast<SANE_Int>(line.size());
+                continue;
+            }
+            const std::size_t take = std::min(line.size() - filled, left);
             std::memcpy(line.data() + filled, chunk.data() + i, take);
             filled += take;
             i += static_cast<SANE_Int>(take);
             if (filled == line.size()) {
-                if (rows.size() >= maxLines)
-                    return false; // more rows than the backend announced
-                std::vector<std::uint8_t> out(aligned, 0);
-                if (channels == 3 && p.depth == 8) {
-                    for (std::uint64_t x = 0; x < width; ++x) {
-                        out[x * 3] = line[x * 3 + 2];
-                        out[x * 3 + 1] = line[x * 3 + 1];
-                        out[x * 3 + 2] = line[x * 3];
-                    }
-                } else if (channels == 3 && p.depth == 16) {
-                    for (std::uint64_t x = 0; x < width; ++x) {
-                        std::memcpy(&out[x * 6], &line[x * 6 + 4], 2);
-                        std::memcpy(&out[x * 6 + 2], &line[x * 6 + 2], 2);
-                        std::memcpy(&out[x * 6 + 4], &line[x * 6], 2);
-                    }
-                } else {
-                    std::memcpy(out.data(), line.data(), static_cast<std::size_t>(sourceRow));
-                }
-                rows.push_back(std::move(out));
+                if (!putRow(line.data()))
+                    return false;
                 filled = 0;
             }
         }
     }
-    if (rows.empty() || (p.lines > 0 && rows.size() != static_cast<std::size_t>(p.lines)))
+    if (rowCount == 0 || (knownLength && rowCount != maxLines))
         return false;
-    f.params.lines = static_cast<SANE_Int>(rows.size());
-    f.dibRows.resize(aligned * rows.size());
-    // Bottom-up: the last scanned row first.
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        std::memcpy(f.dibRows.data() + (rows.size() - 1 - r) * aligned, rows[r].data(), aligned);
+    f.params.lines = static_cast<SANE_Int>(rowCount);
+    if (!knownLength) {
+        // Bottom-up: the last scanned row first.
+        for (std::uint64_t top = 0, bottom = rowCount - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(rows.begin() + static_cast<std::ptrdiff_t>(top * aligned),
+                             rows.begin() + static_cast<std::ptrdiff_t>((top + 1) * aligned),
+                             rows.begin() + static_cast<std::ptrdiff_t>(bottom * aligned));
+    }
     f.ready = true;
     m.frame = std::move(f);
     return true;
