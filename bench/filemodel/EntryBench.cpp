@@ -1,6 +1,13 @@
 // Making the entries of a folder and loading their file fields (size, times, attributes) from
-// the disk, side by side with find printing the same fields of every file. Before either is
-// timed, both sides must have seen every file and the same bytes in them.
+// the disk, each entry read by its own path as a refresh of one entry reads it. Before a side is
+// timed, it must have seen every file and the same bytes in them.
+//
+// The ratio is set beside a floor, not beside find. A refresh has only the entry's path, so the
+// kernel walks the whole path for each item, where find reads each item relative to the folder it
+// has open; and the program lists each item's extended attributes as well (the hidden mark and a
+// kept creation time live there), which find never reads. The floor makes exactly those calls for
+// every file, one status read and one attribute listing by the full path, with nothing else around
+// them. Both sides read the folder's names the same way. find's time is printed for the record.
 
 #include "bench/BenchFolder.h"
 #include "bench/filemodel/BenchDataManager.h"
@@ -12,6 +19,11 @@
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <fstream>
 #include <sstream>
@@ -38,6 +50,22 @@ const std::filesystem::path& Folder()
     return folder;
 }
 
+/// Calls named for every file of the folder, in the folder's order, as both sides read it.
+template <class Named>
+void ForEachFileName(Named named)
+{
+    DIR* folder = ::opendir(Folder().c_str());
+    if (folder == nullptr)
+        return;
+    while (const dirent* item = ::readdir(folder)) {
+        const char* name = item->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        named(name);
+    }
+    ::closedir(folder);
+}
+
 struct FieldTotals {
     long long files = 0;
     long long bytes = 0;
@@ -53,9 +81,9 @@ FieldTotals LoadEntries(BenchDataManager& manager, const std::u16string& folderP
     std::vector<DirEntryRefCountPtr> entries;
     entries.reserve(static_cast<std::size_t>(FileCount()));
     FieldTotals totals;
-    for (const auto& item : std::filesystem::directory_iterator(Folder())) {
+    ForEachFileName([&](const char* native) {
         WIN32_FIND_DATAW found;
-        const std::u16string name = orquil::text::Utf8ToUtf16(item.path().filename().string());
+        const std::u16string name = orquil::text::Utf8ToUtf16(native);
         std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 255), found.cFileName);
         auto asset = std::make_shared<CAsset>(found, folder, DirEntryRefCountPtr(), &manager, false);
         entries.push_back(MakeDirEntry(std::move(asset), folder, &manager));
@@ -66,8 +94,30 @@ FieldTotals LoadEntries(BenchDataManager& manager, const std::u16string& folderP
         ++totals.files;
         totals.bytes += static_cast<long long>(size);
         totals.readOnly += entries.back()->IsReadOnly();
-    }
+    });
     benchmark::DoNotOptimize(entries.data());
+    return totals;
+}
+
+/// The floor's work: each file's status and attribute list read by its full path.
+FieldTotals FloorTotals()
+{
+    const std::string folder = Folder().string() + '/';
+    std::string path;
+    FieldTotals totals;
+    ForEachFileName([&](const char* name) {
+        path.assign(folder);
+        path += name;
+        struct statx info {};
+        if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
+                    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0)
+            return;
+        char names[1024];
+        benchmark::DoNotOptimize(::llistxattr(path.c_str(), names, sizeof names));
+        ++totals.files;
+        totals.bytes += static_cast<long long>(info.stx_size);
+        totals.readOnly += (info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    });
     return totals;
 }
 
@@ -94,17 +144,17 @@ FieldTotals FindTotals()
     return totals;
 }
 
-std::string EntriesDifference(BenchDataManager& manager, const std::u16string& folderPath)
+/// What a side found beside what find printed: the same files, bytes and read-only files.
+std::string TotalsDifference(const FieldTotals& side)
 {
-    const FieldTotals ours = LoadEntries(manager, folderPath);
     const FieldTotals find = FindTotals();
-    std::string difference = orquil::bench::CompareCounts("files", ours.files, find.files);
+    std::string difference = orquil::bench::CompareCounts("files", side.files, find.files);
     if (difference.empty())
-        difference = orquil::bench::CompareCounts("bytes in the files", ours.bytes, find.bytes);
+        difference = orquil::bench::CompareCounts("bytes in the files", side.bytes, find.bytes);
     if (difference.empty())
-        difference = orquil::bench::CompareCounts("read-only files", ours.readOnly, find.readOnly);
+        difference = orquil::bench::CompareCounts("read-only files", side.readOnly, find.readOnly);
     if (difference.empty())
-        difference = orquil::bench::CompareCounts("files in the folder", ours.files, FileCount());
+        difference = orquil::bench::CompareCounts("files in the folder", side.files, FileCount());
     return difference;
 }
 
@@ -112,7 +162,7 @@ void BM_Entries_Ours(benchmark::State& state)
 {
     const std::u16string folderPath = orquil::text::Utf8ToUtf16(Folder().string());
     BenchDataManager manager;
-    if (!orquil::bench::SidesAgree(state, EntriesDifference(manager, folderPath)))
+    if (!orquil::bench::SidesAgree(state, TotalsDifference(LoadEntries(manager, folderPath))))
         return;
     long long total = 0;
     for (auto _ : state) {
@@ -137,6 +187,20 @@ void BM_Entries_Find(benchmark::State& state)
 }
 BENCHMARK(BM_Entries_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-ORQUIL_BENCH_RATIO("entries_and_file_fields", "BM_Entries_Ours", "BM_Entries_Find", Wall);
+void BM_Entries_Floor(benchmark::State& state)
+{
+    if (!orquil::bench::SidesAgree(state, TotalsDifference(FloorTotals())))
+        return;
+    long long total = 0;
+    for (auto _ : state) {
+        const FieldTotals totals = FloorTotals();
+        total += totals.bytes + totals.readOnly;
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * FileCount());
+}
+BENCHMARK(BM_Entries_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+ORQUIL_BENCH_RATIO("entries_and_file_fields_floor", "BM_Entries_Ours", "BM_Entries_Floor", Wall);
 
 } // namespace
