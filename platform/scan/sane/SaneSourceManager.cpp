@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,16 @@ QString Text(std::uint32_t id)
     return g_texts ? QString::fromStdU16String(g_texts(id)) : QString();
 }
 
+struct FrameBlockRelease {
+    void operator()(void* block) const { TwainFree(block); }
+};
+
 struct Frame {
     SANE_Parameters params{};
-    std::vector<std::uint8_t> dibRows; // bottom-up DIB rows, aligned
+    // The page as the packed DIB a native transfer hands out (header, palette, bottom-up aligned
+    // rows), so that it is given away as it is rather than copied.
+    std::unique_ptr<void, FrameBlockRelease> dib;
+    std::size_t pixelsAt = 0; // where the rows start in the block
     std::uint32_t alignedRow = 0;
     int bitsPerPixel = 0;
     int pixelType = TWPT_GRAY;
@@ -377,6 +385,39 @@ void DropFrame()
     State().frame = Frame{};
 }
 
+void PutLE16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutLE32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void WriteDibHeader(std::uint8_t* bytes, const Frame& f, int colours, std::uint32_t pixelBytes)
+{
+    PutLE32(bytes, 40);
+    PutLE32(bytes + 4, static_cast<std::uint32_t>(f.params.pixels_per_line));
+    PutLE32(bytes + 8, static_cast<std::uint32_t>(f.params.lines));
+    PutLE16(bytes + 12, 1);
+    PutLE16(bytes + 14, static_cast<std::uint16_t>(f.bitsPerPixel));
+    PutLE32(bytes + 16, 0);
+    PutLE32(bytes + 20, pixelBytes);
+    PutLE32(bytes + 24, 2835);
+    PutLE32(bytes + 28, 2835);
+    PutLE32(bytes + 32, static_cast<std::uint32_t>(colours));
+    PutLE32(bytes + 36, 0);
+    for (int i = 0; i < colours; ++i) {
+        // Line art is 1 for black in SANE: white first, then black.
+        const std::uint8_t v =
+            colours == 2 ? static_cast<std::uint8_t>(i == 0 ? 255 : 0) : static_cast<std::uint8_t>(i);
+        bytes[40 + i * 4] = bytes[41 + i * 4] = bytes[42 + i * 4] = v;
+    }
+}
+
 /// Reads the page SANE has started into bottom-up DIB rows. False (nothing kept) when the
 /// parameters are absurd, the backend fails or the page ends short.
 bool ReadFrame()
@@ -409,19 +450,31 @@ bool ReadFrame()
         return false;
     f.alignedRow = static_cast<std::uint32_t>(aligned);
 
-    // Rows go straight to their place in one block: bottom-up when the page's length is known,
-    // else top-down and turned over at the end.
+    const int colours = f.bitsPerPixel == 1 ? 2 : f.bitsPerPixel == 8 ? 256 : 0;
+    f.pixelsAt = 40 + static_cast<std::size_t>(colours) * 4;
+
+    // Rows go straight to their place in the block when the page's length is known (bottom-up);
+    // else they are gathered top-down and turned over into the block at the end.
     const bool knownLength = p.lines > 0;
-    std::vector<std::uint8_t>& rows = f.dibRows;
-    if (knownLength)
-        rows.resize(static_cast<std::size_t>(aligned * maxLines));
+    std::uint8_t* rows = nullptr;
+    std::vector<std::uint8_t> gathered;
+    if (knownLength) {
+        f.dib.reset(TwainAlloc(f.pixelsAt + static_cast<std::size_t>(aligned * maxLines)));
+        if (!f.dib)
+            return false;
+        rows = static_cast<std::uint8_t*>(TwainLock(f.dib.get())) + f.pixelsAt;
+    }
     std::uint64_t rowCount = 0;
     const auto putRow = [&](const std::uint8_t* in) {
         if (rowCount >= maxLines)
             return false; // more rows than the backend announced
-        if (!knownLength)
-            rows.resize(static_cast<std::size_t>(aligned * (rowCount + 1)));
-        std::uint8_t* out = rows.data() + aligned * (knownLength ? maxLines - 1 - rowCount : rowCount);
+        std::uint8_t* out = nullptr;
+        if (knownLength) {
+            out = rows + aligned * (maxLines - 1 - rowCount);
+        } else {
+            gathered.resize(static_cast<std::size_t>(aligned * (rowCount + 1)));
+            out = gathered.data() + aligned * rowCount;
+        }
         if (channels == 3 && p.depth == 8) {
             for (std::uint64_t x = 0; x < width; ++x) {
                 out[x * 3] = in[x * 3 + 2];
@@ -477,56 +530,26 @@ bool ReadFrame()
         return false;
     f.params.lines = static_cast<SANE_Int>(rowCount);
     if (!knownLength) {
+        f.dib.reset(TwainAlloc(f.pixelsAt + gathered.size()));
+        if (!f.dib)
+            return false;
+        rows = static_cast<std::uint8_t*>(TwainLock(f.dib.get())) + f.pixelsAt;
         // Bottom-up: the last scanned row first.
-        for (std::uint64_t top = 0, bottom = rowCount - 1; top < bottom; ++top, --bottom)
-            std::swap_ranges(rows.begin() + static_cast<std::ptrdiff_t>(top * aligned),
-                             rows.begin() + static_cast<std::ptrdiff_t>((top + 1) * aligned),
-                             rows.begin() + static_cast<std::ptrdiff_t>(bottom * aligned));
+        for (std::uint64_t r = 0; r < rowCount; ++r)
+            std::memcpy(rows + (rowCount - 1 - r) * aligned, gathered.data() + r * aligned,
+                        static_cast<std::size_t>(aligned));
     }
+    WriteDibHeader(static_cast<std::uint8_t*>(TwainLock(f.dib.get())), f, colours,
+                   static_cast<std::uint32_t>(aligned * rowCount));
     f.ready = true;
     m.frame = std::move(f);
     return true;
 }
 
-void PutLE16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void PutLE32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
+/// Hands the page's packed DIB over to the caller (who frees it): a page is transferred once.
 TW_HANDLE PackedDibOfFrame()
 {
-    const Frame& f = State().frame;
-    const int colours = f.bitsPerPixel == 1 ? 2 : f.bitsPerPixel == 8 ? 256 : 0;
-    const std::size_t header = 40 + static_cast<std::size_t>(colours) * 4;
-    TW_HANDLE h = TwainAlloc(header + f.dibRows.size());
-    auto* bytes = static_cast<std::uint8_t*>(TwainLock(h));
-    if (!bytes)
-        return nullptr;
-    PutLE32(bytes, 40);
-    PutLE32(bytes + 4, static_cast<std::uint32_t>(f.params.pixels_per_line));
-    PutLE32(bytes + 8, static_cast<std::uint32_t>(f.params.lines));
-    PutLE16(bytes + 12, 1);
-    PutLE16(bytes + 14, static_cast<std::uint16_t>(f.bitsPerPixel));
-    PutLE32(bytes + 16, 0);
-    PutLE32(bytes + 20, static_cast<std::uint32_t>(f.dibRows.size()));
-    PutLE32(bytes + 24, 2835);
-    PutLE32(bytes + 28, 2835);
-    PutLE32(bytes + 32, static_cast<std::uint32_t>(colours));
-    PutLE32(bytes + 36, 0);
-    for (int i = 0; i < colours; ++i) {
-        // Line art is 1 for black in SANE: white first, then black.
-        const std::uint8_t v = colours == 2 ? static_cast<std::uint8_t>(i == 0 ? 255 : 0) : static_cast<std::uint8_t>(i);
-        bytes[40 + i * 4] = bytes[41 + i * 4] = bytes[42 + i * 4] = v;
-    }
-    std::memcpy(bytes + header, f.dibRows.data(), f.dibRows.size());
-    return h;
+    return State().frame.dib.release();
 }
 
 void CloseDialog()
@@ -764,6 +787,9 @@ TW_UINT16 MemoryTransfer(TW_IMAGEMEMXFER* xfer)
         return TWRC_FAILURE;
     if (!f.ready && !ReadFrame())
         return FailTransfer();
+    if (!f.dib)
+        return TWRC_FAILURE; // already handed out by a native transfer
+    const std::uint8_t* pixels = static_cast<const std::uint8_t*>(TwainLock(f.dib.get())) + f.pixelsAt;
     const std::uint32_t total = static_cast<std::uint32_t>(f.params.lines);
     const std::uint32_t fit = xfer->Memory.Length / f.alignedRow;
     if (fit == 0)
@@ -773,7 +799,7 @@ TW_UINT16 MemoryTransfer(TW_IMAGEMEMXFER* xfer)
     for (std::uint32_t r = 0; r < rows; ++r) {
         // Top row first: the bottom-up store read from its end.
         const std::size_t row = total - 1 - (f.rowsHandedOut + r);
-        std::memcpy(out + std::size_t{r} * f.alignedRow, f.dibRows.data() + row * f.alignedRow, f.alignedRow);
+        std::memcpy(out + std::size_t{r} * f.alignedRow, pixels + row * f.alignedRow, f.alignedRow);
     }
     xfer->Compression = 0;
     xfer->BytesPerRow = f.alignedRow;
