@@ -83,6 +83,16 @@ std::u16string Trimmed(std::u16string_view text)
     return out;
 }
 
+// The view without the leading and trailing characters of the set.
+std::u16string_view TrimmedView(std::u16string_view text, std::u16string_view set)
+{
+    const std::size_t last = text.find_last_not_of(set);
+    if (last == std::u16string_view::npos)
+        return {};
+    text = text.substr(0, last + 1);
+    return text.substr(text.find_first_not_of(set));
+}
+
 // Reads the attributes that follow the element name in a tag. Values run to their closing quote,
 // so they may hold spaces; unquoted values run to the next white space.
 void ReadAttributes(std::u16string_view tag, XMLNode& node)
@@ -118,7 +128,7 @@ void ReadAttributes(std::u16string_view tag, XMLNode& node)
             i = end;
         }
         if (!name.empty())
-            node.AddAttribute(std::make_unique<XMLAttribute>(name, value));
+            node.AddAttribute(XMLAttribute::Adopting(std::move(name), std::move(value)));
     }
 }
 
@@ -338,11 +348,12 @@ BOOL CXMLParser::Parse(std::u16string_view text)
 
         XMLNode::Kind kind = XMLNode::kElement;
         bool empty = false;
-        std::u16string body(tag);
+        // A view of the tag: a settings text is thousands of them, each copy an allocation.
+        std::u16string_view body = tag;
         if (body.front() == u'?') {
             kind = XMLNode::kDeclaration;
             // The writer puts " /" after the closing "?" of a declaration without content.
-            TrimCharacters(body, u"?/ \t\r\n");
+            body = TrimmedView(body, u"?/ \t\r\n");
         } else if (body.front() == u'/') {
             if (open.empty())
                 return FALSE;
@@ -350,18 +361,18 @@ BOOL CXMLParser::Parse(std::u16string_view text)
             continue;
         } else if (body.back() == u'/') {
             empty = true;
-            body.pop_back();
+            body.remove_suffix(1);
         }
 
         std::unique_ptr<XMLNode> node;
         if (!ContainsCharacter(body, u'=')) {
-            node = std::make_unique<XMLNode>(Trimmed(body));
+            node = std::make_unique<XMLNode>(TrimmedView(body, kSpace));
         } else {
             std::size_t nameEnd = body.find_first_of(kSpace);
-            if (nameEnd == std::u16string::npos)
+            if (nameEnd == std::u16string_view::npos)
                 nameEnd = body.size();
-            node = std::make_unique<XMLNode>(std::u16string_view(body).substr(0, nameEnd));
-            ReadAttributes(std::u16string_view(body).substr(nameEnd), *node);
+            node = std::make_unique<XMLNode>(body.substr(0, nameEnd));
+            ReadAttributes(body.substr(nameEnd), *node);
         }
         node->SetKind(kind);
 

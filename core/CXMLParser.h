@@ -15,6 +15,14 @@
 class XMLAttribute {
 public:
     XMLAttribute(std::u16string_view name, std::u16string_view value) : m_name(name), m_value(value) {}
+    /// The same with the strings moved in.
+    static std::unique_ptr<XMLAttribute> Adopting(std::u16string name, std::u16string value)
+    {
+        auto attribute = std::make_unique<XMLAttribute>(std::u16string_view{}, std::u16string_view{});
+        attribute->m_name = std::move(name);
+        attribute->m_value = std::move(value);
+        return attribute;
+    }
 
     const std::u16string& GetName() const { return m_name; }
     const std::u16string& GetValue() const { return m_value; }

@@ -152,6 +152,7 @@ void CEITCCXMLParser::IndexParameters()
     XMLNode* parameters = ParametersOf(GetRoot());
     if (parameters == nullptr)
         return;
+    m_index.reserve(parameters->GetChildren().size());
     for (const auto& child : parameters->GetChildren()) {
         const XMLAttribute* attribute = child->FindAttribute(u"id");
         if (attribute != nullptr)
