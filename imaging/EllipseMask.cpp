@@ -31,6 +31,8 @@ HBITMAP DrawEllipse(SIZE size, POINT a, POINT b, double width, bool inverted)
     // The section starts black: a white ground is filled straight into it, row padding left clear.
     if (!inverted) {
         const std::size_t stride = DibStride(size.cx, 24);
+        // Also the first touch of the section's pages: shared among the cores on large masks.
+#pragma omp parallel for schedule(dynamic, 16) if (static_cast<long long>(size.cx) * size.cy >= (1 << 18))
         for (int row = 0; row < size.cy; ++row)
             std::memset(static_cast<BYTE*>(bits) + stride * static_cast<std::size_t>(row), 0xFF,
                         3 * static_cast<std::size_t>(size.cx));

@@ -9,10 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
+struct SectionBitsRelease {
+    void operator()(BYTE* bits) const { std::free(bits); }
+};
+
 struct HBITMAP__ {
     BITMAPINFOHEADER header;
     std::vector<RGBQUAD> colors;
-    std::unique_ptr<BYTE[]> bits;
+    std::unique_ptr<BYTE[], SectionBitsRelease> bits;
 };
 
 struct HBRUSH__ {
@@ -74,7 +78,9 @@ HBITMAP CreateDIBSection(CDC*, const BITMAPINFO* info, UINT usage, void** bits, 
             h.biClrUsed != 0 && h.biClrUsed < (1u << h.biBitCount) ? static_cast<int>(h.biClrUsed) : 1 << h.biBitCount;
     const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(info) + h.biSize);
     object->colors.assign(table, table + colors);
-    object->bits.reset(new (std::nothrow) BYTE[stride * height]());
+    // Zeroed by the allocator: a large section's fresh pages come zero from the system, so they are
+    // not cleared a second time before their first use.
+    object->bits.reset(static_cast<BYTE*>(std::calloc(height, stride)));
     if (!object->bits)
         return nullptr;
     HBITMAP handle = object.get();
