@@ -15,6 +15,7 @@
 #include "edit/CEditPanelFaces.h"
 #include "edit/CViewTabManager.h"
 #include "imageio/SaveAsRequest.h"
+#include "imageview/CImageViewWnd.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
@@ -222,6 +223,40 @@ TEST_F(ViewerDevelopModeTest, SavingInDevelopModeWritesTheDevelopedPicture)
     m_viewer->GetEditManager()->Save();
     EXPECT_GT(savedMean, before + 10);
     EXPECT_TRUE(m_viewer->m_inDevelopMode);
+}
+
+// Done in Develop mode, then View mode: the developed picture is on the screen, where the picture
+// as it was before Develop mode must not come back.
+TEST_F(ViewerDevelopModeTest, LeavingDevelopModeLeavesTheDevelopedPictureOnTheScreen)
+{
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    const auto ShownMean = [&] {
+        QApplication::processEvents();
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        long long sum = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                sum += qGray(shot.pixel(x, y));
+        return shot.isNull() ? -1 : static_cast<int>(sum / (static_cast<long long>(shot.width()) * shot.height()));
+    };
+    const int undeveloped = ShownMean();
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 100);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return page->GetRenderStatus() == 1;
+    }));
+    session->Apply(0, 0);
+    // Done closed the page; the View button ends the session.
+    m_viewer->OnModeView();
+    ASSERT_FALSE(m_viewer->m_inEditMode);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return !view->IsDecodeRunning(); }));
+    EXPECT_FALSE(view->IsScreenHeld());
+    EXPECT_TRUE(m_viewer->GetImageViewWnd()->updatesEnabled());
+    EXPECT_GT(ShownMean(), undeveloped + 10) << "the picture from before Develop mode came back";
 }
 
 } // namespace

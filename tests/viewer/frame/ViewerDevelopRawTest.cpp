@@ -39,11 +39,13 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDng.h"
 #include "tests/support/TestSupport.h"
+#include "imageview/CImageViewWnd.h"
 #include "imageview/ImageView.h"
 #include "ui/bars/MenuResource.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QToolButton>
 
@@ -456,6 +458,40 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileIsDrawnThroughTheSpaceItWasDevelop
     EXPECT_EQ(source(), adobe) << "the developed picture again";
     SetPictureDeveloper(nullptr);
     m_viewer.reset();
+}
+
+// Done in Develop mode, then View mode: the camera file shows as it was developed, and the
+// picture shown before Develop mode does not come back over it while the file is read again.
+TEST_F(ViewerDevelopRawTest, LeavingDevelopModeShowsTheDevelopedCameraFile)
+{
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    const auto ShownMean = [&] {
+        QApplication::processEvents();
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        long long sum = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                sum += qGray(shot.pixel(x, y));
+        return shot.isNull() ? -1LL
+                             : sum / std::max<long long>(1, static_cast<long long>(shot.width()) * shot.height());
+    };
+    const long long undeveloped = ShownMean();
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 100);
+    ASSERT_TRUE(RenderPreview(*page));
+    CDevelopSession& session = m_viewer->GetDevelopSession();
+    ASSERT_TRUE(PumpUntil([&] { return !session.GetRawState().fullQualityDemosaicPending && !session.HasJob(); }));
+    m_viewer->GetEditManager()->Apply(0, 0);
+    m_viewer->OnModeView();
+    ASSERT_FALSE(m_viewer->m_inEditMode);
+    ASSERT_TRUE(PumpUntil([&] {
+        Image* image = m_viewer->GetCurrentImage();
+        return image && image->IsDecodeComplete() && !view->IsDecodeRunning();
+    }));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_GT(ShownMean(), undeveloped + 5) << "the picture from before Develop mode came back";
 }
 
 } // namespace
