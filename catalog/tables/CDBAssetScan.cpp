@@ -350,42 +350,67 @@ int CDBAssetTable::GetDateCount(const std::string& column, const std::string& fi
                                 const FILETIME& from, const FILETIME& to, int granularity,
                                 std::vector<CDBDateCountRec>& groups, const std::vector<std::int64_t>& assetTypes)
 {
-    std::string key;
-    if (FormatDateTime(from, key) != kDBSuccess || FormatDateTime(to, key) != kDBSuccess)
+    std::string fromKey, toKey;
+    if (FormatDateTime(from, fromKey) != kDBSuccess || FormatDateTime(to, toKey) != kDBSuccess)
         return kDBDateOutOfRange;
+    const std::uint64_t limit = orquil::time::ToTicks(to);
+    if (orquil::time::ToTicks(from) == 0)
+        fromKey.clear();
+    if (limit == 0)
+        toKey.clear();
+    Tag4* tag = GetTag(column);
+    if (!tag)
+        return kDBTagMissing;
     // A year of days reads every dated row: one read lock for the walk, not one for each row, and
     // the file-type joins the type test looks up held alike.
     ReadWalk walk(this);
     std::optional<ReadWalk> joins;
     if (!assetTypes.empty())
         joins.emplace(Sibling(DBTable::JoinAssetTypeFileType));
-    int rc = SeekDate(column, from);
-    if (rc == kDBNotFound)
-        return kDBSuccess;
-    if (rc != kDBSuccess)
-        return rc;
     Data4* data = GetDataHandle();
+    data->TagSelect(tag);
+    // The dated rows are taken from the tag, then read in file order: in date order they lie all
+    // over the table, and each would be read from the file on its own.
+    std::vector<std::uint32_t> recnos;
+    int rc = data->TagRange(fromKey, toKey, recnos);
+    if (rc < 0)
+        return MapEngineResult(rc);
+    // Each row's number above its place in the tag: one sort of plain numbers.
+    std::vector<std::uint64_t> inFileOrder(recnos.size());
+    for (std::size_t i = 0; i < inFileOrder.size(); ++i)
+        inFileOrder[i] = (std::uint64_t(recnos[i]) << 32) | i;
+    std::sort(inFileOrder.begin(), inFileOrder.end());
+    struct Dated {
+        FILETIME date{};
+        std::int64_t id = 0;
+        bool counted = false;
+    };
+    std::vector<Dated> dated(recnos.size());
+    for (const std::uint64_t entry : inFileOrder) {
+        if ((rc = data->Go(long(entry >> 32))) < 0)
+            return MapEngineResult(rc);
+        Dated& row = dated[std::uint32_t(entry)];
+        row.counted = PassesDateFilter(column, filterColumn, filterFlag, assetTypes, true, row.date);
+        if (row.counted)
+            row.id = GetInt64("ASSET_ID");
+    }
     CDBDateCountRec open;
     bool hasOpen = false;
-    const std::uint64_t limit = orquil::time::ToTicks(to);
-    for (;;) {
-        FILETIME date{};
-        if (SkipToNextDated(column, filterColumn, filterFlag, 1, assetTypes, true, date) != kDBSuccess)
+    for (const Dated& row : dated) {
+        if (!row.counted)
+            continue;
+        if (limit != 0 && Milliseconds(row.date) > limit / 10000)
             break;
-        if (limit != 0 && Milliseconds(date) > limit / 10000)
-            break;
-        if (hasOpen && !SamePeriod(open.Date.ToFileTime(), date, granularity)) {
+        if (hasOpen && !SamePeriod(open.Date.ToFileTime(), row.date, granularity)) {
             groups.push_back(std::move(open));
             open = CDBDateCountRec{};
             hasOpen = false;
         }
         if (!hasOpen) {
-            open.Date = CDBTimestamp(date);
+            open.Date = CDBTimestamp(row.date);
             hasOpen = true;
         }
-        open.AssetIds.Add(GetInt64("ASSET_ID"));
-        if ((rc = data->Skip(1)) < 0)
-            return MapEngineResult(rc);
+        open.AssetIds.Add(row.id);
     }
     if (hasOpen && open.AssetIds.GetCount() > 0)
         groups.push_back(std::move(open));

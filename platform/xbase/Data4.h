@@ -205,6 +205,11 @@ public:
     int SeekDouble(double value);
     int SeekNext(std::string_view key);
     int SeekNextDouble(double value);
+    /// The record numbers of the selected tag's entries from the key of seek text from up to that
+    /// of to (both inclusive; an empty text leaves that end open), in the tag's order, without
+    /// reading a record or moving the current one. A walk over many of them then reads the rows in
+    /// file order, each block once, instead of one read for each row in key order.
+    int TagRange(std::string_view from, std::string_view to, std::vector<std::uint32_t>& recnos);
 
     // ---- changes ----
     int AppendStart(bool useMemoEntries = false);
@@ -336,6 +341,8 @@ private:
     bool ReadBuffering() const;
     int OpenFailure(int err, const std::filesystem::path& path);
     int ReadStructure();
+    /// The key of seek text in the tag's form, as Seek looks it up.
+    int TextKey(const Tag4& tag, std::string_view text, std::string& key);
     int ParseFields(bool foxPro, std::uint32_t narrowChars);
     int RepairCount();
     int BuildTags();

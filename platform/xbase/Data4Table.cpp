@@ -2387,20 +2387,17 @@ int Data4::SeekKey(std::string_view key, bool next)
     return rc < 0 ? rc : (found ? r4success : r4after);
 }
 
-int Data4::SeekText(std::string_view text, bool next)
+int Data4::TextKey(const Tag4& tag, std::string_view text, std::string& key)
 {
-    if (!IsOpen())
-        return e4info;
-    Tag4* tag = m_selected ? m_selected : (m_impl->tags.empty() ? nullptr : m_impl->tags.front().get());
-    if (!tag)
-        return r4noTag;
     Value v;
-    v.type = tag->KeyType();
+    v.type = tag.KeyType();
     switch (v.type) {
     case ExprType::Character:
-        if (tag->m_expr.NullPrefix()) // a value's keys start with 0x80
-            return SeekKey(std::string(1, char(0x80)).append(text), next);
-        return SeekKey(text, next);
+        key.clear();
+        if (tag.m_expr.NullPrefix()) // a value's keys start with 0x80
+            key.push_back(char(0x80));
+        key.append(text);
+        return 0;
     case ExprType::Numeric: v.number = std::strtod(std::string(text).c_str(), nullptr); break;
     case ExprType::Date: v.julian = DtosToJulian(text); break;
     case ExprType::DateTime:
@@ -2410,7 +2407,63 @@ int Data4::SeekText(std::string_view text, bool next)
         break;
     case ExprType::Logical: v.logical = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y'); break;
     }
-    return SeekKey(tag->m_expr.KeyOf(v), next);
+    key = tag.m_expr.KeyOf(v);
+    return 0;
+}
+
+int Data4::SeekText(std::string_view text, bool next)
+{
+    if (!IsOpen())
+        return e4info;
+    Tag4* tag = m_selected ? m_selected : (m_impl->tags.empty() ? nullptr : m_impl->tags.front().get());
+    if (!tag)
+        return r4noTag;
+    std::string key;
+    if (const int rc = TextKey(*tag, text, key); rc < 0)
+        return rc;
+    return SeekKey(key, next);
+}
+
+int Data4::TagRange(std::string_view from, std::string_view to, std::vector<std::uint32_t>& recnos)
+{
+    recnos.clear();
+    if (!IsOpen())
+        return e4info;
+    Impl& im = *m_impl;
+    int rc = FlushRecord();
+    if (rc < 0)
+        return rc;
+    Tag4* tag = m_selected ? m_selected : (im.tags.empty() ? nullptr : im.tags.front().get());
+    if (!tag)
+        return r4noTag;
+    std::string fromKey, toKey;
+    if (!from.empty() && (rc = TextKey(*tag, from, fromKey)) < 0)
+        return rc;
+    if (!to.empty() && (rc = TextKey(*tag, to, toKey)) < 0)
+        return rc;
+    ReadGuard guard(*this);
+    if (guard.rc() < 0)
+        return guard.rc();
+    im.cdx->TrimCache();
+    detail::CdxTag& t = *tag->m_tag;
+    if (fromKey.size() > t.keyLength)
+        fromKey.resize(t.keyLength);
+    if (toKey.size() > t.keyLength)
+        toKey.resize(t.keyLength);
+    // A cursor of its own: the table's stays where the current record is.
+    detail::CdxCursor cur;
+    rc = fromKey.empty() ? im.cdx->First(t, cur) : im.cdx->LowerBound(t, fromKey, 0, cur);
+    while (rc >= 0 && cur.valid()) {
+        if (!to.empty() && cur.key.compare(0, toKey.size(), toKey) > 0)
+            break;
+        if (cur.recno < 1 || cur.recno > im.recordCount)
+            return m_code.Error(e4index, int(cur.recno), im.cdxPath.string(), "index entry beyond the table; reindex");
+        recnos.push_back(cur.recno);
+        rc = im.cdx->Next(t, cur);
+    }
+    if (rc < 0)
+        return m_code.Error(rc, 0, im.cdxPath.string(), "index walk");
+    return 0;
 }
 
 int Data4::SeekNumber(double value, bool next)

@@ -1138,6 +1138,45 @@ TEST_F(ContentTest, DateCountsGroupByTheAskedGranularity)
     EXPECT_EQ(kDBDateOutOfRange, Assets().GetDateCount("ZELDATE", "", false, At(3001, 1, 1, 0, 0), {}, 1, groups, {}));
 }
 
+TEST_F(ContentTest, DateCountsOfARangeFollowTheDatesNotTheOrderTheRowsWereAdded)
+{
+    std::int64_t rootId = 0;
+    AddRoot(u"/", u"D", &rootId);
+    const std::int64_t a = Folder(rootId, u"a");
+    struct Dated {
+        const char16_t* name;
+        FILETIME date;
+        std::int8_t online;
+    };
+    // Counted by day; both ends are inclusive to the millisecond; an offline picture is left out.
+    const Dated rows[] = {
+        {u"after-range.jpg", At(2024, 2, 3, 10, 0), 0},
+        {u"first-day.jpg", At(2024, 2, 1, 8, 0), 0},
+        {u"before.jpg", At(2024, 1, 31, 23, 59, 59, 999), 0},
+        {u"at-end.jpg", At(2024, 2, 2, 12, 0), 0},
+        {u"same-time.jpg", At(2024, 2, 1, 8, 0), 0},
+        {u"past-end.jpg", At(2024, 2, 2, 12, 0, 0, 1), 0},
+        {u"offline.jpg", At(2024, 2, 1, 9, 0), 1},
+    };
+    std::vector<std::int64_t> ids;
+    for (const Dated& d : rows) {
+        CDBAssetRec record = NewAsset(a, d.name);
+        record.ZELDATE = d.date;
+        record.ZELONLINE = d.online;
+        for (int bit : {bits::ZELDATE, bits::ZELONLINE})
+            record.SetBit(bit);
+        ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+        ids.push_back(record.ASSET_ID);
+    }
+    std::vector<CDBDateCountRec> groups;
+    ASSERT_EQ(kDBSuccess,
+              Assets().GetDateCount("ZELDATE", "", false, At(2024, 2, 1, 0, 0), At(2024, 2, 2, 12, 0), 2, groups, {}));
+    ASSERT_EQ(2u, groups.size());
+    EXPECT_EQ(orquil::time::ToTicks(At(2024, 2, 1, 8, 0)), orquil::time::ToTicks(groups[0].Date.ToFileTime()));
+    EXPECT_EQ((std::vector<std::int64_t>{ids[1], ids[4]}), groups[0].AssetIds.Ids())
+        << "equal dates in the order added";
+    EXPECT_EQ(std::vector<std::int64_t>{ids[3]}, groups[1].AssetIds.Ids());
+}
 
 // ---------------------------------------------------------------- joins, lists and flags
 
