@@ -11,7 +11,9 @@
 // "ratio develop-road-vs-libraw-all-threads", "ratio develop-road-vs-dcraw-emu-1-thread" and
 // "ratio develop-road-vs-dcraw-emu-all-threads" (target 1.0), and
 // "ratio develop-road-vs-dcraw-emu-peak-memory" (target 1.5): the peak resident memory of a copy of
-// this program that only develops the file, beside dcraw_emu's, on all threads.
+// this program that only develops the file, beside dcraw_emu's, on all threads, and
+// "ratio develop-road-vs-dcraw-emu-peak-memory-above-start" (target 1.0): the same above each
+// program's start-up footprint (the floor, below).
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -309,6 +311,40 @@ void DcrawEmuMemory(benchmark::State& state)
     state.counters[kPeakRss] = peak;
 }
 
+// The floor of the peak memory: the copy of this program starts with every library this benchmark
+// links loaded (its own, Qt's, and LibRaw's for the other sides), about 25 MB before it reads the
+// file, where dcraw_emu starts at about 4 MB. The develop's own memory is each peak above its
+// program's start: ours' copy run with no benchmark, dcraw_emu asked only for its version.
+double AboveStart(double peak, double start)
+{
+    return peak < 0 || start < 0 ? -1 : peak - start;
+}
+
+void OursMemoryAboveStart(benchmark::State& state)
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    double above = -1;
+    for (auto _ : state)
+        if (!error)
+            above = AboveStart(
+                PeakMemoryOf({self.string(), "--benchmark_filter=^RoadAlone"}, {"ORQUIL_BENCH_ROAD_ALONE=1"}),
+                PeakMemoryOf({self.string(), "--benchmark_filter=^$"}, {}));
+    if (above < 0)
+        return state.SkipWithError("the develop road's copy did not run");
+    state.counters[kPeakRss] = above;
+}
+
+void DcrawEmuMemoryAboveStart(benchmark::State& state)
+{
+    double above = -1;
+    for (auto _ : state)
+        above = AboveStart(PeakMemoryOf(DcrawEmuArgs(), {}), PeakMemoryOf({"/usr/bin/dcraw_emu", "-v"}, {}));
+    if (above < 0 || !DcrawEmuWrote())
+        return state.SkipWithError("dcraw_emu wrote no picture");
+    state.counters[kPeakRss] = above;
+}
+
 void Ours(benchmark::State& state)
 {
     CDIBFactory::CreateInstance();
@@ -354,6 +390,8 @@ BENCHMARK(LibRawCalls)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(DcrawEmu)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OursMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DcrawEmuMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursMemoryAboveStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DcrawEmuMemoryAboveStart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -362,3 +400,5 @@ ORQUIL_BENCH_RATIO("develop-road-vs-libraw-all-threads", "Ours/0", "LibRawCalls/
 ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-1-thread", "Ours/1", "DcrawEmu/1", Wall);
 ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-all-threads", "Ours/0", "DcrawEmu/0", Wall);
 ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-peak-memory", "OursMemory", "DcrawEmuMemory", PeakRss);
+ORQUIL_BENCH_RATIO("develop-road-vs-dcraw-emu-peak-memory-above-start", "OursMemoryAboveStart",
+                   "DcrawEmuMemoryAboveStart", PeakRss);
