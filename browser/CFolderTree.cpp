@@ -891,44 +891,63 @@ std::uint32_t CFolderTree::QueueChildCheck(CFolderTreeNode* node)
 DWORD CFolderTree::CheckWorkerBody(void* self)
 {
     auto* model = static_cast<CFolderTree*>(self);
-    for (;;) {
-        WaitForSingleObject(model->m_checkCount.GetNonZeroEvent(), INFINITE);
-        model->m_checkCount.Decrement();
-        if (model->m_checkQuit->IsQuitRequested())
-            break;
-        CFolderTreeNodeRef node;
-        {
-            std::lock_guard guard(model->m_checkLock);
-            if (model->m_checkQueue.empty())
-                continue;
-            node = std::move(model->m_checkQueue.front());
-            model->m_checkQueue.pop_front();
-        }
-        DirEntryRefCountPtr entry;
-        {
-            std::lock_guard guard(model->m_lock);
-            if (!node.IsLive())
-                continue;
-            entry = node->entry;
-        }
+    // One node's answer: each asks the disk without the lock, so many can be asked at once.
+    const auto checkOne = [model](const CFolderTreeNodeRef& node) {
         std::unique_lock lock(model->m_lock);
         if (!node.IsLive())
-            continue;
+            return;
+        const DirEntryRefCountPtr entry = node->entry;
         const bool answer = model->ComputeHasChildFolders(node.Get(), lock);
         if (model->m_checkQuit->IsQuitRequested())
-            break;
+            return;
         // A folder without subfolders is announced either way: its exclusion is not asked.
         const bool excluded = answer && orquil::trees::IsExcludedEntry(entry, false, true);
         lock.lock();
         // The node may have left the tree while the disk was asked: the answer is dropped then.
         if (!node.IsLive())
-            continue;
+            return;
         node->hasChildren = answer ? 1 : 0;
         if (!answer || excluded) {
             TreeUT update(UpdateCode::TreeChildStateChanged);
             update.m_node = node.Get();
             model->Notify(update);
         }
+    };
+    std::vector<CFolderTreeNodeRef> batch;
+    for (;;) {
+        WaitForSingleObject(model->m_checkCount.GetNonZeroEvent(), INFINITE);
+        if (model->m_checkQuit->IsQuitRequested()) {
+            model->m_checkCount.Decrement();
+            break;
+        }
+        // Every request counted is taken at once (a request is queued before it is counted, so
+        // the count never runs ahead of the queue); a large batch is shared out between threads.
+        // Each is counted off once answered, so no pending checks means every answer is in.
+        batch.clear();
+        {
+            std::lock_guard guard(model->m_checkLock);
+            const std::size_t ready = std::min<std::size_t>(std::max<std::uint32_t>(model->m_checkCount.Get(), 1),
+                                                            model->m_checkQueue.size());
+            for (std::size_t i = 0; i < ready; ++i) {
+                batch.push_back(std::move(model->m_checkQueue.front()));
+                model->m_checkQueue.pop_front();
+            }
+        }
+        if (batch.empty()) {
+            model->m_checkCount.Decrement();
+            continue;
+        }
+        // A helper out of memory leaves its nodes as they were: shown with an expander, which
+        // their first expansion corrects.
+        RunFolderTreeShares(batch.size(), [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to && !model->m_checkQuit->IsQuitRequested(); ++i) {
+                checkOne(batch[i]);
+                model->m_checkCount.Decrement();
+            }
+        });
+        batch.clear();
+        if (model->m_checkQuit->IsQuitRequested())
+            break;
     }
     {
         std::lock_guard guard(model->m_checkLock);

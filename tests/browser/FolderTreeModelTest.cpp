@@ -5,6 +5,7 @@
 #include "FolderTreeTestSupport.h"
 #include "browser/FolderTreeEntries.h"
 #include "platform/base/DebugOutput.h"
+#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -238,6 +239,34 @@ TEST_F(FolderTreeModel, ManyQueuedChildChecksAllFinish)
     for (CFolderTreeNode* node : nodes)
         EXPECT_FALSE(model.HasChildren(node));
     EXPECT_EQ(model.GetPendingChecks(), 0u);
+}
+
+// Checks queued in one go are answered together: no pending check left means every answer is in.
+TEST_F(FolderTreeModel, NoPendingChecksMeansEveryAnswerIsIn)
+{
+    for (int i = 0; i < 1500; ++i)
+        fs::create_directories(Root() / ("d" + std::to_string(i)) / (i % 3 == 0 ? "inner" : ""));
+    CFolderTree& model = Model();
+    ASSERT_TRUE(Fill(model.GetRootNode()));
+    m_recorder.Clear();
+    int leaves = 0;
+    {
+        // Queued under the lock, so the worker finds them all waiting.
+        std::lock_guard guard(model.GetLock());
+        for (CFolderTreeNode* c = model.GetRootNode()->FirstChild(); c; c = c->NextSibling()) {
+            model.QueueChildCheck(c);
+            ++leaves;
+        }
+    }
+    ASSERT_EQ(leaves, 1500);
+    ASSERT_TRUE(PumpTree([&] { return model.GetPendingChecks() == 0; }));
+    // Only the folders without subfolders are announced (code 6).
+    EXPECT_EQ(m_recorder.Count(UpdateCode::TreeChildStateChanged), 1000);
+    std::lock_guard guard(model.GetLock());
+    for (CFolderTreeNode* c = model.GetRootNode()->FirstChild(); c; c = c->NextSibling())
+        EXPECT_EQ(c->hasChildren != 0,
+                  c->displayName.size() > 1 && std::stoi(orquil::text::Utf16ToUtf8(c->displayName.substr(1))) % 3 == 0)
+            << orquil::text::Utf16ToUtf8(c->displayName);
 }
 
 TEST_F(FolderTreeModel, RefreshPrunesWhileTheUserInterfaceThreadSelects)
