@@ -26,6 +26,11 @@ std::uint64_t Milliseconds(const FILETIME& time)
 
 bool SamePeriod(const FILETIME& a, const FILETIME& b, int granularity)
 {
+    // A day or an hour is a whole run of ticks: comparing the runs needs no calendar date.
+    if (granularity >= 2) {
+        const std::uint64_t span = granularity == 2 ? 864'000'000'000ull : 36'000'000'000ull;
+        return orquil::time::ToTicks(a) / span == orquil::time::ToTicks(b) / span;
+    }
     return CDBTableBase::CompareByPrecision(a, b, granularity) == 0;
 }
 
@@ -375,11 +380,28 @@ int CDBAssetTable::GetDateCount(const std::string& column, const std::string& fi
     int rc = data->TagRange(fromKey, toKey, recnos);
     if (rc < 0)
         return MapEngineResult(rc);
-    // Each row's number above its place in the tag: one sort of plain numbers.
-    std::vector<std::uint64_t> inFileOrder(recnos.size());
-    for (std::size_t i = 0; i < inFileOrder.size(); ++i)
-        inFileOrder[i] = (std::uint64_t(recnos[i]) << 32) | i;
-    std::sort(inFileOrder.begin(), inFileOrder.end());
+    // Each row's number above its place in the tag, in file order. A tag names a row once, so
+    // where the rows fill much of their stretch of the file, each goes straight to its slot.
+    std::vector<std::uint64_t> inFileOrder;
+    inFileOrder.reserve(recnos.size());
+    if (!recnos.empty()) {
+        const auto [low, high] = std::minmax_element(recnos.begin(), recnos.end());
+        const std::size_t stretch = std::size_t(*high - *low) + 1;
+        if (stretch / 8 <= recnos.size()) {
+            std::vector<std::uint32_t> slot(stretch, 0);
+            for (std::size_t i = 0; i < recnos.size(); ++i)
+                slot[recnos[i] - *low] = std::uint32_t(i) + 1;
+            for (std::size_t at = 0; at < stretch; ++at)
+                if (slot[at] != 0)
+                    inFileOrder.push_back((std::uint64_t(*low + at) << 32) | (slot[at] - 1));
+        }
+        if (inFileOrder.size() != recnos.size()) {
+            inFileOrder.clear();
+            for (std::size_t i = 0; i < recnos.size(); ++i)
+                inFileOrder.push_back((std::uint64_t(recnos[i]) << 32) | i);
+            std::sort(inFileOrder.begin(), inFileOrder.end());
+        }
+    }
     struct Dated {
         FILETIME date{};
         std::int64_t id = 0;

@@ -1168,12 +1168,28 @@ TEST_F(ContentTest, DateCountsOfARangeFollowTheDatesNotTheOrderTheRowsWereAdded)
         ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
         ids.push_back(record.ASSET_ID);
     }
+    // Rows of another year, then one more of the first day: the day's rows lie far apart.
+    for (int i = 0; i < 40; ++i) {
+        CDBAssetRec record = NewAsset(a, u"other-year-" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg");
+        record.ZELDATE = At(2023, 6, 1, 10, i);
+        record.SetBit(bits::ZELDATE);
+        ASSERT_EQ(kDBSuccess, Assets().AddRecord(record));
+    }
+    CDBAssetRec late = NewAsset(a, u"added-late.jpg");
+    late.ZELDATE = At(2024, 2, 1, 8, 0);
+    late.SetBit(bits::ZELDATE);
+    ASSERT_EQ(kDBSuccess, Assets().AddRecord(late));
     std::vector<CDBDateCountRec> groups;
+    ASSERT_EQ(kDBSuccess,
+              Assets().GetDateCount("ZELDATE", "", false, At(2024, 2, 1, 8, 0), At(2024, 2, 1, 8, 0), 2, groups, {}));
+    ASSERT_EQ(1u, groups.size());
+    EXPECT_EQ((std::vector<std::int64_t>{ids[1], ids[4], late.ASSET_ID}), groups[0].AssetIds.Ids());
+    groups.clear();
     ASSERT_EQ(kDBSuccess,
               Assets().GetDateCount("ZELDATE", "", false, At(2024, 2, 1, 0, 0), At(2024, 2, 2, 12, 0), 2, groups, {}));
     ASSERT_EQ(2u, groups.size());
     EXPECT_EQ(orquil::time::ToTicks(At(2024, 2, 1, 8, 0)), orquil::time::ToTicks(groups[0].Date.ToFileTime()));
-    EXPECT_EQ((std::vector<std::int64_t>{ids[1], ids[4]}), groups[0].AssetIds.Ids())
+    EXPECT_EQ((std::vector<std::int64_t>{ids[1], ids[4], late.ASSET_ID}), groups[0].AssetIds.Ids())
         << "equal dates in the order added";
     EXPECT_EQ(std::vector<std::int64_t>{ids[3]}, groups[1].AssetIds.Ids());
 }
