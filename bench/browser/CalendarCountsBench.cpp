@@ -8,7 +8,7 @@
 // index and reads every dated row (about 1 KB of the asset table each) for what the calendar
 // leaves out and keeps: the deletion mark, the file type, the online flag (and the hidden one
 // when the file list hides pictures) and the asset's ID, which it lists per day. Reading the
-// 100,000 rows of a year costs it about four times SQLite's index walk.
+// 100,000 rows of a year costs it more than SQLite's index walk: BM_FloorDayCounts is the floor.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -29,10 +29,14 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -261,7 +265,64 @@ void BM_SqliteDayCounts(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteDayCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The floor of our side: SQLite's count from its index, as above, plus one read of the asset rows
+/// from the table file in file order, in reads of 16 KiB (the size of the blocks the table reads
+/// rows in), each row's deletion mark looked at. The asset table holds the flags the calendar
+/// leaves out, so no count of ours can skip reading the rows; calendar_day_counts_floor sets our
+/// count beside this.
+void BM_FloorDayCounts(benchmark::State& state)
+{
+    if (!CheckedOnce(state))
+        return;
+    sqlite3* db = TheSqlite();
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, kDayCountQuery, -1, &query, nullptr);
+    const int fd = ::open((Folder() / "Catalog" / "Asset.dbf").c_str(), O_RDONLY | O_CLOEXEC);
+    unsigned char head[12] = {};
+    if (fd < 0 || ::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+        state.SkipWithError("the asset table cannot be read");
+        if (fd >= 0)
+            ::close(fd);
+        sqlite3_finalize(query);
+        return;
+    }
+    // The table file's header: the row count, where the rows start and how long each is.
+    const std::uint32_t rows = head[4] | head[5] << 8 | head[6] << 16 | std::uint32_t(head[7]) << 24;
+    const std::size_t start = head[8] | head[9] << 8;
+    const std::size_t width = head[10] | head[11] << 8;
+    const std::size_t perRead = std::max<std::size_t>(1, 16 * 1024 / width);
+    std::vector<char> block(perRead * width);
+    std::size_t days = 0;
+    std::size_t live = 0;
+    for (auto _ : state) {
+        const std::vector<std::size_t> counts = SqliteDayCounts(query);
+        days = counts.size();
+        live = 0;
+        for (std::uint32_t first = 0; first < rows; first += static_cast<std::uint32_t>(perRead)) {
+            const std::size_t take = std::min<std::size_t>(perRead, rows - first);
+            if (::pread(fd, block.data(), take * width, static_cast<off_t>(start + first * width)) !=
+                static_cast<ssize_t>(take * width)) {
+                state.SkipWithError("the asset table cannot be read");
+                break;
+            }
+            for (std::size_t row = 0; row < take; ++row)
+                live += block[row * width] != '*';
+        }
+        benchmark::DoNotOptimize(counts.data());
+        benchmark::DoNotOptimize(live);
+    }
+    ::close(fd);
+    sqlite3_finalize(query);
+    state.counters["days"] = static_cast<double>(days);
+    orquil::bench::SidesAgree(state,
+                              orquil::bench::CompareCounts("live rows the floor read", static_cast<long long>(live),
+                                                           static_cast<long long>(Assets())));
+}
+BENCHMARK(BM_FloorDayCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 const int kRatio = orquil::bench::RegisterRatio("calendar_day_counts", "BM_CalendarDayCounts", "BM_SqliteDayCounts",
                                                 orquil::bench::RatioMetric::Wall);
+const int kFloorRatio = orquil::bench::RegisterRatio("calendar_day_counts_floor", "BM_CalendarDayCounts",
+                                                     "BM_FloorDayCounts", orquil::bench::RatioMetric::Wall);
 
 } // namespace
