@@ -9,6 +9,7 @@
 #include "imaging/repair/DrawingInstructions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -102,14 +103,45 @@ bool PaintAirbrush(const std::u16string& text, CDIBPtr& mask, AirbrushDabPainter
     return true;
 }
 
-/// Paints one gradient text over the mask where it is lighter; false when it does not read.
-bool PaintGradient(const std::u16string& text, bool radial, CDIBPtr& mask)
+/// Whether the 8-bit mask holds black alone.
+bool AllBlack(const CDIB& mask)
+{
+    const int width = mask.GetWidth();
+    const int height = mask.GetHeight();
+    std::atomic<bool> lit{false};
+#pragma omp parallel for schedule(static) if (SharedAmongCores(width, height))
+    for (int row = 0; row < height; ++row) {
+        if (lit.load(std::memory_order_relaxed))
+            continue;
+        const BYTE* line = mask.GetScanLine(row);
+        BYTE any = 0;
+        for (int x = 0; x < width; ++x)
+            any |= line[x];
+        if (any != 0)
+            lit.store(true, std::memory_order_relaxed);
+    }
+    return !lit.load();
+}
+
+/// Whether an 8-bit picture's levels are its palette's grey levels, as on a new mask.
+bool GreyRamp(const CDIB& image)
+{
+    const RGBQUAD* palette = image.GetPalette();
+    if (image.GetBitCount() != 8 || image.GetNumColors() != 256 || !palette)
+        return false;
+    for (int i = 0; i < 256; ++i)
+        if (palette[i].rgbRed != i || palette[i].rgbGreen != i || palette[i].rgbBlue != i)
+            return false;
+    return true;
+}
+
+/// Paints one gradient text over the mask where it is lighter; false when it does not read. A null
+/// mask stands for a black one of that size: the gradient's own picture becomes the mask.
+bool PaintGradient(const std::u16string& text, bool radial, CDIBPtr& mask, int width, int height)
 {
     CGradientInstructions gradient(radial);
     if (!gradient.FromText(text))
         return false;
-    const int width = mask->GetWidth();
-    const int height = mask->GetHeight();
     const float fractions[8] = {gradient.x0, gradient.y0, gradient.x1, gradient.y1,
                                 gradient.x2, gradient.y2, gradient.x3, gradient.y3};
     POINT handles[4];
@@ -132,6 +164,15 @@ bool PaintGradient(const std::u16string& text, bool radial, CDIBPtr& mask)
     if (painted.IsValid() && painted->GetBitCount() != 8)
         painted = ConvertDIBPixelFormat(painted, PF_GREY8, nullptr, nullptr, nullptr, 0);
     if (!painted.IsValid() || painted->GetWidth() != width || painted->GetHeight() != height)
+        return false;
+    // Over black every sample of the gradient is the lighter one.
+    if (!mask.IsValid() && GreyRamp(*painted.Get())) {
+        mask = painted;
+        return true;
+    }
+    if (!mask.IsValid())
+        mask = NewImage(width, height, 8);
+    if (!mask.IsValid())
         return false;
     const CDIB& target = *mask.Get();
     const CDIB& source = *painted.Get();
@@ -164,28 +205,38 @@ CDIBPtr CDevelopStrokePainter::Replay(int kind, const std::vector<std::u16string
 {
     if (!blackMask.IsValid() || kind < 2 || kind > 4)
         return {};
-    CDIBPtr mask = NewImage(blackMask->GetWidth(), blackMask->GetHeight(), 8);
-    if (!mask.IsValid())
-        return {};
-    // The strokes go on over what the given mask holds already (black for a new one).
-    if (blackMask->GetBitCount() == 8) {
-        const CDIB& into = *mask.Get();
-        const CDIB& from = *blackMask.Get();
-        const int height = into.GetHeight();
-        const std::size_t width = static_cast<std::size_t>(into.GetWidth());
-#pragma omp parallel for schedule(static) if (SharedAmongCores(into.GetWidth(), height))
-        for (int row = 0; row < height; ++row)
-            std::memcpy(into.GetScanLine(row), from.GetScanLine(row), width);
-    }
-    // The mask itself takes the dabs.
-    AirbrushDabPainter painter;
-    painter.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), mask);
-    for (const std::u16string& text : strokes) {
-        const bool painted = kind == 2 ? PaintAirbrush(text, mask, painter) : PaintGradient(text, kind == 4, mask);
-        if (!painted)
+    const int width = blackMask->GetWidth();
+    const int height = blackMask->GetHeight();
+    // The strokes go on over what the given mask holds already; a black one (as a new mask is)
+    // need not be copied, and a gradient's picture over it is the mask itself.
+    const bool black = blackMask->GetBitCount() != 8 || AllBlack(*blackMask.Get());
+    CDIBPtr mask;
+    if (kind == 2 || !black) {
+        mask = NewImage(width, height, 8);
+        if (!mask.IsValid())
             return {};
     }
-    return mask;
+    if (!black) {
+        const CDIB& into = *mask.Get();
+        const CDIB& from = *blackMask.Get();
+        const std::size_t bytes = static_cast<std::size_t>(width);
+#pragma omp parallel for schedule(static) if (SharedAmongCores(width, height))
+        for (int row = 0; row < height; ++row)
+            std::memcpy(into.GetScanLine(row), from.GetScanLine(row), bytes);
+    }
+    if (kind == 2) {
+        // The mask itself takes the dabs.
+        AirbrushDabPainter painter;
+        painter.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), mask);
+        for (const std::u16string& text : strokes)
+            if (!PaintAirbrush(text, mask, painter))
+                return {};
+        return mask;
+    }
+    for (const std::u16string& text : strokes)
+        if (!PaintGradient(text, kind == 4, mask, width, height))
+            return {};
+    return mask.IsValid() ? mask : NewImage(width, height, 8);
 }
 
 int RenderAllDevelopMasks(CDevelopParams& settings, int width, int height)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +120,67 @@ TEST(DevelopMaskPainter, StrokesAndGradientsPaintWhereTheyWereDrawnAtAnySize)
     }
 }
 
+TEST(DevelopMaskPainter, StrokesGoOnOverTheGivenMaskAndLeaveItAsItIs)
+{
+    // A given mask with a lit square in its top-left corner, where none of the strokes reaches.
+    const int width = 200, height = 100;
+    const auto start = [&] {
+        CDIBPtr mask = Black(width, height);
+        for (int y = 0; y < 10; ++y)
+            std::memset(mask->GetScanLine(height - 1 - y), 200, 10);
+        return mask;
+    };
+    const std::u16string linear = Gradient(false, 0.25f, 0.5f, 0.75f, 0.5f, 0.5f, 0.25f, 0.5f, 0.75f);
+    const std::u16string otherLinear = Gradient(false, 0.75f, 0.5f, 0.25f, 0.5f, 0.5f, 0.25f, 0.5f, 0.75f);
+    const std::u16string radial = Gradient(true, 0.3f, 0.5f, 0.7f, 0.5f, 0.5f, 0.3f, 0.5f, 0.7f, 1);
+    struct Case {
+        const char* name;
+        int kind;
+        std::vector<std::u16string> strokes;
+    };
+    const Case cases[] = {
+        {"a brush stroke", 2, {Stroke(0.3, 0.8, 0.6)}},
+        {"a linear gradient", 3, {linear}},
+        {"two linear gradients", 3, {linear, otherLinear}},
+        {"an inverted radial gradient", 4, {radial}},
+    };
+    CDevelopStrokePainter painter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CDIBPtr given = start();
+        const CDIBPtr over = painter.Replay(c.kind, c.strokes, given);
+        const CDIBPtr alone = painter.Replay(c.kind, c.strokes, Black(width, height));
+        ASSERT_TRUE(over.IsValid());
+        ASSERT_TRUE(alone.IsValid());
+        ASSERT_NE(over.Get(), given.Get());
+        // Each sample is the lighter of the given mask's and the strokes' own.
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x) {
+                const int expected = std::max(alone->GetScanLine(row)[x], start()->GetScanLine(row)[x]);
+                ASSERT_EQ(over->GetScanLine(row)[x], expected) << x << "," << row;
+            }
+        for (int row = 0; row < height; ++row)
+            ASSERT_EQ(0, std::memcmp(given->GetScanLine(row), start()->GetScanLine(row), width)) << "row " << row;
+    }
+
+    // Two gradients over black: each sample the lighter of the two alone.
+    const CDIBPtr both = painter.Replay(3, {linear, otherLinear}, Black(width, height));
+    const CDIBPtr first = painter.Replay(3, {linear}, Black(width, height));
+    const CDIBPtr second = painter.Replay(3, {otherLinear}, Black(width, height));
+    ASSERT_TRUE(both.IsValid() && first.IsValid() && second.IsValid());
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(both->GetScanLine(row)[x], std::max(first->GetScanLine(row)[x], second->GetScanLine(row)[x]))
+                << x << "," << row;
+    // No strokes: a black mask of the size.
+    const CDIBPtr none = painter.Replay(4, {}, Black(width, height));
+    ASSERT_TRUE(none.IsValid());
+    EXPECT_EQ(none->GetWidth(), width);
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(none->GetScanLine(row)[x], 0);
+}
+
 TEST(DevelopMaskPainter, TheNibFollowsThePicturesSidesWithinItsSmallerSide)
 {
     struct Case {
@@ -129,7 +191,7 @@ TEST(DevelopMaskPainter, TheNibFollowsThePicturesSidesWithinItsSmallerSide)
     const Case cases[] = {
         {0.04f, 0.5f, 200, 100, 12, 6},
         {0.04f, 0.5f, 400, 200, 24, 12},
-        {0.0f, 0.0f, 200, 100, 1, 0},     // never below one pixel
+        {0.0f, 0.0f, 200, 100, 1, 0},      // never below one pixel
         {10.0f, 2.0f, 200, 100, 100, 100}, // never past the smaller side
     };
     for (const Case& c : cases) {
@@ -145,8 +207,8 @@ TEST(DevelopMaskPainter, TextsThatDoNotReadFailTheirEntryAlone)
     for (const int kind : {2, 3, 4})
         EXPECT_FALSE(painter.Replay(kind, {u"not, a, stroke"}, Black(50, 50)).IsValid()) << kind;
     // A degenerate gradient (its two ends on one point) has no direction.
-    EXPECT_FALSE(painter.Replay(3, {Gradient(false, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f)}, Black(50, 50))
-                     .IsValid());
+    EXPECT_FALSE(
+        painter.Replay(3, {Gradient(false, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f)}, Black(50, 50)).IsValid());
     EXPECT_FALSE(painter.Replay(5, {Stroke(0.2, 0.8, 0.5)}, Black(50, 50)).IsValid());
 
     CDevelopParams settings(0);
