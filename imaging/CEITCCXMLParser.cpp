@@ -127,14 +127,6 @@ int CEITCCXMLParser::CreateCommand(std::u16string_view name)
 
 namespace {
 
-std::u16string IndexKey(std::u16string_view type, std::u16string_view id)
-{
-    std::u16string key(type);
-    key.push_back(u'\0');
-    key += id;
-    return key;
-}
-
 XMLNode* ParametersOf(XMLNode* root)
 {
     if (root == nullptr)
@@ -153,30 +145,52 @@ void CEITCCXMLParser::IndexParameters()
     if (parameters == nullptr)
         return;
     m_index.reserve(parameters->GetChildren().size());
-    for (const auto& child : parameters->GetChildren()) {
-        const XMLAttribute* attribute = child->FindAttribute(u"id");
-        if (attribute != nullptr)
-            m_index.emplace(IndexKey(child->GetName(), attribute->GetValue()), child.get());
-    }
+    for (const auto& child : parameters->GetChildren())
+        if (child->FindAttribute(u"id") != nullptr)
+            m_index.insert(child.get());
+}
+
+CEITCCXMLParser::ParameterKey CEITCCXMLParser::KeyOf(const XMLNode* node)
+{
+    const XMLAttribute* id = node->FindAttribute(u"id");
+    return ParameterKey{node->GetName(), id != nullptr ? std::u16string_view(id->GetValue()) : std::u16string_view()};
+}
+
+std::size_t CEITCCXMLParser::ParameterHash::operator()(const ParameterKey& key) const
+{
+    const std::hash<std::u16string_view> hash;
+    return hash(key.id) * 31 + hash(key.type);
+}
+
+std::size_t CEITCCXMLParser::ParameterHash::operator()(const XMLNode* node) const
+{
+    return (*this)(KeyOf(node));
+}
+
+bool CEITCCXMLParser::ParameterEqual::operator()(const XMLNode* a, const XMLNode* b) const
+{
+    return (*this)(KeyOf(a), b);
+}
+
+bool CEITCCXMLParser::ParameterEqual::operator()(const ParameterKey& key, const XMLNode* node) const
+{
+    const ParameterKey other = KeyOf(node);
+    return key.type == other.type && key.id == other.id;
 }
 
 XMLNode* CEITCCXMLParser::FindParameter(std::u16string_view id, std::u16string_view type, bool create)
 {
     if (m_indexed) {
-        // The table keeps the first parameter of a kind and id, as the walk below finds it. The
-        // key is built in a buffer kept for the purpose: a long text is thousands of look-ups.
-        m_key.assign(type);
-        m_key.push_back(u'\0');
-        m_key.append(id);
-        const auto found = m_index.find(m_key);
+        // The table keeps the first parameter of a kind and id, as the walk below finds it.
+        const auto found = m_index.find(ParameterKey{type, id});
         if (found != m_index.end())
-            return found->second;
+            return *found;
         XMLNode* parameters = create ? ParametersOf(GetRoot()) : nullptr;
         if (parameters == nullptr)
             return nullptr;
         XMLNode* node = parameters->AddChild(std::make_unique<XMLNode>(type));
         node->AddAttribute(std::make_unique<XMLAttribute>(u"id", id));
-        m_index.emplace(m_key, node);
+        m_index.insert(node);
         return node;
     }
     XMLNode* root = GetRoot();

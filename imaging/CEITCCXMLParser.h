@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CEITCCXMLParser : public zel::CXMLParser {
@@ -66,8 +66,27 @@ public:
     void IndexParameters();
 
 private:
-    std::unordered_map<std::u16string, XMLNode*> m_index;
-    std::u16string m_key;
+    /// A parameter by its kind and id, as a look-up asks for it.
+    struct ParameterKey {
+        std::u16string_view type;
+        std::u16string_view id;
+    };
+    /// The table holds the parameter elements themselves and hashes their kind and id where they
+    /// are: a long text indexes thousands, and a key string for each was an allocation.
+    struct ParameterHash {
+        using is_transparent = void;
+        std::size_t operator()(const ParameterKey& key) const;
+        std::size_t operator()(const XMLNode* node) const;
+    };
+    struct ParameterEqual {
+        using is_transparent = void;
+        bool operator()(const XMLNode* a, const XMLNode* b) const;
+        bool operator()(const ParameterKey& key, const XMLNode* node) const;
+        bool operator()(const XMLNode* node, const ParameterKey& key) const { return (*this)(key, node); }
+    };
+    static ParameterKey KeyOf(const XMLNode* node);
+
+    std::unordered_set<XMLNode*, ParameterHash, ParameterEqual> m_index;
     bool m_indexed = false;
 };
 
