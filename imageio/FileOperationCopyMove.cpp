@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -423,7 +424,24 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
     const std::u16string& target = paths.targetPath;
     if (IntoArchive(paths.targetFolder))
         return MoveIntoArchive(row, paths, TargetExists(target, true), replace);
-    const bool existed = PathExists(target);
+    const std::string from = orquil::text::Utf16ToUtf8(source);
+    const std::string to = orquil::text::Utf16ToUtf8(target);
+    const bool archiveMember = host != nullptr && host->IsArchiveMember(row.entry);
+    // Where nothing may be replaced, the kernel refuses a taken name itself: a file that turned up
+    // there since the caller looked is never overwritten, and no look-up of the name comes first.
+    int refused = -1; // the error of that move, 0 once moved, -1 when not tried
+    if (!replace && !archiveMember) {
+        refused = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        // Another device, or a file system without the flag: the steps below do the move.
+        if (refused > 0 && refused != EEXIST && refused != EXDEV && refused != EINVAL && refused != ENOSYS &&
+            refused != EOPNOTSUPP) {
+            errno = refused;
+            orquil::SetLastErrorFromErrno();
+            return false;
+        }
+    }
+    const bool moved = refused == 0;
+    const bool existed = refused == EEXIST || (!moved && PathExists(target));
     SaverEntryPtr known = existed ? KnownEntry(target) : nullptr;
     if (existed) {
         MakeWritable(target);
@@ -441,9 +459,7 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
             return false;
         }
     }
-    const std::string from = orquil::text::Utf16ToUtf8(source);
-    const std::string to = orquil::text::Utf16ToUtf8(target);
-    if (host != nullptr && host->IsArchiveMember(row.entry)) {
+    if (archiveMember) {
         // A member goes out of its archive as a copy of its bytes, then leaves the archive; when
         // the archive keeps it, a copy that replaced nothing goes again.
         std::u16string extracted;
@@ -462,7 +478,7 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
         }
-    } else if (::rename(from.c_str(), to.c_str()) != 0) {
+    } else if (!moved && ::rename(from.c_str(), to.c_str()) != 0) {
         if (errno != EXDEV || IsDirectory(source)) {
             orquil::SetLastErrorFromErrno();
             return false;
