@@ -435,3 +435,24 @@ private:
     Image* m_screenHeldFor = nullptr;
     unsigned m_screenHoldSerial = 0;
 };
+
+/// A step from one picture to the next in the view: the screen is held from here, and painted
+/// again once the step has left the view something to show (ImageView::KeepScreenUntilDecoded).
+class HeldScreen {
+public:
+    explicit HeldScreen(ImageView* view) : m_view(view)
+    {
+        if (m_view)
+            m_view->HoldScreen();
+    }
+    ~HeldScreen()
+    {
+        if (m_view)
+            m_view->KeepScreenUntilDecoded();
+    }
+    HeldScreen(const HeldScreen&) = delete;
+    HeldScreen& operator=(const HeldScreen&) = delete;
+
+private:
+    ImageView* m_view;
+};

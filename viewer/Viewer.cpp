@@ -1187,18 +1187,8 @@ BOOL Viewer::ShowImage(int index, bool notify)
     // A step in View mode keeps the picture shown on the screen until the next one can be painted,
     // however the step ends: shown, failed, removed or the list emptied. The same file shown again
     // (its edits carried, its develop settings changed) is painted as it comes.
-    struct HeldScreen {
-        ImageView* view = nullptr;
-        ~HeldScreen()
-        {
-            if (view)
-                view->KeepScreenUntilDecoded();
-        }
-    } held;
-    if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr; view && !sameFile && !m_inEditMode) {
-        held.view = view;
-        view->HoldScreen();
-    }
+    ImageView* shownView = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    const HeldScreen held(!sameFile && !m_inEditMode ? shownView : nullptr);
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
         view->SetImage(
             static_cast<Image*>(nullptr),

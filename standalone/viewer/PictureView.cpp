@@ -220,6 +220,8 @@ void PView::ShowEntry(int index)
     CancelReadAhead();
     if (m_view)
         m_view->StopDecodeThread();
+    // The picture shown stays on the screen until the next one can be painted.
+    const HeldScreen held(m_view);
     std::u16string displayPath;
     {
         std::lock_guard lock(m_lock);

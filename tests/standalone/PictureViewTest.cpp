@@ -656,6 +656,63 @@ TEST_F(PictureViewTest, ThePicturesDriveRemovedSaysSoAndOffersTheOpenDialog)
     SetVolumeProvider(previous);
 }
 
+/// Every paint of the picture area, the view's and its owner's, with what the view held then.
+class PictureAreaPaints : public QObject {
+public:
+    explicit PictureAreaPaints(ImageView* view) : m_view(view), m_owner(view->parentWidget())
+    {
+        m_view->installEventFilter(this);
+        m_owner->installEventFilter(this);
+    }
+    ~PictureAreaPaints() override
+    {
+        m_view->removeEventFilter(this);
+        m_owner->removeEventFilter(this);
+    }
+    struct Seen {
+        Image* image;
+        bool decoded;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((watched == m_view || watched == m_owner) && event->type() == QEvent::Paint)
+            seen.push_back({m_view->GetImage(), m_view->GetImage() && m_view->GetImage()->IsPageDecoded(-1)});
+        return false;
+    }
+
+private:
+    ImageView* m_view;
+    QWidget* m_owner;
+};
+
+// A step onto a picture not read ahead: the area is painted once that picture is decoded, the one
+// before staying on the screen meanwhile, never the background or the next picture undecoded.
+TEST_F(PictureViewTest, AStepPaintsTheAreaOnlyOnceTheNextPictureIsDecoded)
+{
+    frame->show();
+    PView* view = Open("img3.jpg");
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return view->IsEntryDecoded(3) && !view->IsReadingAhead(); }));
+    Pump();
+    ImageView* imageView = view->GetImageView();
+    ASSERT_TRUE(imageView->isVisible());
+    ASSERT_FALSE(view->IsEntryDecoded(1));
+    PictureAreaPaints paints(imageView);
+    Key(VK_LEFT);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return FileName(view) == "img2.jpg"; }));
+    Image* next = view->GetCurrentImage();
+    ASSERT_TRUE(orquil::test::PumpUntil(
+        [&] { return next->IsPageDecoded(-1) && !imageView->IsDecodeRunning() && !paints.seen.empty(); }));
+    Pump();
+    EXPECT_FALSE(imageView->IsScreenHeld());
+    for (const PictureAreaPaints::Seen& paint : paints.seen) {
+        EXPECT_EQ(paint.image, next) << "a paint without the next picture";
+        EXPECT_TRUE(paint.decoded) << "a paint of the next picture undecoded";
+    }
+}
+
 TEST_F(PictureViewTest, APictureThatCannotBeDecodedShowsNoPictureAndTheKeysStillMove)
 {
     const std::string bytes = orquil::test::ReadFile(Path("img4.jpg"));
