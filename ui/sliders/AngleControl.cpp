@@ -37,13 +37,16 @@ CDIBPtr LightPadImageToDib(const QImage& image)
     const CDIBFactoryRef factory = CDIBFactory::Acquire();
     if (!factory)
         return CDIBPtr();
-    CDIBPtr dib = factory->GetDIB(image.width(), image.height(), 24);
+    // The sizes are read once: the loops run on every drag step, and QImage's are calls.
+    const int width = image.width();
+    const int height = image.height();
+    CDIBPtr dib = factory->GetDIB(width, height, 24);
     if (!dib.IsValid())
         return dib;
-    for (int y = 0; y < image.height(); ++y) {
-        BYTE* row = dib->GetScanLine(image.height() - 1 - y);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = dib->GetScanLine(height - 1 - y);
         const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             row[3 * x] = static_cast<BYTE>(qBlue(from[x]));
             row[3 * x + 1] = static_cast<BYTE>(qGreen(from[x]));
             row[3 * x + 2] = static_cast<BYTE>(qRed(from[x]));
@@ -54,10 +57,12 @@ CDIBPtr LightPadImageToDib(const QImage& image)
 
 void LightPadDibToImage(const CDIB& dib, QImage& image)
 {
-    for (int y = 0; y < image.height() && y < dib.GetHeight(); ++y) {
+    const int height = std::min(image.height(), dib.GetHeight());
+    const int width = std::min(image.width(), dib.GetWidth());
+    for (int y = 0; y < height; ++y) {
         const BYTE* row = dib.GetScanLine(dib.GetHeight() - 1 - y);
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width() && x < dib.GetWidth(); ++x)
+        for (int x = 0; x < width; ++x)
             to[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
     }
 }

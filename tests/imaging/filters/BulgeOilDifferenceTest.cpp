@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 using namespace orquil::test;
 
@@ -119,6 +120,44 @@ TEST_F(BulgeOilDifferenceTest, CircleEdgeOfAHundredByFifty)
     EXPECT_EQ(PixelAt(out, 50, 25)[0], 0);
     EXPECT_EQ(PixelAt(out, 50 + 20, 25)[0], 0);
     EXPECT_EQ(PixelAt(out, 50 + 26, 25)[0], 255);
+}
+
+// Every pixel of the cut against the rule itself: the distance of the pixel's centre from the
+// middle, kept within the radius, blended over the next pixel out, the background beyond.
+TEST_F(BulgeOilDifferenceTest, CircleEdgeKeepsBlendsAndFillsEachPixelByItsDistance)
+{
+    const COLORREF background = RGB(10, 200, 90);
+    const BYTE shade[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{7, 7}, std::pair{100, 50}, std::pair{33, 64},
+                        std::pair{200, 200}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const CDIBPtr picture = Random24(w, h, 11);
+        CAntialiasAroundCircleParams params;
+        params.backgroundColor = background;
+        const CDIBPtr out = RunFilter<CAntialiasAroundCircle>(picture, params);
+        ASSERT_TRUE(out);
+        const double radius = AntialiasCircleRadius(w, h);
+        int differing = 0;
+        for (int row = 0; row < h; ++row) {
+            const BYTE* in = picture->GetScanLine(row);
+            const BYTE* got = out->GetScanLine(row);
+            const double dy = (h - 1 - row) + 0.5 - h / 2.0;
+            for (int x = 0; x < w; ++x) {
+                const double dx = x + 0.5 - w / 2.0;
+                const double distance = std::sqrt(dx * dx + dy * dy);
+                for (int c = 0; c < 3; ++c) {
+                    const BYTE was = in[x * 3 + c];
+                    BYTE want = was;
+                    if (distance > radius + 1.0)
+                        want = shade[c];
+                    else if (distance > radius)
+                        want = static_cast<BYTE>(was + (shade[c] - was) * (distance - radius) + 0.5);
+                    differing += got[x * 3 + c] != want;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST_F(BulgeOilDifferenceTest, DifferenceOfTwoPictures)
