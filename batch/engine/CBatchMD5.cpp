@@ -38,22 +38,22 @@ namespace {
 template <int I>
 inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const std::uint32_t* x)
 {
-    std::uint32_t f;
-    int g;
+    // b is the word the step before has just made: everything that does not need it is summed
+    // first, so that each step waits on as few operations as it can.
+    constexpr int g = I < 16 ? I : I < 32 ? (5 * I + 1) % 16 : I < 48 ? (3 * I + 5) % 16 : (7 * I) % 16;
+    std::uint32_t sum = a + kSines[I] + x[g];
     if constexpr (I < 16) {
-        f = d ^ (b & (c ^ d));
-        g = I;
+        sum += d ^ (b & (c ^ d));
     } else if constexpr (I < 32) {
-        f = c ^ (d & (b ^ c));
-        g = (5 * I + 1) % 16;
+        // (b & d) | (c & ~d): the two parts share no bit, so they may be added one by one.
+        sum += c & ~d;
+        sum += b & d;
     } else if constexpr (I < 48) {
-        f = b ^ c ^ d;
-        g = (3 * I + 5) % 16;
+        sum += b ^ (c ^ d);
     } else {
-        f = c ^ (b | ~d);
-        g = (7 * I) % 16;
+        sum += c ^ (b | ~d);
     }
-    a = b + RotateLeft(a + f + kSines[I] + x[g], kShifts[I]);
+    a = b + RotateLeft(sum, kShifts[I]);
 }
 
 /// Steps I to I + 3: the four words take the new value in turn.
