@@ -242,8 +242,10 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
         }
     };
     const long long pixels = static_cast<long long>(width) * height;
+    // A pixel is table look-ups and arithmetic more than memory traffic: each processor pays for
+    // itself, up to sixteen.
     const int threads = static_cast<int>(std::clamp<long long>(
-        std::min<long long>(pixels / kPixelsPerThread, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)), 1,
+        std::min<long long>(pixels / kPixelsPerThread, std::clamp(std::thread::hardware_concurrency(), 1u, 16u)), 1,
         std::max(1, chunks)));
     std::vector<std::thread> helpers;
     try {
