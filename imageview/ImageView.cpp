@@ -1118,6 +1118,9 @@ void ImageView::OnTimer(UINT_PTR id)
     case kImageViewHeldScreenTimer: ReleaseHeldScreen(); return;
     case kImageViewRedrawTimer:
         KillTimer(hwnd, kImageViewRedrawTimer);
+        // Without the display filter's result to show, the repaint would draw the same pixels again.
+        if (!MayShowDisplayFilterResult())
+            return;
         InvalidateView(nullptr);
         repaint();
         return;

@@ -309,6 +309,10 @@ protected:
     /// what the screen shows: colour-managed, with gamma and the exposure warning.
     void FeedDisplayFilter(const std::vector<BYTE>& rows, const RECT& destination, const RECT& source);
     double DecodeScale();
+    /// How the page's decoded pixels are drawn, in ten-thousandths (10000: one to one).
+    int DrawScale();
+    /// Whether a paint may draw the display filter's result: else a repaint draws what the last one did.
+    bool MayShowDisplayFilterResult();
     /// Drops the shown page's pixels and decodes it again with the present request.
     void DecodePageAgain();
     /// The decoded page is smaller than the zoom shows it, by more than the margin.

@@ -260,18 +260,28 @@ void ImageView::Paint(PAINTSTRUCT* paint, CDC* dc)
         DrawSelectionOutline(dc, GetSelection(0));
 }
 
+int ImageView::DrawScale()
+{
+    const double widthScale = WidthDecodeScale();
+    const int s = static_cast<int>(std::lround(m_zoom / (widthScale > 0 ? widthScale : 1.0) * kOneToOne));
+    if (std::abs(s - kOneToOne) <= kOneToOneSnap)
+        return kOneToOne;
+    return std::max(s, 1);
+}
+
+bool ImageView::MayShowDisplayFilterResult()
+{
+    return m_displayFilter.IsEnabled() && m_zoom < 1.0 && m_image && m_image->IsPageDecoded(-1) &&
+           DrawScale() < kOneToOne;
+}
+
 void ImageView::PaintBitmapPage(CDC* dc, const RECT& r, const CDIBPtr& dib)
 {
     m_displayFilterShown = 0;
     const CDIB* bitmap = dib.IsValid();
     const int decodedWidth = bitmap ? bitmap->GetWidth() : m_image->GetWidth(-1);
     const int decodedHeight = bitmap ? bitmap->GetHeight() : m_image->GetHeight(-1);
-    const double widthScale = WidthDecodeScale();
-    int s = static_cast<int>(std::lround(m_zoom / (widthScale > 0 ? widthScale : 1.0) * kOneToOne));
-    if (std::abs(s - kOneToOne) <= kOneToOneSnap)
-        s = kOneToOne;
-    if (s <= 0)
-        s = 1;
+    const int s = DrawScale();
     auto toWindow = [&](const RECT& source) {
         RECT w;
         w.left = static_cast<LONG>(static_cast<long long>(s) * source.left / kOneToOne);

@@ -8,6 +8,7 @@
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "imaging/CDIBFactory.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "imageview/ImageView.h"
@@ -343,6 +344,45 @@ TEST_F(ImageViewPaintTest, AReducedPageIsRedrawnWithTheDisplayFilterResult)
     view->SetZoom(0.5, true);
     view->SetDisplayFilter(false);
     EXPECT_NE(Render().pixel(10, 10), qRgb(10, 20, 30));
+    RegisterDisplayFilter(2, {});
+}
+
+// After a zoom the view repaints itself a moment later for the display filter's result: where the
+// page is not drawn reduced the filter has nothing to give, and that repaint would only draw the
+// same picture again (the whole of it, on each step through the pictures).
+TEST_F(ImageViewPaintTest, TheRepaintAfterAZoomComesOnlyWhereTheDisplayFilterCanChangeThePicture)
+{
+    RegisterDisplayFilter(2, [] {
+        return DisplayFilter{std::make_unique<SolidDisplayFilter>(), std::make_unique<SolidDisplayFilterParams>()};
+    });
+    TestClock clock;
+    ShowDecoded();
+    view->SetDisplayFilter(true);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    view->installEventFilter(&count);
+    struct Case {
+        double zoom;
+        bool repainted;
+    };
+    for (const Case c : {Case{1.0, false}, Case{2.0, false}, Case{0.5, true}}) {
+        SCOPED_TRACE(c.zoom);
+        view->SetZoom(c.zoom, true);
+        Pump();
+        const int before = count.paints;
+        ASSERT_TRUE(clock.Fire(view->GetWindow(), kImageViewRedrawTimer));
+        EXPECT_EQ(count.paints > before, c.repainted);
+    }
+    view->removeEventFilter(&count);
+    view->SetDisplayFilter(false);
     RegisterDisplayFilter(2, {});
 }
 
