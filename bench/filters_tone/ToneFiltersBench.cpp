@@ -214,6 +214,40 @@ void BM_Curves_Vips(benchmark::State& state)
     g_object_unref(image);
 }
 
+// Ours' 64-bit pixels are four words, the fourth carried through, where the reference above maps
+// three-band pixels: a quarter fewer bytes read and written. The floor of curves-64 is libvips
+// mapping ours' own four-word pixels, the fourth band through an identity table: the bytes ours
+// must move.
+void BM_Curves_VipsFourWords(benchmark::State& state)
+{
+    const Picture& p = ToneSource(64);
+    if (!VipsOf(p)) {
+        state.SkipWithError("vips could not start");
+        return;
+    }
+    VipsImage* image =
+        vips_image_new_from_memory(p.dib->GetBits(), p.dib->GetImageSize(), p.width, p.height, 4, VIPS_FORMAT_USHORT);
+    const std::vector<std::int32_t> curve = ToneCurve(65536);
+    static std::vector<std::uint16_t> entries;
+    entries.resize(65536 * 4);
+    for (int i = 0; i < 65536; ++i) {
+        for (int c = 0; c < 3; ++c)
+            entries[static_cast<std::size_t>(4 * i + c)] =
+                static_cast<std::uint16_t>(curve[static_cast<std::size_t>(i)]);
+        entries[static_cast<std::size_t>(4 * i + 3)] = static_cast<std::uint16_t>(i);
+    }
+    VipsImage* table = vips_image_new_from_memory(entries.data(), entries.size() * 2, 65536, 1, 4, VIPS_FORMAT_USHORT);
+    const orquil::bench::ProcessCpuTimer cpu;
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        vips_maplut(image, &out, table, nullptr);
+        Render(out);
+    }
+    cpu.Report(state);
+    g_object_unref(table);
+    g_object_unref(image);
+}
+
 LevelsSettings BenchLevels(int levels)
 {
     LevelsSettings settings;
@@ -423,6 +457,7 @@ void BM_Swirl_Convert(benchmark::State& state)
 
 BENCHMARK(BM_Curves_Ours)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Curves_Vips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Curves_VipsFourWords)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Levels_Ours)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Levels_Vips)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Histogram_Ours)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -436,6 +471,7 @@ BENCHMARK(BM_Swirl_Convert)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->Us
 // Target: at most 1.0 for each.
 ORQUIL_BENCH_RATIO("curves-24", "BM_Curves_Ours/24", "BM_Curves_Vips/24", Wall);
 ORQUIL_BENCH_RATIO("curves-64", "BM_Curves_Ours/64", "BM_Curves_Vips/64", Wall);
+ORQUIL_BENCH_RATIO("curves-64-over-four-word-floor", "BM_Curves_Ours/64", "BM_Curves_VipsFourWords/64", Wall);
 ORQUIL_BENCH_RATIO("levels-24", "BM_Levels_Ours/24", "BM_Levels_Vips/24", Wall);
 ORQUIL_BENCH_RATIO("levels-64", "BM_Levels_Ours/64", "BM_Levels_Vips/64", Wall);
 ORQUIL_BENCH_RATIO("rgb-histogram-24", "BM_Histogram_Ours/24", "BM_Histogram_Vips/24", Wall);
