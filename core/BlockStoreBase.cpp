@@ -178,11 +178,15 @@ void BlockStoreBase::SetIndexBlockSize(int entries)
 std::int64_t BlockStoreBase::IndexOffsetFor(std::int32_t number)
 {
     std::byte head[kIndexHeadSize];
-    // Work in number order stays in one index block: no walk along the chain for each call.
-    if (m_indexHint && ReadIndexHead(m_indexHint, head) && GetInt(head, kIndexFirst) <= number &&
-        number <= GetInt(head, kIndexLast))
-        return m_indexHint;
     std::uint32_t offset = Get32(Header(), kFieldFirstIndex);
+    // Work in number order stays in one index block: no walk along the chain for each call. A
+    // number past the block lies further along the chain, so the walk goes on from there instead
+    // of from the first block.
+    if (m_indexHint && ReadIndexHead(m_indexHint, head) && GetInt(head, kIndexFirst) <= number) {
+        if (number <= GetInt(head, kIndexLast))
+            return m_indexHint;
+        offset = m_indexHint;
+    }
     for (;;) {
         if (!ReadIndexHead(offset, head))
             return kIoError;
