@@ -5,6 +5,11 @@
 // per run; the table's counter per_MP gives the time per megapixel. The mosaic is 1600 x 1200
 // (ORQUIL_BENCH_FULL=1: 6000 x 4000). After the table: "ratio demosaic-vs-libraw-ahd-1-thread",
 // "ratio demosaic-vs-libraw-ahd-all-threads" (target 1.0) and "ratio demosaic-vs-libraw-ppg-all-threads".
+// PPG interpolates green, then red and blue once, as ours' quick pass (quality 0) does; the develop
+// runs ours at quality 1, which adds an enhanced green, a second red and blue pass and a 3 x 3
+// median that PPG does not do. That is the floor of the PPG comparison: "ratio
+// demosaic-quick-vs-libraw-ppg-all-threads" sets the same work side by side (target 1.0), ours'
+// quick pass held to AHD's picture as the full one is.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -37,9 +42,10 @@ public:
     using LibRaw::scale_colors;
 };
 
-CDemosaikParams OurBlock()
+CDemosaikParams OurBlock(int quality = 1)
 {
     CDemosaikParams block;
+    block.Quality = quality;
     block.formatSwitch = 0;
     block.Pattern = 0x49494949u; // RGGB from the top is GBRG from the bottom row of an even height
     block.Multipliers = {2.0, 1.0, 1.5, 1.0};
@@ -56,13 +62,13 @@ CDemosaikParams OurBlock()
 constexpr int kBorder = 8;
 constexpr double kPsnr = 38.0;
 
-std::string InterpolationDifference()
+std::string InterpolationDifference(int quality)
 {
     CDIBFactory::CreateInstance();
     CDIBPtr work = MosaicImage();
     CDemosaik filter;
     CDIBPtr out;
-    CDemosaikParams block = OurBlock();
+    CDemosaikParams block = OurBlock(quality);
     const CDIBPtr ours = filter.Apply(out, work, block);
     SteppedLibRaw raw;
     const auto& bytes = MosaicDngBytes("demosaic");
@@ -107,22 +113,23 @@ std::string InterpolationDifference()
                                           kPsnr);
 }
 
-bool SameInterpolation(benchmark::State& state)
+bool SameInterpolation(benchmark::State& state, int quality = 1)
 {
-    static const std::string difference = InterpolationDifference();
-    return orquil::bench::SidesAgree(state, difference);
+    static const std::string full = InterpolationDifference(1);
+    static const std::string quick = InterpolationDifference(0);
+    return orquil::bench::SidesAgree(state, quality == 0 ? quick : full);
 }
 
-void Ours(benchmark::State& state)
+void RunOurs(benchmark::State& state, int quality)
 {
     CDIBFactory::CreateInstance();
-    if (!SameInterpolation(state))
+    if (!SameInterpolation(state, quality))
         return;
     const int threads = state.range(0) == 0 ? omp_get_num_procs() : 1;
     omp_set_num_threads(threads);
     CDIBPtr mosaic = MosaicImage();
     CDIBPtr work = CDIBFactory::Acquire()->GetDIB(MosaicWidth(), MosaicHeight(), 64);
-    CDemosaikParams block = OurBlock();
+    CDemosaikParams block = OurBlock(quality);
     CDemosaik filter;
     for (auto _ : state) {
         state.PauseTiming();
@@ -136,6 +143,9 @@ void Ours(benchmark::State& state)
                                                       benchmark::Counter::kInvert);
     omp_set_num_threads(omp_get_num_procs());
 }
+
+void Ours(benchmark::State& state) { RunOurs(state, 1); }
+void OursQuick(benchmark::State& state) { RunOurs(state, 0); }
 
 void LibRawInterpolation(benchmark::State& state, bool ahd)
 {
@@ -172,6 +182,7 @@ void LibRawPpg(benchmark::State& state) { LibRawInterpolation(state, false); }
 
 // Argument 1: one thread; 0: all of them.
 BENCHMARK(Ours)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursQuick)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibRawAhd)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibRawPpg)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -180,3 +191,4 @@ BENCHMARK(LibRawPpg)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 ORQUIL_BENCH_RATIO("demosaic-vs-libraw-ahd-1-thread", "Ours/1", "LibRawAhd/1", Wall);
 ORQUIL_BENCH_RATIO("demosaic-vs-libraw-ahd-all-threads", "Ours/0", "LibRawAhd/0", Wall);
 ORQUIL_BENCH_RATIO("demosaic-vs-libraw-ppg-all-threads", "Ours/0", "LibRawPpg/0", Wall);
+ORQUIL_BENCH_RATIO("demosaic-quick-vs-libraw-ppg-all-threads", "OursQuick/0", "LibRawPpg/0", Wall);
