@@ -1,7 +1,8 @@
 // An image PDF of twenty twelve-megapixel JPEGs: our build decodes each picture, encodes it again
 // as a JPEG and embeds it; the reference does the same with djpeg, cjpeg and img2pdf, encoding
-// as our JPEG encoder's defaults do (quality 90, full-resolution colour). Before either is timed,
-// each side's PDF must hold a page and a JPEG-coded image for every picture.
+// as our JPEG encoder's defaults do (quality 90, full-resolution colour, and Huffman tables made
+// for each picture: our encoder always optimizes them, so cjpeg is asked to as well). Before
+// either is timed, each side's PDF must hold a page and a JPEG-coded image for every picture.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -123,7 +124,7 @@ bool BuildWithTools(const fs::path& out)
     for (std::size_t i = 0; i < Twenty().files.size(); ++i) {
         const std::string jpeg = (Twenty().folder / ("again" + std::to_string(i) + ".jpg")).string();
         if (!Run({"/usr/bin/djpeg", "-outfile", ppm, Twenty().files[i].string()}) ||
-            !Run({"/usr/bin/cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", jpeg, ppm}))
+            !Run({"/usr/bin/cjpeg", "-quality", "90", "-sample", "1x1", "-optimize", "-outfile", jpeg, ppm}))
             return false;
         img2pdf.push_back(jpeg);
     }
