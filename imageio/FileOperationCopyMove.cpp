@@ -374,12 +374,22 @@ int FileOperationSteps::MoveItem(FileOperationWorkItem& row, FileOperationProgre
         RenameCompanions(row.nextCompanion, paths.targetName, originalsName, developedName);
     else if (!PathExists(paths.sourcePath) && (host == nullptr || !host->IsArchiveMember(row.entry)))
         return 0;
-    const bool existed = TargetExists(paths.targetPath, IntoArchive(paths.targetFolder));
-    if (!existed)
-        set.NotifyPathChanged(paths.targetPath, manager, true);
+    const bool intoArchive = IntoArchive(paths.targetFolder);
+    // A free name needs word to the program only where it still knows an entry there; elsewhere the
+    // move itself finds out whether the name is taken, and a failed move looks again.
+    bool looked = false;
+    bool existed = false;
+    if (intoArchive || (host != nullptr && host->FindKnownEntry(paths.targetPath))) {
+        looked = true;
+        existed = TargetExists(paths.targetPath, intoArchive);
+        if (!existed)
+            set.NotifyPathChanged(paths.targetPath, manager, true);
+    }
     if (MoveOneFile(row, progress, paths, false))
         return 0;
     const DWORD error = GetLastError();
+    if (!looked)
+        existed = TargetExists(paths.targetPath, intoArchive);
     if (IsDirectory(paths.sourcePath)) {
         const int result = CopyFolder(row.entry, progress, paths);
         std::vector<std::u16string>& list = existed ? set.m_replacedPaths : set.m_createdPaths;
