@@ -281,7 +281,13 @@ bool ImageView::DecodedBelowZoom(double zoom, double margin)
     Image::Page* page = m_image->GetPage(m_image->GetCurrentPage());
     const bool decodedSmaller = page && (page->flags & PAGE_DECODED) &&
                                 (page->decodedWidth < page->pageInfo.width || page->decodedHeight < page->pageInfo.height);
-    return decodedSmaller && zoom - DecodeScale() > margin;
+    if (!decodedSmaller || zoom - DecodeScale() <= margin)
+        return false;
+    // A page decoded at the size the zoom shows it, to the pixel, would only be decoded again alike
+    // (a fit rounds to whole pixels, the zoom does not).
+    const long long shownWidth = std::llround(page->pageInfo.width * zoom);
+    const long long shownHeight = std::llround(page->pageInfo.height * zoom);
+    return shownWidth > page->decodedWidth || shownHeight > page->decodedHeight;
 }
 
 bool ImageView::NeedsDecodeForZoom()

@@ -259,7 +259,13 @@ TEST_F(ImageViewTest, AZoomDecodesAgainOnlyBeyondTheMargin)
         bool force;
         bool decodesAgain;
     };
-    const Case cases[] = {{0.505, false, false}, {0.52, false, true}, {0.5000005, true, false}, {0.50001, true, true}};
+    // Forced, a zoom that shows the page a pixel larger decodes it again; one that rounds to the
+    // decoded size would only decode the same page again.
+    const Case cases[] = {{0.505, false, false},
+                          {0.52, false, true},
+                          {0.5000005, true, false},
+                          {0.50001, true, false},
+                          {0.5025, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zoom << (c.force ? " forced" : ""));
         Image* image = Show(jpeg);

@@ -418,26 +418,37 @@ TEST_F(ViewerFrameTest, SteppingKeepsTheImageBehindAndReadsAhead)
 }
 
 // The picture ahead is decoded at the size the area shows it: stepping onto it shows those pixels
-// and decodes nothing again, whatever fraction of a pixel the fit comes to.
+// and decodes nothing again, whatever fraction of a pixel the fit comes to (the fit's width or its
+// height rounded).
 TEST_F(ViewerFrameTest, SteppingOntoThePictureAheadDecodesItNoMore)
 {
-    WriteTestJpeg(m_folder.Main() / "first.jpg", 1999, 1333, 20);
-    WriteTestJpeg(m_folder.Main() / "second.jpg", 1999, 1333, 60);
-    ASSERT_TRUE(Open({m_folder.In("first.jpg"), m_folder.In("second.jpg")}, 0, ViewerOpenRequest::Replace, 0));
-    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
-    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete() && !view->IsDecodeRunning(); }));
-    ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
-    Image* ahead = m_viewer->GetNextImage();
-    ASSERT_NE(ahead, nullptr);
-    ASSERT_TRUE(ahead->IsDecodeComplete());
-    const CDIB* decoded = ahead->GetPageDIB(-1).IsValid();
-    ASSERT_NE(decoded, nullptr);
-    ASSERT_LT(ahead->GetWidth(-1), 1999) << "the area shows the picture whole";
-    m_viewer->OnNext();
-    ASSERT_EQ(m_viewer->GetCurrentImage(), ahead);
-    QApplication::processEvents();
-    EXPECT_FALSE(view->IsDecodeRunning());
-    EXPECT_EQ(ahead->GetPageDIB(-1).IsValid(), decoded) << "the picture ahead was decoded again";
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{1999, 1333}, Case{4000, 3000}, Case{3000, 4000}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        const std::string first = "first-" + size + ".jpg";
+        const std::string second = "second-" + size + ".jpg";
+        WriteTestJpeg(m_folder.Main() / first, c.width, c.height, 20);
+        WriteTestJpeg(m_folder.Main() / second, c.width, c.height, 60);
+        ASSERT_TRUE(Open({m_folder.In(first.c_str()), m_folder.In(second.c_str())}, 0, ViewerOpenRequest::Replace, 0));
+        ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+        ASSERT_TRUE(
+            PumpFor([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete() && !view->IsDecodeRunning(); }));
+        ASSERT_TRUE(PumpFor([&] { return !m_viewer->IsReadAheadRunning(); }));
+        Image* ahead = m_viewer->GetNextImage();
+        ASSERT_NE(ahead, nullptr);
+        ASSERT_TRUE(ahead->IsDecodeComplete());
+        const CDIB* decoded = ahead->GetPageDIB(-1).IsValid();
+        ASSERT_NE(decoded, nullptr);
+        ASSERT_LT(ahead->GetWidth(-1), c.width) << "the area shows the picture whole";
+        m_viewer->OnNext();
+        ASSERT_EQ(m_viewer->GetCurrentImage(), ahead);
+        QApplication::processEvents();
+        EXPECT_FALSE(view->IsDecodeRunning());
+        EXPECT_EQ(ahead->GetPageDIB(-1).IsValid(), decoded) << "the picture ahead was decoded again";
+    }
 }
 
 /// Every paint of the picture area, the host's and the view's, with what the view held then.
