@@ -219,10 +219,11 @@ void ExpandGroupCompanions(std::vector<FileOperationGroup>& groups, bool skipEnc
     }
     const std::u16string originalsName = GetOriginalsFolderName();
     const std::u16string developedName = GetDevelopedFolderName();
+    CompanionFolderPresence folders;
     for (FileOperationGroup& group : groups) {
         if (skipEncodable && group.entry->CanEncode())
             continue;
-        AddCompanionFiles(group.entry, group.companions, paths, originalsName, developedName);
+        AddCompanionFiles(group.entry, group.companions, paths, originalsName, developedName, &folders);
     }
 }
 
@@ -284,10 +285,19 @@ bool AddCompanionIfExists(const std::u16string& path, CompanionPathSet& paths, s
 }
 
 void AddCompanionFiles(const SaverEntryPtr& entry, std::vector<SaverEntryPtr>& companions, CompanionPathSet& paths,
-                       const std::u16string& originalsName, const std::u16string& developedName)
+                       const std::u16string& originalsName, const std::u16string& developedName,
+                       CompanionFolderPresence* folders)
 {
     if (!entry)
         return;
+    const auto folderExists = [folders](const std::u16string& path) {
+        if (folders == nullptr)
+            return PathExists(path);
+        const auto [known, added] = folders->try_emplace(path, false);
+        if (added)
+            known->second = PathExists(path);
+        return known->second;
+    };
     const std::u16string path = entry->GetPath();
     ISaverDataManager* manager = entry->GetDataManager();
     for (const std::u16string& companion : SameFolderCompanionPaths(path, entry->IsRawFile()))
@@ -297,7 +307,7 @@ void AddCompanionFiles(const SaverEntryPtr& entry, std::vector<SaverEntryPtr>& c
     const std::u16string name = NameOf(path);
     if (!originalsName.empty()) {
         const std::u16string originals = JoinPath(folder, originalsName);
-        if (PathExists(originals) && !paths.contains(PathKey(originals))) {
+        if (folderExists(originals) && !paths.contains(PathKey(originals))) {
             const std::u16string original = JoinPath(originals, name);
             AddCompanionIfExists(original, paths, companions, manager);
             AddCompanionIfExists(GetSidecarPath(original, entry->IsRawFile()), paths, companions, manager);
@@ -305,7 +315,7 @@ void AddCompanionFiles(const SaverEntryPtr& entry, std::vector<SaverEntryPtr>& c
     }
     if (!developedName.empty()) {
         const std::u16string developed = JoinPath(folder, developedName);
-        if (PathExists(developed) && !paths.contains(PathKey(developed)))
+        if (folderExists(developed) && !paths.contains(PathKey(developed)))
             AddCompanionIfExists(JoinPath(developed, name + u".jpg"), paths, companions, manager);
     }
 }

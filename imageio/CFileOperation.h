@@ -249,9 +249,13 @@ std::vector<std::u16string> SameFolderCompanionPaths(std::u16string_view path, b
 /// mainNewName: kind 1 thumbnail (only when thumbnails follow), 2 sidecar; 0 when neither.
 int SameFolderCompanionName(std::u16string_view companionPath, bool mainIsRawFile, std::u16string_view mainNewName,
                             bool thumbnailsFollow, std::u16string& name);
+/// Whether the kept-originals and developed folders beside files exist, by folder path: asked of
+/// the disk once for all the files of a folder.
+using CompanionFolderPresence = std::map<std::u16string, bool>;
 /// Adds the existing companion files of the entry that the path set does not hold yet.
 void AddCompanionFiles(const SaverEntryPtr& entry, std::vector<SaverEntryPtr>& companions, CompanionPathSet& paths,
-                       const std::u16string& originalsName, const std::u16string& developedName);
+                       const std::u16string& originalsName, const std::u16string& developedName,
+                       CompanionFolderPresence* folders = nullptr);
 /// Adds the entry of path when it exists and the set does not hold it yet; true when added.
 bool AddCompanionIfExists(const std::u16string& path, CompanionPathSet& paths, std::vector<SaverEntryPtr>& companions,
                           ISaverDataManager* dataManager);
