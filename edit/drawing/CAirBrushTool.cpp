@@ -7,6 +7,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/GeometryHelpers.h"
+#include "imaging/VectorClones.h"
 #include "imaging/develop/RepairStroke.h"
 #include "imaging/filters/blur/CNegative.h"
 #include "imaging/params/RepairParams.h"
@@ -86,6 +87,16 @@ void UniteBrushRect(RECT& into, const RECT& r)
     into.top = std::min(into.top, r.top);
     into.right = std::max(into.right, r.right);
     into.bottom = std::max(into.bottom, r.bottom);
+}
+
+/// A mask dab's run of one 8-bit row: each sample moves towards the grey by the tip's weight, as
+/// blend mode 0 at full opacity does (a weight of 0 leaves it as it is).
+ORQUIL_VECTOR_CLONES void BlendGreyTipRun(BYTE* samples, const BYTE* tip, int count, int grey)
+{
+    for (int i = 0; i < count; ++i) {
+        const int p = samples[i];
+        samples[i] = static_cast<BYTE>(p + (grey - p) * tip[i] / 255);
+    }
 }
 
 int BrushHalfRound(int v)
@@ -203,6 +214,14 @@ bool AirbrushDabPainter::Dab(POINT point, const AirbrushDabSettings& s, RECT* ch
     const BYTE grey = static_cast<BYTE>(s.colour & 0xFF);
     const int targetBytes = target->GetBitCount() / 8;
 
+    if (maskDab && targetBytes == 1) {
+        for (int y = y0; y < y1; ++y)
+            BlendGreyTipRun(target->GetScanLine(height - 1 - y) + x0,
+                            m_tip.data() + static_cast<std::size_t>(y - top) * m_side + (x0 - left), x1 - x0, grey);
+        if (changed)
+            *changed = RECT{x0, y0, x1, y1};
+        return true;
+    }
     for (int y = y0; y < y1; ++y) {
         const BYTE* tipRow = m_tip.data() + static_cast<std::size_t>(y - top) * m_side;
         BYTE* row = target->GetScanLine(height - 1 - y);

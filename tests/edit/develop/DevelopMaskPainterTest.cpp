@@ -281,3 +281,43 @@ TEST(DevelopMaskPainter, AMaskDabNeedsNoWorkingPicture)
     dab.effect = 0;
     EXPECT_FALSE(maskOnly.Dab(POINT{10, 12}, dab, nullptr));
 }
+
+TEST(DevelopMaskPainter, AMaskDabOnAGreyMaskMovesEachSampleAsOnEveryColourChannel)
+{
+    // The same soft dabs (paint, erase, a mid grey) over the same uneven levels on an 8-bit mask
+    // and on a 24-bit one: each grey sample as each colour sample of its pixel.
+    const int width = 61, height = 47;
+    CDIBFactory::CreateInstance();
+    const CDIBPtr grey = Black(width, height);
+    const CDIBPtr colour = CDIBFactory::Acquire()->GetDIB(width, height, 24);
+    ASSERT_TRUE(colour.IsValid());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const BYTE level = static_cast<BYTE>((x * 37 + y * 101) % 256);
+            grey->GetScanLine(y)[x] = level;
+            std::memset(colour->GetScanLine(y) + 3 * x, level, 3);
+        }
+    AirbrushDabPainter onGrey, onColour;
+    onGrey.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), grey);
+    onColour.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), colour);
+    AirbrushDabSettings dab;
+    dab.nib = 15;
+    dab.feather = 7;
+    dab.effect = 7;
+    const struct {
+        POINT at;
+        COLORREF colour;
+    } dabs[] = {{{20, 15}, 0xFFFFFF}, {{30, 22}, 0x000000}, {{2, 44}, 0x808080}, {{58, 3}, 0xFFFFFF}};
+    for (const auto& d : dabs) {
+        dab.colour = d.colour;
+        RECT a{}, b{};
+        ASSERT_TRUE(onGrey.Dab(d.at, dab, &a));
+        ASSERT_TRUE(onColour.Dab(d.at, dab, &b));
+        EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom);
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(grey->GetScanLine(y)[x], colour->GetScanLine(y)[3 * x + c]) << x << "," << y;
+    EXPECT_GT(grey->GetScanLine(height - 1 - 3)[58], 250) << "the last dab's centre";
+}
