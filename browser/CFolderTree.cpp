@@ -672,6 +672,11 @@ bool CFolderTree::ComputeHasChildFolders(CFolderTreeNode* node, std::unique_lock
     DirEntryRefCountPtr entry = node->entry;
     const bool follow = node->followShortcuts != 0;
     lock.unlock();
+    return AskHasChildFolders(std::move(entry), follow);
+}
+
+bool CFolderTree::AskHasChildFolders(DirEntryRefCountPtr entry, bool follow)
+{
     if (entry.IsNull())
         return false;
     if (entry->IsShortcut())
@@ -891,28 +896,19 @@ std::uint32_t CFolderTree::QueueChildCheck(CFolderTreeNode* node)
 DWORD CFolderTree::CheckWorkerBody(void* self)
 {
     auto* model = static_cast<CFolderTree*>(self);
-    // One node's answer: each asks the disk without the lock, so many can be asked at once.
-    const auto checkOne = [model](const CFolderTreeNodeRef& node) {
-        std::unique_lock lock(model->m_lock);
-        if (!node.IsLive())
-            return;
-        const DirEntryRefCountPtr entry = node->entry;
-        const bool answer = model->ComputeHasChildFolders(node.Get(), lock);
-        if (model->m_checkQuit->IsQuitRequested())
-            return;
-        // A folder without subfolders is announced either way: its exclusion is not asked.
-        const bool excluded = answer && orquil::trees::IsExcludedEntry(entry, false, true);
-        lock.lock();
-        // The node may have left the tree while the disk was asked: the answer is dropped then.
-        if (!node.IsLive())
-            return;
-        node->hasChildren = answer ? 1 : 0;
-        if (!answer || excluded) {
-            TreeUT update(UpdateCode::TreeChildStateChanged);
-            update.m_node = node.Get();
-            model->Notify(update);
-        }
+    // What a check needs of its node, read for the whole batch under one hold of the lock; the
+    // disk is asked without it and the answers stored a run at a time, so the window's thread,
+    // which reads the nodes to draw them, seldom waits.
+    struct Asked {
+        DirEntryRefCountPtr entry;
+        bool live = false;
+        bool known = false;
+        bool follow = false;
+        bool answer = false;
+        bool excluded = false;
     };
+    constexpr std::size_t kStoredRun = 64;
+    std::vector<Asked> asked;
     std::vector<CFolderTreeNodeRef> batch;
     for (;;) {
         WaitForSingleObject(model->m_checkCount.GetNonZeroEvent(), INFINITE);
@@ -937,14 +933,64 @@ DWORD CFolderTree::CheckWorkerBody(void* self)
             model->m_checkCount.Decrement();
             continue;
         }
+        asked.assign(batch.size(), Asked{});
+        {
+            std::lock_guard guard(model->m_lock);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                CFolderTreeNode* node = batch[i].Get();
+                Asked& a = asked[i];
+                a.live = batch[i].IsLive();
+                if (!a.live)
+                    continue;
+                a.entry = node->entry;
+                a.follow = node->followShortcuts != 0;
+                // A listed folder's answer is its children.
+                a.known = node->loaded != 0;
+                a.answer = a.known && node->FirstChild() != nullptr;
+            }
+        }
+        const auto store = [&](std::size_t from, std::size_t to) {
+            {
+                std::lock_guard guard(model->m_lock);
+                for (std::size_t i = from; i < to; ++i) {
+                    // The node may have left the tree while the disk was asked: the answer is dropped then.
+                    const Asked& a = asked[i];
+                    if (!a.live || !batch[i].IsLive())
+                        continue;
+                    batch[i]->hasChildren = a.answer ? 1 : 0;
+                    if (!a.answer || a.excluded) {
+                        TreeUT update(UpdateCode::TreeChildStateChanged);
+                        update.m_node = batch[i].Get();
+                        model->Notify(update);
+                    }
+                }
+            }
+            for (std::size_t i = from; i < to; ++i)
+                model->m_checkCount.Decrement();
+        };
         // A helper out of memory leaves its nodes as they were: shown with an expander, which
         // their first expansion corrects.
         RunFolderTreeShares(batch.size(), [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to && !model->m_checkQuit->IsQuitRequested(); ++i) {
-                checkOne(batch[i]);
-                model->m_checkCount.Decrement();
+            std::size_t stored = from;
+            for (std::size_t i = from; i < to; ++i) {
+                if (model->m_checkQuit->IsQuitRequested())
+                    return;
+                Asked& a = asked[i];
+                if (a.live) {
+                    if (!a.known)
+                        a.answer = model->AskHasChildFolders(a.entry, a.follow);
+                    if (model->m_checkQuit->IsQuitRequested())
+                        return;
+                    // A folder without subfolders is announced either way: its exclusion is not asked.
+                    a.excluded = a.answer && orquil::trees::IsExcludedEntry(a.entry, false, true);
+                }
+                if (i + 1 - stored >= kStoredRun || i + 1 == to) {
+                    store(stored, i + 1);
+                    stored = i + 1;
+                }
             }
         });
+        asked.clear();
         batch.clear();
         if (model->m_checkQuit->IsQuitRequested())
             break;

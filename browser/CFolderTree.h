@@ -218,6 +218,8 @@ private:
     /// Links the node as the parent's last child and notifies code 1 when asked (lock held).
     CFolderTreeNode* LinkChild(CFolderTreeNode* parent, const DirEntryRefCountPtr& entry, bool notify);
     bool ComputeHasChildFolders(CFolderTreeNode* node, std::unique_lock<std::recursive_mutex>& lock);
+    /// The disk's answer for a folder not listed yet, asked without the lock.
+    bool AskHasChildFolders(DirEntryRefCountPtr entry, bool follow);
     void RefreshSubtree(CFolderTreeNode* node, const CThreadStore::QuitThreadPtr& quit);
     void AnnounceLoaded(CFolderTreeNode* node, int expand);
     bool ExpandToEntryJob(ExpandJob& job);
