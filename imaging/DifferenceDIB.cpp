@@ -5,6 +5,7 @@
 #include "imaging/FastScaling.h"
 #include "imaging/VectorClones.h"
 #include "imaging/filters/adjust/TeamSize.h"
+#include "imaging/filters/blur/FilterOutput.h"
 
 #include <omp.h>
 
@@ -48,7 +49,10 @@ CDIBPtr DifferenceDIB(const CDIBPtr& first, const CDIBPtr& second, int gain, int
     if ((bits != 8 && bits != 24) || b.GetBitCount() != bits || b.GetWidth() != a.GetWidth() ||
         b.GetHeight() != a.GetHeight() || (bits == 24 && (mode < 0 || mode > 3)))
         return {};
-    CDIBPtr result = factory->GetDIB(a.GetWidth(), a.GetHeight(), bits, a.GetNumColors(), a.GetPalette());
+    // Every sample of the output is written below: a large one need not be cleared first.
+    CDIBPtr result = bits == 24 ? orquil::imaging::NewUnclearedOutputLike(first) : CDIBPtr();
+    if (!result)
+        result = factory->GetDIB(a.GetWidth(), a.GetHeight(), bits, a.GetNumColors(), a.GetPalette());
     if (!result)
         return {};
     const int width = a.GetWidth(), height = a.GetHeight();

@@ -5,6 +5,8 @@
 
 #include "OpsTestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -58,6 +60,30 @@ TEST_F(DifferenceTest, HueSaturationLightnessGoToRedOrGreen)
     EXPECT_EQ(Get(DifferenceDIB(Solid24(1, 1, {0, 0, 255}), dark, 1, 1, nullptr, nullptr), 0, 0), (Bgr{0, 0, 255}));
     // Hue of grey is -1: a difference beyond a whole turn is capped.
     EXPECT_EQ(Get(DifferenceDIB(dark, Solid24(1, 1, {255, 0, 0}), 1, 0, nullptr, nullptr), 0, 0), (Bgr{0, 255, 0}));
+}
+
+TEST_F(DifferenceTest, LargePicturesGetEverySampleAndZeroRowPadding)
+{
+    // Past 16 MB the output is not cleared before it is written: every sample must still come out
+    // right, over the gains that saturate or give nothing, and the bytes padding each row stay 0.
+    const int width = 2403, height = 2400; // rows of 7209 bytes padded to 7212
+    const CDIBPtr a = RandomImage(Kind::Rgb24, width, height, 11);
+    const CDIBPtr b = RandomImage(Kind::Rgb24, width, height, 12);
+    for (const int gain : {12, 0, -3, 300}) {
+        SCOPED_TRACE(gain);
+        const CDIBPtr out = DifferenceDIB(a, b, gain, 3, nullptr, nullptr);
+        ASSERT_TRUE(out);
+        const int g = std::clamp(gain, 0, 255);
+        for (int y = 0; y < height; ++y) {
+            const BYTE* p = a->GetScanLine(y);
+            const BYTE* q = b->GetScanLine(y);
+            const BYTE* o = out->GetScanLine(y);
+            for (int i = 0; i < 3 * width; ++i)
+                ASSERT_EQ(o[i], std::min(255, g * std::abs(p[i] - q[i]))) << "row " << y << " sample " << i;
+            for (int i = 3 * width; i < static_cast<int>(out->GetStride()); ++i)
+                ASSERT_EQ(o[i], 0) << "row " << y << " padding " << i;
+        }
+    }
 }
 
 TEST_F(DifferenceTest, Refusals)
