@@ -9,6 +9,7 @@
 #include "filemodel/CDirEntry.h"
 
 #include "imageio/CMetadataLibWrapper.h"
+#include "imageio/FileImageSource.h"
 #include "imageio/FileMetadataWriter.h"
 #include "imageio/MetadataLibWriter.h"
 #include "metadata/CMetadataHandler.h"
@@ -375,6 +376,13 @@ bool CAsset::SetHidden(bool hidden, int mode)
 
 namespace {
 
+/// No slot of the write rewrites the file before the EXIF and IPTC writer does (the comment
+/// and the program's own fields do).
+bool WritesThroughTrialAlone(const std::vector<int>& slots)
+{
+    return std::none_of(slots.begin(), slots.end(), [](int slot) { return slot == 53 || (slot >= 17 && slot <= 39); });
+}
+
 /// The record column behind a program slot the file is written from; 0 for none.
 std::uint64_t ProgramSlotColumn(int slot)
 {
@@ -475,12 +483,30 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
         // The record's values are read below without the file; what the format holds must be
         // known first, or an entry made afresh (its file rewritten since) would write nothing.
         // Where that opens the file, the writer reads it through the same opening.
-        const HeldFile held(*this);
+        const bool kindsFromFile = !KindsFromNameAlone();
+        // Inside a batch, a write that goes through the EXIF and IPTC writer alone makes its
+        // trial open first and reads the kinds through it: the file is opened and read once, and
+        // the open also says it is there.
+        std::optional<MetadataWriteTrial> trial;
+        std::unique_ptr<Image> openedByTrial;
+        if (kindsFromFile && SafeReplaceBatch::IsOpen() && WritesThroughTrialAlone(slots)) {
+            trial.emplace(GetPath());
+            if (trial->Held()) {
+                openedByTrial = std::make_unique<Image>(
+                    new FileImageSource(GetPath().c_str(), FileImageSource::Descriptor{trial->Descriptor(),
+                                                                                      &trial->Status(), trial->Kept()}),
+                    true);
+                if (openedByTrial->Open() != IMAGE_OK)
+                    openedByTrial.reset();
+            }
+            if (!openedByTrial)
+                trial.reset();
+        }
+        const HeldFile held(*this, std::move(openedByTrial));
         int supported = 0;
         // A vanished file is a failed write, not one with nothing to do. Asked first where the
         // kinds come from the file; else the trial below answers it.
-        const bool kindsFromFile = !KindsFromNameAlone();
-        if (kindsFromFile && !ItemExists(GetPath()))
+        if (kindsFromFile && !trial && !ItemExists(GetPath()))
             return false;
         if (kindsFromFile)
             SupportsExifMetadata(supported, kReadCatalogThenFile);
@@ -550,8 +576,7 @@ bool CAsset::WriteMetadataIntoFile(const std::vector<int>& slots, std::vector<in
         // A file the comment or program write changes is read afresh after it.
         const bool rewrittenFirst = !comment.empty() || !programSlots.empty();
         // The EXIF and IPTC write's trial open, made here so that it also says the file is there.
-        std::optional<MetadataWriteTrial> trial;
-        if (!rewrittenFirst && (!exif.empty() || !iptc.empty()) && held.OpenedHere() == nullptr)
+        if (!trial && !rewrittenFirst && (!exif.empty() || !iptc.empty()) && held.OpenedHere() == nullptr)
             trial.emplace(path);
         // A file open here, or held by the trial, is there.
         if (!kindsFromFile && held.OpenedHere() == nullptr && !(trial && trial->Held()) && !ItemExists(path))

@@ -79,6 +79,9 @@ bool OpenDocument(const std::u16string& path, DocumentMetadata& document, Image*
 {
     if (opened != nullptr && opened->IsOpen()) {
         document.image = opened;
+        // A file opened through the write's trial is written through it too, opened no more.
+        if (trial != nullptr && trial->Held() && trial->Path() == path)
+            document.trial = trial;
     } else {
         if (trial == nullptr || trial->Path() != path) {
             document.ownTrial = std::make_unique<MetadataWriteTrial>(path);
