@@ -716,8 +716,9 @@ bool CBaseFolderTreeCtrl::Update(Observable*, void* hint)
         return true;
     }
     case UpdateCode::TreeChildStateChanged:
-        PostOwnedMessage(self, kMsgChildState, 0,
-                         std::make_unique<LoadedRecord>(LoadedRecord{CFolderTreeNodeRef(tree()->m_node), tree()->m_reserved}));
+        // A post that did not go (no window yet) leaves the next change to post.
+        if (!m_childStatePosted.exchange(true) && !PostMessageW(self, kMsgChildState, 0, 0))
+            m_childStatePosted = false;
         return true;
     case UpdateCode::TreeRefreshFinished:
         // Lowered on the window's thread, by the number of requests the pass answered.
@@ -892,12 +893,11 @@ LRESULT CBaseFolderTreeCtrl::HandleModelMessage(UINT message, WPARAM wParam, LPA
             EndBusy();
         GetViewport()->update();
         return 0;
-    case kMsgChildState: {
-        auto record = TakeOwnedPayload<LoadedRecord>(lParam);
-        if (record && record->node.IsLive() && GetItemForNode(record->node.Get()))
-            GetViewport()->update();
+    case kMsgChildState:
+        // Cleared first: a state changed from here on posts again and is drawn by that repaint.
+        m_childStatePosted = false;
+        GetViewport()->update();
         return 0;
-    }
     case kMsgBrowseSelection:
         BrowseSelection();
         return 0;

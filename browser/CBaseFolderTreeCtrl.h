@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QImage>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -190,6 +191,9 @@ private:
 
     mutable std::mutex m_itemsLock;
     bool m_subscribed = false;
+    /// A repaint for changed child states is posted and not yet handled: the states a batch of
+    /// checks changes are drawn by one repaint instead of a message each.
+    std::atomic<bool> m_childStatePosted{false};
     /// While a batch of children is inserted, the nodes whose child check waits for its end.
     std::vector<CFolderTreeNode*>* m_heldChecks = nullptr;
 };
