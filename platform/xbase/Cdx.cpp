@@ -857,6 +857,62 @@ bool CdxFile::HasDirty() const
     return !m_dirty.empty() || std::any_of(m_tags.begin(), m_tags.end(), [](const auto& t) { return t->holds(); });
 }
 
+namespace {
+
+std::uint32_t HeldKeyHash(std::string_view key)
+{
+    const std::size_t h = std::hash<std::string_view>{}(key);
+    return std::uint32_t(h ^ (h >> 32));
+}
+
+} // namespace
+
+std::size_t CdxTag::HeldPosition(std::string_view key) const
+{
+    if (heldSlots.empty())
+        return SIZE_MAX;
+    const std::size_t kl = keyLength;
+    const std::uint32_t hash = HeldKeyHash(key);
+    const std::size_t mask = heldSlots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const HeldSlot& slot = heldSlots[at];
+        if (slot.position == 0)
+            return SIZE_MAX;
+        const std::size_t position = slot.position - 1;
+        if (slot.hash == hash && std::string_view(heldKeys.data() + position * kl, kl) == key)
+            return position;
+    }
+}
+
+void CdxTag::NoteHeld(std::size_t position)
+{
+    if ((heldNoted + 1) * 2 > heldSlots.size()) {
+        std::vector<HeldSlot> old = std::move(heldSlots);
+        heldSlots.assign(std::max<std::size_t>(64, old.size() * 2), HeldSlot{});
+        const std::size_t mask = heldSlots.size() - 1;
+        for (const HeldSlot& slot : old) {
+            if (slot.position == 0)
+                continue;
+            std::size_t at = slot.hash & mask;
+            while (heldSlots[at].position != 0)
+                at = (at + 1) & mask;
+            heldSlots[at] = slot;
+        }
+    }
+    const std::size_t kl = keyLength;
+    const std::string_view key(heldKeys.data() + position * kl, kl);
+    const std::uint32_t hash = HeldKeyHash(key);
+    const std::size_t mask = heldSlots.size() - 1;
+    std::size_t at = hash & mask;
+    for (; heldSlots[at].position != 0; at = (at + 1) & mask) {
+        const std::size_t other = heldSlots[at].position - 1;
+        if (heldSlots[at].hash == hash && std::string_view(heldKeys.data() + other * kl, kl) == key)
+            return;
+    }
+    heldSlots[at] = HeldSlot{std::uint32_t(position + 1), hash};
+    ++heldNoted;
+}
+
 int CdxFile::DeferInserts(bool on)
 {
     for (auto& tag : m_tags) {
@@ -888,7 +944,8 @@ int CdxFile::PlaceHeld(CdxTag& tag)
     const std::vector<std::uint32_t> recnos = std::move(tag.heldRecnos);
     tag.heldKeys.clear();
     tag.heldRecnos.clear();
-    tag.heldUnique.clear();
+    tag.heldSlots.clear();
+    tag.heldNoted = 0;
     const std::size_t kl = tag.keyLength;
     auto key = [&keys, kl](std::size_t i) { return std::string_view(keys.data() + i * kl, kl); };
     // Tag order (the key, reversed for descending tags, then the record) over positions, so
@@ -1270,7 +1327,7 @@ int CdxFile::Insert(CdxTag& tag, const std::string& key, std::uint32_t recno)
         tag.heldKeys.append(key);
         tag.heldRecnos.push_back(recno);
         if (tag.unique())
-            tag.heldUnique.emplace(key, recno);
+            tag.NoteHeld(tag.heldRecnos.size() - 1);
         ++m_generation;
         return 0;
     }
@@ -1589,10 +1646,10 @@ int CdxFile::HasOtherKey(CdxTag& tag, const std::string& key, std::uint32_t recn
     found = false;
     if (tag.unique() && tag.holds()) {
         // Held keys of a unique tag are distinct: one look answers, unless it finds this record.
-        auto it = tag.heldUnique.find(key);
-        if (it == tag.heldUnique.end())
+        const std::size_t at = tag.HeldPosition(key);
+        if (at == SIZE_MAX)
             return 0;
-        if (it->second != recno) {
+        if (tag.heldRecnos[at] != recno) {
             found = true;
             return 0;
         }

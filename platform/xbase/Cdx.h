@@ -33,7 +33,18 @@ struct CdxTag {
     bool deferring = false;
     std::string heldKeys; // keyLength bytes each
     std::vector<std::uint32_t> heldRecnos;
-    std::unordered_map<std::string, std::uint32_t> heldUnique; // unique tags: the record holding each key
+    // Unique tags: the held entries by key hash (open addressing, at most half full), so that a
+    // key's first holder is found without a copy of each key.
+    struct HeldSlot {
+        std::uint32_t position = 0; // among the held entries, plus one; 0 for a free slot
+        std::uint32_t hash = 0;
+    };
+    std::vector<HeldSlot> heldSlots;
+    std::size_t heldNoted = 0;
+    /// The position among the held entries of the first one with this key, or SIZE_MAX.
+    std::size_t HeldPosition(std::string_view key) const;
+    /// Notes the held entry at position unless an earlier one holds its key.
+    void NoteHeld(std::size_t position);
     std::size_t edge = SIZE_MAX; // the file's note of this tag's right edge (see CdxFile::RightEdge)
     bool holds() const { return !heldRecnos.empty(); }
     bool unique() const { return options & (format::kCdxOptUnique | format::kCdxOptCandidate); }
