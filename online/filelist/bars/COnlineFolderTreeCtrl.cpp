@@ -222,9 +222,10 @@ COnlineFolderTreeCtrl::~COnlineFolderTreeCtrl()
         m_model->GetNotifier().RemoveObserver(this);
     m_observing = false;
     m_dropHandler.reset();
-    for (auto& [node, item] : m_itemByNode)
+    while (IOnlineFolderNode* node = m_ownedNodes) {
+        m_ownedNodes = node->OwnedNext;
         delete node;
-    m_itemByNode.clear();
+    }
     m_nodeByDataKey.clear();
 }
 
@@ -287,8 +288,29 @@ IOnlineFolderNode* COnlineFolderTreeCtrl::GetItemNode(HTREEITEM item) const
 
 HTREEITEM COnlineFolderTreeCtrl::GetItemForNode(const IOnlineFolderNode* node) const
 {
-    const auto found = m_itemByNode.find(node);
-    return found == m_itemByNode.end() ? nullptr : found->second;
+    return node ? node->TreeItem : nullptr;
+}
+
+void COnlineFolderTreeCtrl::LinkOwnedNode(IOnlineFolderNode* node, HTREEITEM item)
+{
+    node->TreeItem = item;
+    node->OwnedPrev = nullptr;
+    node->OwnedNext = m_ownedNodes;
+    if (m_ownedNodes)
+        m_ownedNodes->OwnedPrev = node;
+    m_ownedNodes = node;
+}
+
+void COnlineFolderTreeCtrl::UnlinkOwnedNode(IOnlineFolderNode* node)
+{
+    if (node->OwnedPrev)
+        node->OwnedPrev->OwnedNext = node->OwnedNext;
+    else if (m_ownedNodes == node)
+        m_ownedNodes = node->OwnedNext;
+    if (node->OwnedNext)
+        node->OwnedNext->OwnedPrev = node->OwnedPrev;
+    node->OwnedPrev = node->OwnedNext = nullptr;
+    node->TreeItem = nullptr;
 }
 
 HTREEITEM COnlineFolderTreeCtrl::GetItemForDataNode(const OnlineNodePtr& dataNode) const
@@ -337,7 +359,7 @@ void COnlineFolderTreeCtrl::AdoptNode(std::unique_ptr<IOnlineFolderNode> node, s
                                       bool placeholder)
 {
     IOnlineFolderNode* raw = node.release();
-    m_itemByNode[raw] = item;
+    LinkOwnedNode(raw, item);
     if (dataKey)
         m_nodeByDataKey[dataKey] = raw;
     if (!placeholder)
@@ -395,7 +417,7 @@ void COnlineFolderTreeCtrl::DeleteTreeItem(HTREEITEM item)
         const auto key = m_nodeByDataKey.find(node->GetDataKey());
         if (key != m_nodeByDataKey.end() && key->second == node)
             m_nodeByDataKey.erase(key);
-        m_itemByNode.erase(node);
+        UnlinkOwnedNode(node);
     }
     DeleteItem(item);
     delete node;
@@ -577,7 +599,6 @@ void COnlineFolderTreeCtrl::OnListed(const OnlineTreeRecord& record)
         return CompareSorted(sorted[a], sorted[b]) < 0;
     });
     SetRedraw(FALSE);
-    m_itemByNode.reserve(m_itemByNode.size() + sorted.size());
     m_nodeByDataKey.reserve(m_nodeByDataKey.size() + sorted.size());
     // The listing goes in as one block (each folder with its placeholder): the view lays it out once.
     std::vector<TVITEMW> items;
@@ -684,10 +705,10 @@ LRESULT COnlineFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     case WM_ONLINETREE_REBUILD: Rebuild(false); return 1;
     case WM_ONLINETREE_EDIT: {
         // The node may have gone with its item before the message came.
-        for (const auto& [node, item] : m_itemByNode) {
+        for (IOnlineFolderNode* node = m_ownedNodes; node; node = node->OwnedNext) {
             if (reinterpret_cast<LPARAM>(node) == lParam) {
-                EnsureVisible(item);
-                EditLabel(item);
+                EnsureVisible(node->TreeItem);
+                EditLabel(node->TreeItem);
                 break;
             }
         }

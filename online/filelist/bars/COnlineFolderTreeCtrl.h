@@ -170,6 +170,9 @@ protected:
 
 private:
     void OnListed(const OnlineTreeRecord& record);
+    /// Takes the node into the owned list, or unlinks it from there.
+    void LinkOwnedNode(IOnlineFolderNode* node, HTREEITEM item);
+    void UnlinkOwnedNode(IOnlineFolderNode* node);
     void OnRemoved(const OnlineTreeRecord& record);
     void OnRenamed(const OnlineTreeRecord& record);
     void SelectCurrentFolder();
@@ -200,7 +203,8 @@ private:
     IUpdateOnlineStatusBar* m_statusBar;
     Observable* m_frameObservable;
     std::unordered_map<std::intptr_t, IOnlineFolderNode*> m_nodeByDataKey;
-    std::unordered_map<const IOnlineFolderNode*, HTREEITEM> m_itemByNode;
+    /// The nodes the tree owns, linked through the nodes themselves.
+    IOnlineFolderNode* m_ownedNodes = nullptr;
     std::unique_ptr<IOnlineFolderNode> m_placeholder;
     OnlineDragItemResolver m_resolver;
     HTREEITEM m_lastSelectedItem = nullptr;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct TREEITEM_RECORD;
+
 class COnlineModel;
 class COnlineSyncList;
 
@@ -85,6 +87,11 @@ public:
     bool ChildrenLoaded = false;
     /// The tree's scratch place while it sorts siblings.
     int SortSlot = 0;
+    /// The tree's item showing the node, and the node's links in the tree's list of the nodes it
+    /// owns: kept here so a folder costs no index entries of its own.
+    TREEITEM_RECORD* TreeItem = nullptr;
+    IOnlineFolderNode* OwnedPrev = nullptr;
+    IOnlineFolderNode* OwnedNext = nullptr;
 };
 
 class OnlineFolderNode : public IOnlineFolderNode {
