@@ -3,6 +3,7 @@
 // its worker and progress dialog, beside one exiv2 run that sets the same fields in the same copies.
 // The copies start with an IPTC caption, as camera files edited before do. After each side's runs,
 // outside the time, exiv2 reads every copy back: each must hold the new caption and both keywords.
+// A floor side adds to exiv2's run the safe putting in place of every file it wrote (see below).
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -25,7 +26,10 @@
 
 #include <QApplication>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -278,13 +282,9 @@ void Ours_TabApplyCaptionAndKeywords(benchmark::State& state)
 }
 BENCHMARK(Ours_TabApplyCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
+/// exiv2's command that sets the caption and the two keywords in the files.
+std::vector<std::string> Exiv2Arguments(const std::vector<fs::path>& files)
 {
-    ApplyBenchFolder& folder = Folder();
-    if (!folder.ok || !fs::exists("/usr/bin/exiv2")) {
-        state.SkipWithError("the pictures or exiv2 are missing");
-        return;
-    }
     std::vector<std::string> arguments{"/usr/bin/exiv2",
                                        "-M",
                                        "set Iptc.Application2.Caption String Harbour at dusk",
@@ -294,8 +294,19 @@ void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
                                        "add Iptc.Application2.Keywords String Sea",
                                        "-M",
                                        "add Iptc.Application2.Keywords String Boats"};
-    for (const fs::path& path : folder.theirs)
+    for (const fs::path& path : files)
         arguments.push_back(path.string());
+    return arguments;
+}
+
+void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
+{
+    ApplyBenchFolder& folder = Folder();
+    if (!folder.ok || !fs::exists("/usr/bin/exiv2")) {
+        state.SkipWithError("the pictures or exiv2 are missing");
+        return;
+    }
+    const std::vector<std::string> arguments = Exiv2Arguments(folder.theirs);
     for (auto _ : state) {
         if (!RunAndWait(arguments)) {
             state.SkipWithError("exiv2 failed");
@@ -306,7 +317,74 @@ void Exiv2_SetCaptionAndKeywords(benchmark::State& state)
 }
 BENCHMARK(Exiv2_SetCaptionAndKeywords)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Puts each file's own bytes back in place by the program's safe road alone, in one batch as the
+/// apply makes it: the new file made beside it as the apply makes it, its mode given once
+/// written, the batch flushing the files and folders at its end. False when one did not stand.
+bool ReplaceSafelyWithSameBytes(const std::vector<fs::path>& files, std::vector<std::uint8_t>& bytes)
+{
+    int replaced = 0;
+    SafeReplaceBatch batch;
+    for (const fs::path& path : files) {
+        const std::u16string target = path.u16string();
+        const int source = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        bool written = false;
+        if (source >= 0 && ::fstat(source, &status) == 0) {
+            bytes.resize(static_cast<std::size_t>(status.st_size));
+            std::u16string resolved;
+            const std::u16string made =
+                ::pread(source, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())
+                    ? MakeReplacementFile(target, resolved, &status, ReplacementMode::OnceWritten)
+                    : std::u16string();
+            const int fd = made.empty() ? -1 : ReplacementFileDescriptor(made);
+            written = fd >= 0 &&
+                      ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
+                      KeepReplacementOwnerAndMode(made, status) && SafeReplaceBatch::Defer(resolved, made);
+            if (!written && !made.empty())
+                ::unlink(orquil::text::Utf16ToUtf8(made).c_str());
+        }
+        if (source >= 0)
+            ::close(source);
+        SafeReplaceBatch::AfterFinish(target, [&replaced, written](bool stood) { replaced += written && stood; });
+    }
+    return batch.Finish() && replaced == static_cast<int>(files.size());
+}
+
+// The floor of the apply. exiv2 rewrites each file in place, where a cut power or a full disk
+// mid-write loses the picture; the program never does: every new version goes to a new file
+// beside the old one, is flushed, and is renamed over it. The floor is exiv2's run followed by
+// putting each file it wrote in place by that safe road (its bytes read and written again, with
+// no metadata work): what the outside tool would cost if it wrote as safely as the program must.
+// It counts exiv2's own in-place write as well, which a safe tool would not make, so it is a
+// little above the true floor. Most of the safe road's time is the file system making the new
+// files' inodes, flushing them and freeing the old ones, none of which exiv2's rewrite asks for.
+void Floor_Exiv2ThenReplaceSafely(benchmark::State& state)
+{
+    ApplyBenchFolder& folder = Folder();
+    if (!folder.ok || !fs::exists("/usr/bin/exiv2")) {
+        state.SkipWithError("the pictures or exiv2 are missing");
+        return;
+    }
+    const std::vector<std::string> arguments = Exiv2Arguments(folder.theirs);
+    std::vector<std::uint8_t> bytes;
+    for (auto _ : state) {
+        if (!RunAndWait(arguments)) {
+            state.SkipWithError("exiv2 failed");
+            return;
+        }
+        if (!ReplaceSafelyWithSameBytes(folder.theirs, bytes)) {
+            state.SkipWithError("not every file was put in place");
+            return;
+        }
+    }
+    orquil::bench::SidesAgree(state, FieldsDifference(folder.theirs));
+}
+BENCHMARK(Floor_Exiv2ThenReplaceSafely)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 ORQUIL_BENCH_RATIO("apply_vs_exiv2", "Ours_ApplyCaptionAndKeywords", "Exiv2_SetCaptionAndKeywords", Wall);
 ORQUIL_BENCH_RATIO("tab_apply_vs_exiv2", "Ours_TabApplyCaptionAndKeywords", "Exiv2_SetCaptionAndKeywords", Wall);
+// Against the floor: 1.0 when the apply costs what exiv2 would, writing as safely.
+ORQUIL_BENCH_RATIO("apply_vs_safe_floor", "Ours_ApplyCaptionAndKeywords", "Floor_Exiv2ThenReplaceSafely", Wall);
+ORQUIL_BENCH_RATIO("tab_apply_vs_safe_floor", "Ours_TabApplyCaptionAndKeywords", "Floor_Exiv2ThenReplaceSafely", Wall);
