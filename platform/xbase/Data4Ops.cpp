@@ -7,6 +7,7 @@
 #include "platform/xbase/FileIo.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -83,18 +84,56 @@ void SortEntries(std::vector<std::pair<std::string, std::uint32_t>>& entries, bo
                 k = (k << 8) | static_cast<unsigned char>(keys[i][b]);
             packed[i] = {descending ? ~k : k, std::uint32_t(i)};
         }
-        std::sort(packed.begin(), packed.end(), [](const Packed& a, const Packed& b) {
-            return a.key != b.key ? a.key < b.key : a.at < b.at;
-        });
+        // A byte at a time from the last, each pass stable, so equal keys keep their positions'
+        // order; a byte every key shares needs no pass.
+        std::vector<Packed> spare(packed.size());
+        for (std::size_t pass = 0; pass < length; ++pass) {
+            const unsigned shift = unsigned(pass * 8);
+            std::array<std::size_t, 257> starts{};
+            for (const Packed& p : packed)
+                ++starts[((p.key >> shift) & 0xFF) + 1];
+            if (std::find(starts.begin(), starts.end(), packed.size()) != starts.end())
+                continue;
+            for (std::size_t b = 1; b < starts.size(); ++b)
+                starts[b] += starts[b - 1];
+            for (const Packed& p : packed)
+                spare[starts[(p.key >> shift) & 0xFF]++] = p;
+            packed.swap(spare);
+        }
         for (std::size_t i = 0; i < packed.size(); ++i)
             order[i] = packed[i].at;
     } else if (sameLength) {
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const int c = std::memcmp(keys[a], keys[b], length);
-            if (c != 0)
-                return descending ? c > 0 : c < 0;
-            return a < b;
+        // Longer keys (names, texts) likewise by their first sixteen bytes as two words, the rest
+        // compared only where those agree.
+        struct Headed {
+            std::uint64_t first, second;
+            std::uint32_t at;
+        };
+        auto word = [length](const char* key, std::size_t from) {
+            std::uint64_t k = 0;
+            for (std::size_t b = from; b < from + 8; ++b)
+                k = (k << 8) | (b < length ? static_cast<unsigned char>(key[b]) : 0U);
+            return k;
+        };
+        std::vector<Headed> headed(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::uint64_t first = word(keys[i], 0), second = word(keys[i], 8);
+            headed[i] = {descending ? ~first : first, descending ? ~second : second, std::uint32_t(i)};
+        }
+        std::sort(headed.begin(), headed.end(), [&keys, length, descending](const Headed& a, const Headed& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            if (a.second != b.second)
+                return a.second < b.second;
+            if (length > 16) {
+                const int c = std::memcmp(keys[a.at] + 16, keys[b.at] + 16, length - 16);
+                if (c != 0)
+                    return descending ? c > 0 : c < 0;
+            }
+            return a.at < b.at;
         });
+        for (std::size_t i = 0; i < headed.size(); ++i)
+            order[i] = headed[i].at;
     } else {
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             const int c = entries[a].first.compare(entries[b].first);
