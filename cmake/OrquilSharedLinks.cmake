@@ -184,7 +184,12 @@ function(orquil_link_shared_copies)
 endfunction()
 
 # The benchmarks of an unsanitized tree link the static libraries without their debug information.
+# A tree built without it keeps the symbols instead: mold 1.x drops the symbol table with the debug
+# sections, and a profile of the release benchmarks needs the names.
 function(orquil_strip_benchmarks)
+    if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+        return()
+    endif()
     orquil_all_targets(${CMAKE_SOURCE_DIR}/bench targets)
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
