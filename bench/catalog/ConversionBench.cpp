@@ -3,10 +3,12 @@
 // SQLite bulk insert of as many rows with the same columns.
 // The two cannot do the same work: ours converts every table of the catalogue and rebuilds its
 // indexes, the reference only reads the asset rows out and writes them with two indexes, so it is
-// the least a conversion of these rows costs. Before timing, ours must have converted every asset,
+// the least a conversion of these rows costs; the floor below gives SQLite every index the converted
+// asset table keeps. Before timing, ours must have converted every asset,
 // pgdbf must have read out every row and SQLite must hold every one.
 
 #include "bench/BenchFolder.h"
+#include "bench/catalog/AssetTagIndexes.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
@@ -152,7 +154,9 @@ void BM_Convert111_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_Convert111_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Convert111_PgdbfAndSqlite(benchmark::State& state)
+/// pgdbf reading the old rows out, then SQLite inserting as many rows into a table made by schema
+/// (columns and indexes) in one transaction.
+void RunPgdbfAndSqlite(benchmark::State& state, const char* schema)
 {
     const fs::path old = OldCatalogue();
     if (!fs::exists("/usr/bin/pgdbf")) {
@@ -177,14 +181,17 @@ void BM_Convert111_PgdbfAndSqlite(benchmark::State& state)
         }
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
-        sqlite3_exec(db,
-                     "CREATE TABLE asset(id INTEGER PRIMARY KEY, name TEXT, folder REAL, filetype REAL, size REAL,"
-                     " width INTEGER, height INTEGER, caption TEXT, modified REAL, created REAL);"
-                     "CREATE INDEX name_tag ON asset(name); CREATE INDEX folder_tag ON asset(folder);",
-                     nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            state.SkipWithError("the SQLite table could not be made");
+            break;
+        }
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO asset VALUES(?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO asset(id, name, folder, filetype, size, width, height, caption, modified,"
+                           " created) VALUES(?,?,?,?,?,?,?,?,?,?)",
+                           -1, &insert, nullptr);
         for (int i = 0; i < Assets(); ++i) {
             const std::string name = "IMG_" + std::to_string(i) + ".jpg";
             sqlite3_bind_int64(insert, 1, i + 1);
@@ -216,8 +223,41 @@ void BM_Convert111_PgdbfAndSqlite(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * Assets());
 }
+
+void BM_Convert111_PgdbfAndSqlite(benchmark::State& state)
+{
+    RunPgdbfAndSqlite(state,
+                      "CREATE TABLE asset(id INTEGER PRIMARY KEY, name TEXT, folder REAL, filetype REAL, size REAL,"
+                      " width INTEGER, height INTEGER, caption TEXT, modified REAL, created REAL);"
+                      "CREATE INDEX name_tag ON asset(name); CREATE INDEX folder_tag ON asset(folder);");
+}
 BENCHMARK(BM_Convert111_PgdbfAndSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// The floor: a converted catalogue must keep every index its asset table has (the name tag, the
+/// sixteen tags after it and the identifier tags), where the reference keeps two. The same rows go
+/// into a SQLite table with those columns and all those indexes, filled as the converted rows are
+/// (the columns the old catalogue did not have take their defaults).
+/// convert_111_vs_sqlite_all_indexes_floor sets ours beside it.
+void BM_Convert111_PgdbfAndSqliteAllIndexes(benchmark::State& state)
+{
+    static const std::string schema =
+        std::string("CREATE TABLE asset(id INTEGER PRIMARY KEY, name TEXT, folder REAL, filetype REAL, size REAL,"
+                    " width INTEGER, height INTEGER, caption TEXT, modified REAL, created REAL,"
+                    " folder_id REAL AS (folder) STORED, file_tp_id REAL AS (filetype) STORED,"
+                    " image_type REAL DEFAULT 0, sort_order INTEGER DEFAULT 0, rating INTEGER DEFAULT 0,"
+                    " tagged INTEGER DEFAULT 0, zeldbupoff INTEGER DEFAULT 0, haszeldbsc INTEGER DEFAULT 0,"
+                    " zelonline INTEGER DEFAULT 0, ftmodified REAL AS (modified) STORED,"
+                    " ftcreated REAL AS (created) STORED, ftaccessed REAL AS (modified) STORED,"
+                    " zeldate REAL AS (modified) STORED, exifdate REAL AS (created) STORED,"
+                    " reccredate REAL AS (created) STORED);"
+                    "CREATE INDEX name_tag ON asset(upper(substr(name,1,240)));") +
+        kAssetTagIndexesSql + "CREATE UNIQUE INDEX id_nd_tag ON asset(id);";
+    RunPgdbfAndSqlite(state, schema.c_str());
+}
+BENCHMARK(BM_Convert111_PgdbfAndSqliteAllIndexes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 ORQUIL_BENCH_RATIO("convert_111_vs_pgdbf_sqlite", "BM_Convert111_Ours", "BM_Convert111_PgdbfAndSqlite", Wall);
+ORQUIL_BENCH_RATIO("convert_111_vs_sqlite_all_indexes_floor", "BM_Convert111_Ours",
+                   "BM_Convert111_PgdbfAndSqliteAllIndexes", Wall);
