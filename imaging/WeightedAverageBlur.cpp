@@ -1,10 +1,13 @@
 #include "imaging/BlurKernels.h"
 
+#include "imaging/VectorClones.h"
+
 #include <omp.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,6 +42,53 @@ private:
     double m_from, m_to;
     int m_last = -1;
 };
+
+// floor(n / D) for every 0 <= n <= nMax as (n x multiplier) >> shift: multiplier = ceil(2^shift / D)
+// misses D / 2^shift by e < D, so with 2^shift > nMax x (D - 1) the excess n x e / 2^shift stays
+// below one and never lifts the quotient. For nMax < 2^31 the multiplier fits 32 bits and the
+// product 64, which the vector units multiply without a divide.
+struct ExactReciprocal {
+    std::uint32_t multiplier = 1;
+    int shift = 0;
+};
+
+ExactReciprocal ReciprocalOf(std::uint32_t divisor, std::uint64_t nMax)
+{
+    ExactReciprocal r;
+    const std::uint64_t bound = nMax * (divisor - 1);
+    while (r.shift < 63 && (std::uint64_t(1) << r.shift) <= bound)
+        ++r.shift;
+    r.multiplier = static_cast<std::uint32_t>(((std::uint64_t(1) << r.shift) + divisor - 1) / divisor);
+    return r;
+}
+
+ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, BYTE* out, std::size_t count, std::uint32_t multiplier,
+                                     int shift)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = static_cast<BYTE>((std::uint64_t(static_cast<std::uint32_t>(sums[k])) * multiplier) >> shift);
+}
+
+ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, WORD* out, std::size_t count, std::uint32_t multiplier,
+                                     int shift)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        out[k] = static_cast<WORD>((std::uint64_t(static_cast<std::uint32_t>(sums[k])) * multiplier) >> shift);
+}
+
+// Whole runs of sums, none above divisor x maxSample, into samples: 32-bit sums through the
+// reciprocal, wider ones by division.
+template <typename Sample, typename Sum> void DivideRun(const Sum* sums, Sample* out, std::size_t count, Sum divisor)
+{
+    if constexpr (sizeof(Sum) == 4) {
+        constexpr std::uint64_t maxSample = sizeof(Sample) == 1 ? 255 : 65535;
+        const ExactReciprocal r = ReciprocalOf(static_cast<std::uint32_t>(divisor), maxSample * divisor);
+        DivideSums(sums, out, count, r.multiplier, r.shift);
+    } else {
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = static_cast<Sample>(sums[k] / divisor);
+    }
+}
 
 // Samples are bytes (8 and 24-bit pixels) or little-endian words (16 and 64-bit pixels); channels
 // is the samples per pixel, of which the first `blurred` are filtered.
@@ -101,9 +151,7 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
                     for (std::size_t k = first; k < end; ++k)
                         sums[k] += wj * tap[k];
                 }
-                const Sum divisor = static_cast<Sum>(fullSum);
-                for (std::size_t k = first; k < end; ++k)
-                    out[k] = static_cast<Sample>(sums[k] / divisor);
+                DivideRun(sums + first, out + first, end - first, static_cast<Sum>(fullSum));
             }
             for (int x = 0; x < width; ++x) {
                 if (x >= interiorFirst && x < interiorEnd)
@@ -146,12 +194,16 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
                     s[k] += wj * row[k];
             }
             Sample* out = reinterpret_cast<Sample*>(destinationBits + static_cast<std::size_t>(r) * stride);
-            for (int x = 0; x < width; ++x) {
-                for (int c = 0; c < blurred; ++c)
-                    out[static_cast<std::size_t>(x) * channels + c] =
-                        static_cast<Sample>(sums[static_cast<std::size_t>(x) * channels + c] / divisor);
-                for (int c = blurred; c < channels; ++c)
-                    out[static_cast<std::size_t>(x) * channels + c] = 0;
+            if (blurred == channels) {
+                DivideRun(sums.data(), out, rowSamples, divisor);
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    for (int c = 0; c < blurred; ++c)
+                        out[static_cast<std::size_t>(x) * channels + c] =
+                            static_cast<Sample>(sums[static_cast<std::size_t>(x) * channels + c] / divisor);
+                    for (int c = blurred; c < channels; ++c)
+                        out[static_cast<std::size_t>(x) * channels + c] = 0;
+                }
             }
             if (reporter && !report.Report((1.0 + std::min(1.0, static_cast<double>(r) * threads / height)) / 2.0))
                 stopped = true;

@@ -90,6 +90,78 @@ TEST_F(BlurKernelsTest, ProgressCoversTheSubRangeAndCancels)
     EXPECT_EQ(BlurBits(image->GetHeader(), image->GetBits(), out->GetBits(), 2, Cancel, nullptr, 0, 1), 0);
 }
 
+// The two passes as written down: each output is the truncated weighted mean of the taps that lie
+// inside the picture, first along rows into a work picture, then down its columns.
+std::vector<long long> DirectWeightedBlur(const CDIBPtr& image, int radius, int channels, int blurred)
+{
+    const int width = image->GetWidth(), height = image->GetHeight();
+    const bool words = image->GetBitCount() == 16 || image->GetBitCount() == 64;
+    const auto sample = [&](int x, int y, int c) -> long long {
+        const BYTE* p = image->GetScanLine(y) + (static_cast<std::size_t>(x) * channels + c) * (words ? 2 : 1);
+        return words ? WordAt(p) : *p;
+    };
+    const auto weight = [&](int j) {
+        return static_cast<long long>(radius + 1 - std::abs(j)) * (radius + 1 - std::abs(j));
+    };
+    std::vector<long long> work(static_cast<std::size_t>(width) * height * channels), out(work.size(), 0);
+    const auto at = [&](int x, int y, int c) { return (static_cast<std::size_t>(y) * width + x) * channels + c; };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < blurred; ++c) {
+                long long sum = 0, divisor = 0;
+                for (int j = std::max(-radius, -x); j <= std::min(radius, width - 1 - x); ++j)
+                    sum += weight(j) * sample(x + j, y, c), divisor += weight(j);
+                work[at(x, y, c)] = sum / divisor;
+            }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < blurred; ++c) {
+                long long sum = 0, divisor = 0;
+                for (int j = std::max(-radius, -y); j <= std::min(radius, height - 1 - y); ++j)
+                    sum += weight(j) * work[at(x, y + j, c)], divisor += weight(j);
+                out[at(x, y, c)] = sum / divisor;
+            }
+    return out;
+}
+
+TEST_F(BlurKernelsTest, WeightedAverageMatchesTheDirectSumsAtEveryRadius)
+{
+    // Every radius has its own full and border divisors. Samples all at the top, or each at 0 or
+    // the top, drive the sums to their ends, where a divide that is off by one shows.
+    struct Case {
+        Kind kind;
+        int channels, blurred;
+    } const cases[] = {{Kind::Grey8, 1, 1}, {Kind::Rgb24, 3, 3}, {Kind::Grey16, 1, 1}, {Kind::Rgb64, 4, 3}};
+    // Each small radius, and around where 16-bit sums outgrow 32 bits.
+    std::vector<int> radii;
+    for (int r = 1; r <= 20; ++r)
+        radii.push_back(r);
+    radii.insert(radii.end(), {34, 35, 36});
+    for (const Case& c : cases)
+        for (const int radius : radii)
+            for (const int fill : {0, 1, 2}) {
+                CDIBPtr image = RandomImage(c.kind, 2 * radius + 6, 2 * radius + 3, 11 + radius);
+                BYTE* bits = image->GetBits();
+                for (std::size_t i = 0; i < image->GetImageSize(); ++i)
+                    bits[i] = fill == 0 ? bits[i] : fill == 1 ? BYTE(0xFF) : (bits[i] & 1) ? BYTE(0xFF) : BYTE(0);
+                CDIBPtr out = Factory().CopyDIB(image);
+                ASSERT_EQ(
+                    BlurBits(image->GetHeader(), image->GetBits(), out->GetBits(), radius, nullptr, nullptr, 0, 1), 1);
+                const std::vector<long long> want = DirectWeightedBlur(image, radius, c.channels, c.blurred);
+                const bool words = c.kind == Kind::Grey16 || c.kind == Kind::Rgb64;
+                int wrong = 0;
+                for (int y = 0; y < out->GetHeight(); ++y)
+                    for (int x = 0; x < out->GetWidth(); ++x)
+                        for (int k = 0; k < c.channels; ++k) {
+                            const std::size_t i = (static_cast<std::size_t>(y) * out->GetWidth() + x) * c.channels + k;
+                            const BYTE* p =
+                                out->GetScanLine(y) + (static_cast<std::size_t>(x) * c.channels + k) * (words ? 2 : 1);
+                            wrong += (words ? WordAt(p) : *p) != want[i];
+                        }
+                ASSERT_EQ(wrong, 0) << static_cast<int>(c.kind) << " radius " << radius << " fill " << fill;
+            }
+}
+
 TEST_F(BlurKernelsTest, GaussianKernelAndRuns)
 {
     int half = 0;
