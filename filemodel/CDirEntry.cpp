@@ -425,8 +425,14 @@ bool CDirEntry::EnsureFolderObject()
     DirEntryRefCountPtr alternateParent;
     if (!parent.IsNull() && parent->GetFolderKind() == kFolderPrivateArchive)
         alternateParent = manager->GetDirEntryFromPathString(parent->GetPath(false), {});
+    // The list goes along only where already known: working it out reads the disk, and making a
+    // folder object for each listed child (to name it) needs nothing of it.
     CPidlHolder list;
-    CopyPIDL(list);
+    {
+        std::lock_guard guard(ListLock());
+        if (m_listPending == kTriNo)
+            list = m_list;
+    }
     VirtualFolderPtr made = manager->CreateFolderObject(m_asset->GetSourcePath(), m_asset->GetStoredPath(), list,
                                                         parent, m_asset->IsArchive(), m_kind, alternateParent);
     std::lock_guard guard(m_entryLock);
