@@ -1,5 +1,6 @@
 #include "filemodel/CDirEntry.h"
 
+#include "core/ShellItemList.h"
 #include "core/Shortcut.h"
 #include "filemodel/CDirEntryURL.h"
 #include "filemodel/CExtensionTable.h"
@@ -657,8 +658,8 @@ DirEntryRefCountPtr CDirEntry::GetFolderLinkTarget(bool refresh)
         DirEntryRefCountPtr realParent;
         ResolveRealParent(realEntry, realParent);
         const CPidlHolder& list = realEntry.IsNull() ? GetPIDL(false) : realEntry->GetPIDL(false);
-        std::shared_ptr<ShellFolder> shellFolder = GetShellFolder();
-        found = FolderObject()->GetLinkTarget(shellFolder.get(), list.Get(), realParent);
+        // The list is whole, from the top: it is read from there, not below the folder itself.
+        found = FolderObject()->GetLinkTarget(SHGetDesktopFolder().get(), list.Get(), realParent);
     }
     std::lock_guard guard(m_entryLock);
     if (!found.IsNull() && m_linkTarget.IsNull()) {

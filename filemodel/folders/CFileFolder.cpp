@@ -503,12 +503,20 @@ bool CFileFolder::IsExcluded(const DirEntryRefCountPtr& entry, CAsset* asset, LP
     return CVirtualFolder::IsExcluded(entry, asset, list, cacheOnly);
 }
 
-bool CFileFolder::IsLink(LPCITEMIDLIST, const DirEntryRefCountPtr& entry)
+bool CFileFolder::IsLink(LPCITEMIDLIST list, const DirEntryRefCountPtr& entry)
 {
-    if (entry.IsNull())
+    // A whole list names the item itself; the entry beside it may be its parent.
+    std::string path;
+    if (list != nullptr) {
+        if (!SHGetDesktopFolder()->PathOf(list, path))
+            return false;
+    } else if (!entry.IsNull()) {
+        path = NativeOf(entry->GetPath(false));
+    } else {
         return false;
+    }
     struct stat item {};
-    return ::lstat(NativeOf(entry->GetPath(false)).c_str(), &item) == 0 && S_ISLNK(item.st_mode);
+    return ::lstat(path.c_str(), &item) == 0 && S_ISLNK(item.st_mode);
 }
 
 bool CFileFolder::ScanForSubfolders(const std::u16string& path, bool countFiles, bool includeHidden)

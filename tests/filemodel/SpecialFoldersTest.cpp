@@ -218,6 +218,46 @@ TEST(FileFolderLinkTest, ALinkToAFolderLeadsToThatFolder)
     EXPECT_EQ(folder.PerformFileOperation(rename, U16(dir.path()), {}), -1);
 }
 
+TEST(FileFolderLinkTest, AFolderEntryKnowsWhetherItIsALinkAndWhereItLeads)
+{
+    ScopedTempDir dir;
+    fs::create_directories(dir.path() / "real" / "inner");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "to-real");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "real" / "inner" / "back");
+    const struct {
+        fs::path path;
+        bool link;
+        const char* leadsTo;
+    } cases[] = {
+        {dir.path() / "to-real", true, "real"},
+        {dir.path() / "real", false, nullptr},
+        {dir.path() / "real" / "inner", false, nullptr},
+        // Reached through a link, a folder is still no link itself.
+        {dir.path() / "to-real" / "inner", false, nullptr},
+        {dir.path() / "real" / "inner" / "back", true, "real"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        for (const bool askTargetFirst : {false, true}) {
+            CRootDataManager fresh;
+            DirEntryRefCountPtr entry = fresh.Roots().GetDirEntryFromPath(U16(c.path));
+            ASSERT_FALSE(entry.IsNull());
+            DirEntryRefCountPtr target;
+            if (askTargetFirst)
+                target = entry->GetFolderLinkTarget(false);
+            EXPECT_EQ(entry->IsFolderLink(), c.link);
+            if (!askTargetFirst)
+                target = entry->GetFolderLinkTarget(false);
+            if (c.leadsTo == nullptr) {
+                EXPECT_TRUE(target.IsNull());
+            } else {
+                EXPECT_EQ(target.IsNull() ? std::u16string() : target->GetPath(false),
+                          U16(fs::canonical(dir.path() / c.leadsTo)));
+            }
+        }
+    }
+}
+
 TEST_F(SpecialFoldersTest, CopyIntoRunsOnlyACopyIntoAFolder)
 {
     CRootDataManager manager;
