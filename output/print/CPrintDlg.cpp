@@ -1990,14 +1990,18 @@ bool CPrintDlg::Print()
         colour.imageSources = ImageProfiles();
     const std::u16string reading = Text(IDS_READING_ITEM, "Reading").toStdU16String();
     const std::u16string printing = Text(IDS_PRINTING_ITEM, "Printing").toStdU16String();
-    c.decode = [this, source, gamma, inMemory, resolution, colour, reading, printing](PrintItem& item, QSize target) {
+    c.decodeAhead = [source, gamma, inMemory, resolution, colour](PrintItem& item, QSize target) {
+        ItemPicture decoded;
+        decoded.picture = DecodeItem(item, target, source, gamma, inMemory, resolution, &colour, &decoded.failure);
+        return decoded;
+    };
+    c.itemStarted = [this, reading](const PrintItem& item) {
         ShowItemProgress(ItemProgressText(reading, item.name, item.page));
-        ItemDecodeFailure why = ItemDecodeFailure::None;
-        QImage picture = DecodeItem(item, target, source, gamma, inMemory, resolution, &colour, &why);
+    };
+    c.itemDecoded = [this, printing](const PrintItem& item, ItemDecodeFailure why) {
         ShowItemProgress(ItemProgressText(printing, item.name, item.page));
         if (why != ItemDecodeFailure::None)
             ReportItemFailure(item, why);
-        return picture;
     };
     SavePosition();
     hide();
@@ -2239,12 +2243,14 @@ bool CPrintDlg::WriteSheetFiles()
         colour = MakePrintConversion(nullptr, guard.Lock(), true);
     }
     colour.imageSources = ImageProfiles();
-    job.context.decode = [this, gamma, inMemory, colour](PrintItem& item, QSize target) {
-        ItemDecodeFailure why = ItemDecodeFailure::None;
-        QImage picture = DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory, {}, &colour, &why);
+    job.context.decodeAhead = [gamma, inMemory, colour](PrintItem& item, QSize target) {
+        ItemPicture decoded;
+        decoded.picture = DecodeItem(item, target, RECT{0, 0, 0, 0}, gamma, inMemory, {}, &colour, &decoded.failure);
+        return decoded;
+    };
+    job.context.itemDecoded = [this](const PrintItem& item, ItemDecodeFailure why) {
         if (why != ItemDecodeFailure::None)
             ReportItemFailure(item, why);
-        return picture;
     };
     job.pages = &m_pages;
     job.imagePath = m_sheetImagePath;

@@ -5,6 +5,7 @@
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "imaging/ImageScaling.h"
+#include "imaging/OneThreadScope.h"
 #include "platform/base/WinMath.h"
 #include "platform/gdi/CDC.h"
 
@@ -12,6 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace orquil::print {
 
@@ -132,15 +138,137 @@ void DrawEdgeFadeOutline(QPainter& painter, const QRect& picture, COLORREF colou
     painter.restore();
 }
 
-/// Draws an item's picture into its place; false when there was none to draw.
-bool DrawItemPicture(QPainter& painter, const RenderContext& c, PrintItem& item, const QRect& target, bool effects)
+/// A page's pictures decoded on worker threads in item order, a few ahead of the drawing so that
+/// only a handful of decoded pictures are held at once.
+class PageDecodeAhead {
+public:
+    PageDecodeAhead(const RenderContext& c, PrintPage& page) : m_decode(c.decodeAhead)
+    {
+        for (PrintItem& item : page.items) {
+            if (!item.image)
+                break;
+            if (item.width > 0 && item.height > 0)
+                m_slots.push_back(Slot{&item, QSize(item.width, item.height), {}, false});
+        }
+        const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        const int threads = std::min({cores, 8, static_cast<int>(m_slots.size())});
+        m_window = static_cast<std::size_t>(threads) * 2;
+        for (int i = 0; i < threads; ++i) {
+            try {
+                m_threads.emplace_back(&PageDecodeAhead::Run, this);
+            } catch (const std::system_error&) {
+                break; // the drawing thread decodes what no worker took
+            }
+        }
+    }
+    ~PageDecodeAhead()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stopping = true;
+        }
+        m_room.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    PageDecodeAhead(const PageDecodeAhead&) = delete;
+    PageDecodeAhead& operator=(const PageDecodeAhead&) = delete;
+
+    /// The item's picture once decoded; false when the item is not the next one of the page.
+    bool Take(const PrintItem& item, ItemPicture& out)
+    {
+        std::unique_lock lock(m_lock);
+        if (m_taken >= m_slots.size() || m_slots[m_taken].item != &item)
+            return false;
+        Slot& slot = m_slots[m_taken];
+        if (m_next == m_taken) {
+            // No worker has it yet: this thread decodes it rather than wait.
+            ++m_next;
+            lock.unlock();
+            slot.result = DecodeSafely(slot);
+            lock.lock();
+            slot.done = true;
+        }
+        m_ready.wait(lock, [&slot] { return slot.done; });
+        out = std::move(slot.result);
+        slot.result = ItemPicture();
+        ++m_taken;
+        m_room.notify_all();
+        return true;
+    }
+
+private:
+    struct Slot {
+        PrintItem* item = nullptr;
+        QSize target;
+        ItemPicture result;
+        bool done = false;
+    };
+
+    ItemPicture DecodeSafely(Slot& slot)
+    {
+        try {
+            return m_decode(*slot.item, slot.target);
+        } catch (const std::exception&) {
+            ItemPicture none;
+            none.failure = ItemDecodeFailure::Decode;
+            return none;
+        }
+    }
+
+    void Run()
+    {
+        // The pictures share the processors among themselves.
+        const OneThreadScope oneThread;
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_room.wait(lock, [this] { return m_stopping || m_next >= m_slots.size() || m_next < m_taken + m_window; });
+            if (m_stopping || m_next >= m_slots.size())
+                return;
+            Slot& slot = m_slots[m_next++];
+            lock.unlock();
+            ItemPicture result = DecodeSafely(slot);
+            lock.lock();
+            slot.result = std::move(result);
+            slot.done = true;
+            m_ready.notify_all();
+        }
+    }
+
+    const ItemPictureDecoder& m_decode;
+    std::vector<Slot> m_slots;
+    std::size_t m_next = 0, m_taken = 0, m_window = 1;
+    bool m_stopping = false;
+    std::mutex m_lock;
+    std::condition_variable m_room, m_ready;
+    std::vector<std::thread> m_threads;
+};
+
+/// The item's picture from the decoders of the context, telling the user in the item's turn.
+QImage DecodeItemPicture(const RenderContext& c, PrintItem& item, QSize target, PageDecodeAhead* ahead)
 {
-    if (!c.decode || target.width() <= 0 || target.height() <= 0)
+    if (!c.decodeAhead)
+        return c.decode(item, target);
+    if (c.itemStarted)
+        c.itemStarted(item);
+    ItemPicture decoded;
+    if (!ahead || !ahead->Take(item, decoded))
+        decoded = c.decodeAhead(item, target);
+    if (c.itemDecoded)
+        c.itemDecoded(item, decoded.failure);
+    return std::move(decoded.picture);
+}
+
+/// Draws an item's picture into its place; false when there was none to draw.
+bool DrawItemPicture(QPainter& painter, const RenderContext& c, PrintItem& item, const QRect& target, bool effects,
+                     PageDecodeAhead* ahead = nullptr)
+{
+    if ((!c.decode && !c.decodeAhead) || target.width() <= 0 || target.height() <= 0)
         return false;
     // The preview's pictures come at preview size: the pixel effects would run at the printer's.
     if (effects && c.preview && c.sheet && c.sheet->fUseColorEdgeFrame)
         DrawEdgeFadeOutline(painter, target, c.sheet->clrEdgeFade);
-    QImage picture = c.decode(item, target.size());
+    QImage picture = DecodeItemPicture(c, item, target.size(), ahead);
     if (picture.isNull())
         return false;
     if (effects && !c.preview && c.sheet && (c.sheet->fUseBevelEdges || c.sheet->fUseColorEdgeFrame)) {
@@ -172,6 +300,9 @@ void RenderContactSheet(QPainter& painter, const RenderContext& c, PrintPage* pa
     const bool pictureFrame = s.fUseFrame && !s.fUseFrameSolidColor && !c.framePicture.isNull();
     const int res = c.format == 3 ? c.metrics.screenY : c.metrics.resY;
     if (page) {
+        std::optional<PageDecodeAhead> ahead;
+        if (c.decodeAhead)
+            ahead.emplace(c, *page);
         for (PrintItem& item : page->items) {
             if (!item.image)
                 break;
@@ -201,7 +332,7 @@ void RenderContactSheet(QPainter& painter, const RenderContext& c, PrintPage* pa
                 painter.drawRect(box.adjusted(-10, -10, 10, 10));
             }
             const QRect picture(item.x, item.y, item.width, item.height);
-            DrawItemPicture(painter, c, item, picture, true);
+            DrawItemPicture(painter, c, item, picture, true, ahead ? &*ahead : nullptr);
             if (s.fUseDropShadow)
                 DrawDropShadow(painter, picture, s.clrDropShadow, c.preview);
             if (s.fUseCaption && !item.caption.empty()) {

@@ -41,6 +41,13 @@ enum class ItemDecodeFailure { None, Decode, NoBitmap, Crop };
 QImage DecodeItem(PrintItem& item, QSize target, const RECT& sourceRect, double gamma, bool inMemory,
                   const DecodeResolution& resolution = {}, const PrintColorConversion* colour = nullptr,
                   ItemDecodeFailure* failure = nullptr);
+/// An item's decoded picture, or why there is none.
+struct ItemPicture {
+    QImage picture;
+    ItemDecodeFailure failure = ItemDecodeFailure::None;
+};
+/// Decodes an item's picture without a word to the user; called from several threads at once.
+using ItemPictureDecoder = std::function<ItemPicture(PrintItem& item, QSize target)>;
 
 struct RenderContext {
     int format = 1;
@@ -52,6 +59,12 @@ struct RenderContext {
     /// Page coordinates are shifted by this on the target (the printer's printable corner).
     QPoint offset{0, 0};
     ItemDecoder decode;
+    /// In place of decode: a contact sheet's pictures are decoded ahead on worker threads, while
+    /// what the user is told stays on the drawing thread, in item order: itemStarted before an
+    /// item's picture is waited for, itemDecoded once it is there.
+    ItemPictureDecoder decodeAhead;
+    std::function<void(const PrintItem& item)> itemStarted;
+    std::function<void(const PrintItem& item, ItemDecodeFailure failure)> itemDecoded;
     QImage backgroundPicture;
     QImage framePicture;
     /// The on-screen preview: the per-pixel effects are drawn as cheap substitutes (no bevel, an

@@ -101,8 +101,11 @@ void BM_ContactSheet_Ours(benchmark::State& state)
         job.context.metrics = input.metrics;
         job.context.sheet = &sheet;
         job.context.layout = &layout;
-        job.context.decode = [](PrintItem& item, QSize target) {
-            return DecodeItem(item, target, RECT{0, 0, 0, 0}, 1.0, false);
+        // As the dialog writes sheets: the pictures decoded ahead on workers.
+        job.context.decodeAhead = [](PrintItem& item, QSize target) {
+            ItemPicture decoded;
+            decoded.picture = DecodeItem(item, target, RECT{0, 0, 0, 0}, 1.0, false, {}, nullptr, &decoded.failure);
+            return decoded;
         };
         job.pages = &layout.pages;
         job.imagePath = orquil::text::Utf8ToUtf16((in.folder / "ours.jpg").string());

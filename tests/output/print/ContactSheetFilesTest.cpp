@@ -31,10 +31,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace contact_sheet_files_test {
 
@@ -458,6 +463,143 @@ TEST(OverwriteWarning, ButtonsAreBundleTextsAndEachGivesItsAnswer)
         want.sort();
         EXPECT_EQ(texts, want);
     }
+}
+
+} // namespace contact_sheet_files_test
+
+namespace contact_sheet_files_test {
+
+/// Sheets of grey pictures, one shade per picture, written through a context whose pictures are
+/// either decoded in turn or ahead on workers.
+class SheetDecodeAhead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orquil::test::EnsureApplication();
+        m_sheet.fUseFrame = 1;
+        m_sheet.fUseDropShadow = 1;
+        m_sheet.fUseBevelEdges = 1;
+        m_sheet.siThumbFrame = SIZE{40, 40};
+        // Two pages: six pictures, then three.
+        for (int p = 0, index = 0; p < 2; ++p) {
+            PrintPage page;
+            for (int k = 0; k < (p == 0 ? 6 : 3); ++k, ++index) {
+                PrintItem item;
+                item.image = &m_image;
+                item.imageIndex = index;
+                item.name = u"pic" + orquil::text::Utf8ToUtf16(std::to_string(index)) + u".jpg";
+                item.cellX = 10 + (k % 3) * 60;
+                item.cellY = 10 + (k / 3) * 60;
+                item.x = item.cellX + 4;
+                item.y = item.cellY + 4;
+                item.width = item.height = 32;
+                page.items.push_back(item);
+            }
+            m_pages.push_back(page);
+        }
+        m_job.context.format = 3;
+        m_job.context.metrics.width = m_job.context.metrics.height = 200;
+        m_job.context.metrics.resX = m_job.context.metrics.resY = 100;
+        m_job.context.sheet = &m_sheet;
+        m_job.pages = &m_pages;
+        m_job.imagePath = U16(m_folder.path() / "sheet.png");
+        m_job.formatCode = 0x474E50;
+        m_job.cancel = &m_cancel;
+        m_job.encode = [this](const QImage& page, const std::u16string& path, DWORD, int) {
+            m_written.push_back(page);
+            return static_cast<bool>(std::ofstream(std::filesystem::path(path)));
+        };
+    }
+
+    static QImage Shade(int index, QSize size)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(qRgb(20 * index, 255 - 20 * index, 100));
+        return picture;
+    }
+
+    CPrintImage m_image;
+    ContactSheetSettings m_sheet;
+    std::vector<PrintPage> m_pages;
+    SheetFileJob m_job;
+    std::atomic<bool> m_cancel{false};
+    std::vector<QImage> m_written;
+    orquil::test::ScopedTempDir m_folder;
+};
+
+// The pictures decoded ahead give the same sheets as those decoded in turn.
+TEST_F(SheetDecodeAhead, GivesTheSamePagesAsDecodingInTurn)
+{
+    m_job.context.decode = [](PrintItem& item, QSize target) { return Shade(item.imageIndex, target); };
+    ASSERT_EQ(WriteContactSheetFiles(m_job).imagesWritten, 2);
+    const std::vector<QImage> inTurn = std::move(m_written);
+    m_written.clear();
+    std::filesystem::remove(m_folder.path() / "sheet.png");
+    std::filesystem::remove(m_folder.path() / "sheet2.png");
+    m_job.context.decode = nullptr;
+    m_job.context.decodeAhead = [](PrintItem& item, QSize target) {
+        return ItemPicture{Shade(item.imageIndex, target), ItemDecodeFailure::None};
+    };
+    ASSERT_EQ(WriteContactSheetFiles(m_job).imagesWritten, 2);
+    ASSERT_EQ(m_written.size(), inTurn.size());
+    for (std::size_t p = 0; p < inTurn.size(); ++p)
+        EXPECT_EQ(m_written[p], inTurn[p]) << "page " << p + 1;
+}
+
+// Workers decode side by side, yet the user is told of each picture on the drawing thread in
+// the sheet's order, a failure is asked about at its own picture, and its Cancel stops the job
+// after that sheet.
+TEST_F(SheetDecodeAhead, TellsEachPictureInOrderOnTheDrawingThreadAndACancelStops)
+{
+    const std::thread::id drawing = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> decodedBy; // indexes whose decode began
+    bool sideBySide = false, offTheDrawingThread = false;
+    m_job.context.decodeAhead = [&](PrintItem& item, QSize target) {
+        std::unique_lock held(lock);
+        decodedBy.push_back(item.imageIndex);
+        changed.notify_all();
+        if (std::this_thread::get_id() != drawing)
+            offTheDrawingThread = true;
+        // The first picture is held back until the second one's decode has begun.
+        if (item.imageIndex == 0)
+            sideBySide = changed.wait_for(held, std::chrono::seconds(20), [&] {
+                return std::find(decodedBy.begin(), decodedBy.end(), 1) != decodedBy.end();
+            });
+        if (item.imageIndex == 3)
+            return ItemPicture{QImage(), ItemDecodeFailure::Decode};
+        return ItemPicture{Shade(item.imageIndex, target), ItemDecodeFailure::None};
+    };
+    std::vector<std::string> told;
+    bool allOnTheDrawingThread = true;
+    m_job.context.itemStarted = [&](const PrintItem& item) {
+        allOnTheDrawingThread &= std::this_thread::get_id() == drawing;
+        told.push_back("read " + std::to_string(item.imageIndex));
+    };
+    m_job.context.itemDecoded = [&](const PrintItem& item, ItemDecodeFailure why) {
+        allOnTheDrawingThread &= std::this_thread::get_id() == drawing;
+        told.push_back((why == ItemDecodeFailure::None ? "drawn " : "failed ") + std::to_string(item.imageIndex));
+        if (why != ItemDecodeFailure::None)
+            m_cancel = true; // the question's Cancel
+    };
+    const SheetFileResult result = WriteContactSheetFiles(m_job);
+    EXPECT_TRUE(sideBySide) << "the second picture waited for the first";
+    EXPECT_TRUE(offTheDrawingThread);
+    EXPECT_TRUE(allOnTheDrawingThread);
+    const std::vector<std::string> expected = {"read 0", "drawn 0",  "read 1", "drawn 1", "read 2", "drawn 2",
+                                               "read 3", "failed 3", "read 4", "drawn 4", "read 5", "drawn 5"};
+    EXPECT_EQ(told, expected);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(result.imagesWritten, 1);
+    ASSERT_EQ(m_written.size(), 1u);
+    // The failed picture leaves its place to the frame; its neighbours are drawn.
+    const QImage& sheet = m_written[0];
+    EXPECT_EQ(sheet.pixel(30, 90), sheet.pixel(12, 90)) << "the failed picture's place";
+    EXPECT_NE(sheet.pixel(30, 30), sheet.pixel(12, 30)) << "the first picture";
+    std::lock_guard held(lock);
+    for (int index : decodedBy)
+        EXPECT_LT(index, 6) << "nothing of the sheet after the cancel is decoded";
 }
 
 } // namespace contact_sheet_files_test
