@@ -8,8 +8,8 @@
 #include "bench/support/BenchSides.h"
 #include "imaging/BlurKernels.h"
 #include "imaging/CDIBFactory.h"
-#include "imaging/ImageDifference.h"
 #include "imaging/ToneOperations.h"
+#include "imaging/filters/effects/CDifference.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -267,14 +267,19 @@ void BM_Difference_Ours(benchmark::State& state)
 {
     const CDIBPtr& first = Photo();
     const CDIBPtr& second = SecondPhoto();
+    // The image difference page's engine, which the comparison window's per-channel mode shares.
+    CDifferenceFilterParams params;
+    params.factor = 12;
+    CDifference difference;
+    const auto run = [&] {
+        CDIBPtr out;
+        return difference.Compute(out, first, second, params);
+    };
     // The same arithmetic: every sample equal.
-    if (!SamePicture(state, "difference picture", DifferenceDIB(first, second, 12, 3, nullptr, nullptr),
+    if (!SamePicture(state, "difference picture", run(),
                      VipsResult([](VipsImage* a, VipsImage* b) { return VipsDifference(a, b); }), 0, 0, 1000))
         return;
-    Measure(state, [&] {
-        CDIBPtr out = DifferenceDIB(first, second, 12, 3, nullptr, nullptr);
-        benchmark::DoNotOptimize(out.IsValid());
-    });
+    Measure(state, [&] { benchmark::DoNotOptimize(run().IsValid()); });
 }
 
 void BM_Difference_Vips(benchmark::State& state)

@@ -2,57 +2,43 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/ImageDifference.h"
+#include "imaging/filters/blur/FilterOutput.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstdlib>
-#include <omp.h>
+#include <array>
 
 namespace {
 
-template <class T>
-bool DifferenceRows(CDifference& difference, const CDIBPtr& output, const CDIBPtr& first, const CDIBPtr& second,
-                    const CDifferenceFilterParams& params, int channels, long long V)
+struct DifferencePageProgress {
+    const CDifference& difference;
+    const CDifferenceFilterParams& params;
+};
+
+// Every tenth row of the first thread, as a percent of the caller's progress range.
+bool ReportDifferenceTenthRows(void* context, int row, int, int height)
 {
-    const long long F = static_cast<long long>(static_cast<double>(params.factor));
-    const int width = first->GetWidth(), height = first->GetHeight();
-    // Channel order in memory: grey; blue, green, red; red, green, blue, fourth.
-    bool use[3] = {true, true, true};
-    if (channels == 3)
-        use[0] = params.blue != 0, use[1] = params.green != 0, use[2] = params.red != 0;
-    else if (channels == 4)
-        use[0] = params.red != 0, use[1] = params.green != 0, use[2] = params.blue != 0;
-    const int colours = channels == 1 ? 1 : 3;
-    std::atomic<int> keepGoing{1};
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < height; ++y) {
-        if (!keepGoing.load(std::memory_order_relaxed))
-            continue;
-        const T* a = reinterpret_cast<const T*>(first->GetScanLine(y));
-        const T* b = reinterpret_cast<const T*>(second->GetScanLine(y));
-        T* o = reinterpret_cast<T*>(output->GetScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = static_cast<std::size_t>(channels) * x;
-            for (int c = 0; c < colours; ++c) {
-                const long long d = std::llabs(static_cast<long long>(a[at + c]) - b[at + c]);
-                o[at + c] = use[c] ? static_cast<T>(std::clamp(d * F, 0LL, V)) : T(0);
-            }
-        }
-        if (y % 10 == 0 && params.progress && omp_get_thread_num() == 0) {
-            const int position = static_cast<int>(
-                (static_cast<double>(y) / height * (difference.progressEnd - difference.progressStart) +
-                 difference.progressStart) * 100);
-            if (!params.progress(params.progressUser, position, 100))
-                keepGoing = 0;
-        }
-    }
-    return keepGoing != 0;
+    const auto& page = *static_cast<const DifferencePageProgress*>(context);
+    if (row % 10 != 0)
+        return true;
+    const int position = static_cast<int>(
+        (static_cast<double>(row) / height * (page.difference.progressEnd - page.difference.progressStart) +
+         page.difference.progressStart) *
+        100);
+    return page.params.progress(page.params.progressUser, position, 100) != 0;
 }
 
-int Channels(int bits)
+bool DifferencePass(CDifference& difference, const CDIBPtr& output, const CDIBPtr& first, const CDIBPtr& second,
+                    const CDifferenceFilterParams& params)
 {
-    return bits == 8 || bits == 16 ? 1 : bits == 24 ? 3 : bits == 64 ? 4 : 0;
+    if (!output || !first || !second)
+        return false;
+    // Colour channels in memory order: blue, green, red; red, green, blue, fourth.
+    const bool red = params.red != 0, green = params.green != 0, blue = params.blue != 0;
+    const std::array<bool, 3> keep =
+        first->GetBitCount() == 64 ? std::array<bool, 3>{red, green, blue} : std::array<bool, 3>{blue, green, red};
+    DifferencePageProgress page{difference, params};
+    return DifferenceSamples(*output.Get(), *first.Get(), *second.Get(), params.factor, keep,
+                             params.progress ? ReportDifferenceTenthRows : nullptr, &page);
 }
 
 } // namespace
@@ -66,7 +52,7 @@ bool DifferencePass8(CDifference& difference, const CDIBPtr& output, const CDIBP
     const int bits = first->GetBitCount();
     if (bits != 8 && bits != 24)
         return false;
-    return DifferenceRows<BYTE>(difference, output, first, second, params, Channels(bits), 255);
+    return DifferencePass(difference, output, first, second, params);
 }
 
 bool DifferencePass16(CDifference& difference, const CDIBPtr& output, const CDIBPtr& first, const CDIBPtr& second,
@@ -75,7 +61,7 @@ bool DifferencePass16(CDifference& difference, const CDIBPtr& output, const CDIB
     const int bits = first->GetBitCount();
     if (bits != 16 && bits != 64)
         return false;
-    return DifferenceRows<WORD>(difference, output, first, second, params, Channels(bits), 65535);
+    return DifferencePass(difference, output, first, second, params);
 }
 
 CDIBPtr CDifference::Compute(CDIBPtr& output, const CDIBPtr& first, const CDIBPtr& second,
@@ -87,10 +73,9 @@ CDIBPtr CDifference::Compute(CDIBPtr& output, const CDIBPtr& first, const CDIBPt
         return output;
     progressStart = params.progressStart;
     progressEnd = params.progressEnd;
-    CDIBPtr result;
-    if (params.inPlace) {
-        result = first;
-    } else {
+    // A large 24-bit output has every sample written below: it need not be cleared first.
+    CDIBPtr result = params.inPlace ? first : orquil::imaging::NewUnclearedOutputLike(first);
+    if (!result && !params.inPlace) {
         CDIBFactoryRef factory = CDIBFactory::Acquire();
         const bool grey16 = first->GetHeader() && first->GetHeader()->biCompression == 1000;
         result = factory ? factory->GetDIB(first->GetWidth(), first->GetHeight(), first->GetBitCount(),

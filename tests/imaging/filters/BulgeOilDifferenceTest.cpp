@@ -1,6 +1,7 @@
 #include "TextureTestSupport.h"
 
 #include "imaging/CAntialiasAroundCircle.h"
+#include "imaging/ImageDifference.h"
 #include "imaging/filters/blur/CBulge.h"
 #include "imaging/filters/blur/COilPaint.h"
 #include "imaging/filters/effects/CDifference.h"
@@ -10,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 using namespace orquil::test;
 
@@ -210,3 +212,118 @@ TEST_F(BulgeOilDifferenceTest, InpaintAnswersNullAndLeavesThePicture)
 }
 
 } // namespace
+
+namespace {
+
+int SampleAt(const CDIBPtr& dib, int x, int y, int c, int channels)
+{
+    const bool words = dib->GetBitCount() == 16 || dib->GetBitCount() == 64;
+    const BYTE* p = dib->GetScanLine(y) + (static_cast<std::size_t>(x) * channels + c) * (words ? 2 : 1);
+    return words ? p[0] | (p[1] << 8) : p[0];
+}
+
+std::vector<int> g_differencePositions;
+int RecordDifferencePosition(void*, int done, int total)
+{
+    g_differencePositions.push_back(total == 100 ? done : -1);
+    return 1;
+}
+int StopDifference(void*, int, int)
+{
+    return 0;
+}
+
+} // namespace
+
+TEST_F(BulgeOilDifferenceTest, DifferenceOfEveryDepthChannelAndFactor)
+{
+    struct Depth {
+        int bits, channels, top;
+    } const depths[] = {{8, 1, 255}, {24, 3, 255}, {16, 1, 65535}, {64, 4, 65535}};
+    struct Flags {
+        int red, green, blue;
+    } const flags[] = {{1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {0, 0, 0}};
+    for (const Depth& d : depths)
+        for (const Flags& f : flags)
+            for (const int factor : {0, 1, 3, 300, 70000, INT_MAX, -5})
+                for (const int inPlace : {0, 1}) {
+                    CDIBPtr a = Factory().GetDIB(9, 7, d.bits, 0, nullptr, nullptr, d.bits == 16);
+                    CDIBPtr b = Factory().GetDIB(9, 7, d.bits, 0, nullptr, nullptr, d.bits == 16);
+                    FillRandom(a, 5);
+                    FillRandom(b, 6);
+                    const CDIBPtr original = Factory().CopyDIB(a);
+                    CDifferenceFilterParams params;
+                    params.factor = factor;
+                    params.red = f.red, params.green = f.green, params.blue = f.blue;
+                    params.inPlace = inPlace;
+                    CDifference difference;
+                    CDIBPtr out;
+                    ASSERT_TRUE(difference.Compute(out, a, b, params)) << d.bits;
+                    ASSERT_EQ(out.Get() == a.Get(), inPlace != 0);
+                    // Memory order of the colour channels: blue, green, red; red, green, blue.
+                    const int keep24[3] = {f.blue, f.green, f.red}, keep64[3] = {f.red, f.green, f.blue};
+                    int wrong = 0;
+                    for (int y = 0; y < 7; ++y)
+                        for (int x = 0; x < 9; ++x)
+                            for (int c = 0; c < d.channels; ++c) {
+                                const long long diff =
+                                    std::llabs(SampleAt(original, x, y, c, d.channels) -
+                                               static_cast<long long>(SampleAt(b, x, y, c, d.channels)));
+                                long long want = std::clamp(diff * factor, 0LL, static_cast<long long>(d.top));
+                                if (d.channels == 3 && !keep24[c])
+                                    want = 0;
+                                if (d.channels == 4 && c < 3 && !keep64[c])
+                                    want = 0;
+                                // The fourth word is not the difference's: as the output had it.
+                                if (d.channels == 4 && c == 3)
+                                    want = inPlace ? SampleAt(original, x, y, 3, 4) : 0;
+                                wrong += SampleAt(out, x, y, c, d.channels) != want;
+                            }
+                    EXPECT_EQ(wrong, 0) << d.bits << " bits, factor " << factor << ", flags " << f.red << f.green
+                                        << f.blue << (inPlace ? " in place" : "");
+                }
+}
+
+TEST_F(BulgeOilDifferenceTest, DifferenceAgreesWithTheComparisonWindowsAndReportsItsRange)
+{
+    // The page and the comparison window's per-channel mode draw the same picture, also at a size
+    // whose output is not cleared first.
+    for (const auto [width, height] : {std::pair{31, 17}, std::pair{2400, 2400}}) {
+        const CDIBPtr a = Random24(width, height, 8), b = Random24(width, height, 9);
+        for (const int gain : {1, 12}) {
+            CDifferenceFilterParams params;
+            params.factor = gain;
+            CDifference difference;
+            CDIBPtr out;
+            ASSERT_TRUE(difference.Compute(out, a, b, params));
+            EXPECT_TRUE(SameImagePixels(out, DifferenceDIB(a, b, gain, 3, nullptr, nullptr))) << width << " " << gain;
+            params.green = 0;
+            ASSERT_TRUE(difference.Compute(out, a, b, params));
+            bool greenClear = true;
+            for (int y = 0; y < height; y += 7)
+                for (int x = 0; x < width; x += 3)
+                    greenClear = greenClear && PixelAt(out, x, y)[1] == 0;
+            EXPECT_TRUE(greenClear) << width;
+        }
+    }
+
+    // Progress within the caller's range of the whole task, on every tenth row; a stop gives no picture.
+    const CDIBPtr a = Random24(8, 200, 1), b = Random24(8, 200, 2);
+    CDifferenceFilterParams params;
+    params.progress = RecordDifferencePosition;
+    params.progressStart = 0.25;
+    params.progressEnd = 0.75;
+    CDifference difference;
+    CDIBPtr out;
+    g_differencePositions.clear();
+    ASSERT_TRUE(difference.Compute(out, a, b, params));
+    ASSERT_FALSE(g_differencePositions.empty());
+    EXPECT_EQ(g_differencePositions.front(), 25);
+    for (const int position : g_differencePositions) {
+        EXPECT_GE(position, 25);
+        EXPECT_LT(position, 75);
+    }
+    params.progress = StopDifference;
+    EXPECT_FALSE(difference.Compute(out, a, b, params));
+    EXPECT_FALSE(out);
+}
