@@ -162,45 +162,6 @@ TEST_F(BulgeOilDifferenceTest, CircleEdgeKeepsBlendsAndFillsEachPixelByItsDistan
     }
 }
 
-TEST_F(BulgeOilDifferenceTest, DifferenceOfTwoPictures)
-{
-    const CDIBPtr a = Random24(20, 12, 1), b = Random24(20, 12, 2);
-    CDifference difference;
-    CDifferenceFilterParams params;
-    CDIBPtr out;
-    ASSERT_TRUE(difference.Compute(out, a, a, params));
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 20; ++x)
-            ASSERT_EQ(PixelAt(out, x, y)[0] + PixelAt(out, x, y)[1] + PixelAt(out, x, y)[2], 0);
-    struct Case {
-        int factor, green;
-    } cases[] = {{1, 1}, {3, 1}, {0, 1}, {-2, 1}, {1, 0}, {INT_MAX, 1}};
-    for (const Case& c : cases) {
-        params.factor = c.factor;
-        params.green = c.green;
-        ASSERT_TRUE(difference.Compute(out, a, b, params));
-        for (int x = 0; x < 20; ++x) {
-            const int want = std::clamp(std::abs(PixelAt(a, x, 5)[2] - PixelAt(b, x, 5)[2]) * static_cast<long long>(c.factor), 0LL, 255LL);
-            EXPECT_EQ(PixelAt(out, x, 5)[2], want) << c.factor;
-            if (!c.green) {
-                EXPECT_EQ(PixelAt(out, x, 5)[1], 0);
-            }
-        }
-    }
-    CDIBPtr wide = Factory().GetDIB(20, 12, 64);
-    FillRandom(wide, 3);
-    EXPECT_FALSE(difference.Compute(out, wide, a, params));
-    EXPECT_FALSE(difference.Compute(out, a, Random24(20, 11, 2), params));
-    params.factor = 1;
-    params.green = 1;
-    ASSERT_TRUE(difference.Compute(out, wide, wide, params));
-    EXPECT_EQ(out->GetBitCount(), 64);
-    params.inPlace = 1;
-    CDIBPtr copy = Random24(20, 12, 1);
-    ASSERT_TRUE(difference.Compute(out, copy, b, params));
-    EXPECT_EQ(out.Get(), copy.Get());
-}
-
 TEST_F(BulgeOilDifferenceTest, InpaintAnswersNullAndLeavesThePicture)
 {
     const CDIBPtr picture = Random24(8, 8, 1);
@@ -282,6 +243,21 @@ TEST_F(BulgeOilDifferenceTest, DifferenceOfEveryDepthChannelAndFactor)
                     EXPECT_EQ(wrong, 0) << d.bits << " bits, factor " << factor << ", flags " << f.red << f.green
                                         << f.blue << (inPlace ? " in place" : "");
                 }
+
+    // A picture against itself is black; another size or depth gives nothing.
+    const CDIBPtr a = Random24(20, 12, 1);
+    CDifference difference;
+    CDifferenceFilterParams params;
+    params.factor = INT_MAX;
+    CDIBPtr out;
+    ASSERT_TRUE(difference.Compute(out, a, a, params));
+    EXPECT_TRUE(SameImagePixels(out, Flat24(20, 12, 0, 0, 0)));
+    CDIBPtr wide = Factory().GetDIB(20, 12, 64);
+    FillRandom(wide, 3);
+    EXPECT_FALSE(difference.Compute(out, wide, a, params));
+    EXPECT_FALSE(out);
+    EXPECT_FALSE(difference.Compute(out, a, Random24(20, 11, 2), params));
+    EXPECT_FALSE(difference.Compute(out, a, CDIBPtr(), params));
 }
 
 TEST_F(BulgeOilDifferenceTest, DifferenceAgreesWithTheComparisonWindowsAndReportsItsRange)
