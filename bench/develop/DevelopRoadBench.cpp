@@ -10,7 +10,7 @@
 // 14 bits above a black level. After the table: "ratio develop-road-vs-libraw-1-thread",
 // "ratio develop-road-vs-libraw-all-threads", "ratio develop-road-vs-dcraw-emu-1-thread" and
 // "ratio develop-road-vs-dcraw-emu-all-threads" (target 1.0), and
-// "ratio develop-road-vs-dcraw-emu-peak-memory" (target 1.5): the peak resident memory of a copy of
+// "ratio develop-road-vs-dcraw-emu-peak-memory" (target 1.0): the peak resident memory of a copy of
 // this program that only develops the file, beside dcraw_emu's, on all threads, and
 // "ratio develop-road-vs-dcraw-emu-peak-memory-above-start" (target 1.0): the same above each
 // program's start-up footprint (the floor, below).

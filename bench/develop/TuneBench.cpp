@@ -4,7 +4,7 @@
 // two maplut and one recomb on the same pixels. And the advanced colour processor's 3-D colour
 // table over the picture beside a Little CMS transform through a device link holding the same
 // 8 x 8 x 8 grid. The picture is 1024 x 768 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP). After the
-// table: "ratio tune-worker-vs-vips VALUE" (target 1.5) and "ratio colour-table-vs-lcms VALUE"
+// table: "ratio tune-worker-vs-vips VALUE" (target 1.0) and "ratio colour-table-vs-lcms VALUE"
 // (target 1.0), our time over the reference's (below 1 = faster). And the clarity blur, whose radius
 // is 2 % of the picture's diagonal, beside vips_gaussblur at the sigma of our tent, at 1, 2 and 4 %
 // of the diagonal to show its time does not grow with the radius: "ratio clarity-blur-2pct-vs-vips"

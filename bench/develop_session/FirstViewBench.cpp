@@ -11,7 +11,7 @@
 // the timed runs, dcraw_emu's picture is held against our view (CompareToDcrawEmu).
 //
 // The mosaic is 1600 x 1200 (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 megapixels). Each iteration
-// starts from the file. After the table: "ratio first-view-vs-dcraw-emu-half" (target 1.5).
+// starts from the file. After the table: "ratio first-view-vs-dcraw-emu-half" (target 1.0).
 //
 // The floor, measured at full size on 15 cores under a load average of 9 to 12 from other programs:
 // 160 to 200 ms with the OpenMP workers sleeping at their barriers (OMP_WAIT_POLICY=passive)

@@ -1,7 +1,7 @@
 // A 3000 x 3000 contact sheet of 36 twelve-megapixel JPEGs (ORQUIL_BENCH_FULL=1; quick: 1000 x 1000
 // of 9 two-megapixel ones) written as one JPEG, with frames and drop shadows, beside libvips
 // making a sheet of the same grid: vips_thumbnail per picture, vips_arrayjoin, JPEG save. The
-// sheet does more per pixel (frames, shadows), so a ratio up to 2 is the goal.
+// sheet does more per pixel (frames, shadows) than the reference.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
