@@ -116,13 +116,15 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
     SubRangeProgress report(progress, user, from, to);
     std::atomic<bool> stopped{false};
     std::atomic<bool> failed{false};
+    std::atomic<int> rowsAcross{0}, rowsDown{0};
 
 #pragma omp parallel
     {
-        // Rows are shared out in contiguous blocks; only the calling thread reports, as if every
-        // thread were as far as it is.
-        const int threads = omp_get_num_threads();
+        // Rows are handed out a few at a time, so a thread slowed by other work on the machine holds
+        // up no one at the end of a pass; only the calling thread reports, the rows done by all.
         const bool reporter = omp_get_thread_num() == 0;
+        if (reporter && !report.Report(0.0))
+            stopped = true;
 
         // Horizontal pass: source rows into the work buffer. Pixels whose window lies inside the
         // row are summed tap by tap over the whole span; those near the ends, one by one.
@@ -133,7 +135,10 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
             failed = true;
         }
         const int interiorFirst = radius, interiorEnd = width - radius;
-#pragma omp for schedule(static)
+        // Sums are kept for a run of pixels at a time, small enough to stay in the first-level cache
+        // while every tap is added.
+        const std::size_t chunk = std::size_t{512} * channels;
+#pragma omp for schedule(dynamic, 8)
         for (int i = 0; i < height; ++i) {
             if (stopped || failed)
                 continue;
@@ -143,15 +148,18 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
                 const std::size_t first = static_cast<std::size_t>(interiorFirst) * channels;
                 const std::size_t end = static_cast<std::size_t>(interiorEnd) * channels;
                 Sum* sums = rowSums.data();
-                std::fill(sums + first, sums + end, Sum(0));
-                for (int j = -radius; j <= radius; ++j) {
-                    const Sum wj = static_cast<Sum>(w[j]);
-                    const Sample* tap = in + static_cast<std::ptrdiff_t>(j) * channels;
+                for (std::size_t begin = first; begin < end; begin += chunk) {
+                    const std::size_t count = std::min(chunk, end - begin);
+                    std::fill(sums, sums + count, Sum(0));
+                    for (int j = -radius; j <= radius; ++j) {
+                        const Sum wj = static_cast<Sum>(w[j]);
+                        const Sample* tap = in + begin + static_cast<std::ptrdiff_t>(j) * channels;
 #pragma omp simd
-                    for (std::size_t k = first; k < end; ++k)
-                        sums[k] += wj * tap[k];
+                        for (std::size_t k = 0; k < count; ++k)
+                            sums[k] += wj * tap[k];
+                    }
+                    DivideRun(sums, out + begin, count, static_cast<Sum>(fullSum));
                 }
-                DivideRun(sums + first, out + first, end - first, static_cast<Sum>(fullSum));
             }
             for (int x = 0; x < width; ++x) {
                 if (x >= interiorFirst && x < interiorEnd)
@@ -169,13 +177,14 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
                     out[static_cast<std::size_t>(x) * channels + c] = static_cast<Sample>(sum / divisor);
                 }
             }
-            if (reporter && !report.Report(std::min(1.0, static_cast<double>(i) * threads / height) / 2.0))
+            const int across = rowsAcross.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (reporter && !report.Report(static_cast<double>(across) / height / 2.0))
                 stopped = true;
         }
 
         // Vertical pass: the work buffer into the destination rows.
         std::vector<Sum>& sums = rowSums;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 8)
         for (int r = 0; r < height; ++r) {
             if (stopped || failed)
                 continue;
@@ -184,31 +193,35 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
             Sum divisor = 0;
             for (int j = lo; j <= hi; ++j)
                 divisor += static_cast<Sum>(w[j]);
-            std::fill(sums.begin(), sums.end(), Sum(0));
-            for (int j = lo; j <= hi; ++j) {
-                const Sample* row = work.data() + static_cast<std::size_t>(r + j) * rowSamples;
-                const Sum wj = static_cast<Sum>(w[j]);
-                Sum* s = sums.data();
-#pragma omp simd
-                for (std::size_t k = 0; k < rowSamples; ++k)
-                    s[k] += wj * row[k];
-            }
             Sample* out = reinterpret_cast<Sample*>(destinationBits + static_cast<std::size_t>(r) * stride);
-            if (blurred == channels) {
-                DivideRun(sums.data(), out, rowSamples, divisor);
-            } else {
-                for (int x = 0; x < width; ++x) {
-                    for (int c = 0; c < blurred; ++c)
-                        out[static_cast<std::size_t>(x) * channels + c] =
-                            static_cast<Sample>(sums[static_cast<std::size_t>(x) * channels + c] / divisor);
-                    for (int c = blurred; c < channels; ++c)
-                        out[static_cast<std::size_t>(x) * channels + c] = 0;
+            Sum* s = sums.data();
+            for (std::size_t begin = 0; begin < rowSamples; begin += chunk) {
+                const std::size_t count = std::min(chunk, rowSamples - begin);
+                std::fill(s, s + count, Sum(0));
+                for (int j = lo; j <= hi; ++j) {
+                    const Sample* row = work.data() + static_cast<std::size_t>(r + j) * rowSamples + begin;
+                    const Sum wj = static_cast<Sum>(w[j]);
+#pragma omp simd
+                    for (std::size_t k = 0; k < count; ++k)
+                        s[k] += wj * row[k];
+                }
+                Sample* o = out + begin;
+                if (blurred == channels) {
+                    DivideRun(s, o, count, divisor);
+                } else {
+                    for (std::size_t x = 0; x < count / channels; ++x) {
+                        for (int c = 0; c < blurred; ++c)
+                            o[x * channels + c] = static_cast<Sample>(s[x * channels + c] / divisor);
+                        for (int c = blurred; c < channels; ++c)
+                            o[x * channels + c] = 0;
+                    }
                 }
             }
-            if (reporter && !report.Report((1.0 + std::min(1.0, static_cast<double>(r) * threads / height)) / 2.0))
+            const int down = rowsDown.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (reporter && !report.Report((1.0 + static_cast<double>(down) / height) / 2.0))
                 stopped = true;
         }
-        // The reporter's block can be shorter than the others: the end of the range is reached once all
+        // The reporter can run out of rows before the others: the end of the range is reached once all
         // rows are done (the loop above ends on a barrier).
         if (reporter && !stopped && !report.Report(1.0))
             stopped = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace orquil::test;
@@ -132,15 +133,18 @@ TEST_F(BlurKernelsTest, WeightedAverageMatchesTheDirectSumsAtEveryRadius)
         Kind kind;
         int channels, blurred;
     } const cases[] = {{Kind::Grey8, 1, 1}, {Kind::Rgb24, 3, 3}, {Kind::Grey16, 1, 1}, {Kind::Rgb64, 4, 3}};
-    // Each small radius, and around where 16-bit sums outgrow 32 bits.
-    std::vector<int> radii;
+    // Each small radius, and around where 16-bit sums outgrow 32 bits; rows longer than the runs
+    // of pixels the sums are kept for.
+    std::vector<std::pair<int, int>> shapes; // radius, width
     for (int r = 1; r <= 20; ++r)
-        radii.push_back(r);
-    radii.insert(radii.end(), {34, 35, 36});
+        shapes.emplace_back(r, 2 * r + 6);
+    for (int r : {34, 35, 36})
+        shapes.emplace_back(r, 2 * r + 6);
+    shapes.insert(shapes.end(), {{4, 1300}, {12, 1100}});
     for (const Case& c : cases)
-        for (const int radius : radii)
+        for (const auto& [radius, width] : shapes)
             for (const int fill : {0, 1, 2}) {
-                CDIBPtr image = RandomImage(c.kind, 2 * radius + 6, 2 * radius + 3, 11 + radius);
+                CDIBPtr image = RandomImage(c.kind, width, 2 * radius + 3, 11 + radius);
                 BYTE* bits = image->GetBits();
                 for (std::size_t i = 0; i < image->GetImageSize(); ++i)
                     bits[i] = fill == 0 ? bits[i] : fill == 1 ? BYTE(0xFF) : (bits[i] & 1) ? BYTE(0xFF) : BYTE(0);
