@@ -674,25 +674,23 @@ std::shared_ptr<CArchiveFolder> CRootManager::EnclosingArchiveFolder(CRootInfo& 
     return parent == record.folders.end() ? nullptr : std::dynamic_pointer_cast<CArchiveFolder>(parent->second);
 }
 
-bool CRootManager::MayBeArchiveFolder(CRootInfo& record, const std::u16string& relativePath)
+bool CRootManager::IsArchiveName(const std::u16string& relativePath)
 {
     if (relativePath.empty())
         return false;
-    if (EnclosingArchiveFolder(record, relativePath))
-        return true;
     IArchivePlugInHost* host = GetArchivePlugInHost();
     return host != nullptr && host->FindArchiver(relativePath) != nullptr;
 }
 
 VirtualFolderPtr CRootManager::MakeArchiveFolder(CRootInfo& record, const std::u16string& rootPath,
-                                                 const std::u16string& relativePath, DirEntryRefCountPtr parentEntry)
+                                                 const std::u16string& relativePath, bool archiveName,
+                                                 DirEntryRefCountPtr parentEntry)
 {
     // Below an archive everything is the archive's: a folder inside it or a nested archive.
     if (auto enclosing = EnclosingArchiveFolder(record, relativePath))
         return std::make_shared<CArchiveFolder>(m_dataManager, rootPath, relativePath, std::move(parentEntry),
                                                 std::move(enclosing));
-    IArchivePlugInHost* host = GetArchivePlugInHost();
-    if (relativePath.empty() || host == nullptr || host->FindArchiver(relativePath) == nullptr)
+    if (!archiveName)
         return nullptr;
     const std::u16string path = rootPath == u"/" ? rootPath + relativePath : rootPath + u"/" + relativePath;
     const DWORD attributes = GetFileAttributesW(path);
@@ -728,12 +726,19 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
     }
     CRootInfo& record = RootRecordFor(Canonical(rootPath));
     bool archive = false;
+    bool special = false;
     {
         std::lock_guard guard(record.folderLock);
         if (auto it = record.folders.find(relativePath); it != record.folders.end() && it->second)
             return it->second;
-        archive = entryKind != kEntryOnline && !record.special && MayBeArchiveFolder(record, relativePath);
+        special = record.special;
+        archive = entryKind != kEntryOnline && !special && !relativePath.empty() &&
+                  EnclosingArchiveFolder(record, relativePath) != nullptr;
     }
+    // The archivers are asked by the name alone, once and with no folder lock held: every child
+    // of a listed folder comes this way, on several threads at once.
+    const bool archiveName = entryKind != kEntryOnline && IsArchiveName(relativePath);
+    archive = archive || (archiveName && !special);
     // An archive folder holds the entry of the folder around it: what it may write below. The
     // entry is made first, with no folder lock held, since making an entry takes the roots lock.
     DirEntryRefCountPtr parentEntry;
@@ -758,7 +763,7 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
         folder = std::make_shared<CVaultrine>(relativePath.find(u'/') == std::u16string::npos, m_dataManager, nullptr,
                                               kOfflineMediaText);
     if (!folder && entryKind != kEntryOnline)
-        folder = MakeArchiveFolder(record, rootPath, relativePath, std::move(parentEntry));
+        folder = MakeArchiveFolder(record, rootPath, relativePath, archiveName, std::move(parentEntry));
     if (!folder)
         folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
     return folder;

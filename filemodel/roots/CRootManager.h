@@ -262,13 +262,14 @@ private:
     /// The archive folder object of the parent location, when it has one. Under the root's folder lock.
     static std::shared_ptr<CArchiveFolder> EnclosingArchiveFolder(CRootInfo& record,
                                                                   const std::u16string& relativePath);
-    /// Whether the location may get an archive folder object: below one, or named as an archive.
-    static bool MayBeArchiveFolder(CRootInfo& record, const std::u16string& relativePath);
+    /// Whether an archiver takes the location by its name.
+    static bool IsArchiveName(const std::u16string& relativePath);
     /// The archive folder object of an archive file, or of a path below an archive's folder
-    /// object; null for anything else. parentEntry: the entry of the folder that holds it. Called
-    /// under the root's folder lock.
+    /// object; null for anything else. archiveName: IsArchiveName's answer. parentEntry: the
+    /// entry of the folder that holds it. Called under the root's folder lock.
     VirtualFolderPtr MakeArchiveFolder(CRootInfo& record, const std::u16string& rootPath,
-                                       const std::u16string& relativePath, DirEntryRefCountPtr parentEntry);
+                                       const std::u16string& relativePath, bool archiveName,
+                                       DirEntryRefCountPtr parentEntry);
     DirEntryRefCountPtr RootEntry(CRootInfo& record, const DirEntryRefCountPtr& parent);
     /// The entry of a location below a root, made (with its asset) when the location has none
     /// under that parent.
