@@ -28,8 +28,9 @@ std::shared_ptr<CVirtualFolder> FolderObjectOf(const DirEntryRefCountPtr& folder
     IEntryDataManager* dataManager = folder->GetDataManager();
     if (!dataManager)
         return nullptr;
+    // Asked for each child the tree checks: the list is not worked out (a disk read) for it.
     CPidlHolder list;
-    folder->CopyPIDL(list);
+    folder->CopyKnownPIDL(list);
     const AssetPtr& asset = folder->GetAsset();
     VirtualFolderPtr made = dataManager->CreateFolderObject(asset->GetSourcePath(), asset->GetStoredPath(), list,
                                                             folder->GetParent(false), asset->IsArchive(),

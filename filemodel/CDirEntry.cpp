@@ -397,6 +397,15 @@ bool CDirEntry::CopyPIDL(CPidlHolder& out)
     return true;
 }
 
+void CDirEntry::CopyKnownPIDL(CPidlHolder& out)
+{
+    std::lock_guard guard(ListLock());
+    if (m_listPending == kTriNo)
+        out = m_list;
+    else
+        out.Free();
+}
+
 std::shared_ptr<ShellFolder> CDirEntry::GetShellFolder()
 {
     const CPidlHolder& list = GetPIDL(false);
@@ -429,11 +438,7 @@ bool CDirEntry::EnsureFolderObject()
     // The list goes along only where already known: working it out reads the disk, and making a
     // folder object for each listed child (to name it) needs nothing of it.
     CPidlHolder list;
-    {
-        std::lock_guard guard(ListLock());
-        if (m_listPending == kTriNo)
-            list = m_list;
-    }
+    CopyKnownPIDL(list);
     VirtualFolderPtr made = manager->CreateFolderObject(m_asset->GetSourcePath(), m_asset->GetStoredPath(), list,
                                                         parent, m_asset->IsArchive(), m_kind, alternateParent);
     std::lock_guard guard(m_entryLock);

@@ -105,6 +105,8 @@ public:
     virtual DirEntryRefCountPtr GetShortcutTarget(bool refresh = false, bool cachedOnly = false);
     virtual const CPidlHolder& GetPIDL(bool follow = false);
     virtual bool CopyPIDL(CPidlHolder& out);
+    /// The identifier list where already worked out, else empty; never reads the disk.
+    void CopyKnownPIDL(CPidlHolder& out);
     virtual std::shared_ptr<ShellFolder> GetShellFolder();
     virtual bool HasFolderObject();
     virtual bool LacksFolderObject();
