@@ -4,7 +4,11 @@
 // vips_subtract with vips_abs (the smart blur on a picture of its own, whose edges both sides'
 // tests see alike). The command-line peers read and write a binary PPM, and so do ours.
 // Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
-// The ratio lines compare ours with the peer (below 1: ours is faster).
+// The ratio lines compare ours with the peer (below 1: ours is faster). Each pair's pictures are
+// held against each other once before the timing, and a run stops when they differ: the colour cube,
+// wavelet smoothing and difference sample by sample, the smart blur within its stated tolerance, and
+// clarity and oil paint, whose rules differ from their peers', by both changing the picture and
+// keeping its mean level.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchPictures.h"
@@ -210,6 +214,84 @@ bool SameSmartBlur(benchmark::State& state)
     return orquil::bench::SidesAgree(state, difference);
 }
 
+// The peer's result on the shared source, read back from its PPM; empty when it is missing or failed.
+CDIBPtr ToolResult(const char* program, const std::vector<std::string>& args, const char* tag)
+{
+    if (!fs::exists(program))
+        return {};
+    const fs::path target = PpmSource().string() + tag;
+    std::vector<std::string> argv{program};
+    for (const std::string& a : args)
+        argv.push_back(a == "IN" ? PpmSource().string() : a == "OUT" ? target.string() : a);
+    orquil::bench::QuietTool tool(argv);
+    const CDIBPtr result = tool.Run().succeeded ? orquil::bench::ReadPpmDib(target) : CDIBPtr();
+    fs::remove(target);
+    return result;
+}
+
+// Both sides' pictures within a largest difference and a PSNR, a border left out where the two
+// extend the edges their own ways.
+std::string ComparePictureSides(const char* what, const CDIBPtr& ours, const CDIBPtr& theirs, int border, int largest,
+                                double psnr)
+{
+    if (!ours.IsValid() || !theirs.IsValid())
+        return std::string("the sides differ: ") + what + " made no picture";
+    std::string difference =
+        orquil::bench::CompareSizes(what, ours->GetWidth(), ours->GetHeight(), theirs->GetWidth(), theirs->GetHeight());
+    if (!difference.empty())
+        return difference;
+    const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours), other = orquil::bench::TopDownRgb(theirs);
+    std::vector<std::uint8_t> a, b;
+    orquil::bench::InnerSamples(mine.data(), other.data(), ours->GetWidth(), ours->GetHeight(), 3, border, a, b);
+    const auto d = orquil::bench::MeasurePixels(a.data(), b.data(), a.size());
+    return orquil::bench::ComparePictures(what, d, largest, psnr);
+}
+
+// For two filters that do the same kind of work by different rules, so that their pictures cannot
+// meet sample for sample: both must change the picture (a side that leaves it as it was measures
+// infinite dB against the source) and keep its mean level within a share of each other's.
+std::string CompareEffects(const char* what, const std::vector<std::uint8_t>& ours,
+                           const std::vector<std::uint8_t>& theirs, const std::vector<std::uint8_t>& source,
+                           double changedBelowDb, double meanShare)
+{
+    if (ours.size() != source.size() || theirs.size() != source.size())
+        return std::string("the sides differ: ") + what + " made a picture of another size";
+    const double oursDb = orquil::bench::MeasurePixels(ours.data(), source.data(), source.size()).psnr;
+    const double theirsDb = orquil::bench::MeasurePixels(theirs.data(), source.data(), source.size()).psnr;
+    if (!(oursDb < changedBelowDb) || !(theirsDb < changedBelowDb))
+        return std::string("the sides differ: ") + what + (oursDb < changedBelowDb ? " (the peer's)" : " (ours)") +
+               " left the picture as it was";
+    const auto mean = [](const std::vector<std::uint8_t>& samples) {
+        double sum = 0;
+        for (const std::uint8_t v : samples)
+            sum += v;
+        return samples.empty() ? 0.0 : sum / static_cast<double>(samples.size());
+    };
+    return orquil::bench::CompareMeans(what, mean(ours), mean(theirs), meanShare);
+}
+
+// A libvips result (consumed) as top-down RGB bytes; empty when it made none.
+std::vector<std::uint8_t> VipsRgb(VipsImage* image)
+{
+    std::vector<std::uint8_t> rgb;
+    if (!image)
+        return rgb;
+    std::size_t length = 0;
+    void* memory = vips_image_get_bands(image) == 3 ? vips_image_write_to_memory(image, &length) : nullptr;
+    if (memory)
+        rgb.assign(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + length);
+    g_free(memory);
+    g_object_unref(image);
+    return rgb;
+}
+
+// A check made once for all runs of a benchmark: its outcome is kept.
+template <class Check> bool CheckedOnce(benchmark::State& state, Check check)
+{
+    static const std::string difference = check();
+    return orquil::bench::SidesAgree(state, difference);
+}
+
 void BM_SmartBlur_Ours(benchmark::State& state)
 {
     if (!SameSmartBlur(state))
@@ -222,12 +304,39 @@ void BM_SmartBlur_Convert(benchmark::State& state)
     Tool(state, kConvert, SmartBlurArguments(), ".convert-smart.ppm", SmartBlurSource());
 }
 
-void BM_Clarity_Ours(benchmark::State& state)
+CClarityFilterParams ClarityParams()
 {
-    const Picture& p = Source();
     CClarityFilterParams params;
     params.amount = 0.5;
     params.radius = 10;
+    return params;
+}
+
+VipsImage* VipsClarity(VipsImage* image)
+{
+    VipsImage* out = nullptr;
+    vips_sharpen(image, &out, "sigma", 10.0 / 2.45, nullptr);
+    return out;
+}
+
+void BM_Clarity_Ours(benchmark::State& state)
+{
+    const Picture& p = Source();
+    const CClarityFilterParams params = ClarityParams();
+    // Ours raises local contrast over a wide radius at half strength, the peer sharpens its
+    // lightness with an unsharp mask of the same reach: the same kind of work on every pixel, by
+    // rules too far apart for a sample-by-sample match (34 dB apart, the source 35 dB from the
+    // peer's). Both change the picture (39 and 35 dB from the source) and keep its mean.
+    if (!CheckedOnce(state, [&] {
+            const CDIBPtr ours = RunFilter<CClarity>(p.dib, params);
+            if (!ours.IsValid())
+                return std::string("the sides differ: clarity made no picture");
+            VipsImage* image = ToVips(p);
+            const std::vector<std::uint8_t> theirs = VipsRgb(VipsClarity(image));
+            g_object_unref(image);
+            return CompareEffects("clarity", orquil::bench::TopDownRgb(ours), theirs, p.bytes, 45, 0.02);
+        }))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(RunFilter<CClarity>(p.dib, params).IsValid());
@@ -238,11 +347,8 @@ void BM_Clarity_Vips(benchmark::State& state)
 {
     VipsImage* image = ToVips(Source());
     const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        VipsImage* out = nullptr;
-        vips_sharpen(image, &out, "sigma", 10.0 / 2.45, nullptr);
-        Render(out);
-    }
+    for (auto _ : state)
+        Render(VipsClarity(image));
     cpu.Report(state);
     g_object_unref(image);
 }
@@ -263,12 +369,61 @@ std::vector<std::uint16_t> WarmCube()
     return table;
 }
 
+// The peer's transform: a device link holding the same cube.
+class CubeLink {
+public:
+    CubeLink()
+    {
+        const std::vector<std::uint16_t> table = WarmCube();
+        m_pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsPipelineInsertStage(m_pipeline, cmsAT_BEGIN,
+                               cmsStageAllocCLut16bit(nullptr, kCubePoints, 3, 3, table.data()));
+        m_link = cmsCreateProfilePlaceholder(nullptr);
+        cmsSetDeviceClass(m_link, cmsSigLinkClass);
+        cmsSetColorSpace(m_link, cmsSigRgbData);
+        cmsSetPCS(m_link, cmsSigRgbData);
+        cmsWriteTag(m_link, cmsSigAToB0Tag, m_pipeline);
+        m_transform =
+            cmsCreateTransform(m_link, TYPE_BGR_8, nullptr, TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    }
+    ~CubeLink()
+    {
+        if (m_transform)
+            cmsDeleteTransform(m_transform);
+        cmsCloseProfile(m_link);
+        cmsPipelineFree(m_pipeline);
+    }
+    CubeLink(const CubeLink&) = delete;
+    CubeLink& operator=(const CubeLink&) = delete;
+
+    bool Valid() const { return m_transform != nullptr; }
+    void Apply(const Picture& p, const CDIBPtr& out) const
+    {
+        cmsDoTransformLineStride(m_transform, p.dib->GetScanLine(0), out->GetScanLine(0), p.width, p.height,
+                                 p.dib->GetStride(), out->GetStride(), 0, 0);
+    }
+
+private:
+    cmsPipeline* m_pipeline = nullptr;
+    cmsHPROFILE m_link = nullptr;
+    cmsHTRANSFORM m_transform = nullptr;
+};
+
 void BM_ColorCube_Ours(benchmark::State& state)
 {
     const ColorCubeHolder cube(kCubePoints, WarmCube());
     CColorCubeParams params;
     params.cube = &cube;
     const Picture& p = Source();
+    if (!CheckedOnce(state, [&] {
+            const CubeLink link;
+            if (!link.Valid())
+                return std::string("the sides differ: the device link was refused");
+            CDIBPtr theirs = CDIBFactory::Acquire()->GetDIB(p.width, p.height, 24);
+            link.Apply(p, theirs);
+            return ComparePictureSides("colour cube", RunFilter<CColorCube>(p.dib, params), theirs, 0, 2, 50);
+        }))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(RunFilter<CColorCube>(p.dib, params).IsValid());
@@ -277,63 +432,89 @@ void BM_ColorCube_Ours(benchmark::State& state)
 
 void BM_ColorCube_Lcms(benchmark::State& state)
 {
-    const std::vector<std::uint16_t> table = WarmCube();
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
-    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, cmsStageAllocCLut16bit(nullptr, kCubePoints, 3, 3, table.data()));
-    cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetDeviceClass(link, cmsSigLinkClass);
-    cmsSetColorSpace(link, cmsSigRgbData);
-    cmsSetPCS(link, cmsSigRgbData);
-    cmsWriteTag(link, cmsSigAToB0Tag, pipeline);
-    cmsHTRANSFORM transform = cmsCreateTransform(link, TYPE_BGR_8, nullptr, TYPE_BGR_8, INTENT_PERCEPTUAL,
-                                                 cmsFLAGS_NOOPTIMIZE);
+    const CubeLink link;
     const Picture& p = Source();
     CDIBPtr out = CDIBFactory::Acquire()->GetDIB(p.width, p.height, 24);
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
-        if (!transform) {
+        if (!link.Valid()) {
             state.SkipWithError("the device link was refused");
             break;
         }
-        cmsDoTransformLineStride(transform, p.dib->GetScanLine(0), out->GetScanLine(0), p.width, p.height,
-                                 p.dib->GetStride(), out->GetStride(), 0, 0);
+        link.Apply(p, out);
         benchmark::DoNotOptimize(out->GetScanLine(0));
     }
     cpu.Report(state);
-    if (transform)
-        cmsDeleteTransform(transform);
-    cmsCloseProfile(link);
-    cmsPipelineFree(pipeline);
 }
+
+CDIBPtr OilPaint(const CDIBPtr& in)
+{
+    COilPaintParams params;
+    params.Radius = 3;
+    params.Levels = 20;
+    return RunFilter<COilPaint>(in, params);
+}
+
+const std::vector<std::string> kOilPaintArguments{"IN", "-paint", "3", "OUT"};
 
 void BM_OilPaint_Ours(benchmark::State& state)
 {
-    OursThroughFiles(state, ".oil.ppm", [](const CDIBPtr& in) {
-        COilPaintParams params;
-        params.Radius = 3;
-        params.Levels = 20;
-        return RunFilter<COilPaint>(in, params);
-    });
+    if (!CheckedOnce(state, [] {
+            // Ours takes the most frequent of 20 brightness levels in the radius, the peer the most
+            // frequent of its own finer histogram: the same work, pictures 22 dB apart, each 23-25 dB
+            // from the source.
+            const CDIBPtr source = orquil::bench::ReadPpmDib(PpmSource());
+            const CDIBPtr ours = OilPaint(source);
+            const CDIBPtr theirs = ToolResult(kConvert, kOilPaintArguments, ".check-oil.ppm");
+            if (!ours.IsValid() || !theirs.IsValid() || !source.IsValid())
+                return std::string("the sides differ: oil paint made no picture");
+            return CompareEffects("oil paint", orquil::bench::TopDownRgb(ours), orquil::bench::TopDownRgb(theirs),
+                                  orquil::bench::TopDownRgb(source), 35, 0.03);
+        }))
+        return;
+    OursThroughFiles(state, ".oil.ppm", OilPaint);
 }
 
 void BM_OilPaint_Convert(benchmark::State& state)
 {
-    Tool(state, kConvert, {"IN", "-paint", "3", "OUT"}, ".convert-oil.ppm");
+    Tool(state, kConvert, kOilPaintArguments, ".convert-oil.ppm");
 }
+
+CDIBPtr Wavelet(const CDIBPtr& in)
+{
+    CWaveletParams params;
+    params.levels = 4;
+    params.threshold = 100;
+    return RunFilter<CWavelet>(in, params);
+}
+
+const std::vector<std::string> kWaveletArguments{"IN", "-denoise_haar", "1.4,4", "-o", "OUT"};
 
 void BM_Wavelet_Ours(benchmark::State& state)
 {
-    OursThroughFiles(state, ".wavelet.ppm", [](const CDIBPtr& in) {
-        CWaveletParams params;
-        params.levels = 4;
-        params.threshold = 100;
-        return RunFilter<CWavelet>(in, params);
-    });
+    if (!CheckedOnce(state, [] {
+            return ComparePictureSides("wavelet smoothing", Wavelet(orquil::bench::ReadPpmDib(PpmSource())),
+                                       ToolResult(kGmic, kWaveletArguments, ".check-wavelet.ppm"), 0, 4, 45);
+        }))
+        return;
+    OursThroughFiles(state, ".wavelet.ppm", Wavelet);
 }
 
 void BM_Wavelet_Gmic(benchmark::State& state)
 {
-    Tool(state, kGmic, {"IN", "-denoise_haar", "1.4,4", "-o", "OUT"}, ".gmic-wavelet.ppm");
+    Tool(state, kGmic, kWaveletArguments, ".gmic-wavelet.ppm");
+}
+
+// |a - b| in each channel, made into 8 bits.
+VipsImage* VipsDifference(VipsImage* a, VipsImage* b)
+{
+    VipsImage *diff = nullptr, *abs = nullptr, *out = nullptr;
+    vips_subtract(a, b, &diff, nullptr);
+    vips_abs(diff, &abs, nullptr);
+    vips_cast(abs, &out, VIPS_FORMAT_UCHAR, nullptr);
+    g_object_unref(diff);
+    g_object_unref(abs);
+    return out;
 }
 
 void BM_Difference_Ours(benchmark::State& state)
@@ -342,6 +523,18 @@ void BM_Difference_Ours(benchmark::State& state)
     const Picture& b = Second();
     CDifferenceFilterParams params;
     CDifference difference;
+    if (!CheckedOnce(state, [&] {
+            CDIBPtr ours;
+            difference.Compute(ours, a.dib, b.dib, params);
+            VipsImage* va = ToVips(a);
+            VipsImage* vb = ToVips(b);
+            const auto d = orquil::bench::DistanceToVips(ours, VipsDifference(va, vb), 0);
+            g_object_unref(va);
+            g_object_unref(vb);
+            return d.largest < 0 ? std::string("the sides differ: the difference made no picture")
+                                 : orquil::bench::ComparePictures("difference", d, 0, 0);
+        }))
+        return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         CDIBPtr out;
@@ -355,15 +548,8 @@ void BM_Difference_Vips(benchmark::State& state)
     VipsImage* a = ToVips(Source());
     VipsImage* b = ToVips(Second());
     const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        VipsImage *diff = nullptr, *abs = nullptr, *out = nullptr;
-        vips_subtract(a, b, &diff, nullptr);
-        vips_abs(diff, &abs, nullptr);
-        vips_cast(abs, &out, VIPS_FORMAT_UCHAR, nullptr);
-        g_object_unref(diff);
-        g_object_unref(abs);
-        Render(out);
-    }
+    for (auto _ : state)
+        Render(VipsDifference(a, b));
     cpu.Report(state);
     g_object_unref(a);
     g_object_unref(b);
