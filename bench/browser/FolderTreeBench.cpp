@@ -1,5 +1,6 @@
 // The folder tree: 10,000 subfolders shown by the folder tree control beside Qt's file-system model
-// in a tree view, and a listing with its child checks beside find listing two levels. After the
+// in a tree view (and beside a floor: that view while each folder is asked for a subfolder), and a
+// listing with its child checks beside find listing two levels. After the
 // timing each side is checked to have shown or listed every folder (a wait that ran out would
 // otherwise time a half-done run).
 
@@ -18,11 +19,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,6 +126,70 @@ void Qt_ShowSubfolders(benchmark::State& state)
 }
 BENCHMARK(Qt_ShowSubfolders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Whether a folder holds a folder, read as plainly as it can be: the first directory record.
+bool HoldsAFolder(const std::string& path)
+{
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string_view name(item->d_name);
+        if (name != "." && name != ".." && item->d_type == DT_DIR) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+/// The floor of showing the subfolders: the tree must also learn whether each folder it shows
+/// has subfolders, to draw or drop its expander, which Qt's model never asks (it gives every
+/// folder one). So Qt's model shows the folders while, from the start, four threads ask each of
+/// them for a first subfolder, as our checks share their batch (the names are handed to them
+/// beforehand, which our side must first list).
+void Floor_ShowSubfoldersWithChecks(benchmark::State& state)
+{
+    orquil::bench::BrowserBenchApp();
+    const fs::path parent = Wide();
+    std::vector<std::string> children;
+    for (int i = 0; i < FolderCount(); ++i)
+        children.push_back((parent / ("Folder " + std::to_string(i))).string());
+    int shown = 0;
+    int checked = 0;
+    for (auto _ : state) {
+        QFileSystemModel model;
+        model.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+        QTreeView view;
+        view.setModel(&model);
+        const QModelIndex root = model.setRootPath(QString::fromStdString(parent.string()));
+        view.setRootIndex(root);
+        view.resize(400, 800);
+        view.show();
+        std::atomic<int> asked{0};
+        std::vector<std::thread> threads;
+        const std::size_t each = (children.size() + 3) / 4;
+        for (std::size_t from = 0; from < children.size(); from += each)
+            threads.emplace_back([&, from] {
+                for (std::size_t i = from; i < std::min(children.size(), from + each); ++i) {
+                    benchmark::DoNotOptimize(HoldsAFolder(children[i]));
+                    ++asked;
+                }
+            });
+        Pump([&] { return model.rowCount(root) == FolderCount(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        view.viewport()->repaint();
+        shown = model.rowCount(root);
+        checked = asked.load();
+        benchmark::DoNotOptimize(shown);
+    }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("subfolders shown", shown, FolderCount()) +
+                                         orquil::bench::CompareCounts("subfolders checked", checked, FolderCount()));
+}
+BENCHMARK(Floor_ShowSubfoldersWithChecks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void Ours_ListWithChildChecks(benchmark::State& state)
 {
     orquil::bench::BrowserBenchApp();
@@ -165,4 +235,5 @@ BENCHMARK(Find_ListTwoLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 ORQUIL_BENCH_RATIO("folder-tree-show-subfolders", "Ours_ShowSubfolders", "Qt_ShowSubfolders", Wall);
+ORQUIL_BENCH_RATIO("folder-tree-show-subfolders-floor", "Ours_ShowSubfolders", "Floor_ShowSubfoldersWithChecks", Wall);
 ORQUIL_BENCH_RATIO("folder-tree-list-with-child-checks", "Ours_ListWithChildChecks", "Find_ListTwoLevels", Wall);
