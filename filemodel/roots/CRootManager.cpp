@@ -747,6 +747,10 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
         parentEntry = cut == std::u16string::npos ? RootEntry(record, {})
                                                   : BuildEntry(record, relativePath.substr(0, cut), nullptr, {});
     }
+    // A plain folder, the common case, is made before the lock is taken again.
+    VirtualFolderPtr plain;
+    if (entryKind == kEntryOrdinary && !special && !archive && !archiveName)
+        plain = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
     std::lock_guard guard(record.folderLock);
     VirtualFolderPtr& folder = record.folders[relativePath];
     if (!folder && entryKind == kEntryOnline)
@@ -765,7 +769,7 @@ VirtualFolderPtr CRootManager::GetFolder(const std::u16string& rootPath, const s
     if (!folder && entryKind != kEntryOnline)
         folder = MakeArchiveFolder(record, rootPath, relativePath, archiveName, std::move(parentEntry));
     if (!folder)
-        folder = std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
+        folder = plain ? std::move(plain) : std::make_shared<CFileFolder>(relativePath.empty(), m_dataManager);
     return folder;
 }
 
