@@ -3,12 +3,14 @@
 // (convert -rotational-blur, on a PPM file), the lens blur at strength 0.5 (vips_conv with a disc
 // of the diameter our kernel has on its working picture) and posterize and threshold (vips_maplut).
 // Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through run stays quick.
-// The ratio lines compare ours with the peer (below 1: ours is faster). The convolution, posterize and
-// threshold are checked once against libvips's pictures before ours is timed.
+// The ratio lines compare ours with the peer (below 1: ours is faster). Each pair is checked once
+// before timing: the convolution, Sobel edges, posterize and threshold against libvips's pictures, the
+// lens and radial blurs (which spread their kernels their own ways) by size and mean.
 
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
+#include "bench/support/PpmFiles.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/blur/CConvolve.h"
@@ -16,6 +18,7 @@
 #include "imaging/filters/blur/CSobel.h"
 #include "imaging/filters/blur/ToneFilters.h"
 #include "imaging/filters/effects/CLensBlur.h"
+#include "platform/lang/LanguageBundle.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -78,6 +81,16 @@ bool SameAsVips(benchmark::State& state, const char* what, Ours ours, Vips vips,
     if (distance.largest < 0)
         return orquil::bench::SidesAgree(state, std::string("the sides differ: no ") + what + " of the same size");
     return orquil::bench::SidesAgree(state, orquil::bench::ComparePictures(what, distance, largest, psnr));
+}
+
+/// The mean of a picture's colour samples.
+double TextureMeanSample(const CDIBPtr& dib)
+{
+    const std::vector<std::uint8_t> rgb = orquil::bench::TopDownRgb(dib);
+    double sum = 0;
+    for (const std::uint8_t v : rgb)
+        sum += v;
+    return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size());
 }
 
 template <class Make> void RunVips(benchmark::State& state, Make make)
@@ -144,19 +157,34 @@ void BM_Convolve_Vips(benchmark::State& state)
     RunVips(state, ConvolveVips);
 }
 
+// Both take the same two 3 x 3 responses per channel; libvips adds them where ours keeps the larger,
+// so the pictures lie the smaller response apart, which stays small on this smooth picture.
+constexpr int kSobelLargest = 24;
+constexpr double kSobelPsnr = 25.0;
+
+CDIBPtr SobelOurs(const CDIBPtr& dib)
+{
+    CSobel filter;
+    CSobelParams params;
+    CDIBPtr out;
+    return filter.Apply(out, dib, params);
+}
+
+void SobelVips(VipsImage* in, VipsImage** out)
+{
+    vips_sobel(in, out, nullptr);
+}
+
 void BM_Sobel_Ours(benchmark::State& state)
 {
-    RunOurs(state, [](const CDIBPtr& dib) {
-        CSobel filter;
-        CSobelParams params;
-        CDIBPtr out;
-        return filter.Apply(out, dib, params);
-    });
+    if (!SameAsVips(state, "edge picture", SobelOurs, SobelVips, 1, kSobelLargest, kSobelPsnr))
+        return;
+    RunOurs(state, SobelOurs);
 }
 
 void BM_Sobel_Vips(benchmark::State& state)
 {
-    RunVips(state, [](VipsImage* in, VipsImage** out) { vips_sobel(in, out, nullptr); });
+    RunVips(state, SobelVips);
 }
 
 CDIBPtr PosterizeOurs(const CDIBPtr& dib)
@@ -235,19 +263,25 @@ void BM_Threshold_Vips(benchmark::State& state)
     RunVips(state, ThresholdVips);
 }
 
-void BM_LensBlur_Ours(benchmark::State& state)
+// The aperture pictures come from the language bundle, as in the program.
+bool LensBundleLoaded()
 {
-    RunOurs(state, [](const CDIBPtr& dib) {
-        CLensBlur filter;
-        CLensBlurParams params;
-        params.strength = kLensStrength;
-        params.bokehType = 9;
-        CDIBPtr out;
-        return filter.Apply(out, dib, params);
-    });
+    static const bool loaded = orquil::lang::LoadBundle(fs::path(ORQUIL_LANG_DIR) / "1033" / "OrquilVantor7.rcc");
+    return loaded;
 }
 
-void BM_LensBlur_Vips(benchmark::State& state)
+CDIBPtr LensBlurOurs(const CDIBPtr& dib)
+{
+    CLensBlur filter;
+    CLensBlurParams params;
+    params.strength = kLensStrength;
+    params.bokehType = 9;
+    CDIBPtr out;
+    return filter.Apply(out, dib, params);
+}
+
+/// The disc of our lens kernel's diameter as a libvips matrix, its weights summing to one.
+VipsImage* LensDisc()
 {
     const int side = LensSide();
     std::vector<std::int32_t> disc(static_cast<std::size_t>(side) * side);
@@ -258,22 +292,94 @@ void BM_LensBlur_Vips(benchmark::State& state)
             disc[y * side + x] = dx * dx + dy * dy <= (side / 2.0) * (side / 2.0) ? 1 : 0;
             set += disc[y * side + x];
         }
-    VipsImage* matrix = MatrixImage(side, disc.data(), set);
+    return MatrixImage(side, disc.data(), set);
+}
+
+void LensBlurVips(VipsImage* in, VipsImage** out)
+{
+    VipsImage* matrix = LensDisc();
+    vips_conv(in, out, matrix, "precision", VIPS_PRECISION_INTEGER, nullptr);
+    g_object_unref(matrix);
+}
+
+// Ours blurs a working copy of at most 600 pixels across and scales it back, its highlights amplified;
+// libvips convolves the whole picture with a disc of the side ours uses on its working copy, so its
+// blur is narrower and the pictures differ in detail. Both keep the picture's size and its mean.
+constexpr double kLensMeanShare = 0.03;
+
+std::string LensDifference()
+{
+    const CDIBPtr ours = LensBlurOurs(Source().dib);
+    VipsImage* image = ToVips(Source());
+    VipsImage* theirs = nullptr;
+    LensBlurVips(image, &theirs);
+    g_object_unref(image);
+    std::string difference;
+    double theirMean = 0;
+    if (!ours.IsValid() || !theirs || vips_avg(theirs, &theirMean, nullptr))
+        difference = "the sides differ: no lens-blurred picture from both";
+    else
+        difference = orquil::bench::CompareSizes("lens-blurred picture", ours->GetWidth(), ours->GetHeight(),
+                                                 vips_image_get_width(theirs), vips_image_get_height(theirs));
+    if (difference.empty())
+        difference = orquil::bench::CompareMeans("lens-blurred picture's mean", TextureMeanSample(ours), theirMean,
+                                                 kLensMeanShare);
+    if (theirs)
+        g_object_unref(theirs);
+    return difference;
+}
+
+void BM_LensBlur_Ours(benchmark::State& state)
+{
+    if (!LensBundleLoaded()) {
+        state.SkipWithError("no language bundle with the aperture pictures");
+        return;
+    }
+    if (!orquil::bench::SidesAgree(state, LensDifference()))
+        return;
+    RunOurs(state, LensBlurOurs);
+}
+
+void BM_LensBlur_Vips(benchmark::State& state)
+{
+    VipsImage* matrix = LensDisc();
     RunVips(state, [&](VipsImage* in, VipsImage** out) {
         vips_conv(in, out, matrix, "precision", VIPS_PRECISION_INTEGER, nullptr);
     });
     g_object_unref(matrix);
 }
 
+CDIBPtr RadialBlurOurs(const CDIBPtr& dib)
+{
+    CRadialBlur filter;
+    CRadialBlurParams params;
+    params.angle = kRadialAngle;
+    CDIBPtr out;
+    return filter.Apply(out, dib, params);
+}
+
 void BM_RadialBlur_Ours(benchmark::State& state)
 {
-    RunOurs(state, [](const CDIBPtr& dib) {
-        CRadialBlur filter;
-        CRadialBlurParams params;
-        params.angle = kRadialAngle;
-        CDIBPtr out;
-        return filter.Apply(out, dib, params);
-    });
+    RunOurs(state, RadialBlurOurs);
+}
+
+// Both average an arc of the same angle around the centre; convert spreads it either side of each
+// pixel where ours' window leads it, so the pictures differ along the arcs but keep the same mean.
+constexpr double kRadialMeanShare = 0.03;
+
+/// Why ours' radial blur differs from the picture convert wrote; empty when they agree.
+std::string RadialDifference(const fs::path& written)
+{
+    const CDIBPtr theirs = orquil::bench::ReadPpmDib(written);
+    const CDIBPtr ours = RadialBlurOurs(Source().dib);
+    if (!ours.IsValid() || !theirs.IsValid())
+        return "the sides differ: no radially blurred picture from both";
+    std::string difference = orquil::bench::CompareSizes("radially blurred picture", ours->GetWidth(),
+                                                         ours->GetHeight(), theirs->GetWidth(), theirs->GetHeight());
+    if (!difference.empty())
+        return difference;
+    return orquil::bench::CompareMeans("radially blurred picture's mean", TextureMeanSample(ours),
+                                       TextureMeanSample(theirs), kRadialMeanShare);
 }
 
 void BM_RadialBlur_Convert(benchmark::State& state)
@@ -293,6 +399,12 @@ void BM_RadialBlur_Convert(benchmark::State& state)
         state.SkipWithError("no convert");
         return;
     }
+    if (!tool.Run().succeeded) {
+        state.SkipWithError("convert failed");
+        return;
+    }
+    if (!orquil::bench::SidesAgree(state, RadialDifference(out)))
+        return;
     for (auto _ : state)
         if (!tool.Run().succeeded) {
             state.SkipWithError("convert failed");
