@@ -219,9 +219,39 @@ void VipsGaussBlur(benchmark::State& state)
     (void)QuarterDiagonal(ground);
 }
 
+// The two sides encode the same mask, each its own way: each must give it back byte for byte.
+std::string MaskTextDifference(const CDIBPtr& mask)
+{
+    std::u16string text;
+    CDIBPtr decoded;
+    if (MaskToRleText(mask, text))
+        decoded = RleTextToMask(text);
+    if (!decoded.IsValid())
+        return "the sides differ: the mask text gives no mask back";
+    std::string difference = orquil::bench::CompareSizes("mask from its text", decoded->GetWidth(),
+                                                         decoded->GetHeight(), mask->GetWidth(), mask->GetHeight());
+    if (difference.empty())
+        difference = orquil::bench::CompareBytes("mask from its text", decoded->GetBits(), decoded->GetImageSize(),
+                                                 mask->GetBits(), mask->GetImageSize());
+    if (!difference.empty())
+        return difference;
+    const uLong length = static_cast<uLong>(mask->GetImageSize());
+    std::vector<Bytef> packed(compressBound(length));
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    std::vector<Bytef> unpacked(length);
+    uLongf unpackedSize = length;
+    if (compress2(packed.data(), &packedSize, mask->GetBits(), length, 1) != Z_OK ||
+        uncompress(unpacked.data(), &unpackedSize, packed.data(), packedSize) != Z_OK)
+        return "zlib failed";
+    return orquil::bench::CompareBytes("mask from zlib", unpacked.data(), unpackedSize, mask->GetBits(),
+                                       mask->GetImageSize());
+}
+
 void MaskText(benchmark::State& state)
 {
     Ground& ground = TheGround();
+    if (!orquil::bench::SidesAgree(state, MaskTextDifference(ground.mask)))
+        return;
     std::u16string text;
     for (auto _ : state) {
         MaskToRleText(ground.mask, text);
