@@ -305,12 +305,73 @@ void CompositeVips(benchmark::State& state)
     }
 }
 
+/// The mean colour sample of a buffer as libvips is handed it: bytes, or on 16 bits a channel words
+/// of which every fourth is alpha and left out.
+double CanvasMeanSample(const CDIBPtr& dib, int bytesPerSample)
+{
+    const std::size_t samples = dib->GetImageSize() / static_cast<std::size_t>(bytesPerSample);
+    double sum = 0;
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < samples; ++i) {
+        if (bytesPerSample == 2 && i % 4 == 3)
+            continue;
+        sum += bytesPerSample == 2 ? reinterpret_cast<const std::uint16_t*>(dib->GetBits())[i] : dib->GetBits()[i];
+        ++counted;
+    }
+    return counted ? sum / static_cast<double>(counted) : 0.0;
+}
+
+// Ours blurs with boxes where libvips takes a Gaussian of the same spread, so the pictures differ in
+// detail; both keep the picture's size and its mean.
+constexpr double kBlurMeanShare = 0.03;
+
+std::string BlurDifference(const CDIBPtr& photo, const CDIBPtr& ours, int bytesPerSample, double sigma)
+{
+    if (!ours.IsValid())
+        return "the sides differ: ours made no blurred picture";
+    std::string difference = orquil::bench::CompareSizes("blurred picture", ours->GetWidth(), ours->GetHeight(),
+                                                         photo->GetWidth(), photo->GetHeight());
+    if (!difference.empty())
+        return difference;
+    InitVips();
+    VipsImage* in = Wrap(photo, bytesPerSample);
+    VipsImage* out = nullptr;
+    double theirMean = 0;
+    VipsImage* colour = nullptr;
+    const bool failed = vips_gaussblur(in, &out, sigma, nullptr) ||
+                        vips_extract_band(out, &colour, 0, "n", 3, nullptr) || vips_avg(colour, &theirMean, nullptr);
+    if (colour)
+        g_object_unref(colour);
+    if (out)
+        g_object_unref(out);
+    g_object_unref(in);
+    if (failed)
+        return "libvips failed";
+    return orquil::bench::CompareMeans("blurred picture's mean", CanvasMeanSample(ours, bytesPerSample), theirMean,
+                                       kBlurMeanShare);
+}
+
+// Two passes of two boxes of about 35 pixels: the spread of a box of width b is b / sqrt(12).
+double BlurSigma()
+{
+    return std::sqrt(2.0 * 2.0) * 35.0 / std::sqrt(12.0);
+}
+
 void BlurOurs(benchmark::State& state)
 {
     const int bits = static_cast<int>(state.range(0));
     const CDIBPtr& photo = Photo(bits);
     CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(photo->GetWidth(), photo->GetHeight());
     std::memset(mask->GetBits(), 255, mask->GetImageSize());
+    {
+        CVariableBlur blur;
+        CVariableBlurParams params;
+        params.Mask = mask;
+        CDIBPtr out;
+        const CDIBPtr blurred = blur.Apply(out, photo, params);
+        if (!orquil::bench::SidesAgree(state, BlurDifference(photo, blurred, bits == 64 ? 2 : 1, BlurSigma())))
+            return;
+    }
     for (auto _ : state) {
         CVariableBlur blur;
         CVariableBlurParams params;
@@ -324,8 +385,7 @@ void BlurVips(benchmark::State& state)
 {
     InitVips();
     const int bits = static_cast<int>(state.range(0));
-    // Two passes of two boxes of about 35 pixels: the spread of a box of width b is b / sqrt(12).
-    const double sigma = std::sqrt(2.0 * 2.0) * 35.0 / std::sqrt(12.0);
+    const double sigma = BlurSigma();
     for (auto _ : state) {
         VipsImage* in = Wrap(Photo(bits), bits == 64 ? 2 : 1);
         VipsImage* out = nullptr;
