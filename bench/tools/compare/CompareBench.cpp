@@ -34,11 +34,17 @@ public:
     ~Receiver() override { DestroyHandle(); }
     LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override
     {
-        if (message == WM_THUMBNAIL_DECODED && orquil::window::TakeOwnedPayload<ImageInfo>(lParam))
-            ++received;
+        if (message == WM_THUMBNAIL_DECODED) {
+            if (auto info = orquil::window::TakeOwnedPayload<ImageInfo>(lParam)) {
+                ++received;
+                if (info->thumbnail.IsValid())
+                    sizes.emplace_back(info->thumbnail->GetWidth(), info->thumbnail->GetHeight());
+            }
+        }
         return 0;
     }
     int received = 0;
+    std::vector<std::pair<long long, long long>> sizes;
 };
 
 struct Ground {
@@ -76,26 +82,45 @@ Ground& TheGround()
     return ground;
 }
 
+/// Every file's thumbnail through the decoder, waited for; the thumbnails' sizes in the files' order.
+std::vector<std::pair<long long, long long>> DecodeOurThumbnails(const Ground& ground)
+{
+    Receiver receiver;
+    {
+        CMyImageDecoder decoder;
+        for (const auto& path : ground.thumbnails) {
+            ThumbnailRequest request;
+            request.image = std::make_unique<Image>(path.u16string().c_str(), 0);
+            request.boxWidth = 100;
+            request.boxHeight = 100;
+            request.notifyWindow = receiver.GetSafeHwnd();
+            request.tag = std::make_unique<ThumbnailRequestTag>(ThumbnailRequestTag{0, path.u16string()});
+            decoder.Request(std::move(request));
+        }
+        while (receiver.received < static_cast<int>(ground.thumbnails.size()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return std::move(receiver.sizes);
+}
+
+/// The sizes of ours' thumbnails, for the check of the other side.
+std::vector<std::pair<long long, long long>>& OursThumbnailSizes()
+{
+    static std::vector<std::pair<long long, long long>> sizes;
+    return sizes;
+}
+
 void ThumbnailsOurs(benchmark::State& state)
 {
     Ground& ground = TheGround();
-    for (auto _ : state) {
-        Receiver receiver;
-        {
-            CMyImageDecoder decoder;
-            for (const auto& path : ground.thumbnails) {
-                ThumbnailRequest request;
-                request.image = std::make_unique<Image>(path.u16string().c_str(), 0);
-                request.boxWidth = 100;
-                request.boxHeight = 100;
-                request.notifyWindow = receiver.GetSafeHwnd();
-                request.tag = std::make_unique<ThumbnailRequestTag>(ThumbnailRequestTag{0, path.u16string()});
-                decoder.Request(std::move(request));
-            }
-            while (receiver.received < static_cast<int>(ground.thumbnails.size()))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-    }
+    // Once, outside the timing: every file gave a thumbnail, kept for the check of the other side.
+    OursThumbnailSizes() = DecodeOurThumbnails(ground);
+    if (!orquil::bench::SidesAgree(
+            state, orquil::bench::CompareCounts("thumbnails made", static_cast<long long>(OursThumbnailSizes().size()),
+                                                static_cast<long long>(ground.thumbnails.size()))))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeOurThumbnails(ground));
 }
 
 void ThumbnailsVips(benchmark::State& state)
@@ -114,6 +139,20 @@ void ThumbnailsVips(benchmark::State& state)
             g_object_unref(out);
         }
     }
+    // Once: a thumbnail of every file, of the size libvips makes for the same box.
+    std::string difference =
+        orquil::bench::CompareCounts("thumbnails made", static_cast<long long>(OursThumbnailSizes().size()),
+                                     static_cast<long long>(ground.thumbnails.size()));
+    for (std::size_t i = 0; difference.empty() && i < ground.thumbnails.size(); ++i) {
+        VipsImage* out = nullptr;
+        if (vips_thumbnail(ground.thumbnails[i].c_str(), &out, 100, "height", 100, nullptr) != 0)
+            return state.SkipWithError("vips_thumbnail failed");
+        difference =
+            orquil::bench::CompareSizes("a thumbnail", OursThumbnailSizes()[i].first, OursThumbnailSizes()[i].second,
+                                        vips_image_get_width(out), vips_image_get_height(out));
+        g_object_unref(out);
+    }
+    orquil::bench::SidesAgree(state, difference);
 }
 
 /// The sizes of ours' pane pictures, for the check of the other side.
