@@ -102,9 +102,24 @@ struct QtList {
     QListView view;
 };
 
+// Checked once before each side's timing: every row held has a place after the layout.
+std::string RowsLaidOut(const char* side, int placed)
+{
+    return orquil::bench::CompareCounts(std::string("rows ") + side + " laid out", placed, RowCount() + kGroups);
+}
+
 void Ours_Layout(benchmark::State& state)
 {
     OurList ours;
+    ours.list.SetAllGroupsExpanded(FALSE);
+    ours.list.SetAllGroupsExpanded(TRUE);
+    int placed = 0;
+    for (int row = 0; row < ours.list.GetRowCount(); ++row) {
+        RECT rect{};
+        placed += ours.list.GetItemRect(row, &rect, FALSE) && rect.right > rect.left && rect.bottom > rect.top;
+    }
+    if (!orquil::bench::SidesAgree(state, RowsLaidOut("ours", placed)))
+        return;
     for (auto _ : state) {
         ours.list.SetAllGroupsExpanded(FALSE);
         ours.list.SetAllGroupsExpanded(TRUE);
@@ -115,6 +130,13 @@ BENCHMARK(Ours_Layout)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Qt_Layout(benchmark::State& state)
 {
     QtList qt;
+    qt.view.reset();
+    qt.view.doItemsLayout();
+    int placed = 0;
+    for (int row = 0; row < qt.model.rowCount({}); ++row)
+        placed += !qt.view.visualRect(qt.model.index(row)).isEmpty();
+    if (!orquil::bench::SidesAgree(state, RowsLaidOut("Qt's view", placed)))
+        return;
     for (auto _ : state) {
         qt.view.reset();
         qt.view.doItemsLayout();
