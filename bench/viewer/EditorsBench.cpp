@@ -147,6 +147,10 @@ void Ours_GridPaint(benchmark::State& state)
         list.AddRow(new CPropertyListItem(header, 50 + i % 100, RowLabel(i), RowValue(i), i % 3 == 0, false, 6, 0));
     }
     list.Refresh();
+    // The two grids look different, so the check is of the work: both hold every row and header.
+    if (!orquil::bench::SidesAgree(
+            state, orquil::bench::CompareCounts("rows the grid holds", list.GetRowCount(), kGridRows + kGridRows / 25)))
+        return;
     QImage target(400, 600, QImage::Format_ARGB32_Premultiplied);
     int position = 0;
     for (auto _ : state) {
@@ -171,6 +175,9 @@ void Qt_GridPaint(benchmark::State& state)
     QTableView view;
     view.setModel(&model);
     view.resize(400, 600);
+    if (!orquil::bench::SidesAgree(
+            state, orquil::bench::CompareCounts("rows the table holds", model.rowCount(), kGridRows + kGridRows / 25)))
+        return;
     QImage target(400, 600, QImage::Format_ARGB32_Premultiplied);
     int position = 0;
     for (auto _ : state) {
