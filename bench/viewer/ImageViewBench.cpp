@@ -126,6 +126,16 @@ void ProgressiveRounds(benchmark::State& state)
 void OneDecode(benchmark::State& state)
 {
     Ground& ground = TheGround();
+    {
+        // Once: the one decode gives the same page as the rounds.
+        Image image(ground.jpeg.u16string().c_str(), 0);
+        ImageDecodeRequest request;
+        const std::string difference =
+            image.Decode(request) ? PagesDifference("the page decoded at once", image.GetPageDIB(-1), ground.page, 0)
+                                  : std::string("the decode failed");
+        if (!orquil::bench::SidesAgree(state, difference))
+            return;
+    }
     for (auto _ : state) {
         Image image(ground.jpeg.u16string().c_str(), 0);
         ImageDecodeRequest request;
