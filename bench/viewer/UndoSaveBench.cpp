@@ -168,6 +168,13 @@ void DdAndFreshPicture(benchmark::State& state)
         {"/usr/bin/dd", "if=" + ground.stepBytes.string(), "of=" + target.string(), "bs=4M", "status=none"});
     orquil::bench::QuietTool read({"/usr/bin/dd", "if=" + target.string(), "of=/dev/null", "bs=4M", "status=none"});
     std::error_code error;
+    // Once: the floor copies the whole step, as the undo spills it.
+    if (!write.Run().succeeded)
+        return state.SkipWithError("dd failed");
+    if (!orquil::bench::SidesAgree(
+            state, orquil::bench::CompareCounts("bytes dd wrote", static_cast<long long>(fs::file_size(target, error)),
+                                                static_cast<long long>(fs::file_size(ground.stepBytes, error)))))
+        return;
     for (auto _ : state) {
         if (!write.Run().succeeded || !read.Run().succeeded)
             return state.SkipWithError("dd failed");
