@@ -112,6 +112,12 @@ void BM_XbaseAppend(benchmark::State& state)
     for (auto _ : state)
         BuildXbase(Folder() / "append.dbf");
     state.SetItemsProcessed(state.iterations() * Rows());
+    // Once: the table holds every row appended, as SQLite's does.
+    Code4 code;
+    code.accessMode = OPEN4DENY_RW;
+    Data4 data(code);
+    const long held = data.Open(Folder() / "append.dbf") == r4success ? data.RecCount() : -1;
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("rows the table holds", held, Rows()));
 }
 BENCHMARK(BM_XbaseAppend)->Unit(benchmark::kMillisecond);
 
@@ -120,6 +126,17 @@ void BM_SqliteAppend(benchmark::State& state)
     for (auto _ : state)
         sqlite3_close(BuildSqlite(Folder() / "append.sqlite"));
     state.SetItemsProcessed(state.iterations() * Rows());
+    sqlite3* db = nullptr;
+    long long held = -1;
+    if (sqlite3_open((Folder() / "append.sqlite").c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            held = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(db);
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("rows the table holds", held, Rows()));
 }
 BENCHMARK(BM_SqliteAppend)->Unit(benchmark::kMillisecond);
 
