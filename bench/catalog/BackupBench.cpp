@@ -11,8 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,44 @@ long long PictureBytes(const fs::path& folder)
     return bytes;
 }
 
+std::uint32_t ZipField(const std::string& bytes, std::size_t at, int width)
+{
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    return value;
+}
+
+/// The uncompressed bytes of the pictures a zip holds, read from its central directory (the names
+/// PictureBytes leaves out are left out here too); -1 when the archive cannot be read.
+long long StoredPictureBytes(const fs::path& zip)
+{
+    std::ifstream in(zip, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 22)
+        return -1;
+    std::size_t end = bytes.size() - 22;
+    while (end > 0 && ZipField(bytes, end, 4) != 0x06054b50)
+        --end;
+    if (ZipField(bytes, end, 4) != 0x06054b50)
+        return -1;
+    const std::uint32_t entries = ZipField(bytes, end + 10, 2);
+    std::size_t at = ZipField(bytes, end + 16, 4);
+    long long total = 0;
+    for (std::uint32_t e = 0; e < entries; ++e) {
+        if (at + 46 > bytes.size() || ZipField(bytes, at, 4) != 0x02014b50)
+            return -1;
+        const std::size_t nameLength = ZipField(bytes, at + 28, 2);
+        if (at + 46 + nameLength > bytes.size())
+            return -1;
+        const fs::path name(bytes.substr(at + 46, nameLength));
+        if (name.filename() != "Asset.dbf" && name.extension() != ".zip" && name.extension() != ".bkup")
+            total += ZipField(bytes, at + 24, 4);
+        at += 46 + nameLength + ZipField(bytes, at + 30, 2) + ZipField(bytes, at + 32, 2);
+    }
+    return total;
+}
+
 long long& OursBytes()
 {
     static long long bytes = -1;
@@ -196,6 +236,9 @@ void BM_BackupFiles_7zStore(benchmark::State& state)
 {
     const fs::path target = orquil::bench::ScratchFolder("backup") / "store.zip";
     RunTool(state, {"/usr/bin/7z", "a", "-tzip", "-mx=0", "-bd", target.string(), Pictures().string()}, target);
+    // Once: the archive stores every byte of the pictures, as the backup copies them.
+    orquil::bench::SidesAgree(state,
+                              orquil::bench::CompareCounts("picture bytes", OursBytes(), StoredPictureBytes(target)));
 }
 BENCHMARK(BM_BackupFiles_7zStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -19,12 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <algorithm>
-#include <numeric>
+#include <filesystem>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <shared_mutex>
+#include <string>
 #include <unordered_set>
 
 namespace {
@@ -40,10 +41,15 @@ private:
 };
 
 /// A small real read: the catalogue's configuration row.
+int TheCallInto(CDBInterfaceBase& face, CDBConfigRec& record)
+{
+    return face.GetCore().GetTableManager()->GetConfigTable().GetConfigRecord(record);
+}
+
 int TheCall(CDBInterfaceBase& face)
 {
     CDBConfigRec record;
-    return face.GetCore().GetTableManager()->GetConfigTable().GetConfigRecord(record);
+    return TheCallInto(face, record);
 }
 
 std::u16string Catalogue()
@@ -58,6 +64,38 @@ std::u16string Catalogue()
     return orquil::text::Utf8ToUtf16(folder.string());
 }
 
+struct ConfigRead {
+    int code = -1;
+    CDBConfigRec record;
+};
+
+/// The configuration row read once on a connection of its own: what each side must answer.
+const ConfigRead& DirectRead()
+{
+    static const ConfigRead read = [] {
+        ConfigRead made;
+        BenchConnection connection;
+        if (connection.Connect(ConnectionManager::NormalizePath(Catalogue()), 0) == 1013)
+            made.code = TheCallInto(*connection.GetInterface(DBEntity::Asset), made.record);
+        return made;
+    }();
+    return read;
+}
+
+std::string ReadDifference(const ConfigRead& side)
+{
+    const ConfigRead& direct = DirectRead();
+    std::string difference = orquil::bench::CompareCounts("the call's answer", side.code, direct.code);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("the configuration row", side.record.CONF_ID, direct.record.CONF_ID);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts(
+            "the catalogue's version",
+            side.record.MAJOR_VER * 1000000LL + side.record.MINOR_VER * 1000LL + side.record.PATCH_VER,
+            direct.record.MAJOR_VER * 1000000LL + direct.record.MINOR_VER * 1000LL + direct.record.PATCH_VER);
+    return difference;
+}
+
 void BM_RequestThroughManager(benchmark::State& state)
 {
     ConnectionManager pool;
@@ -67,8 +105,17 @@ void BM_RequestThroughManager(benchmark::State& state)
     CLocalDatabase db(Catalogue(), &protocols);
     // The pool opens the catalogue at its first request: that open is left out of the time, as the
     // direct side opens its connection before its loop.
-    if (protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::Asset, TheCall) != kDBRequestSuccess) {
+    ConfigRead first;
+    if (protocols.RunFrame<CDBInterfaceBase>(&db, DBEntity::Asset, [&first](CDBInterfaceBase& face) {
+            first.code = TheCallInto(face, first.record);
+            return first.code;
+        }) != kDBRequestSuccess) {
         state.SkipWithError("request failed");
+        pool.Stop();
+        return;
+    }
+    // Once: the manager hands back the row a direct call reads.
+    if (!orquil::bench::SidesAgree(state, ReadDifference(first))) {
         pool.Stop();
         return;
     }
@@ -89,6 +136,10 @@ void BM_RequestDirect(benchmark::State& state)
         state.SkipWithError("connect failed");
         return;
     }
+    ConfigRead first;
+    first.code = TheCallInto(*connection.GetInterface(DBEntity::Asset), first.record);
+    if (!orquil::bench::SidesAgree(state, ReadDifference(first)))
+        return;
     for (auto _ : state) {
         const int code = TheCall(*connection.GetInterface(DBEntity::Asset));
         benchmark::DoNotOptimize(code);
@@ -111,6 +162,10 @@ void BM_RequestDirectPooled(benchmark::State& state)
     std::mutex listLock;
     std::shared_mutex sessions;
     std::vector<BenchConnection*> idle{&connection};
+    ConfigRead first;
+    first.code = TheCallInto(*idle.back()->GetInterface(DBEntity::Asset), first.record);
+    if (!orquil::bench::SidesAgree(state, ReadDifference(first)))
+        return;
     for (auto _ : state) {
         BenchConnection* taken = nullptr;
         {
