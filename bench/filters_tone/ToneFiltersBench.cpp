@@ -11,6 +11,7 @@
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
+#include "bench/support/PpmFiles.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/Levels.h"
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -398,21 +400,81 @@ void BM_Histogram_Vips(benchmark::State& state)
     g_object_unref(image);
 }
 
+CDIBPtr SaturationOurs(const Picture& p)
+{
+    CSaturation saturation;
+    CSaturationParams params;
+    params.Saturation = 50;
+    CDIBPtr output;
+    return saturation.Apply(output, p.dib, params);
+}
+
 void BM_Saturation_Ours(benchmark::State& state)
 {
     const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        CSaturation saturation;
-        CSaturationParams params;
-        params.Saturation = 50;
-        CDIBPtr output;
-        benchmark::DoNotOptimize(saturation.Apply(output, p.dib, params).IsValid());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SaturationOurs(p).IsValid());
     cpu.Report(state);
 }
 
-void RunConvert(benchmark::State& state, std::vector<std::string> effect)
+/// A 24- or 64-bit picture's mean colour sample and mean chroma (a pixel's largest channel less its
+/// smallest), both on a scale of 0..255.
+struct ToneMeans {
+    double sample = 0;
+    double chroma = 0;
+};
+
+ToneMeans MeasureToneMeans(const CDIBPtr& dib)
+{
+    const bool wide = dib->GetBitCount() == 64;
+    ToneMeans sums;
+    for (int y = 0; y < dib->GetHeight(); ++y) {
+        const BYTE* row = dib->GetScanLine(y);
+        for (int x = 0; x < dib->GetWidth(); ++x) {
+            double v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = wide ? reinterpret_cast<const std::uint16_t*>(row)[4 * x + c] / 257.0 : row[3 * x + c];
+            sums.sample += v[0] + v[1] + v[2];
+            sums.chroma += std::max({v[0], v[1], v[2]}) - std::min({v[0], v[1], v[2]});
+        }
+    }
+    const double pixels = static_cast<double>(dib->GetWidth()) * dib->GetHeight();
+    if (pixels > 0)
+        sums = ToneMeans{sums.sample / (3 * pixels), sums.chroma / pixels};
+    return sums;
+}
+
+// Each side turns the tones its own way (its own saturation model, its own swirl profile), so the
+// pictures differ in detail; both keep the picture's size, its mean and its mean chroma near enough
+// (a saturation that did nothing would fall short on the chroma).
+constexpr double kConvertMeanShare = 0.03;
+
+/// Why ours differs from what convert writes with the same effect; empty when they agree.
+std::string ConvertDifference(const Picture& p, const std::vector<std::string>& effect, const CDIBPtr& ours)
+{
+    const fs::path written = orquil::bench::ScratchFolder("filters-tone") / "convert-check.ppm";
+    std::vector<std::string> args{kConvert, p.ppm.string()};
+    args.insert(args.end(), effect.begin(), effect.end());
+    args.insert(args.end(), {"-depth", "8", written.string()});
+    if (!orquil::bench::QuietTool(args).Run().succeeded)
+        return "convert failed";
+    const CDIBPtr theirs = orquil::bench::ReadPpmDib(written);
+    std::error_code error;
+    fs::remove(written, error);
+    if (!ours.IsValid() || !theirs.IsValid())
+        return "the sides differ: no picture from both";
+    std::string difference = orquil::bench::CompareSizes("picture", ours->GetWidth(), ours->GetHeight(),
+                                                         theirs->GetWidth(), theirs->GetHeight());
+    const ToneMeans mine = MeasureToneMeans(ours), other = MeasureToneMeans(theirs);
+    if (difference.empty())
+        difference = orquil::bench::CompareMeans("picture's mean", mine.sample, other.sample, kConvertMeanShare);
+    if (difference.empty())
+        difference = orquil::bench::CompareMeans("picture's mean chroma", mine.chroma, other.chroma, kConvertMeanShare);
+    return difference;
+}
+
+void RunConvert(benchmark::State& state, std::vector<std::string> effect, const CDIBPtr& ours)
 {
     const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     std::vector<std::string> args{kConvert, p.ppm.string()};
@@ -423,6 +485,8 @@ void RunConvert(benchmark::State& state, std::vector<std::string> effect)
         state.SkipWithError("convert is missing");
         return;
     }
+    if (!orquil::bench::SidesAgree(state, ConvertDifference(p, effect, ours)))
+        return;
     for (auto _ : state)
         if (!tool.Run().succeeded) {
             state.SkipWithError("convert failed");
@@ -432,25 +496,29 @@ void RunConvert(benchmark::State& state, std::vector<std::string> effect)
 
 void BM_Saturation_Convert(benchmark::State& state)
 {
-    RunConvert(state, {"-modulate", "100,150"});
+    RunConvert(state, {"-modulate", "100,150"}, SaturationOurs(ToneSource(static_cast<int>(state.range(0)))));
+}
+
+CDIBPtr SwirlOurs(const Picture& p)
+{
+    CSwirl swirl;
+    CSwirlParams params; // a twist of 100 turns the centre a quarter turn
+    CDIBPtr output;
+    return swirl.Apply(output, p.dib, params);
 }
 
 void BM_Swirl_Ours(benchmark::State& state)
 {
     const Picture& p = ToneSource(static_cast<int>(state.range(0)));
     const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        CSwirl swirl;
-        CSwirlParams params; // a twist of 100 turns the centre a quarter turn
-        CDIBPtr output;
-        benchmark::DoNotOptimize(swirl.Apply(output, p.dib, params).IsValid());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SwirlOurs(p).IsValid());
     cpu.Report(state);
 }
 
 void BM_Swirl_Convert(benchmark::State& state)
 {
-    RunConvert(state, {"-swirl", "90"});
+    RunConvert(state, {"-swirl", "90"}, SwirlOurs(ToneSource(static_cast<int>(state.range(0)))));
 }
 
 } // namespace
