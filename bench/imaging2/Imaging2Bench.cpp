@@ -109,10 +109,89 @@ void BM_Rotate90_Vips(benchmark::State& state)
     g_object_unref(image);
 }
 
+std::vector<BYTE> Rgba(const std::vector<BYTE>& rgb)
+{
+    std::vector<BYTE> rgba(rgb.size() / 3 * 4);
+    for (std::size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+        rgba[4 * i] = rgb[3 * i];
+        rgba[4 * i + 1] = rgb[3 * i + 1];
+        rgba[4 * i + 2] = rgb[3 * i + 2];
+        rgba[4 * i + 3] = 255;
+    }
+    return rgba;
+}
+
+/// libimagequant's dithered 256 colours as top-down RGB; empty when it failed.
+std::vector<BYTE> ImagequantPicture(const std::vector<BYTE>& rgb, SIZE size)
+{
+    std::vector<BYTE> rgba = Rgba(rgb);
+    std::vector<BYTE> indices(static_cast<std::size_t>(size.cx) * size.cy);
+    std::vector<BYTE> out;
+    liq_attr* attr = liq_attr_create();
+    liq_set_max_colors(attr, 256);
+    liq_image* image = liq_image_create_rgba(attr, rgba.data(), size.cx, size.cy, 0);
+    liq_result* result = nullptr;
+    if (liq_image_quantize(image, attr, &result) == LIQ_OK) {
+        liq_set_dithering_level(result, 1.0f);
+        if (liq_write_remapped_image(result, image, indices.data(), indices.size()) == LIQ_OK) {
+            const liq_palette* palette = liq_get_palette(result);
+            out.resize(indices.size() * 3);
+            for (std::size_t i = 0; i < indices.size(); ++i) {
+                const liq_color& c = palette->entries[indices[i]];
+                out[3 * i] = c.r;
+                out[3 * i + 1] = c.g;
+                out[3 * i + 2] = c.b;
+            }
+        }
+        liq_result_destroy(result);
+    }
+    liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    return out;
+}
+
+// Checked once before the timing. The quantisers pick their own palettes and dither their own
+// ways, so no two samples need agree: the pictures' channel means lie within 6 % of each other (our
+// median cut moves blue by 4 %, measured) and each lies within the stated PSNR of the photo (ours
+// 25.6 dB with median cut, 22.1 dB with the fixed colour cube, libimagequant 28.2 dB, measured).
+bool SameQuantising(benchmark::State& state, const CDIBPtr& eight, const std::vector<BYTE>& rgb, SIZE size, double psnr)
+{
+    const CDIBPtr ours = eight.IsValid() ? ConvertDIBTo24Or48(eight, nullptr, nullptr) : CDIBPtr();
+    if (!ours.IsValid())
+        return orquil::bench::SidesAgree(state, "the sides differ: ours quantised nothing");
+    const std::vector<BYTE> theirs = ImagequantPicture(rgb, size);
+    if (theirs.empty())
+        return orquil::bench::SidesAgree(state, "the sides differ: libimagequant quantised nothing");
+    const std::vector<std::uint8_t> mine = orquil::bench::TopDownRgb(ours);
+    std::string difference =
+        orquil::bench::CompareSizes("the quantised picture", ours->GetWidth(), ours->GetHeight(), size.cx, size.cy);
+    for (int c = 0; c < 3 && difference.empty(); ++c) {
+        double a = 0, b = 0;
+        for (std::size_t i = c; i < mine.size(); i += 3) {
+            a += mine[i];
+            b += theirs[i];
+        }
+        const double pixels = static_cast<double>(mine.size() / 3);
+        difference =
+            orquil::bench::CompareMeans("channel " + std::to_string(c) + "'s mean", a / pixels, b / pixels, 0.06);
+    }
+    if (difference.empty())
+        difference = orquil::bench::ComparePictures(
+            "ours' quantised photo", orquil::bench::MeasurePixels(mine.data(), rgb.data(), rgb.size()), 255, psnr);
+    if (difference.empty())
+        difference = orquil::bench::ComparePictures("libimagequant's quantised photo",
+                                                    orquil::bench::MeasurePixels(theirs.data(), rgb.data(), rgb.size()),
+                                                    255, psnr);
+    return orquil::bench::SidesAgree(state, difference);
+}
+
 void BM_Quantise256_OursMedianCut(benchmark::State& state)
 {
     const SIZE size = SourceSize();
-    const CDIBPtr dib = MakeDIB(MakePixels(size.cx, size.cy), size.cx, size.cy);
+    const std::vector<BYTE> rgb = MakePixels(size.cx, size.cy);
+    const CDIBPtr dib = MakeDIB(rgb, size.cx, size.cy);
+    if (!SameQuantising(state, ConvertDIBPixelFormat(dib, 136, nullptr, nullptr, nullptr, 256), rgb, size, 24))
+        return;
     for (auto _ : state) {
         CDIBPtr eight = ConvertDIBPixelFormat(dib, 136, nullptr, nullptr, nullptr, 256);
         benchmark::DoNotOptimize(eight.IsValid());
@@ -122,7 +201,10 @@ void BM_Quantise256_OursMedianCut(benchmark::State& state)
 void BM_Quantise216_OursColourCube(benchmark::State& state)
 {
     const SIZE size = SourceSize();
-    const CDIBPtr dib = MakeDIB(MakePixels(size.cx, size.cy), size.cx, size.cy);
+    const std::vector<BYTE> rgb = MakePixels(size.cx, size.cy);
+    const CDIBPtr dib = MakeDIB(rgb, size.cx, size.cy);
+    if (!SameQuantising(state, ReduceDIBColors(dib, 2, 8, 236, nullptr), rgb, size, 20))
+        return;
     for (auto _ : state) {
         CDIBPtr eight = ReduceDIBColors(dib, 2, 8, 236, nullptr);
         benchmark::DoNotOptimize(eight.IsValid());
@@ -133,13 +215,7 @@ void BM_Quantise256_Imagequant(benchmark::State& state)
 {
     const SIZE size = SourceSize();
     const std::vector<BYTE> rgb = MakePixels(size.cx, size.cy);
-    std::vector<BYTE> rgba(static_cast<std::size_t>(size.cx) * size.cy * 4);
-    for (std::size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
-        rgba[4 * i] = rgb[3 * i];
-        rgba[4 * i + 1] = rgb[3 * i + 1];
-        rgba[4 * i + 2] = rgb[3 * i + 2];
-        rgba[4 * i + 3] = 255;
-    }
+    std::vector<BYTE> rgba = Rgba(rgb);
     std::vector<BYTE> indices(static_cast<std::size_t>(size.cx) * size.cy);
     for (auto _ : state) {
         liq_attr* attr = liq_attr_create();

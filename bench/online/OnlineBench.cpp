@@ -310,31 +310,46 @@ std::string PlainBase64(const unsigned char* data, std::size_t length)
     return out;
 }
 
+/// The reference's encoding of the text: the same deflate, base64, zero padding, cipher and base64 again.
+std::string ReferenceEncoded(const std::string& source)
+{
+    // The text as UTF-16 and back, as ours holds it.
+    const std::string utf8 = CString::FromUtf8(source).ToUtf8();
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> deflated(deflateBound(&stream, static_cast<uLong>(utf8.size())));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(utf8.data()));
+    stream.avail_in = static_cast<uInt>(utf8.size());
+    stream.next_out = deflated.data();
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    deflate(&stream, Z_FINISH);
+    deflated.resize(stream.total_out);
+    deflateEnd(&stream);
+    std::string inner = PlainBase64(deflated.data(), deflated.size());
+    inner.resize((inner.size() + 7) / 8 * 8, '\0');
+    BF_KEY key;
+    BF_set_key(&key, 16, reinterpret_cast<const unsigned char*>("0123456789abcdef"));
+    unsigned char iv[8] = {'9', '0', '8', '1', '7', '2', '6', '3'};
+    std::vector<unsigned char> cipher(inner.size());
+    BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(inner.data()), cipher.data(), static_cast<long>(inner.size()),
+                   &key, iv, BF_ENCRYPT);
+    return PlainBase64(cipher.data(), cipher.size());
+}
+
 void BM_EncodeReference(benchmark::State& state)
 {
     const std::string source = OsapText();
+    {
+        // Both sides encode the same text with the same key: the same characters come out.
+        CString ours = CString::FromUtf8(source);
+        COnlineHTTPClient(u"127.0.0.1", 80, u"/", kSecret).EncryptText(ours);
+        const std::string mine = ours.ToUtf8(), theirs = ReferenceEncoded(source);
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareBytes("the encoded text", mine.data(), mine.size(),
+                                                                          theirs.data(), theirs.size())))
+            return;
+    }
     for (auto _ : state) {
-        // The text as UTF-16 and back, as ours holds it.
-        const std::string utf8 = CString::FromUtf8(source).ToUtf8();
-        z_stream stream{};
-        deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        std::vector<unsigned char> deflated(deflateBound(&stream, static_cast<uLong>(utf8.size())));
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(utf8.data()));
-        stream.avail_in = static_cast<uInt>(utf8.size());
-        stream.next_out = deflated.data();
-        stream.avail_out = static_cast<uInt>(deflated.size());
-        deflate(&stream, Z_FINISH);
-        deflated.resize(stream.total_out);
-        deflateEnd(&stream);
-        std::string inner = PlainBase64(deflated.data(), deflated.size());
-        inner.resize((inner.size() + 7) / 8 * 8, '\0');
-        BF_KEY key;
-        BF_set_key(&key, 16, reinterpret_cast<const unsigned char*>("0123456789abcdef"));
-        unsigned char iv[8] = {'9', '0', '8', '1', '7', '2', '6', '3'};
-        std::vector<unsigned char> cipher(inner.size());
-        BF_cbc_encrypt(reinterpret_cast<const unsigned char*>(inner.data()), cipher.data(),
-                       static_cast<long>(inner.size()), &key, iv, BF_ENCRYPT);
-        const std::string outer = PlainBase64(cipher.data(), cipher.size());
+        const std::string outer = ReferenceEncoded(source);
         benchmark::DoNotOptimize(CString(outer.c_str()).GetLength());
     }
 }
