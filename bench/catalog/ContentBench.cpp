@@ -447,10 +447,64 @@ Filled& FilledStores()
     return *filled;
 }
 
+/// The lookups of one round of the name finds that each side answers: the names as stored, or
+/// shouted in capitals (which the exact name must turn away on both sides).
+std::string ShoutedName(long i)
+{
+    std::string name = AssetName(i);
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+long long OursNamesFound(Filled& f, bool shouted)
+{
+    CDBAssetTable& assets = f.connection.GetCore().GetTableManager()->GetAssetTable();
+    long long found = 0;
+    for (long k = 0; k < kLookups; ++k) {
+        const long i = (k * 7919) % ContentRows();
+        std::int64_t id = 0;
+        found += assets.FindAssetByName(f.folders[std::size_t(i % kFolders)],
+                                        orquil::text::Utf8ToUtf16(shouted ? ShoutedName(i) : AssetName(i)),
+                                        id) == kDBSuccess;
+    }
+    return found;
+}
+
+long long SqliteNamesFound(Filled& f, bool shouted)
+{
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(f.db, "SELECT asset_id FROM asset WHERE name_key = ?1 AND name = ?2 AND folder_id = ?3", -1,
+                       &find, nullptr);
+    long long found = 0;
+    for (long k = 0; k < kLookups; ++k) {
+        const long i = (k * 7919) % ContentRows();
+        const std::string name = shouted ? ShoutedName(i) : AssetName(i);
+        const std::string upper = NameKey(name);
+        sqlite3_bind_text(find, 1, upper.c_str(), int(upper.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(find, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(find, 3, 1 + i % kFolders);
+        found += sqlite3_step(find) == SQLITE_ROW;
+        sqlite3_reset(find);
+    }
+    sqlite3_finalize(find);
+    return found;
+}
+
 void BM_CatalogFindByName(benchmark::State& state)
 {
     Filled& f = FilledStores();
     CDBAssetTable& assets = f.connection.GetCore().GetTableManager()->GetAssetTable();
+    // Once: both sides find every stored name and turn away the same shouted ones.
+    std::string difference =
+        orquil::bench::CompareCounts("names found", OursNamesFound(f, false), SqliteNamesFound(f, false));
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts("names asked for", OursNamesFound(f, false), kLookups);
+    if (difference.empty())
+        difference =
+            orquil::bench::CompareCounts("names found in capitals", OursNamesFound(f, true), SqliteNamesFound(f, true));
+    if (!orquil::bench::SidesAgree(state, difference))
+        return;
     for (auto _ : state) {
         for (long k = 0; k < kLookups; ++k) {
             const long i = (k * 7919) % ContentRows();
