@@ -285,6 +285,15 @@ void RoadAlone(benchmark::State& state)
 [[maybe_unused]] const bool g_alone = std::getenv(kAloneVariable) != nullptr &&
                                       benchmark::RegisterBenchmark("RoadAlone", RoadAlone)->Iterations(1) != nullptr;
 
+/// The picture the copy develops, made here once from the same file by the same road and held
+/// against LibRaw's: the copy's memory only counts for a road that makes the right picture.
+bool OursMadeThePicture(benchmark::State& state)
+{
+    CDIBFactory::CreateInstance();
+    return SidesAgree(state,
+                      ComparePictureToLibRaw("the developed picture", DevelopOurs(MosaicDngBytes("road"), true)));
+}
+
 /// Peak resident memory of the develop road (a copy of this program that develops the file once)
 /// and of dcraw_emu, both on all threads.
 void OursMemory(benchmark::State& state)
@@ -298,6 +307,8 @@ void OursMemory(benchmark::State& state)
             peak = PeakMemoryOf({self.string(), "--benchmark_filter=^RoadAlone"}, {alone});
     if (peak < 0)
         return state.SkipWithError("the develop road's copy did not run");
+    if (!OursMadeThePicture(state))
+        return;
     state.counters[kPeakRss] = peak;
 }
 
@@ -308,6 +319,8 @@ void DcrawEmuMemory(benchmark::State& state)
         peak = PeakMemoryOf(DcrawEmuArgs(), {});
     if (peak < 0 || !DcrawEmuWrote())
         return state.SkipWithError("dcraw_emu wrote no picture");
+    if (!SidesAgree(state, ComparePictureToLibRaw("dcraw_emu's picture", DcrawEmuPicture())))
+        return;
     state.counters[kPeakRss] = peak;
 }
 
@@ -332,6 +345,8 @@ void OursMemoryAboveStart(benchmark::State& state)
                 PeakMemoryOf({self.string(), "--benchmark_filter=^$"}, {}));
     if (above < 0)
         return state.SkipWithError("the develop road's copy did not run");
+    if (!OursMadeThePicture(state))
+        return;
     state.counters[kPeakRss] = above;
 }
 
@@ -342,6 +357,8 @@ void DcrawEmuMemoryAboveStart(benchmark::State& state)
         above = AboveStart(PeakMemoryOf(DcrawEmuArgs(), {}), PeakMemoryOf({"/usr/bin/dcraw_emu", "-v"}, {}));
     if (above < 0 || !DcrawEmuWrote())
         return state.SkipWithError("dcraw_emu wrote no picture");
+    if (!SidesAgree(state, ComparePictureToLibRaw("dcraw_emu's picture", DcrawEmuPicture())))
+        return;
     state.counters[kPeakRss] = above;
 }
 
