@@ -89,6 +89,61 @@ VipsImage* Wrap(const Ground& g, std::vector<BYTE>& packed)
     return vips_image_new_from_memory(packed.data(), packed.size(), g.width, g.height, 3, VIPS_FORMAT_UCHAR);
 }
 
+/// libvips's turn of the picture by ten degrees with bicubic taps (consumed); null when it failed.
+VipsImage* VipsTurned(VipsImage* in, VipsInterpolate* bicubic)
+{
+    VipsImage* out = nullptr;
+    if (vips_similarity(in, &out, "angle", 10.0, "interpolate", bicubic, nullptr) != 0)
+        out = nullptr;
+    g_object_unref(in);
+    return out;
+}
+
+// Both turn the picture by ten degrees onto its bounding box with bicubic taps, each rounding the box
+// and filling the corners its own way (and libvips handed the rows as they lie turns them the other
+// way round): the sizes agree within a pixel and the mean colour of the middle, which the picture
+// covers on both, within 3 %.
+constexpr double kTurnMeanShare = 0.03;
+
+std::string RotationDifference(const CDIBPtr& ours, Ground& g)
+{
+    if (!ours.IsValid() || ours->GetBitCount() != 24)
+        return "the sides differ: ours made no 24-bit turned picture";
+    std::vector<BYTE> packed;
+    VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
+    VipsImage* theirs = VipsTurned(Wrap(g, packed), bicubic);
+    g_object_unref(bicubic);
+    if (!theirs)
+        return "libvips failed";
+    const int width = vips_image_get_width(theirs), height = vips_image_get_height(theirs);
+    double theirMean = 0;
+    VipsImage* middle = nullptr;
+    const bool measured =
+        vips_extract_area(theirs, &middle, width / 4, height / 4, width / 2, height / 2, nullptr) == 0 &&
+        vips_avg(middle, &theirMean, nullptr) == 0;
+    if (middle)
+        g_object_unref(middle);
+    g_object_unref(theirs);
+    if (!measured)
+        return "libvips failed";
+    // Within a pixel either way counts as the same box.
+    const auto near = [](int mine, int other) { return std::abs(mine - other) <= 1 ? mine : other; };
+    std::string difference =
+        orquil::bench::CompareSizes("the turned picture", ours->GetWidth(), ours->GetHeight(),
+                                    near(ours->GetWidth(), width), near(ours->GetHeight(), height));
+    if (!difference.empty())
+        return difference;
+    const int w = ours->GetWidth(), h = ours->GetHeight();
+    double sum = 0;
+    for (int y = h / 4; y < h / 4 + h / 2; ++y) {
+        const BYTE* row = ours->GetScanLine(y);
+        for (int x = 3 * (w / 4); x < 3 * (w / 4 + w / 2); ++x)
+            sum += row[x];
+    }
+    const double mine = sum / (3.0 * (w / 2) * (h / 2));
+    return orquil::bench::CompareMeans("the turned picture's mean", mine, theirMean, kTurnMeanShare);
+}
+
 void RotatePageFineAngle(benchmark::State& state)
 {
     Ground& g = TheGround();
@@ -99,6 +154,8 @@ void RotatePageFineAngle(benchmark::State& state)
     page.AttachManager(info, &host);
     page.SetCropMode(false);
     page.SetFineTenths(100);
+    if (!orquil::bench::SidesAgree(state, RotationDifference(orquil::bench::RenderPageOnce(page, g.image, 2), g)))
+        return;
     orquil::bench::RenderPageLoop(state, page, g.image, 2);
 }
 
