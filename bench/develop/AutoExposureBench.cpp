@@ -18,9 +18,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -53,6 +55,23 @@ Picture& ThePicture()
 {
     static Picture picture;
     return picture;
+}
+
+struct GreyLevels {
+    double mean = -1;
+    double spread = -1;
+};
+
+/// A JPEG's grey mean and its darkest to lightest spread, in levels of 255, as convert measures them.
+GreyLevels GreyLevelsOf(const fs::path& jpeg)
+{
+    GreyLevels levels;
+    const std::optional<std::string> out =
+        orquil::bench::ToolOutput({kConvert, jpeg.string(), "-colorspace", "gray", "-format",
+                                   "%[fx:255*mean] %[fx:255*(maxima-minima)]", "info:"});
+    if (out)
+        std::sscanf(out->c_str(), "%lf %lf", &levels.mean, &levels.spread);
+    return levels;
 }
 
 void BM_AutoExposure_Ours(benchmark::State& state)
@@ -93,8 +112,20 @@ void BM_AutoExposure_Convert(benchmark::State& state)
     // Once: both sides wrote the corrected picture whole, at its size.
     const auto [oursWidth, oursHeight] = orquil::bench::JpegSize(picture.folder / "ours.jpg");
     const auto [width, height] = orquil::bench::JpegSize(out);
-    orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the corrected JPEG", oursWidth, oursHeight, width,
-                                                                 height));
+    std::string difference = orquil::bench::CompareSizes("the corrected JPEG", oursWidth, oursHeight, width, height);
+    // Each side takes its own steps (ours clips a share at both ends of the grey histogram, convert
+    // stretches the joint extremes of the channels), so the pictures are held together by their
+    // grey mean, and each must have widened the source's darkest to lightest spread at least twice.
+    const GreyLevels source = GreyLevelsOf(picture.source);
+    const GreyLevels ours = GreyLevelsOf(picture.folder / "ours.jpg");
+    const GreyLevels theirs = GreyLevelsOf(out);
+    if (difference.empty())
+        difference = orquil::bench::CompareMeans("the corrected grey mean", ours.mean, theirs.mean, 0.06);
+    if (difference.empty())
+        difference = orquil::bench::CompareCounts(
+            "pictures stretched to twice the source's spread",
+            (ours.spread >= 2 * source.spread) + (theirs.spread >= 2 * source.spread), source.spread > 0 ? 2 : -1);
+    orquil::bench::SidesAgree(state, difference);
 }
 
 void BM_AutoExposureCorrection_Pixels(benchmark::State& state)
