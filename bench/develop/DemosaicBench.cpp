@@ -62,7 +62,7 @@ CDemosaikParams OurBlock(int quality = 1)
 constexpr int kBorder = 8;
 constexpr double kPsnr = 38.0;
 
-std::string InterpolationDifference(int quality)
+std::string InterpolationDifference(int quality, bool ahd)
 {
     CDIBFactory::CreateInstance();
     CDIBPtr work = MosaicImage();
@@ -79,7 +79,10 @@ std::string InterpolationDifference(int quality)
     raw.raw2image_ex(1);
     raw.scale_colors();
     raw.pre_interpolate();
-    raw.ahd_interpolate();
+    if (ahd)
+        raw.ahd_interpolate();
+    else
+        raw.ppg_interpolate();
     const int width = raw.imgdata.sizes.iwidth, height = raw.imgdata.sizes.iheight;
     if (!ours.IsValid() || ours->GetBitCount() != 64)
         return "the sides differ: ours made no 64-bit picture";
@@ -113,10 +116,16 @@ std::string InterpolationDifference(int quality)
                                           kPsnr);
 }
 
-bool SameInterpolation(benchmark::State& state, int quality = 1)
+/// Ours at the quality against LibRaw's AHD or PPG picture, each pair measured once.
+bool SameInterpolation(benchmark::State& state, int quality = 1, bool ahd = true)
 {
-    static const std::string full = InterpolationDifference(1);
-    static const std::string quick = InterpolationDifference(0);
+    if (ahd) {
+        static const std::string full = InterpolationDifference(1, true);
+        static const std::string quick = InterpolationDifference(0, true);
+        return orquil::bench::SidesAgree(state, quality == 0 ? quick : full);
+    }
+    static const std::string full = InterpolationDifference(1, false);
+    static const std::string quick = InterpolationDifference(0, false);
     return orquil::bench::SidesAgree(state, quality == 0 ? quick : full);
 }
 
@@ -149,7 +158,8 @@ void OursQuick(benchmark::State& state) { RunOurs(state, 0); }
 
 void LibRawInterpolation(benchmark::State& state, bool ahd)
 {
-    if (!SameInterpolation(state))
+    // PPG is set beside both of ours' qualities, so its picture is held against both.
+    if (!SameInterpolation(state, 1, ahd) || (!ahd && !SameInterpolation(state, 0, false)))
         return;
     const int threads = state.range(0) == 0 ? omp_get_num_procs() : 1;
     omp_set_num_threads(threads);
