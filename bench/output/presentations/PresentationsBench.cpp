@@ -5,20 +5,24 @@
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/DecoderPlugIns.h"
+#include "bench/support/JpegSize.h"
 #include "bench/support/QuietTool.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
-#include "output/presentations/SlidoraWizard.h"
 #include "output/presentations/PdfExport.h"
 #include "output/presentations/SlideshowAudioEncoder.h"
+#include "output/presentations/SlidoraWizard.h"
+#include "output/slideshow/AppendedFiles.h"
 #include "tests/support/TestJpeg.h"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,20 +209,61 @@ struct BenchHost : orquil::presentations::ISlidoraBuildHost {
     orquil::presentations::ISlidoraAudio* Audio() override { return nullptr; }
 };
 
-void BM_PackagePages_Ours(benchmark::State& state)
+/// The wizard with every picture as a slide, writing the package at 640 x 480.
+std::unique_ptr<orquil::presentations::CSlidoraWizard> PackageWizard()
 {
-    orquil::presentations::CSlidoraWizard wizard(kProgramRegistryKey);
-    wizard.Options().SetDefaults();
-    wizard.Options().SetOutputSize(0); // 640 x 480
+    auto wizard = std::make_unique<orquil::presentations::CSlidoraWizard>(kProgramRegistryKey);
+    wizard->Options().SetDefaults();
+    wizard->Options().SetOutputSize(0); // 640 x 480
     for (const fs::path& file : Package().files) {
         auto slide = std::make_unique<orquil::presentations::CSlidoraFile>();
         slide->path = file.u16string();
-        wizard.Slides().push_back(std::move(slide));
+        wizard->Slides().push_back(std::move(slide));
     }
-    wizard.SetOutputPath((Package().folder / "show.exe").u16string());
+    wizard->SetOutputPath((Package().folder / "show.exe").u16string());
+    return wizard;
+}
+
+using PageSizes = std::vector<std::pair<long long, long long>>;
+
+/// The width and height of each page picture in ours' package, in order; empty when none was built.
+const PageSizes& OursPackagedPages()
+{
+    static const PageSizes sizes = [] {
+        PageSizes found;
+        BenchHost host;
+        if (PackageWizard()->BuildPackage(host) != 0)
+            return found;
+        orquil::slideshow::CAppendedFiles container;
+        if (!container.Open((Package().folder / "show.exe").u16string(), 0))
+            return found;
+        const fs::path page = Package().folder / "packaged.jpg";
+        for (int i = 0, n = container.GetCount(); i < n; ++i) {
+            std::string data(container.Read(i, nullptr, 0), '\0');
+            if (data.size() < 2 || container.Read(i, data.data(), static_cast<unsigned>(data.size())) != data.size() ||
+                static_cast<unsigned char>(data[0]) != 0xFF || static_cast<unsigned char>(data[1]) != 0xD8)
+                continue; // the settings, not a page
+            std::ofstream(page, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+            found.push_back(orquil::bench::JpegSize(page));
+        }
+        container.Close();
+        return found;
+    }();
+    return sizes;
+}
+
+void BM_PackagePages_Ours(benchmark::State& state)
+{
+    // Once: a page for every picture in the package.
+    if (!orquil::bench::SidesAgree(state,
+                                   orquil::bench::CompareCounts("pages in ours' package",
+                                                                static_cast<long long>(OursPackagedPages().size()),
+                                                                static_cast<long long>(Package().files.size()))))
+        return;
+    const auto wizard = PackageWizard();
     BenchHost host;
     for (auto _ : state)
-        if (wizard.BuildPackage(host) != 0)
+        if (wizard->BuildPackage(host) != 0)
             state.SkipWithError("the package was not built");
 }
 BENCHMARK(BM_PackagePages_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -227,10 +272,28 @@ void BM_PackagePages_VipsCjpeg(benchmark::State& state)
 {
     const std::string ppm = (Package().folder / "page.ppm").string();
     const std::string jpg = (Package().folder / "page.jpg").string();
+    const auto page = [&](const fs::path& file) {
+        return Run({"/usr/bin/vipsthumbnail", file.string(), "-s", "640x480", "-o", ppm}) &&
+               Run({"/usr/bin/cjpeg", "-quality", "85", "-outfile", jpg, ppm});
+    };
+    {
+        // Once: each picture made into a page of the size ours' package holds for it.
+        const PageSizes& ours = OursPackagedPages();
+        std::string difference = orquil::bench::CompareCounts("pages", static_cast<long long>(ours.size()),
+                                                              static_cast<long long>(Package().files.size()));
+        for (std::size_t i = 0; i < Package().files.size() && difference.empty(); ++i) {
+            if (!page(Package().files[i]))
+                return state.SkipWithError("vipsthumbnail or cjpeg did not run");
+            const auto theirs = orquil::bench::JpegSize(jpg);
+            difference = orquil::bench::CompareSizes("page " + std::to_string(i), ours[i].first, ours[i].second,
+                                                     theirs.first, theirs.second);
+        }
+        if (!orquil::bench::SidesAgree(state, difference))
+            return;
+    }
     for (auto _ : state)
         for (const fs::path& file : Package().files)
-            if (!Run({"/usr/bin/vipsthumbnail", file.string(), "-s", "640x480", "-o", ppm}) ||
-                !Run({"/usr/bin/cjpeg", "-quality", "85", "-outfile", jpg, ppm}))
+            if (!page(file))
                 state.SkipWithError("vipsthumbnail or cjpeg did not run");
 }
 BENCHMARK(BM_PackagePages_VipsCjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -125,27 +125,60 @@ void BM_ContactSheet_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_ContactSheet_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// What libvips's sheet came to: the thumbnails it made and the joined sheet's size, saved or not.
+struct VipsSheet {
+    long long thumbnails = 0;
+    int width = 0, height = 0;
+    bool saved = false;
+};
+
+VipsSheet MakeVipsSheet(const Inputs& in, int cell)
+{
+    VipsSheet made;
+    std::vector<VipsImage*> thumbs;
+    for (const std::string& file : in.files) {
+        VipsImage* thumb = nullptr;
+        vips_thumbnail(file.c_str(), &thumb, cell, "height", cell, nullptr);
+        thumbs.push_back(thumb);
+        made.thumbnails += thumb != nullptr;
+    }
+    VipsImage* sheet = nullptr;
+    vips_arrayjoin(thumbs.data(), &sheet, static_cast<int>(thumbs.size()), "across", in.columns, "shim", 10, "hspacing",
+                   cell, "vspacing", cell, "halign", VIPS_ALIGN_CENTRE, "valign", VIPS_ALIGN_CENTRE, nullptr);
+    const std::string out = (in.folder / "vips.jpg").string();
+    if (sheet) {
+        made.width = vips_image_get_width(sheet);
+        made.height = vips_image_get_height(sheet);
+        made.saved = vips_jpegsave(sheet, out.c_str(), "Q", 90, nullptr) == 0;
+        g_object_unref(sheet);
+    }
+    for (VipsImage* thumb : thumbs)
+        if (thumb)
+            g_object_unref(thumb);
+    return made;
+}
+
 void BM_ContactSheet_Vips(benchmark::State& state)
 {
     Inputs& in = Files();
     const int cell = (in.side - 20) / in.columns - 10;
-    for (auto _ : state) {
-        std::vector<VipsImage*> thumbs;
-        for (const std::string& file : in.files) {
-            VipsImage* thumb = nullptr;
-            vips_thumbnail(file.c_str(), &thumb, cell, "height", cell, nullptr);
-            thumbs.push_back(thumb);
-        }
-        VipsImage* sheet = nullptr;
-        vips_arrayjoin(thumbs.data(), &sheet, static_cast<int>(thumbs.size()), "across", in.columns, "shim", 10,
-                       "hspacing", cell, "vspacing", cell, "halign", VIPS_ALIGN_CENTRE, "valign", VIPS_ALIGN_CENTRE,
-                       nullptr);
-        const std::string out = (in.folder / "vips.jpg").string();
-        vips_jpegsave(sheet, out.c_str(), "Q", 90, nullptr);
-        g_object_unref(sheet);
-        for (VipsImage* thumb : thumbs)
-            g_object_unref(thumb);
+    {
+        // Once, as ours is held: every picture a thumbnail on the one sheet, whose grid of cells and
+        // shims holds them all. Its edges are not ours (no margins, frames or shadows).
+        const VipsSheet made = MakeVipsSheet(in, cell);
+        const long long count = static_cast<long long>(in.files.size());
+        const long long rows = (count + in.columns - 1) / in.columns;
+        std::string difference = orquil::bench::CompareCounts("pictures on libvips's sheet", made.thumbnails, count);
+        if (difference.empty())
+            difference = orquil::bench::CompareCounts("libvips's sheets written", made.saved ? 1 : 0, 1);
+        if (difference.empty())
+            difference = orquil::bench::CompareSizes("libvips's sheet", made.width, made.height,
+                                                     in.columns * (cell + 10) - 10, rows * (cell + 10) - 10);
+        if (!orquil::bench::SidesAgree(state, difference))
+            return;
     }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MakeVipsSheet(in, cell).saved);
 }
 BENCHMARK(BM_ContactSheet_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
