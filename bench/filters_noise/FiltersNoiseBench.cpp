@@ -240,11 +240,51 @@ void BM_Denoise_OpenCv(benchmark::State& state)
     orquil::bench::SidesAgree(state, difference);
 }
 
+// Both start from the same channel minimum and maximum over the same window; ours flattens them with
+// edge-keeping passes that keep their means, where the reference's rank filter moves them on purpose
+// before its box mean. So ours' maps are held to the means of the extremes the reference takes.
+constexpr double kLocalMapMeanShare = 0.03;
+
+/// Why ours' minimum and maximum maps stray from the reference's channel extremes (their means);
+/// empty when they agree.
+std::string LocalMapsDifference(const cv::Mat& lowest, const cv::Mat& highest)
+{
+    const Picture& p = Source();
+    const std::size_t stride = (static_cast<std::size_t>(p.width) + 3) & ~static_cast<std::size_t>(3);
+    std::vector<BYTE> low(stride * p.height), high(stride * p.height);
+    if (!IP_LocalMinMax(p.dib, low.data(), high.data(), 100, 100, 1, 2, nullptr, nullptr, 0.0f, 1.0f))
+        return "the sides differ: ours made no maps";
+    const auto mean = [&](const std::vector<BYTE>& map) {
+        double sum = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                sum += map[stride * y + x];
+        return sum / (static_cast<double>(p.width) * p.height);
+    };
+    std::string difference =
+        orquil::bench::CompareMeans("the minimum map's mean", mean(low), cv::mean(lowest)[0], kLocalMapMeanShare);
+    if (difference.empty())
+        difference =
+            orquil::bench::CompareMeans("the maximum map's mean", mean(high), cv::mean(highest)[0], kLocalMapMeanShare);
+    return difference;
+}
+
 void BM_LocalMinMax_OpenCv(benchmark::State& state)
 {
     const cv::Mat image = OpenCvSource();
     const int window = 2 * 100 + 1;
     const cv::Mat box = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(window, window));
+    {
+        cv::Mat planes[3];
+        cv::split(image, planes);
+        cv::Mat lowest, highest;
+        cv::min(planes[0], planes[1], lowest);
+        cv::min(lowest, planes[2], lowest);
+        cv::max(planes[0], planes[1], highest);
+        cv::max(highest, planes[2], highest);
+        if (!orquil::bench::SidesAgree(state, LocalMapsDifference(lowest, highest)))
+            return;
+    }
     for (auto _ : state) {
         cv::Mat planes[3];
         cv::split(image, planes);
