@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,6 +82,38 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+/// The entries of each table ours read from a file.
+struct TableCounts {
+    long long exif = 0, iptc = 0, xmp = 0;
+};
+
+/// Ours' work on one file: the blocks taken, the tables read with the packet merged in and the
+/// XMP-only list built. False when the file could not be read.
+bool ReconcileFile(const std::filesystem::path& path, TableCounts& counts)
+{
+    const std::vector<std::uint8_t> bytes = ReadAll(path);
+    orquil::qxm::JpegDecoder decoder;
+    orquil::qxm::MetadataBlocks blocks;
+    if (decoder.Open(bytes) != 0 || decoder.GetMetadata(0, blocks) != 0)
+        return false;
+    CMetadataList* list = CMetadataList::Create();
+    orquil::qxm::AddBlocksToList(blocks, bytes, list);
+    ExifMetadata* exif = nullptr;
+    IptcMetadata* iptc = nullptr;
+    ZelMetadata* zel = nullptr;
+    GetReconciledTables(list, false, exif, iptc, zel, true);
+    counts = {exif->GetCount(), iptc->GetCount(), zel->GetCount()};
+    MD_MetadataList* built =
+        BuildReconciledMetadataList(list, false, nullptr, nullptr, nullptr, {false, false, true}, true, false);
+    benchmark::DoNotOptimize(built);
+    built->Release();
+    delete exif;
+    delete iptc;
+    delete zel;
+    list->Release();
+    return true;
+}
+
 void BM_Reconcile_Ours(benchmark::State& state)
 {
     RegisterXmpNamespaces();
@@ -90,27 +123,11 @@ void BM_Reconcile_Ours(benchmark::State& state)
     for (auto _ : state) {
         read = 0;
         for (const auto& path : files) {
-            const std::vector<std::uint8_t> bytes = ReadAll(path);
-            orquil::qxm::JpegDecoder decoder;
-            orquil::qxm::MetadataBlocks blocks;
-            if (decoder.Open(bytes) != 0 || decoder.GetMetadata(0, blocks) != 0)
+            TableCounts counts;
+            if (!ReconcileFile(path, counts))
                 continue;
             ++read;
-            CMetadataList* list = CMetadataList::Create();
-            orquil::qxm::AddBlocksToList(blocks, bytes, list);
-            ExifMetadata* exif = nullptr;
-            IptcMetadata* iptc = nullptr;
-            ZelMetadata* zel = nullptr;
-            GetReconciledTables(list, false, exif, iptc, zel, true);
-            fields += exif->GetCount() + iptc->GetCount() + zel->GetCount();
-            MD_MetadataList* built =
-                BuildReconciledMetadataList(list, false, nullptr, nullptr, nullptr, {false, false, true}, true, false);
-            benchmark::DoNotOptimize(built);
-            built->Release();
-            delete exif;
-            delete iptc;
-            delete zel;
-            list->Release();
+            fields += counts.exif + counts.iptc + counts.xmp;
         }
     }
     state.counters["fields"] = static_cast<double>(fields) / static_cast<double>(state.iterations());
@@ -122,6 +139,28 @@ BENCHMARK(BM_Reconcile_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Reconcile_Exiv2(benchmark::State& state)
 {
     const auto& files = Files();
+    {
+        // Once: both sides find EXIF, IPTC and XMP in every file. The tables are not counted
+        // against each other: each side lists the records it keeps apart its own way.
+        RegisterXmpNamespaces();
+        long long oursWithAll = 0, exivWithAll = 0;
+        for (const auto& path : files) {
+            TableCounts counts;
+            if (ReconcileFile(path, counts))
+                oursWithAll += counts.exif > 0 && counts.iptc > 0 && counts.xmp > 0;
+            auto image = Exiv2::ImageFactory::open(path.string());
+            image->readMetadata();
+            exivWithAll +=
+                image->exifData().count() > 0 && image->iptcData().count() > 0 && image->xmpData().count() > 0;
+        }
+        std::string difference =
+            orquil::bench::CompareCounts("files with EXIF, IPTC and XMP", oursWithAll, exivWithAll);
+        if (difference.empty())
+            difference = orquil::bench::CompareCounts("files libexiv2 found all three in against the files",
+                                                      exivWithAll, static_cast<long long>(files.size()));
+        if (!orquil::bench::SidesAgree(state, difference))
+            return;
+    }
     std::int64_t fields = 0;
     for (auto _ : state) {
         for (const auto& path : files) {
@@ -132,7 +171,7 @@ void BM_Reconcile_Exiv2(benchmark::State& state)
             Exiv2::copyIptcToXmp(image->iptcData(), xmp);
             std::string packet;
             Exiv2::XmpParser::encode(packet, xmp);
-            fields += static_cast<std::int64_t>(image->exifData().count() + image->iptcData().size() + xmp.count());
+            fields += static_cast<std::int64_t>(image->exifData().count() + image->iptcData().count() + xmp.count());
             benchmark::DoNotOptimize(packet);
         }
     }
