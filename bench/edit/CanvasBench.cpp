@@ -3,9 +3,11 @@
 // vips_gamma at 1:1); one recomposition of a 1000 × 1000 overlay over the picture against
 // vips_composite2; and the variable blur at its largest radius on 8 and 16 bits a channel against
 // vips_gaussblur of the same spread.
-// The recomposition is checked once before timing: ours' canvas against libvips's composite within a
-// step of rounding. libvips is handed the picture's rows as they lie in memory (bottom row first), so
-// it places the overlay at the mirrored row, and the watermark's mask as the overlay's alpha at 60 %.
+// Each pair is checked once before timing: the repaint's shown part against libvips's picture by size
+// and mean colour, the variable blur by size and mean, and the recomposition ours' canvas against
+// libvips's composite within a step of rounding. libvips is handed the picture's rows as they lie in
+// memory (bottom row first), so it places the overlay at the mirrored row, and the watermark's mask as
+// the overlay's alpha at 60 %.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -105,6 +107,74 @@ void Ratio(int which, int* num, int* den)
     *den = which == 2 ? 3 : 1;
 }
 
+/// libvips's repaint of the middle of the picture at the ratio (as RepaintVips times it); 0 when it worked.
+int VipsRepaint(int which, VipsImage** out)
+{
+    const SIZE client = ClientSize(), picture = PictureSize();
+    int num = 1, den = 1;
+    Ratio(which, &num, &den);
+    const int w = std::min<int>(picture.cx, client.cx * den / num),
+              h = std::min<int>(picture.cy, client.cy * den / num);
+    VipsImage* in = Wrap(Photo(24), 1);
+    VipsImage* area = nullptr;
+    int failed = vips_extract_area(in, &area, (picture.cx - w) / 2, (picture.cy - h) / 2, w, h, nullptr);
+    if (!failed) {
+        // vips_gamma raises to 1 / exponent: 2.2 brightens as the view's display gamma of 2.2 does.
+        if (which == 0)
+            failed = vips_gamma(area, out, "exponent", 2.2, nullptr);
+        else if (which == 1)
+            failed = vips_resize(area, out, 2.0, "kernel", VIPS_KERNEL_NEAREST, nullptr);
+        else
+            failed = vips_shrink(area, out, 3.0, 3.0, nullptr);
+        g_object_unref(area);
+    }
+    g_object_unref(in);
+    return failed;
+}
+
+// Both show the middle of the picture at the ratio; they scale and apply the gamma each its own way,
+// so the part of the view the picture covers is held to libvips's picture by size (within a pixel of
+// rounding) and mean colour.
+constexpr double kRepaintMeanShare = 0.03;
+
+std::string RepaintDifference(const CLayerView& view, int which)
+{
+    const SIZE picture = PictureSize(), client = ClientSize();
+    RECT shown = view.ImageToViewRect(RECT{0, 0, picture.cx, picture.cy});
+    shown.left = std::max<LONG>(shown.left, 0);
+    shown.top = std::max<LONG>(shown.top, 0);
+    shown.right = std::min<LONG>(shown.right, client.cx);
+    shown.bottom = std::min<LONG>(shown.bottom, client.cy);
+    const QImage& buffer = view.GetBackBuffer();
+    if (buffer.isNull() || shown.right <= shown.left || shown.bottom <= shown.top)
+        return "the sides differ: ours showed no picture";
+    const QImage shownPart = buffer.copy(shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top)
+                                 .convertToFormat(QImage::Format_RGB888);
+    VipsImage* out = nullptr;
+    if (VipsRepaint(which, &out))
+        return "libvips failed";
+    const int width = vips_image_get_width(out), height = vips_image_get_height(out);
+    double theirMean = 0;
+    const bool measured = vips_avg(out, &theirMean, nullptr) == 0;
+    g_object_unref(out);
+    if (!measured)
+        return "libvips failed";
+    const auto near = [](int mine, int other) { return std::abs(mine - other) <= 1 ? mine : other; };
+    std::string difference =
+        orquil::bench::CompareSizes("the shown picture", shownPart.width(), shownPart.height(),
+                                    near(shownPart.width(), width), near(shownPart.height(), height));
+    if (!difference.empty())
+        return difference;
+    double sum = 0;
+    for (int y = 0; y < shownPart.height(); ++y) {
+        const uchar* row = shownPart.constScanLine(y);
+        for (int x = 0; x < 3 * shownPart.width(); ++x)
+            sum += row[x];
+    }
+    const double mine = sum / (3.0 * shownPart.width() * shownPart.height());
+    return orquil::bench::CompareMeans("the shown picture's mean", mine, theirMean, kRepaintMeanShare);
+}
+
 void RepaintOurs(benchmark::State& state)
 {
     EnsureApplication();
@@ -124,6 +194,10 @@ void RepaintOurs(benchmark::State& state)
         view.SetDisplayOptions(&options);
     }
     const RECT all{0, 0, client.cx, client.cy};
+    InitVips();
+    view.PaintInto(all);
+    if (!orquil::bench::SidesAgree(state, RepaintDifference(view, static_cast<int>(state.range(0)))))
+        return;
     for (auto _ : state) {
         view.PaintInto(all);
         benchmark::DoNotOptimize(view.GetBackBuffer().constBits());
@@ -133,27 +207,10 @@ void RepaintOurs(benchmark::State& state)
 void RepaintVips(benchmark::State& state)
 {
     InitVips();
-    const SIZE client = ClientSize(), picture = PictureSize();
-    int num = 1, den = 1;
-    Ratio(static_cast<int>(state.range(0)), &num, &den);
-    const int w = std::min<int>(picture.cx, client.cx * den / num),
-              h = std::min<int>(picture.cy, client.cy * den / num);
     for (auto _ : state) {
-        VipsImage* in = Wrap(Photo(24), 1);
-        VipsImage* area = nullptr;
         VipsImage* out = nullptr;
-        int failed = vips_extract_area(in, &area, (picture.cx - w) / 2, (picture.cy - h) / 2, w, h, nullptr);
-        if (!failed) {
-            if (state.range(0) == 0)
-                failed = vips_gamma(area, &out, "exponent", 1.0 / 2.2, nullptr);
-            else if (state.range(0) == 1)
-                failed = vips_resize(area, &out, 2.0, "kernel", VIPS_KERNEL_NEAREST, nullptr);
-            else
-                failed = vips_shrink(area, &out, 3.0, 3.0, nullptr);
-            g_object_unref(area);
-        }
+        const int failed = VipsRepaint(static_cast<int>(state.range(0)), &out);
         Finish(state, failed, out);
-        g_object_unref(in);
     }
 }
 
