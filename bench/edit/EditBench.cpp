@@ -98,6 +98,47 @@ public:
     }
 };
 
+VipsImage* Wrap(const CDIBPtr& dib, int bands);
+
+// Both make the quarter-size preview of the picture through its selection (an identity filter on
+// ours); they scale each their own way, so the preview is held to libvips's by size (within a pixel
+// of rounding) and mean colour.
+constexpr double kPreviewMeanShare = 0.03;
+
+std::string PreviewDifference(const CDIBPtr& ours, Ground& ground)
+{
+    if (!ours.IsValid() || ours->GetBitCount() != 24)
+        return "the sides differ: ours made no 24-bit preview";
+    VipsImage* in = Wrap(ground.image, 3);
+    VipsImage* mask = Wrap(ground.mask, 1);
+    VipsImage *small = nullptr, *smallMask = nullptr, *out = nullptr;
+    double theirMean = 0;
+    const bool made = vips_resize(in, &small, 0.25, nullptr) == 0 &&
+                      vips_resize(mask, &smallMask, 0.25, nullptr) == 0 &&
+                      vips_ifthenelse(smallMask, small, small, &out, "blend", TRUE, nullptr) == 0 &&
+                      vips_avg(out, &theirMean, nullptr) == 0;
+    const int width = out ? vips_image_get_width(out) : 0, height = out ? vips_image_get_height(out) : 0;
+    for (VipsImage* image : {out, smallMask, small, mask, in})
+        if (image)
+            g_object_unref(image);
+    if (!made)
+        return "libvips failed";
+    const auto near = [](int mine, int other) { return std::abs(mine - other) <= 1 ? mine : other; };
+    std::string difference =
+        orquil::bench::CompareSizes("the preview", ours->GetWidth(), ours->GetHeight(), near(ours->GetWidth(), width),
+                                    near(ours->GetHeight(), height));
+    if (!difference.empty())
+        return difference;
+    double sum = 0;
+    for (int y = 0; y < ours->GetHeight(); ++y) {
+        const BYTE* row = ours->GetScanLine(y);
+        for (int x = 0; x < 3 * ours->GetWidth(); ++x)
+            sum += row[x];
+    }
+    const double mine = sum / (3.0 * ours->GetWidth() * ours->GetHeight());
+    return orquil::bench::CompareMeans("the preview's mean", mine, theirMean, kPreviewMeanShare);
+}
+
 void PreviewBothPasses(benchmark::State& state)
 {
     Ground& ground = TheGround();
@@ -110,6 +151,10 @@ void PreviewBothPasses(benchmark::State& state)
     session.Attach(&view, &timers, nullptr, 0);
     session.SetImage(ground.image, ground.mask, 0, 0);
     session.OpenTool(u"COLOR", -1, 0, 0);
+    session.RequestPreview(1, 0, 0, 0);
+    session.OnTimer(1);
+    if (!orquil::bench::SidesAgree(state, PreviewDifference(view.secondary, ground)))
+        return;
     for (auto _ : state) {
         session.RequestPreview(1, 0, 0, 0);
         session.OnTimer(1);
