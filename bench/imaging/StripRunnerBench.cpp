@@ -4,6 +4,7 @@
 // keys against Expat reading the same text into a map of its keys. ORQUIL_BENCH_FULL=1 gives the
 // 6000 x 4000 size; the default is small so a once-through run stays quick.
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "imaging/CDIBFactory.h"
@@ -84,19 +85,24 @@ template <typename Body> void Measure(benchmark::State& state, Body&& body)
     cpu.Report(state);
 }
 
+/// Ours' blur of the photo on the given number of threads.
+CDIBPtr OursBlurred(const CDIBPtr& photo, int threads)
+{
+    CGaussianBlur blur;
+    CGaussianBlurParams params;
+    params.Radius = kRadius;
+    params.multiThread = threads > 1 ? 1 : 0;
+    CDIBPtr output;
+    blur.Apply(output, photo, params);
+    return output;
+}
+
 void BlurOurs(benchmark::State& state)
 {
     const int threads = state.range(0) ? AllThreads() : 1;
     omp_set_num_threads(threads);
     const CDIBPtr& photo = Photo(24);
-    Measure(state, [&] {
-        CGaussianBlur blur;
-        CGaussianBlurParams params;
-        params.Radius = kRadius;
-        params.multiThread = threads > 1 ? 1 : 0;
-        CDIBPtr output;
-        benchmark::DoNotOptimize(blur.Apply(output, photo, params).IsValid());
-    });
+    Measure(state, [&] { benchmark::DoNotOptimize(OursBlurred(photo, threads).IsValid()); });
     omp_set_num_threads(AllThreads());
 }
 
@@ -110,6 +116,37 @@ void BlurVips(benchmark::State& state)
     // in each pass; two passes (columns, rows) make it b / sqrt(3).
     const double s = 0.75 * kRadius;
     const double sigma = std::sqrt(s * s + 1.0) / std::sqrt(3.0);
+    {
+        // Once: ours' tent passes (on the same threads) against libvips's Gaussian of the sigma
+        // timed. The photo is too smooth for another spread to show, so the two run on blocks of
+        // black and white of its size, but a border of three radii where each extends the edges
+        // its own way: 22 levels apart at most, 29.6 dB (measured; 0.8 of that sigma comes within
+        // 3 levels, 1.25 of it lies 44 levels off), held to 26 and 28 dB.
+        static const CDIBPtr blocks = [&] {
+            CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
+            std::mt19937 random(2);
+            std::vector<BYTE> shade(static_cast<std::size_t>(size.cx / 16 + 1) * (size.cy / 16 + 1));
+            for (BYTE& v : shade)
+                v = (random() & 1) ? 255 : 0;
+            for (int y = 0; y < size.cy; ++y)
+                for (int x = 0; x < 3 * size.cx; ++x)
+                    dib->GetScanLine(y)[x] = shade[static_cast<std::size_t>(y / 16) * (size.cx / 16 + 1) + x / 3 / 16];
+            return dib;
+        }();
+        const int threads = state.range(0) ? AllThreads() : 1;
+        omp_set_num_threads(threads);
+        const CDIBPtr ours = OursBlurred(blocks, threads);
+        omp_set_num_threads(AllThreads());
+        VipsImage* in = vips_image_new_from_memory(blocks->GetBits(), blocks->GetImageSize(), size.cx, size.cy, 3,
+                                                   VIPS_FORMAT_UCHAR);
+        VipsImage* out = nullptr;
+        if (vips_gaussblur(in, &out, sigma, nullptr) != 0)
+            out = nullptr;
+        g_object_unref(in);
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the blurred blocks", ours, out,
+                                                                               static_cast<int>(3 * kRadius), 26, 28)))
+            return;
+    }
     Measure(state, [&] {
         VipsImage* in = vips_image_new_from_memory(photo->GetBits(), photo->GetImageSize(), size.cx, size.cy, 3,
                                                    VIPS_FORMAT_UCHAR);
