@@ -10,6 +10,7 @@
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
+#include "bench/support/PpmFiles.h"
 #include "bench/support/QuietTool.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/FastScaling.h"
@@ -157,20 +158,67 @@ std::vector<POINT> Keystone()
     return {{s.cx / 20, 0}, {s.cx - s.cx / 20, 0}, {s.cx, s.cy}, {0, s.cy}};
 }
 
+CDIBPtr PerspectiveOurs(const Picture& p, const std::vector<POINT>& corners)
+{
+    CPerspectiveCorrection filter;
+    CPerspectiveCorrectionParams params;
+    params.corners = corners.data();
+    params.cornerFrame = RECT{0, 0, p.wide->GetWidth(), p.wide->GetHeight()};
+    CDIBPtr output;
+    return filter.Apply(output, p.wide, params);
+}
+
 void BM_Perspective_Ours(benchmark::State& state)
 {
     const Picture& p = Source();
     const std::vector<POINT> corners = Keystone();
     const orquil::bench::ProcessCpuTimer cpu;
-    for (auto _ : state) {
-        CPerspectiveCorrection filter;
-        CPerspectiveCorrectionParams params;
-        params.corners = corners.data();
-        params.cornerFrame = RECT{0, 0, p.wide->GetWidth(), p.wide->GetHeight()};
-        CDIBPtr output;
-        benchmark::DoNotOptimize(filter.Apply(output, p.wide, params).IsValid());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PerspectiveOurs(p, corners).IsValid());
     cpu.Report(state);
+}
+
+/// The mean of one channel (0 red .. 2 blue) over the middle half of a 64- or 24-bit picture, 0..255.
+double MiddleMean(const CDIBPtr& dib, int channel)
+{
+    const bool wide = dib->GetBitCount() == 64;
+    const int w = dib->GetWidth(), h = dib->GetHeight();
+    double sum = 0;
+    for (int y = h / 4; y < h / 4 + h / 2; ++y) {
+        const BYTE* row = dib->GetScanLine(y);
+        for (int x = w / 4; x < w / 4 + w / 2; ++x)
+            sum +=
+                wide ? reinterpret_cast<const std::uint16_t*>(row)[4 * x + channel] / 257.0 : row[3 * x + 2 - channel];
+    }
+    return sum / (static_cast<double>(w / 2) * (h / 2));
+}
+
+// Both warp the picture through the same keystone onto a picture of its size, each with its own taps,
+// direction and edge fill, so the pixels differ (the red wave's phase most); the middle, which both
+// fill from the picture, keeps each channel's mean near enough.
+constexpr double kPerspectiveMeanShare = 0.03;
+
+std::string PerspectiveDifference(const std::vector<std::string>& convertArgs, const std::vector<POINT>& corners)
+{
+    const fs::path written = orquil::bench::ScratchFolder("develop-scaling") / "perspective-check.ppm";
+    std::vector<std::string> args = convertArgs;
+    args.back() = written.string();
+    args.insert(args.end() - 1, {"-depth", "8"});
+    if (!orquil::bench::QuietTool(args).Run().succeeded)
+        return "convert failed";
+    const CDIBPtr theirs = orquil::bench::ReadPpmDib(written);
+    std::error_code error;
+    fs::remove(written, error);
+    const CDIBPtr ours = PerspectiveOurs(Source(), corners);
+    if (!ours.IsValid() || !theirs.IsValid())
+        return "the sides differ: no warped picture from both";
+    std::string difference = orquil::bench::CompareSizes("the warped picture", ours->GetWidth(), ours->GetHeight(),
+                                                         theirs->GetWidth(), theirs->GetHeight());
+    const char* const channels[3] = {"the middle's red", "the middle's green", "the middle's blue"};
+    for (int c = 0; c < 3 && difference.empty(); ++c)
+        difference =
+            orquil::bench::CompareMeans(channels[c], MiddleMean(ours, c), MiddleMean(theirs, c), kPerspectiveMeanShare);
+    return difference;
 }
 
 void BM_Perspective_Convert(benchmark::State& state)
@@ -183,11 +231,14 @@ void BM_Perspective_Convert(benchmark::State& state)
     for (int k = 0; k < 4; ++k)
         points += std::to_string(from[k].x) + "," + std::to_string(from[k].y) + " " + std::to_string(c[k].x) + "," +
                   std::to_string(c[k].y) + " ";
-    orquil::bench::QuietTool tool({kConvert, p.ppm.string(), "-distort", "Perspective", points, "null:"});
+    const std::vector<std::string> args{kConvert, p.ppm.string(), "-distort", "Perspective", points, "null:"};
+    orquil::bench::QuietTool tool(args);
     if (!fs::exists(kConvert)) {
         state.SkipWithError("convert is missing");
         return;
     }
+    if (!orquil::bench::SidesAgree(state, PerspectiveDifference(args, c)))
+        return;
     for (auto _ : state)
         if (!tool.Run().succeeded) {
             state.SkipWithError("convert failed");
