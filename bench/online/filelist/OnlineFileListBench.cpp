@@ -122,24 +122,43 @@ void Ours_RefillFolder(benchmark::State& state)
 }
 BENCHMARK(Ours_RefillFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// sort -V of the names file, its output written to the given file; true when it ended well.
+bool SortNames(const std::string& input, const char* output)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = "/usr/bin/sort", flag = "-V", file = input;
+    char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
+    pid_t child = 0;
+    int status = 0;
+    const bool ended = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0 &&
+                       waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return ended;
+}
+
 void Sort_VersionOrder(benchmark::State& state)
 {
     RefillScene& scene = Refill();
     const std::string input = scene.namesFile.string();
-    int sorted = 0;
-    for (auto _ : state) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        std::string program = "/usr/bin/sort", flag = "-V", file = input;
-        char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0 && waitpid(child, &status, 0) == child &&
-            WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            ++sorted;
-        posix_spawn_file_actions_destroy(&actions);
+    {
+        // Once: sort put out every name, as ours lists every item.
+        const std::filesystem::path sortedFile = orquil::bench::ScratchFolder("online-filelist") / "sorted.txt";
+        long long lines = -1;
+        if (SortNames(input, sortedFile.c_str())) {
+            std::ifstream in(sortedFile);
+            lines = 0;
+            for (std::string line; std::getline(in, line);)
+                ++lines;
+        }
+        if (!orquil::bench::SidesAgree(
+                state, orquil::bench::CompareCounts("names sort put out", lines, (long long)scene.nodes.size())))
+            return;
     }
+    int sorted = 0;
+    for (auto _ : state)
+        sorted += SortNames(input, "/dev/null");
     orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("sort runs that ended well", sorted, (long long)state.iterations()));
 }
 BENCHMARK(Sort_VersionOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
