@@ -112,16 +112,17 @@ void BlurVips(benchmark::State& state)
     vips_concurrency_set(state.range(0) ? AllThreads() : 1);
     const CDIBPtr& photo = Photo(24);
     const SIZE size = SourceSize();
-    // The tent of half-width b that the blur uses has the spread of a Gaussian of sigma b / sqrt(6)
-    // in each pass; two passes (columns, rows) make it b / sqrt(3).
+    // The blur's passes are tents of half-width b; libvips gets the Gaussian that meets them,
+    // measured below: 0.8 of b / sqrt(3). (The full b / sqrt(3) blurred wider than ours, 22 levels
+    // off at 29.6 dB, and cost libvips a larger mask.)
     const double s = 0.75 * kRadius;
-    const double sigma = std::sqrt(s * s + 1.0) / std::sqrt(3.0);
+    const double sigma = 0.8 * std::sqrt(s * s + 1.0) / std::sqrt(3.0);
     {
         // Once: ours' tent passes (on the same threads) against libvips's Gaussian of the sigma
         // timed. The photo is too smooth for another spread to show, so the two run on blocks of
         // black and white of its size, but a border of three radii where each extends the edges
-        // its own way: 22 levels apart at most, 29.6 dB (measured; 0.8 of that sigma comes within
-        // 3 levels, 1.25 of it lies 44 levels off), held to 26 and 28 dB.
+        // its own way: 3 levels apart at most, 47.6 dB (measured; 0.78 or 0.85 of the full sigma
+        // lie 16 and 5 levels off), held to 6 and 44 dB.
         static const CDIBPtr blocks = [&] {
             CDIBPtr dib = CDIBFactory::Acquire()->GetDIB(size.cx, size.cy, 24);
             std::mt19937 random(2);
@@ -144,7 +145,7 @@ void BlurVips(benchmark::State& state)
             out = nullptr;
         g_object_unref(in);
         if (!orquil::bench::SidesAgree(state, orquil::bench::CompareToVipsRows("the blurred blocks", ours, out,
-                                                                               static_cast<int>(3 * kRadius), 26, 28)))
+                                                                               static_cast<int>(3 * kRadius), 6, 44)))
             return;
     }
     Measure(state, [&] {
