@@ -16,6 +16,7 @@
 #include "tests/support/TestJpeg.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -284,9 +285,12 @@ void BM_PackagePages_VipsCjpeg(benchmark::State& state)
         for (std::size_t i = 0; i < Package().files.size() && difference.empty(); ++i) {
             if (!page(Package().files[i]))
                 return state.SkipWithError("vipsthumbnail or cjpeg did not run");
+            // A fitted side of a fraction of a pixel is rounded down by one and to the nearest by the
+            // other (426.67: 426 against 427), so the sizes may be a pixel apart.
             const auto theirs = orquil::bench::JpegSize(jpg);
-            difference = orquil::bench::CompareSizes("page " + std::to_string(i), ours[i].first, ours[i].second,
-                                                     theirs.first, theirs.second);
+            if (std::llabs(ours[i].first - theirs.first) > 1 || std::llabs(ours[i].second - theirs.second) > 1)
+                difference = orquil::bench::CompareSizes("page " + std::to_string(i), ours[i].first,
+                                                         ours[i].second, theirs.first, theirs.second);
         }
         if (!orquil::bench::SidesAgree(state, difference))
             return;
