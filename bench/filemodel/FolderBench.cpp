@@ -135,6 +135,9 @@ void BM_HandleCopies_Ours(benchmark::State& state)
         }
     }
     if (state.thread_index() == 0) {
+        // The threads have all left the loop: every copy made must have been given back.
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("references left after the copies",
+                                                                      shared.UseCount(), 1));
         shared.Release();
         delete manager;
     }
@@ -153,8 +156,11 @@ void BM_HandleCopies_SharedPtr(benchmark::State& state)
             benchmark::DoNotOptimize(copy.get());
         }
     }
-    if (state.thread_index() == 0)
+    if (state.thread_index() == 0) {
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("references left after the copies",
+                                                                      shared.use_count(), 1));
         shared.reset();
+    }
     state.SetItemsProcessed(state.iterations() * kCopies);
 }
 BENCHMARK(BM_HandleCopies_SharedPtr)->Threads(8)->UseRealTime();
