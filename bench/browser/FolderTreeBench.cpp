@@ -103,23 +103,32 @@ void Ours_ShowSubfolders(benchmark::State& state)
 }
 BENCHMARK(Ours_ShowSubfolders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Qt's own view of the folders of parent, shown until every row is in and painted: the rows it
+/// shows. meanwhile() runs once the view is up and gives back what ends its work after the rows.
+template <class Meanwhile> int ShowInQtView(const fs::path& parent, Meanwhile meanwhile)
+{
+    QFileSystemModel model;
+    model.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+    QTreeView view;
+    view.setModel(&model);
+    const QModelIndex root = model.setRootPath(QString::fromStdString(parent.string()));
+    view.setRootIndex(root);
+    view.resize(400, 800);
+    view.show();
+    auto finish = meanwhile();
+    Pump([&] { return model.rowCount(root) == FolderCount(); });
+    finish();
+    view.viewport()->repaint();
+    return model.rowCount(root);
+}
+
 void Qt_ShowSubfolders(benchmark::State& state)
 {
     orquil::bench::BrowserBenchApp();
     const fs::path parent = Wide();
     int shown = 0;
     for (auto _ : state) {
-        QFileSystemModel model;
-        model.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-        QTreeView view;
-        view.setModel(&model);
-        const QModelIndex root = model.setRootPath(QString::fromStdString(parent.string()));
-        view.setRootIndex(root);
-        view.resize(400, 800);
-        view.show();
-        Pump([&] { return model.rowCount(root) == FolderCount(); });
-        view.viewport()->repaint();
-        shown = model.rowCount(root);
+        shown = ShowInQtView(parent, [] { return [] {}; });
         benchmark::DoNotOptimize(shown);
     }
     orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("subfolders shown", shown, FolderCount()));
@@ -159,29 +168,22 @@ void Floor_ShowSubfoldersWithChecks(benchmark::State& state)
     int shown = 0;
     int checked = 0;
     for (auto _ : state) {
-        QFileSystemModel model;
-        model.setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
-        QTreeView view;
-        view.setModel(&model);
-        const QModelIndex root = model.setRootPath(QString::fromStdString(parent.string()));
-        view.setRootIndex(root);
-        view.resize(400, 800);
-        view.show();
         std::atomic<int> asked{0};
         std::vector<std::thread> threads;
-        const std::size_t each = (children.size() + 3) / 4;
-        for (std::size_t from = 0; from < children.size(); from += each)
-            threads.emplace_back([&, from] {
-                for (std::size_t i = from; i < std::min(children.size(), from + each); ++i) {
-                    benchmark::DoNotOptimize(HoldsAFolder(children[i]));
-                    ++asked;
-                }
-            });
-        Pump([&] { return model.rowCount(root) == FolderCount(); });
-        for (std::thread& thread : threads)
-            thread.join();
-        view.viewport()->repaint();
-        shown = model.rowCount(root);
+        shown = ShowInQtView(parent, [&] {
+            const std::size_t each = (children.size() + 3) / 4;
+            for (std::size_t from = 0; from < children.size(); from += each)
+                threads.emplace_back([&, from] {
+                    for (std::size_t i = from; i < std::min(children.size(), from + each); ++i) {
+                        benchmark::DoNotOptimize(HoldsAFolder(children[i]));
+                        ++asked;
+                    }
+                });
+            return [&] {
+                for (std::thread& thread : threads)
+                    thread.join();
+            };
+        });
         checked = asked.load();
         benchmark::DoNotOptimize(shown);
     }

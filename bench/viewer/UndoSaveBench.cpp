@@ -132,6 +132,20 @@ void UndoStepSpillAndReload(benchmark::State& state)
                             static_cast<std::int64_t>(ground.step->GetImageSize()));
 }
 
+/// Runs dd's copy of the step once and stops the benchmark unless it copied every byte.
+bool DdCopiesTheStep(benchmark::State& state, orquil::bench::QuietTool& write, const fs::path& target,
+                     const fs::path& step)
+{
+    if (!write.Run().succeeded) {
+        state.SkipWithError("dd failed");
+        return false;
+    }
+    std::error_code error;
+    return orquil::bench::SidesAgree(
+        state, orquil::bench::CompareCounts("bytes dd wrote", static_cast<long long>(fs::file_size(target, error)),
+                                            static_cast<long long>(fs::file_size(step, error))));
+}
+
 void DdWriteAndRead(benchmark::State& state)
 {
     Ground& ground = TheGround();
@@ -141,13 +155,9 @@ void DdWriteAndRead(benchmark::State& state)
     orquil::bench::QuietTool write({"/usr/bin/dd", "if=" + ground.stepBytes.string(), "of=" + target.string(),
                                     "bs=4M", "status=none"});
     orquil::bench::QuietTool read({"/usr/bin/dd", "if=" + target.string(), "of=/dev/null", "bs=4M", "status=none"});
-    if (!write.Run().succeeded)
-        return state.SkipWithError("dd failed");
-    std::error_code error;
-    if (!orquil::bench::SidesAgree(
-            state, orquil::bench::CompareCounts("bytes dd wrote", static_cast<long long>(fs::file_size(target, error)),
-                                                static_cast<long long>(fs::file_size(ground.stepBytes, error)))))
+    if (!DdCopiesTheStep(state, write, target, ground.stepBytes))
         return;
+    std::error_code error;
     for (auto _ : state) {
         if (!write.Run().succeeded || !read.Run().succeeded)
             return state.SkipWithError("dd failed");
@@ -167,14 +177,10 @@ void DdAndFreshPicture(benchmark::State& state)
     orquil::bench::QuietTool write(
         {"/usr/bin/dd", "if=" + ground.stepBytes.string(), "of=" + target.string(), "bs=4M", "status=none"});
     orquil::bench::QuietTool read({"/usr/bin/dd", "if=" + target.string(), "of=/dev/null", "bs=4M", "status=none"});
-    std::error_code error;
     // Once: the floor copies the whole step, as the undo spills it.
-    if (!write.Run().succeeded)
-        return state.SkipWithError("dd failed");
-    if (!orquil::bench::SidesAgree(
-            state, orquil::bench::CompareCounts("bytes dd wrote", static_cast<long long>(fs::file_size(target, error)),
-                                                static_cast<long long>(fs::file_size(ground.stepBytes, error)))))
+    if (!DdCopiesTheStep(state, write, target, ground.stepBytes))
         return;
+    std::error_code error;
     for (auto _ : state) {
         if (!write.Run().succeeded || !read.Run().succeeded)
             return state.SkipWithError("dd failed");
