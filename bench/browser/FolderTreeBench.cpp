@@ -173,7 +173,7 @@ void Floor_ShowSubfoldersWithChecks(benchmark::State& state)
         shown = ShowInQtView(parent, [&] {
             const std::size_t each = (children.size() + 3) / 4;
             for (std::size_t from = 0; from < children.size(); from += each)
-                threads.emplace_back([&, from] {
+                threads.emplace_back([&, from, each] {
                     for (std::size_t i = from; i < std::min(children.size(), from + each); ++i) {
                         benchmark::DoNotOptimize(HoldsAFolder(children[i]));
                         ++asked;
