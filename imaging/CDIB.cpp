@@ -2,6 +2,8 @@
 
 #include "imaging/ImagingMath.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -46,6 +48,16 @@ void ClearPixels(BYTE* bits, std::size_t size)
 }
 
 } // namespace
+
+void AdviseLargePages(BYTE* memory, std::size_t size)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (begin + size) & ~(kHugePage - 1);
+    if (memory && end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 int GetNumColorsOfHeader(const BITMAPINFOHEADER* header)
 {
@@ -130,6 +142,7 @@ CDIB::CDIB(int width, int height, int bitsPerPixel, int numColors, const RGBQUAD
     if (!overflow && !(rowBlocks && rowBlockMode == RowBlocksForced)) {
         m_bits = new (std::nothrow) BYTE[stride * rows];
         if (m_bits) {
+            AdviseLargePages(m_bits, stride * rows);
             ClearPixels(m_bits, stride * rows);
             return;
         }

@@ -6,10 +6,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CImageFilter.h"
 
-#include <sys/mman.h>
-
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -23,19 +20,6 @@ inline CDIBPtr NewOutputLike(const CDIBPtr& input, bool withPalette = true)
         return CDIBPtr();
     return factory->GetDIB(input->GetWidth(), input->GetHeight(), input->GetBitCount(),
                            withPalette ? input->GetNumColors() : 0, withPalette ? input->GetPalette() : nullptr);
-}
-
-/// Asks the kernel to back a large buffer's whole 2 MB spans with huge pages: a filter's threads
-/// then take one page fault per 2 MB of output in place of 512, which they would otherwise queue
-/// on the kernel's page locks for. Only advice: without it the buffer works as before.
-inline void AdviseLargePages(BYTE* memory, std::size_t size)
-{
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (begin + size) & ~(kHugePage - 1);
-    if (end > first)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 /// A new 24-bit buffer shaped like a large 24-bit input, its pixels not cleared (the row padding
