@@ -132,6 +132,40 @@ void ReadAttributes(std::u16string_view tag, XMLNode& node)
     }
 }
 
+// The strict reader's record of a tag: declarations aside, a closing tag must close the element
+// opened last, and only one element may stand outermost.
+class TagNesting {
+public:
+    bool Take(std::u16string_view tag)
+    {
+        if (tag.front() == u'?')
+            return true;
+        const bool closing = tag.front() == u'/';
+        const bool empty = !closing && tag.back() == u'/';
+        if (closing)
+            tag.remove_prefix(1);
+        const std::u16string_view name = tag.substr(0, tag.find_first_of(u" \t\r\n/"));
+        if (name.empty())
+            return false;
+        if (closing) {
+            if (m_open.empty() || m_open.back() != name)
+                return false;
+            m_open.pop_back();
+            return true;
+        }
+        if (m_open.empty())
+            ++m_roots;
+        if (!empty)
+            m_open.push_back(name);
+        return true;
+    }
+    bool Complete() const { return m_open.empty() && m_roots == 1; }
+
+private:
+    std::vector<std::u16string_view> m_open;
+    int m_roots = 0;
+};
+
 void WriteNode(std::u16string& out, const XMLNode& node)
 {
     const bool declaration = node.GetKind() == XMLNode::kDeclaration;
@@ -182,6 +216,13 @@ void Select(XMLNode::Selection<T>& selection, const std::vector<std::unique_ptr<
 
 XMLNode::~XMLNode() = default;
 
+XMLNode::Kept& XMLNode::GetKept()
+{
+    if (!m_kept)
+        m_kept = std::make_unique<Kept>();
+    return *m_kept;
+}
+
 XMLNode* XMLNode::AddChild(std::unique_ptr<XMLNode> node)
 {
     if (!node)
@@ -217,8 +258,9 @@ const std::u16string* XMLNode::GetEscapedText()
     std::u16string escaped;
     if (!AppendEscaped(escaped, m_text, false))
         return &m_text;
-    m_escapedText = std::move(escaped);
-    return &m_escapedText;
+    Kept& kept = GetKept();
+    kept.escapedText = std::move(escaped);
+    return &kept.escapedText;
 }
 
 XMLNode* XMLNode::FindChild(std::u16string_view name) const
@@ -241,26 +283,30 @@ XMLAttribute* XMLNode::FindAttribute(std::u16string_view name) const
 
 XMLNode::Selection<XMLNode>& XMLNode::SelectChildren(std::u16string_view name)
 {
-    Select(m_childSelection, m_children, &name);
-    return m_childSelection;
+    Selection<XMLNode>& selection = GetKept().childSelection;
+    Select(selection, m_children, &name);
+    return selection;
 }
 
 XMLNode::Selection<XMLNode>& XMLNode::SelectAllChildren()
 {
-    Select(m_childSelection, m_children, nullptr);
-    return m_childSelection;
+    Selection<XMLNode>& selection = GetKept().childSelection;
+    Select(selection, m_children, nullptr);
+    return selection;
 }
 
 XMLNode::Selection<XMLAttribute>& XMLNode::SelectAttributes(std::u16string_view name)
 {
-    Select(m_attributeSelection, m_attributes, &name);
-    return m_attributeSelection;
+    Selection<XMLAttribute>& selection = GetKept().attributeSelection;
+    Select(selection, m_attributes, &name);
+    return selection;
 }
 
 XMLNode::Selection<XMLAttribute>& XMLNode::SelectAllAttributes()
 {
-    Select(m_attributeSelection, m_attributes, nullptr);
-    return m_attributeSelection;
+    Selection<XMLAttribute>& selection = GetKept().attributeSelection;
+    Select(selection, m_attributes, nullptr);
+    return selection;
 }
 
 std::unique_ptr<XMLNode> XMLNode::Clone() const
@@ -320,17 +366,21 @@ int CXMLParser::DecodeText(std::u16string_view, std::u16string&)
     return 0;
 }
 
-BOOL CXMLParser::Parse(std::u16string_view text)
+BOOL CXMLParser::Parse(std::u16string_view text, bool wellFormed)
 {
     std::unique_ptr<XMLNode> root;
     std::vector<XMLNode*> open;
+    TagNesting nesting;
     std::size_t pos = 0;
     while (true) {
         const std::size_t lt = text.find(u'<', pos);
-        std::u16string segment = Trimmed(text.substr(pos, (lt == std::u16string_view::npos ? text.size() : lt) - pos));
-        if (!segment.empty()) {
+        // Mostly the empty run between two tags: looked at in place, copied only when it is text.
+        const std::u16string_view between =
+            TrimmedView(text.substr(pos, (lt == std::u16string_view::npos ? text.size() : lt) - pos), kSpace);
+        if (!between.empty()) {
             if (open.empty())
                 return FALSE;
+            std::u16string segment(between);
             UnescapeXmlText(segment);
             std::u16string decoded;
             open.back()->SetText(DecodeText(segment, decoded) ? decoded : segment);
@@ -343,7 +393,7 @@ BOOL CXMLParser::Parse(std::u16string_view text)
             return FALSE;
         std::u16string_view tag = text.substr(lt + 1, gt - lt - 1);
         pos = gt + 1;
-        if (tag.empty())
+        if (tag.empty() || (wellFormed && !nesting.Take(tag)))
             return FALSE;
 
         XMLNode::Kind kind = XMLNode::kElement;
@@ -388,7 +438,7 @@ BOOL CXMLParser::Parse(std::u16string_view text)
         if (!empty)
             open.push_back(added);
     }
-    if (!root)
+    if (!root || (wellFormed && !nesting.Complete()))
         return FALSE;
     m_root = std::move(root);
     return TRUE;

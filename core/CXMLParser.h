@@ -90,10 +90,16 @@ private:
     std::u16string m_name;
     std::u16string m_text;
     bool m_hasText = false;
-    std::u16string m_escapedText;
     Kind m_kind = kElement;
-    Selection<XMLAttribute> m_attributeSelection;
-    Selection<XMLNode> m_childSelection;
+    // What the few callers of the escaping and the selections keep, made when first asked: a
+    // settings text is thousands of nodes that never use them.
+    struct Kept {
+        std::u16string escapedText;
+        Selection<XMLAttribute> attributeSelection;
+        Selection<XMLNode> childSelection;
+    };
+    Kept& GetKept();
+    std::unique_ptr<Kept> m_kept;
 };
 
 // Text helpers of the reader.
@@ -121,7 +127,9 @@ public:
     XMLNode* CreateDeclaration(bool withEncoding);
 
     /// Builds a tree from the text; on success it becomes the root, on failure the root stays.
-    BOOL Parse(std::u16string_view text);
+    /// The reader takes unclosed and crossed tags; with wellFormed it refuses them too (every
+    /// element closed in order, one outermost element), in the same pass over the text.
+    BOOL Parse(std::u16string_view text, bool wellFormed = false);
 
     /// The text of the node (the root when null), replacing the output's content.
     void Write(std::u16string& output, const XMLNode* node = nullptr) const;

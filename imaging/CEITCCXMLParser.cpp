@@ -116,8 +116,7 @@ double ParameterTextToDouble(std::u16string_view text)
 
 int CEITCCXMLParser::CreateCommand(std::u16string_view name)
 {
-    m_index.clear();
-    m_indexed = false;
+    ClearIndex();
     XMLNode* declaration = CreateDeclaration(false);
     XMLNode* command = declaration->AddChild(std::make_unique<XMLNode>(u"command"));
     command->AddChild(std::make_unique<XMLNode>(u"name"))->SetText(name);
@@ -139,15 +138,15 @@ XMLNode* ParametersOf(XMLNode* root)
 
 void CEITCCXMLParser::IndexParameters()
 {
-    m_index.clear();
+    ClearIndex();
     m_indexed = true;
     XMLNode* parameters = ParametersOf(GetRoot());
     if (parameters == nullptr)
         return;
-    m_index.reserve(parameters->GetChildren().size());
+    ReserveIndex(parameters->GetChildren().size());
     for (const auto& child : parameters->GetChildren())
         if (child->FindAttribute(u"id") != nullptr)
-            m_index.insert(child.get());
+            AddToIndex(child.get());
 }
 
 CEITCCXMLParser::ParameterKey CEITCCXMLParser::KeyOf(const XMLNode* node)
@@ -156,41 +155,81 @@ CEITCCXMLParser::ParameterKey CEITCCXMLParser::KeyOf(const XMLNode* node)
     return ParameterKey{node->GetName(), id != nullptr ? std::u16string_view(id->GetValue()) : std::u16string_view()};
 }
 
-std::size_t CEITCCXMLParser::ParameterHash::operator()(const ParameterKey& key) const
+std::size_t CEITCCXMLParser::HashOf(const ParameterKey& key)
 {
     const std::hash<std::u16string_view> hash;
     return hash(key.id) * 31 + hash(key.type);
 }
 
-std::size_t CEITCCXMLParser::ParameterHash::operator()(const XMLNode* node) const
+void CEITCCXMLParser::ClearIndex()
 {
-    return (*this)(KeyOf(node));
+    m_slots.clear();
+    m_indexCount = 0;
+    m_indexed = false;
 }
 
-bool CEITCCXMLParser::ParameterEqual::operator()(const XMLNode* a, const XMLNode* b) const
+XMLNode* CEITCCXMLParser::LookUp(const ParameterKey& key, std::size_t hash) const
 {
-    return (*this)(KeyOf(a), b);
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask; m_slots[i].node != nullptr; i = (i + 1) & mask) {
+        if (m_slots[i].hash != hash)
+            continue;
+        const ParameterKey other = KeyOf(m_slots[i].node);
+        if (other.type == key.type && other.id == key.id)
+            return m_slots[i].node;
+    }
+    return nullptr;
 }
 
-bool CEITCCXMLParser::ParameterEqual::operator()(const ParameterKey& key, const XMLNode* node) const
+void CEITCCXMLParser::AddToIndex(XMLNode* node)
 {
-    const ParameterKey other = KeyOf(node);
-    return key.type == other.type && key.id == other.id;
+    const ParameterKey key = KeyOf(node);
+    const std::size_t hash = HashOf(key);
+    if (LookUp(key, hash) != nullptr)
+        return;
+    ReserveIndex(m_indexCount + 1);
+    Place(IndexSlot{hash, node});
+    ++m_indexCount;
+}
+
+void CEITCCXMLParser::ReserveIndex(std::size_t count)
+{
+    std::size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    if (size <= m_slots.size())
+        return;
+    std::vector<IndexSlot> old(size);
+    old.swap(m_slots);
+    for (const IndexSlot& slot : old)
+        if (slot.node != nullptr)
+            Place(slot);
+}
+
+void CEITCCXMLParser::Place(const IndexSlot& slot)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (m_slots[i].node != nullptr)
+        i = (i + 1) & mask;
+    m_slots[i] = slot;
 }
 
 XMLNode* CEITCCXMLParser::FindParameter(std::u16string_view id, std::u16string_view type, bool create)
 {
     if (m_indexed) {
         // The table keeps the first parameter of a kind and id, as the walk below finds it.
-        const auto found = m_index.find(ParameterKey{type, id});
-        if (found != m_index.end())
-            return *found;
+        const ParameterKey key{type, id};
+        if (XMLNode* found = LookUp(key, HashOf(key)))
+            return found;
         XMLNode* parameters = create ? ParametersOf(GetRoot()) : nullptr;
         if (parameters == nullptr)
             return nullptr;
         XMLNode* node = parameters->AddChild(std::make_unique<XMLNode>(type));
         node->AddAttribute(std::make_unique<XMLAttribute>(u"id", id));
-        m_index.insert(node);
+        AddToIndex(node);
         return node;
     }
     XMLNode* root = GetRoot();

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 class CEITCCXMLParser : public zel::CXMLParser {
@@ -18,11 +17,10 @@ public:
     /// A new document: the declaration, the command element with its name, empty parameters.
     int CreateCommand(std::u16string_view name);
     /// Reads a document; the table of IndexParameters goes with the old tree.
-    BOOL Parse(std::u16string_view text)
+    BOOL Parse(std::u16string_view text, bool wellFormed = false)
     {
-        m_index.clear();
-        m_indexed = false;
-        return zel::CXMLParser::Parse(text);
+        ClearIndex();
+        return zel::CXMLParser::Parse(text, wellFormed);
     }
 
     /// Each replaces the text of the parameter (made when absent); 0 without a parameters element.
@@ -71,22 +69,24 @@ private:
         std::u16string_view type;
         std::u16string_view id;
     };
-    /// The table holds the parameter elements themselves and hashes their kind and id where they
-    /// are: a long text indexes thousands, and a key string for each was an allocation.
-    struct ParameterHash {
-        using is_transparent = void;
-        std::size_t operator()(const ParameterKey& key) const;
-        std::size_t operator()(const XMLNode* node) const;
-    };
-    struct ParameterEqual {
-        using is_transparent = void;
-        bool operator()(const XMLNode* a, const XMLNode* b) const;
-        bool operator()(const ParameterKey& key, const XMLNode* node) const;
-        bool operator()(const XMLNode* node, const ParameterKey& key) const { return (*this)(key, node); }
-    };
     static ParameterKey KeyOf(const XMLNode* node);
+    static std::size_t HashOf(const ParameterKey& key);
 
-    std::unordered_set<XMLNode*, ParameterHash, ParameterEqual> m_index;
+    /// The table holds the parameter elements themselves, each beside its hash, in open addressing:
+    /// a long text indexes thousands, and a key string or a set node for each was an allocation.
+    struct IndexSlot {
+        std::size_t hash = 0;
+        XMLNode* node = nullptr;
+    };
+    void ClearIndex();
+    XMLNode* LookUp(const ParameterKey& key, std::size_t hash) const;
+    /// Keeps the first parameter of a kind and id.
+    void AddToIndex(XMLNode* node);
+    void ReserveIndex(std::size_t count);
+    void Place(const IndexSlot& slot);
+
+    std::vector<IndexSlot> m_slots; // a power of two of them, at most half in use
+    std::size_t m_indexCount = 0;
     bool m_indexed = false;
 };
 

@@ -272,44 +272,6 @@ bool ReadLayers(CEITCCXMLParser& doc, const LayerGroup& lg, AdjustmentLayers& g)
     return true;
 }
 
-/// Every element closed in order, one outermost element: the program's reader takes unclosed and
-/// crossed tags, which a cut or damaged settings text would otherwise pass as a partial one.
-bool IsWellFormed(std::u16string_view text)
-{
-    std::vector<std::u16string_view> open;
-    int roots = 0;
-    std::size_t pos = 0;
-    while ((pos = text.find(u'<', pos)) != std::u16string_view::npos) {
-        const std::size_t end = text.find(u'>', pos + 1);
-        if (end == std::u16string_view::npos)
-            return false;
-        std::u16string_view tag = text.substr(pos + 1, end - pos - 1);
-        pos = end + 1;
-        if (tag.empty())
-            return false;
-        if (tag.front() == u'?')
-            continue;
-        const bool closing = tag.front() == u'/';
-        const bool empty = !closing && tag.back() == u'/';
-        if (closing)
-            tag.remove_prefix(1);
-        const std::u16string_view name = tag.substr(0, tag.find_first_of(u" \t\r\n/"));
-        if (name.empty())
-            return false;
-        if (closing) {
-            if (open.empty() || open.back() != name)
-                return false;
-            open.pop_back();
-        } else {
-            if (open.empty())
-                ++roots;
-            if (!empty)
-                open.push_back(name);
-        }
-    }
-    return open.empty() && roots == 1;
-}
-
 } // namespace
 
 bool IsWorkingSpaceProfile(std::u16string_view name)
@@ -572,7 +534,9 @@ int WriteAllDevelopSettings(const CDevelopParams& params, std::u16string& text)
 int ParseDevelopSettingsGroups(std::u16string_view text, CDevelopParams& params, DevelopGroupMask& mask)
 {
     CEITCCXMLParser doc;
-    if (!IsWellFormed(text) || !doc.Parse(text) || doc.GetRoot() == nullptr)
+    // Well-formed only: the reader takes unclosed and crossed tags, which a cut or damaged
+    // settings text would otherwise pass as a partial one.
+    if (!doc.Parse(text, true) || doc.GetRoot() == nullptr)
         return 0;
     doc.IndexParameters();
     std::int32_t legacy = 0;

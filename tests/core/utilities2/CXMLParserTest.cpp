@@ -143,6 +143,35 @@ TEST(CXMLParser, RefusesMalformedTextAndKeepsTheOldTree)
     }
 }
 
+// The tolerant reader takes unclosed and crossed tags; the well-formed one refuses them in the same
+// read, keeping the old tree, and still takes a declaration before the one outermost element.
+TEST(CXMLParser, WellFormedReadRefusesUnclosedAndCrossedTags)
+{
+    struct Case {
+        const char16_t* text;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        {u"<?xml version=\"1.0\"?><a><b x=\"1\"/><c>t</c></a>", true},
+        {u"<a >\n<b/>\n</a >", true},
+        {u"<a><b></a></b>", false},        // crossed
+        {u"<a><b></a>", false},            // an element left open
+        {u"<a><b>", false},                // nothing closed
+        {u"<a></b>", false},               // closed under another name
+        {u"<?xml?><a/><?pi?><b/>", false}, // two outermost elements after a declaration
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(c.text));
+        zel::CXMLParser tolerant;
+        EXPECT_TRUE(tolerant.Parse(c.text));
+        zel::CXMLParser strict;
+        ASSERT_TRUE(strict.Parse(u"<keep/>", true));
+        EXPECT_EQ(static_cast<bool>(strict.Parse(c.text, true)), c.wellFormed);
+        if (!c.wellFormed)
+            EXPECT_EQ(strict.GetRoot()->GetName(), u"keep");
+    }
+}
+
 TEST(CXMLParser, RefusesNestingBeyondTheLimitWithoutCrashing)
 {
     std::u16string deep;
