@@ -424,8 +424,18 @@ int PageDecoder::SetUpPipeline()
         if (!m_companion.IsValid())
             return PAGE_DECODE_FAILED;
     }
-    m_display = factory->GetDIB(wantedWidth, wantedHeight, m_resultBits, static_cast<int>(resultColors.size()),
-                                resultColors.empty() ? nullptr : resultColors.data(), nullptr, m_reduceTo == 8 && grey);
+    // A page decoded whole whose rows go out unchanged is shown from its own buffer: a second page
+    // of the same pixels would only cost a clear and a copy of every row. The painter keeps to the
+    // valid rectangle, so the rows still to come stay unseen all the same.
+    const bool servedAsIs = m_whole.IsValid() && !m_pluginSteps && !m_scaling && !m_rotated && m_passes == 1 &&
+                            m_reduceTo == 0 && !m_gamma && bits == 24 && m_lineBits == 24 && m_resultBits == 24 &&
+                            m_whole->GetWidth() == wantedWidth && m_whole->GetHeight() == wantedHeight &&
+                            m_whole->IsContiguous();
+    m_display =
+        servedAsIs
+            ? m_whole
+            : factory->GetDIB(wantedWidth, wantedHeight, m_resultBits, static_cast<int>(resultColors.size()),
+                              resultColors.empty() ? nullptr : resultColors.data(), nullptr, m_reduceTo == 8 && grey);
     if (!m_display.IsValid())
         return PAGE_DECODE_FAILED;
     if (!m_display->IsContiguous())
@@ -679,9 +689,12 @@ void PageDecoder::StoreLine(const BYTE* line, int bits)
 
     const int height = m_display->GetHeight();
     if (rows) {
-        // Only the line's own bytes: the delivered data ends there, and the padding stays zero.
-        std::memcpy(m_display->GetScanLine(height - 1 - destination), pixels,
-                    (static_cast<std::size_t>(length) * static_cast<std::size_t>(m_resultBits) + 7) / 8);
+        // Only the line's own bytes: the delivered data ends there, and the padding stays zero. A
+        // row served from the display's own buffer is already in place.
+        BYTE* target = m_display->GetScanLine(height - 1 - destination);
+        if (target != pixels)
+            std::memcpy(target, pixels,
+                        (static_cast<std::size_t>(length) * static_cast<std::size_t>(m_resultBits) + 7) / 8);
     } else {
         for (int y = 0; y < length; ++y)
             CopyPixel(pixels, y, m_display->GetScanLine(height - 1 - y), destination, m_resultBits);
