@@ -2,6 +2,7 @@
 
 #include "platform/xbase/Codes.h"
 #include "platform/xbase/FileIo.h"
+#include "platform/xbase/TagWork.h"
 
 #include <algorithm>
 #include <bit>
@@ -1806,17 +1807,52 @@ int CdxFile::PackTree(const CdxTag& tag, std::size_t count, const EntryAt& entry
     }
 }
 
+namespace {
+
+/// Moves a tree built at offset 0 of its own buffer to base: the links between its pages (every
+/// page but its header, which comes first) are offsets into the whole image.
+void RelocatePages(std::uint8_t* region, std::size_t size, std::uint32_t base)
+{
+    auto shift = [base](std::uint8_t* at) {
+        const std::uint32_t offset = GetLE32(at);
+        if (offset != kNone)
+            PutLE32(at, offset + base);
+    };
+    for (std::size_t at = kCdxHeaderSize; at + kCdxPage <= size; at += kCdxPage) {
+        std::uint8_t* page = region + at;
+        shift(page + 4);
+        shift(page + 8);
+        if (GetLE16(page) & kNodeLeaf)
+            continue;
+        const std::uint16_t keyLength = GetLE16(region + 12);
+        const std::size_t entry = std::size_t(keyLength) + 8;
+        for (std::size_t i = 0, count = GetLE16(page + 2); i < count; ++i) {
+            std::uint8_t* child = page + kCdxNodeHeader + i * entry + keyLength + 4;
+            PutBE32(child, GetBE32(child) + base);
+        }
+    }
+}
+
+} // namespace
+
 std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, std::uint32_t coveredRecords,
                                               std::uint32_t counter)
 {
-    ImageWriter w;
-    w.Allocate(kCdxHeaderSize);
-
-    // Builds one B-tree bottom-up and returns its root offset.
-    auto buildTree = [&w](const CdxTag& tag, const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
+    // Builds one B-tree bottom-up after the header at the start of w and returns its root offset.
+    auto buildTree = [](ImageWriter& w, const CdxTag& tag,
+                        const std::vector<std::pair<std::string, std::uint32_t>>& entries) {
         std::uint32_t root = 0;
         PackTree(
-            tag, entries.size(), [&entries](std::size_t i) { return std::pair<std::string_view, std::uint32_t>(entries[i]); },
+            tag, entries.size(),
+            [&entries](std::size_t i) {
+                // Sorted entries reach their keys' bytes out of order: long keys are fetched ahead.
+                if (entries[i].first.size() > 32 && i + 8 < entries.size()) {
+                    const std::string& ahead = entries[i + 8].first;
+                    for (std::size_t at = 0; at < ahead.size(); at += 64)
+                        __builtin_prefetch(ahead.data() + at);
+                }
+                return std::pair<std::string_view, std::uint32_t>(entries[i]);
+            },
             [&w](bool, std::uint32_t& offset) {
                 offset = w.Allocate(kCdxPage);
                 return 0;
@@ -1831,7 +1867,7 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
         return root;
     };
 
-    auto writeHeader = [&w](std::uint32_t at, const CdxTag& tag, std::uint32_t root) {
+    auto writeHeader = [](std::uint8_t* at, const CdxTag& tag, std::uint32_t root) {
         CdxHeader h{};
         h.rootNode = root;
         h.freeList = 0;
@@ -1846,26 +1882,44 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
         h.keyExprLength = std::uint16_t(keyLen + 1);
         h.forExprLength = std::uint16_t(forLen + 1);
         h.totalExprLength = std::uint16_t(keyLen + 1 + (forLen ? forLen + 1 : 0));
-        std::memcpy(w.image.data() + at, &h, sizeof h);
+        std::memcpy(at, &h, sizeof h);
     };
-    // Key count and count of distinct keys, which Visual FoxPro keeps in tag header bytes 16-23.
-    auto writeStatistics = [&w](std::uint32_t at, const CdxBuildTag& bt) {
+    // Key count and count of distinct keys, kept in tag header bytes 16-23.
+    auto writeStatistics = [](std::uint8_t* at, const CdxBuildTag& bt) {
         std::uint32_t distinct = 0;
         for (std::size_t i = 0; i < bt.entries.size(); ++i)
             if (i == 0 || bt.entries[i].first != bt.entries[i - 1].first)
                 ++distinct;
-        PutLE32(w.image.data() + at + 16, std::uint32_t(bt.entries.size()));
-        PutLE32(w.image.data() + at + 20, distinct);
+        PutLE32(at + 16, std::uint32_t(bt.entries.size()));
+        PutLE32(at + 20, distinct);
     };
 
+    // Each tag's header and tree are built apart, as if at the image's start, and then moved to
+    // where they go: the same image as building them one after the other in place.
+    std::vector<ImageWriter> parts(tags.size());
+    std::vector<std::uint32_t> roots(tags.size());
+    std::size_t entries = 0;
+    for (const auto& bt : tags)
+        entries += bt.entries.size();
+    ForEachTag(tags.size(), entries, [&](std::size_t i) {
+        ImageWriter& part = parts[i];
+        part.Allocate(kCdxHeaderSize);
+        roots[i] = buildTree(part, tags[i].tag, tags[i].entries);
+        writeHeader(part.image.data(), tags[i].tag, roots[i]);
+        writeStatistics(part.image.data(), tags[i]);
+    });
+    ImageWriter w;
+    w.Allocate(kCdxHeaderSize);
     std::vector<std::pair<std::string, std::uint32_t>> names;
-    for (auto& bt : tags) {
-        std::uint32_t headerAt = w.Allocate(kCdxHeaderSize);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        CdxBuildTag& bt = tags[i];
+        const std::uint32_t headerAt = std::uint32_t(w.image.size());
+        RelocatePages(parts[i].image.data(), parts[i].image.size(), headerAt);
+        w.image.insert(w.image.end(), parts[i].image.begin(), parts[i].image.end());
+        std::vector<std::uint8_t>().swap(parts[i].image);
         bt.tag.headerOffset = headerAt;
-        std::uint32_t root = buildTree(bt.tag, bt.entries);
-        bt.tag.root = root;
-        writeHeader(headerAt, bt.tag, root);
-        writeStatistics(headerAt, bt);
+        bt.tag.root = roots[i] + headerAt;
+        PutLE32(w.image.data() + headerAt, bt.tag.root);
         std::string name = bt.tag.name;
         name.resize(10, ' ');
         names.emplace_back(name, headerAt);
@@ -1875,7 +1929,7 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
     master.keyLength = 10;
     master.pad = ' ';
     master.options = kCdxOptCompact | kCdxOptCompound | 0x80;
-    std::uint32_t masterRoot = buildTree(master, names);
+    std::uint32_t masterRoot = buildTree(w, master, names);
     CdxHeader mh{};
     mh.rootNode = masterRoot;
     mh.freeList = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/xbase/Data4Impl.h"
 #include "platform/xbase/FileIo.h"
+#include "platform/xbase/TagWork.h"
 
 #include <algorithm>
 #include <array>
@@ -154,42 +155,14 @@ void SortEntries(std::vector<std::pair<std::string, std::uint32_t>>& entries, bo
 // Reads every record through source, evaluates each tag and returns its sorted entries.
 namespace {
 
-/// Sorts every tag's entries; a large set's tags share a few threads, each tag sorted by one.
+/// Sorts every tag's entries.
 void SortTags(std::vector<detail::CdxBuildTag>& tags)
 {
     std::size_t total = 0;
     for (const auto& bt : tags)
         total += bt.entries.size();
-    const unsigned threads = total < 20000 || tags.size() < 2
-                                 ? 1
-                                 : std::min({4u, std::max(1u, std::thread::hardware_concurrency()),
-                                             unsigned(tags.size())});
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto work = [&] {
-        try {
-            for (std::size_t i = next++; i < tags.size(); i = next++)
-                SortEntries(tags[i].entries, tags[i].tag.descending);
-        } catch (...) {
-            std::lock_guard guard(failureLock);
-            failure = std::current_exception();
-            next = tags.size();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the others do its share
-        }
-    }
-    work();
-    for (auto& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    detail::ForEachTag(tags.size(), total,
+                       [&tags](std::size_t i) { SortEntries(tags[i].entries, tags[i].tag.descending); });
 }
 
 } // namespace
