@@ -4,8 +4,8 @@
 // The two cannot do the same work: ours converts every table of the catalogue and rebuilds its
 // indexes, the reference only reads the asset rows out and writes them with two indexes, so it is
 // the least a conversion of these rows costs; the floor below gives SQLite every index the converted
-// asset table keeps. Before timing, ours must have converted every asset,
-// pgdbf must have read out every row and SQLite must hold every one.
+// asset table keeps, made once over the stored rows as ours are. Before timing, ours must have
+// converted every asset, pgdbf must have read out every row and SQLite must hold every one.
 
 #include "bench/BenchFolder.h"
 #include "bench/catalog/AssetTagIndexes.h"
@@ -155,8 +155,9 @@ void BM_Convert111_Ours(benchmark::State& state)
 BENCHMARK(BM_Convert111_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// pgdbf reading the old rows out, then SQLite inserting as many rows into a table made by schema
-/// (columns and indexes) in one transaction.
-void RunPgdbfAndSqlite(benchmark::State& state, const char* schema)
+/// (columns and indexes) in one transaction; indexes (may be empty) is run after the rows are in,
+/// before the commit.
+void RunPgdbfAndSqlite(benchmark::State& state, const char* schema, const char* indexes = "")
 {
     const fs::path old = OldCatalogue();
     if (!fs::exists("/usr/bin/pgdbf")) {
@@ -208,6 +209,11 @@ void RunPgdbfAndSqlite(benchmark::State& state, const char* schema)
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
+        if (sqlite3_exec(db, indexes, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            state.SkipWithError("the SQLite indexes could not be made");
+            break;
+        }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (stored < 0) {
             state.PauseTiming();
@@ -235,24 +241,28 @@ BENCHMARK(BM_Convert111_PgdbfAndSqlite)->Unit(benchmark::kMillisecond)->UseRealT
 
 /// The floor: a converted catalogue must keep every index its asset table has (the name tag, the
 /// sixteen tags after it and the identifier tags), where the reference keeps two. The same rows go
-/// into a SQLite table with those columns and all those indexes, filled as the converted rows are
-/// (the columns the old catalogue did not have take their defaults).
-/// convert_111_vs_sqlite_all_indexes_floor sets ours beside it.
+/// into a SQLite table with those columns, filled as the converted rows are (the columns the old
+/// catalogue did not have take their defaults), and then get all those indexes. Ours fills a new
+/// table's tags once from its sorted keys; SQLite does the same when an index is made over rows
+/// already stored, where an index made before the rows takes each row into every index one at a
+/// time, a cost a conversion does not have. convert_111_vs_sqlite_all_indexes_floor sets ours
+/// beside it.
 void BM_Convert111_PgdbfAndSqliteAllIndexes(benchmark::State& state)
 {
-    static const std::string schema =
-        std::string("CREATE TABLE asset(id INTEGER PRIMARY KEY, name TEXT, folder REAL, filetype REAL, size REAL,"
-                    " width INTEGER, height INTEGER, caption TEXT, modified REAL, created REAL,"
-                    " folder_id REAL AS (folder) STORED, file_tp_id REAL AS (filetype) STORED,"
-                    " image_type REAL DEFAULT 0, sort_order INTEGER DEFAULT 0, rating INTEGER DEFAULT 0,"
-                    " tagged INTEGER DEFAULT 0, zeldbupoff INTEGER DEFAULT 0, haszeldbsc INTEGER DEFAULT 0,"
-                    " zelonline INTEGER DEFAULT 0, ftmodified REAL AS (modified) STORED,"
-                    " ftcreated REAL AS (created) STORED, ftaccessed REAL AS (modified) STORED,"
-                    " zeldate REAL AS (modified) STORED, exifdate REAL AS (created) STORED,"
-                    " reccredate REAL AS (created) STORED);"
-                    "CREATE INDEX name_tag ON asset(upper(substr(name,1,240)));") +
-        kAssetTagIndexesSql + "CREATE UNIQUE INDEX id_nd_tag ON asset(id);";
-    RunPgdbfAndSqlite(state, schema.c_str());
+    static const std::string indexes =
+        std::string("CREATE INDEX name_tag ON asset(upper(substr(name,1,240)));") + kAssetTagIndexesSql +
+        "CREATE UNIQUE INDEX id_nd_tag ON asset(id);";
+    RunPgdbfAndSqlite(state,
+                      "CREATE TABLE asset(id INTEGER PRIMARY KEY, name TEXT, folder REAL, filetype REAL, size REAL,"
+                      " width INTEGER, height INTEGER, caption TEXT, modified REAL, created REAL,"
+                      " folder_id REAL AS (folder) STORED, file_tp_id REAL AS (filetype) STORED,"
+                      " image_type REAL DEFAULT 0, sort_order INTEGER DEFAULT 0, rating INTEGER DEFAULT 0,"
+                      " tagged INTEGER DEFAULT 0, zeldbupoff INTEGER DEFAULT 0, haszeldbsc INTEGER DEFAULT 0,"
+                      " zelonline INTEGER DEFAULT 0, ftmodified REAL AS (modified) STORED,"
+                      " ftcreated REAL AS (created) STORED, ftaccessed REAL AS (modified) STORED,"
+                      " zeldate REAL AS (modified) STORED, exifdate REAL AS (created) STORED,"
+                      " reccredate REAL AS (created) STORED);",
+                      indexes.c_str());
 }
 BENCHMARK(BM_Convert111_PgdbfAndSqliteAllIndexes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
