@@ -285,14 +285,8 @@ CTreeCtrl::~CTreeCtrl()
     BeginDestroy();
     delete m_view;
     m_view = nullptr;
-    // The records go without notifications: the subclass that kept their data is gone already.
-    std::vector<TREEITEM_RECORD*> stack(m_root->children.begin(), m_root->children.end());
-    while (!stack.empty()) {
-        TREEITEM_RECORD* item = stack.back();
-        stack.pop_back();
-        stack.insert(stack.end(), item->children.begin(), item->children.end());
-        delete item;
-    }
+    // The records go with their blocks, without notifications: the subclass that kept their data
+    // is gone already.
     m_root->children.clear();
 }
 
@@ -380,9 +374,55 @@ HTREEITEM CTreeCtrl::GetChildAt(HTREEITEM parent, int index) const
     return level->children[static_cast<size_t>(index)];
 }
 
-std::unique_ptr<TREEITEM_RECORD> CTreeCtrl::MakeRecord(const TVITEMW& in, TREEITEM_RECORD* parent) const
+TREEITEM_RECORD* CTreeCtrl::NewRecord()
 {
-    auto record = std::make_unique<TREEITEM_RECORD>();
+    if (!m_freeRecords.empty()) {
+        TREEITEM_RECORD* record = m_freeRecords.back();
+        m_freeRecords.pop_back();
+        return record;
+    }
+    if (m_blockNext == m_blockEnd) {
+        // Blocks grow with the tree: a few items cost little, a large listing few allocations.
+        const size_t size = size_t{32} << std::min<size_t>(m_blocks.size(), 7);
+        auto owned = std::make_unique<TREEITEM_RECORD[]>(size);
+        RecordBlock block;
+        block.records = owned.get();
+        block.begin = reinterpret_cast<std::uintptr_t>(owned.get());
+        block.end = reinterpret_cast<std::uintptr_t>(owned.get() + size);
+        m_blockOwners.push_back(std::move(owned));
+        m_blocks.insert(std::upper_bound(m_blocks.begin(), m_blocks.end(), block,
+                                         [](const RecordBlock& a, const RecordBlock& b) { return a.begin < b.begin; }),
+                        block);
+        m_blockNext = block.records;
+        m_blockEnd = block.records + size;
+    }
+    return m_blockNext++;
+}
+
+void CTreeCtrl::FreeRecord(TREEITEM_RECORD* record)
+{
+    *record = TREEITEM_RECORD();
+    m_freeRecords.push_back(record);
+}
+
+bool CTreeCtrl::IsItem(HTREEITEM item) const
+{
+    if (!item)
+        return false;
+    const auto address = reinterpret_cast<std::uintptr_t>(item);
+    auto block = std::upper_bound(m_blocks.begin(), m_blocks.end(), address,
+                                  [](std::uintptr_t at, const RecordBlock& b) { return at < b.begin; });
+    if (block == m_blocks.begin())
+        return false;
+    --block;
+    if (address >= block->end || (address - block->begin) % sizeof(TREEITEM_RECORD) != 0)
+        return false;
+    return item->live;
+}
+
+TREEITEM_RECORD* CTreeCtrl::MakeRecord(const TVITEMW& in, TREEITEM_RECORD* parent)
+{
+    TREEITEM_RECORD* record = NewRecord();
     if (in.mask & TVIF_TEXT) {
         if (in.pszText == LPSTR_TEXTCALLBACKW)
             record->textCallback = true;
@@ -419,15 +459,15 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCTW& insert)
     TREEITEM_RECORD* parent = Parent(insert.hParent);
     if (parent != m_root.get() && !IsItem(parent))
         return nullptr;
-    std::unique_ptr<TREEITEM_RECORD> record = MakeRecord(insert.item, parent);
+    TREEITEM_RECORD* raw = MakeRecord(insert.item, parent);
 
     size_t position = PositionAfter(parent, insert.hInsertAfter);
     if (insert.hInsertAfter == TVI_SORT) {
-        std::u16string text = record->text;
-        if (record->textCallback) {
+        std::u16string text = raw->text;
+        if (raw->textCallback) {
             TVITEMW asked;
             m_dispText.clear();
-            FillDisplayInfo(record.get(), TVIF_TEXT, asked);
+            FillDisplayInfo(raw, TVIF_TEXT, asked);
             text = m_dispText;
         }
         const QString mine = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -439,14 +479,13 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCTW& insert)
                 break;
         }
     }
-    TREEITEM_RECORD* raw = record.release();
     // Under an item of a block still going in, the view hears of the child with the block.
     raw->quiet = parent->quiet;
     const bool parentHadChildren = !parent->children.empty();
     if (!raw->quiet)
         m_model->BeginInsert(parent, static_cast<int>(position));
     parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(position), raw);
-    m_live.insert(raw);
+    raw->live = true;
     for (size_t i = position; i < parent->children.size(); ++i)
         parent->children[i]->row = static_cast<int>(i);
     ++m_count;
@@ -469,7 +508,7 @@ std::vector<HTREEITEM> CTreeCtrl::InsertItems(HTREEITEM parentItem, HTREEITEM af
     std::vector<HTREEITEM> made;
     made.reserve(items.size());
     for (const TVITEMW& in : items) {
-        TREEITEM_RECORD* raw = MakeRecord(in, parent).release();
+        TREEITEM_RECORD* raw = MakeRecord(in, parent);
         raw->quiet = true;
         made.push_back(raw);
     }
@@ -477,11 +516,11 @@ std::vector<HTREEITEM> CTreeCtrl::InsertItems(HTREEITEM parentItem, HTREEITEM af
     // One notice for the whole block: the view lays it out once, not once per row.
     m_model->BeginInsert(parent, static_cast<int>(position), static_cast<int>(made.size()));
     parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(position), made.begin(), made.end());
-    m_live.reserve(m_live.size() + made.size());
-    m_live.insert(made.begin(), made.end());
     for (size_t i = position; i < parent->children.size(); ++i)
         parent->children[i]->row = static_cast<int>(i);
     m_count += static_cast<int>(made.size());
+    for (HTREEITEM item : made)
+        item->live = true;
     if (fill)
         for (size_t i = 0; i < made.size(); ++i)
             fill(made[i], i);
@@ -521,7 +560,7 @@ void CTreeCtrl::DeleteSubtree(HTREEITEM item)
         stack.insert(stack.end(), next->children.begin(), next->children.end());
     }
     for (HTREEITEM gone : order)
-        m_live.erase(gone);
+        gone->live = false;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         HTREEITEM gone = *it;
         if (gone == m_hot)
@@ -542,8 +581,7 @@ void CTreeCtrl::DeleteSubtree(HTREEITEM item)
         Notify(&nm.hdr);
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        (*it)->children.clear();
-        delete *it;
+        FreeRecord(*it);
         --m_count;
     }
 }
@@ -1410,7 +1448,7 @@ void CTreeCtrl::ArmDrag(HTREEITEM item, Qt::MouseButton button, POINT point)
 BOOL CTreeCtrl::BeginDragFrom(POINT point, Qt::MouseButtons buttons)
 {
     HTREEITEM item = m_dragCandidate;
-    if (!item || !(buttons & m_dragButton) || !m_live.count(item) || (m_style & TVS_DISABLEDRAGDROP))
+    if (!item || !(buttons & m_dragButton) || !IsItem(item) || (m_style & TVS_DISABLEDRAGDROP))
         return FALSE;
     const int dx = point.x - m_dragFrom.x;
     const int dy = point.y - m_dragFrom.y;

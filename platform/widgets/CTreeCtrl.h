@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -203,6 +204,7 @@ struct TREEITEM_RECORD {
     int integral = 1;
     mutable int row = 0;
     bool quiet = false; // in a block of InsertItems the view has not been told of yet
+    bool live = false;  // an item of its control, not a free record of the control's blocks
 
 };
 
@@ -285,7 +287,7 @@ public:
     BOOL ItemHasChildren(HTREEITEM item) const;
     int GetCount() const { return m_count; }
     /// A live item of this control (never reads a removed one).
-    bool IsItem(HTREEITEM item) const { return item && m_live.count(item) != 0; }
+    bool IsItem(HTREEITEM item) const;
     /// The children of an item (TVI_ROOT: the top level) by position.
     int GetChildCount(HTREEITEM parent) const;
     HTREEITEM GetChildAt(HTREEITEM parent, int index) const;
@@ -434,7 +436,10 @@ private:
 
     TREEITEM_RECORD* Parent(HTREEITEM parent) const { return parent == TVI_ROOT || !parent ? m_root.get() : parent; }
     void Renumber(TREEITEM_RECORD* parent) const;
-    std::unique_ptr<TREEITEM_RECORD> MakeRecord(const TVITEMW& in, TREEITEM_RECORD* parent) const;
+    /// A record filled from the item, not yet live, taken from the control's blocks.
+    TREEITEM_RECORD* MakeRecord(const TVITEMW& in, TREEITEM_RECORD* parent);
+    TREEITEM_RECORD* NewRecord();
+    void FreeRecord(TREEITEM_RECORD* record);
     size_t PositionAfter(TREEITEM_RECORD* parent, HTREEITEM after) const;
     int RowOf(HTREEITEM item) const;
     void DeleteSubtree(HTREEITEM item);
@@ -453,7 +458,18 @@ private:
     QImage m_stateImages;
     std::vector<QIcon> m_images;
     bool m_ownImages = false;
-    std::unordered_set<HTREEITEM> m_live;
+    // Records are made in blocks, not one allocation each, and freed ones are used again; a
+    // handle is known for an item by its block, so a removed item's memory is never read.
+    struct RecordBlock {
+        std::uintptr_t begin = 0;
+        std::uintptr_t end = 0;
+        TREEITEM_RECORD* records = nullptr;
+    };
+    std::vector<RecordBlock> m_blocks; // by address
+    std::vector<std::unique_ptr<TREEITEM_RECORD[]>> m_blockOwners;
+    std::vector<TREEITEM_RECORD*> m_freeRecords;
+    TREEITEM_RECORD* m_blockNext = nullptr;
+    TREEITEM_RECORD* m_blockEnd = nullptr;
     orquil::widgets::CTreeViewModel* m_model;
     orquil::widgets::CTreeView* m_view;
     orquil::widgets::CTreeViewDelegate* m_delegate;

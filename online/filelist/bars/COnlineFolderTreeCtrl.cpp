@@ -226,7 +226,7 @@ COnlineFolderTreeCtrl::~COnlineFolderTreeCtrl()
         m_ownedNodes = node->OwnedNext;
         delete node;
     }
-    m_nodeByDataKey.clear();
+    m_nodeByDataKey.Clear();
 }
 
 void COnlineFolderTreeCtrl::SetLocalEntryMaker(OnlineDragItemResolver::LocalEntryMaker maker)
@@ -313,12 +313,109 @@ void COnlineFolderTreeCtrl::UnlinkOwnedNode(IOnlineFolderNode* node)
     node->TreeItem = nullptr;
 }
 
+std::size_t COnlineFolderTreeCtrl::NodeIndex::SlotOf(std::intptr_t key) const
+{
+    // Keys are addresses: their low bits say little, a multiply spreads the rest.
+    const std::uint64_t mixed = static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(mixed >> 32) & (m_slots.size() - 1);
+}
+
+IOnlineFolderNode* COnlineFolderTreeCtrl::NodeIndex::Find(std::intptr_t key) const
+{
+    if (m_slots.empty() || key == 0 || key == -1)
+        return nullptr;
+    for (std::size_t at = SlotOf(key);; at = (at + 1) & (m_slots.size() - 1)) {
+        const Slot& slot = m_slots[at];
+        if (slot.key == key)
+            return slot.node;
+        if (slot.key == 0)
+            return nullptr;
+    }
+}
+
+void COnlineFolderTreeCtrl::NodeIndex::Set(std::intptr_t key, IOnlineFolderNode* node)
+{
+    if (key == 0 || key == -1)
+        return;
+    Reserve(1);
+    std::size_t at = SlotOf(key);
+    std::size_t removed = m_slots.size();
+    for (;; at = (at + 1) & (m_slots.size() - 1)) {
+        Slot& slot = m_slots[at];
+        if (slot.key == key) {
+            slot.node = node;
+            return;
+        }
+        if (slot.key == -1 && removed == m_slots.size())
+            removed = at;
+        if (slot.key == 0)
+            break;
+    }
+    if (removed != m_slots.size())
+        at = removed;
+    else
+        ++m_used;
+    m_slots[at].key = key;
+    m_slots[at].node = node;
+}
+
+void COnlineFolderTreeCtrl::NodeIndex::Erase(std::intptr_t key, const IOnlineFolderNode* node)
+{
+    if (m_slots.empty() || key == 0 || key == -1)
+        return;
+    for (std::size_t at = SlotOf(key);; at = (at + 1) & (m_slots.size() - 1)) {
+        Slot& slot = m_slots[at];
+        if (slot.key == key) {
+            if (slot.node == node) {
+                slot.key = -1;
+                slot.node = nullptr;
+            }
+            return;
+        }
+        if (slot.key == 0)
+            return;
+    }
+}
+
+void COnlineFolderTreeCtrl::NodeIndex::Reserve(std::size_t count)
+{
+    // At most half full, removed slots counted: a search always meets an empty slot.
+    if ((m_used + count) * 2 > m_slots.size())
+        Grow(count);
+}
+
+void COnlineFolderTreeCtrl::NodeIndex::Grow(std::size_t count)
+{
+    std::size_t live = count;
+    for (const Slot& slot : m_slots)
+        live += slot.key != 0 && slot.key != -1 ? 1 : 0;
+    std::size_t size = 16;
+    while (size < live * 2)
+        size *= 2;
+    std::vector<Slot> old(size);
+    old.swap(m_slots);
+    m_used = 0;
+    for (const Slot& slot : old)
+        if (slot.key != 0 && slot.key != -1) {
+            std::size_t at = SlotOf(slot.key);
+            while (m_slots[at].key != 0)
+                at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+            ++m_used;
+        }
+}
+
+void COnlineFolderTreeCtrl::NodeIndex::Clear()
+{
+    m_slots.clear();
+    m_used = 0;
+}
+
 HTREEITEM COnlineFolderTreeCtrl::GetItemForDataNode(const OnlineNodePtr& dataNode) const
 {
     if (!dataNode)
         return nullptr;
-    const auto found = m_nodeByDataKey.find(reinterpret_cast<std::intptr_t>(dataNode.Get()));
-    return found == m_nodeByDataKey.end() ? nullptr : GetItemForNode(found->second);
+    return GetItemForNode(m_nodeByDataKey.Find(reinterpret_cast<std::intptr_t>(dataNode.Get())));
 }
 
 BOOL COnlineFolderTreeCtrl::IsHeaderItem(HTREEITEM item)
@@ -361,7 +458,7 @@ void COnlineFolderTreeCtrl::AdoptNode(std::unique_ptr<IOnlineFolderNode> node, s
     IOnlineFolderNode* raw = node.release();
     LinkOwnedNode(raw, item);
     if (dataKey)
-        m_nodeByDataKey[dataKey] = raw;
+        m_nodeByDataKey.Set(dataKey, raw);
     if (!placeholder)
         return;
     // Every placeholder item shows the one placeholder node the tree keeps.
@@ -414,9 +511,7 @@ void COnlineFolderTreeCtrl::DeleteTreeItem(HTREEITEM item)
         return;
     }
     if (node) {
-        const auto key = m_nodeByDataKey.find(node->GetDataKey());
-        if (key != m_nodeByDataKey.end() && key->second == node)
-            m_nodeByDataKey.erase(key);
+        m_nodeByDataKey.Erase(node->GetDataKey(), node);
         UnlinkOwnedNode(node);
     }
     DeleteItem(item);
@@ -599,7 +694,7 @@ void COnlineFolderTreeCtrl::OnListed(const OnlineTreeRecord& record)
         return CompareSorted(sorted[a], sorted[b]) < 0;
     });
     SetRedraw(FALSE);
-    m_nodeByDataKey.reserve(m_nodeByDataKey.size() + sorted.size());
+    m_nodeByDataKey.Reserve(sorted.size());
     // The listing goes in as one block (each folder with its placeholder): the view lays it out once.
     std::vector<TVITEMW> items;
     std::vector<bool> placeholders;

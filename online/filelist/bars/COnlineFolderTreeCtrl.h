@@ -16,7 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 class CCmdUI;
 class COnlineModel;
@@ -198,11 +198,33 @@ private:
     void StopDropScroll();
     void OnDropScrollTimer();
 
+    /// The tree's nodes by their data node's key, in one open table: a large listing goes in
+    /// without an allocation per folder.
+    class NodeIndex {
+    public:
+        IOnlineFolderNode* Find(std::intptr_t key) const;
+        void Set(std::intptr_t key, IOnlineFolderNode* node);
+        /// Removes the key when it still leads to the node.
+        void Erase(std::intptr_t key, const IOnlineFolderNode* node);
+        void Reserve(std::size_t count);
+        void Clear();
+
+    private:
+        struct Slot {
+            std::intptr_t key = 0; // 0 empty, -1 removed
+            IOnlineFolderNode* node = nullptr;
+        };
+        std::size_t SlotOf(std::intptr_t key) const;
+        void Grow(std::size_t count);
+        std::vector<Slot> m_slots;
+        std::size_t m_used = 0; // keys and removed slots
+    };
+
     COptions* m_options;
     COnlineModel* m_model;
     IUpdateOnlineStatusBar* m_statusBar;
     Observable* m_frameObservable;
-    std::unordered_map<std::intptr_t, IOnlineFolderNode*> m_nodeByDataKey;
+    NodeIndex m_nodeByDataKey;
     /// The nodes the tree owns, linked through the nodes themselves.
     IOnlineFolderNode* m_ownedNodes = nullptr;
     std::unique_ptr<IOnlineFolderNode> m_placeholder;
