@@ -41,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -1549,7 +1550,7 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-map.png"));
         }
 
-        Step("look at a picture in View mode, step to the next one and come back");
+        Step("look at a picture in View mode, step to the next one with no empty moment between the two, and come back");
         {
             // Enter opens the selected picture in its own window, named in the title; the arrow
             // key steps, Escape comes back to the list. The user points once the list has settled
@@ -1568,10 +1569,45 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
             QWidget* viewer = OpenInViewMode(frame, 20);
             if (viewer) {
                 const QString first = PictureTitle(viewer);
+                // The user steps on twice in a row, past the picture read ahead, and back one. While
+                // it steps, the picture before stays on the screen until the next one is ready to
+                // paint: the window's pixels as the window system holds them never show the empty
+                // area between the two.
+                QWidget* area = viewer->childAt(viewer->width() / 3, viewer->height() / 2);
+                ASSERT_NE(area, nullptr);
+                const auto areaOnScreen = [&] {
+                    const QRect at(area->mapTo(viewer, QPoint(0, 0)), area->size());
+                    return viewer->screen()->grabWindow(viewer->winId()).toImage().copy(at);
+                };
+                const auto empty = [](const QImage& shown) { return ColourCount(shown) < 3; };
+                PumpUntil([&] { return !empty(areaOnScreen()); }, std::chrono::seconds(20));
+                int looks = 0, emptyLooks = 0, unchanged = 0;
+                bool stepped = false;
+                QImage seen;
                 PressKey(Qt::Key_Right);
-                EXPECT_TRUE(PumpUntil([&] { return !PictureTitle(viewer).isEmpty() && PictureTitle(viewer) != first; },
+                PressKey(Qt::Key_Right);
+                PumpUntil(
+                    [&] {
+                        const QImage now = areaOnScreen();
+                        ++looks;
+                        if (empty(now))
+                            ++emptyLooks;
+                        stepped = stepped || (!PictureTitle(viewer).isEmpty() && PictureTitle(viewer) != first);
+                        unchanged = stepped && now == seen ? unchanged + 1 : 0;
+                        seen = now;
+                        return unchanged >= 5;
+                    },
+                    std::chrono::seconds(20));
+                EXPECT_TRUE(stepped) << "the Right key does not step from " << first.toStdString()
+                                     << " to the next picture";
+                EXPECT_EQ(emptyLooks, 0) << "the picture area showed empty in " << emptyLooks << " of " << looks
+                                         << " looks at the screen while stepping from " << first.toStdString();
+                EXPECT_FALSE(empty(seen)) << "the picture stepped to is not on the screen";
+                const QString past = PictureTitle(viewer);
+                PressKey(Qt::Key_Left);
+                EXPECT_TRUE(PumpUntil([&] { return !PictureTitle(viewer).isEmpty() && PictureTitle(viewer) != past; },
                                       std::chrono::seconds(20)))
-                    << "the Right key does not step from " << first.toStdString() << " to the next picture";
+                    << "the Left key does not step back from " << past.toStdString();
                 viewer->grab().save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-view-mode.png"));
 
                 Step("the View menu's histogram follows the picture stepped to");
