@@ -2,8 +2,6 @@
 
 #include "imaging/ImagingMath.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -48,16 +46,6 @@ void ClearPixels(BYTE* bits, std::size_t size)
 }
 
 } // namespace
-
-void AdviseLargePages(BYTE* memory, std::size_t size)
-{
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (begin + size) & ~(kHugePage - 1);
-    if (memory && end > first)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
 
 int GetNumColorsOfHeader(const BITMAPINFOHEADER* header)
 {

@@ -37,11 +37,6 @@ int GetPixelFormatOfHeader(const BITMAPINFOHEADER* header);
 /// handle is no section or the block cannot be had.
 HGLOBAL PackedDIBFromBitmap(HBITMAP section);
 
-/// Asks the kernel to back a large pixel block's whole 2 MB spans with huge pages, before its first
-/// touch: the threads that fill it then take one page fault per 2 MB in place of 512, which they
-/// would otherwise queue on the kernel's page locks for. Only advice: the block works without it.
-void AdviseLargePages(BYTE* memory, std::size_t size);
-
 /// Frees adopted pixel memory that did not come from new[] (a block handed over by a plug-in).
 struct PixelRelease {
     void (*release)(void* context) = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/qxm/GlobalMemory.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,16 @@ std::byte* BytesOf(BlockHeader* header)
 
 extern "C" {
 
+void AdviseLargePages(void* memory, std::size_t size)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (begin + size) & ~(kHugePage - 1);
+    if (memory && end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t size)
 {
     if (size > SIZE_MAX - kHeaderSize)
@@ -42,6 +54,8 @@ HGLOBAL GlobalAlloc(std::uint32_t flags, std::size_t size)
     void* memory = std::malloc(kHeaderSize + size);
     if (memory == nullptr)
         return nullptr;
+    // A decoder's page goes across the plug-in boundary in these blocks.
+    AdviseLargePages(memory, kHeaderSize + size);
     auto* header = new (memory) BlockHeader{kBlockMagic, size, {0}};
     if (flags & GMEM_ZEROINIT)
         std::memset(BytesOf(header), 0, size);

@@ -35,6 +35,10 @@ QXM_COMMON_API void* GlobalLock(HGLOBAL block);
 QXM_COMMON_API int GlobalUnlock(HGLOBAL block);
 /// The block's size in bytes, 0 for a null or foreign handle.
 QXM_COMMON_API std::size_t GlobalSize(HGLOBAL block);
+/// Asks the kernel to back a large block's whole 2 MB spans with huge pages, before its first
+/// touch: whoever fills it then takes one page fault per 2 MB in place of 512, which threads would
+/// otherwise queue on the kernel's page locks for. Only advice: the memory works without it.
+QXM_COMMON_API void AdviseLargePages(void* memory, std::size_t size);
 /// Resizes a block (new bytes zeroed with GMEM_ZEROINIT); the new handle, or null with the old
 /// block untouched when memory runs out.
 QXM_COMMON_API HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t size, std::uint32_t flags);
