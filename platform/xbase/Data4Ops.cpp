@@ -545,10 +545,30 @@ int Data4::PrepareRewrite(const std::function<bool(long, std::string_view)>& kee
         files.emplace_back('D', std::move(dbf));
         if (!fpt.empty())
             files.emplace_back('F', std::move(fpt));
-        // The index takes a while to build: the disk meanwhile writes the journal's data file.
-        if (im.cdx)
-            BeginJournal(out, files, std::uint32_t(files.size() + 1));
         if (im.cdx) {
+            // The index takes a while to build: another thread meanwhile writes the journal's data
+            // file, which the disk then starts on. Both only read the files made so far.
+            const std::uint32_t journalFiles = std::uint32_t(files.size() + 1);
+            auto beginJournal = [this, &out, &files, journalFiles] {
+                try {
+                    BeginJournal(out, files, journalFiles);
+                } catch (...) {
+                    // only a head start: the commit writes the journal whole
+                }
+            };
+            struct Joined {
+                std::thread thread;
+                ~Joined()
+                {
+                    if (thread.joinable())
+                        thread.join();
+                }
+            } journal;
+            try {
+                journal.thread = std::thread(beginJournal);
+            } catch (const std::system_error&) {
+                beginJournal();
+            }
             std::vector<detail::CdxBuildTag> build;
             bool duplicates = false;
             const std::string& rewritten = files.front().second;
@@ -561,6 +581,8 @@ int Data4::PrepareRewrite(const std::function<bool(long, std::string_view)>& kee
                 build, duplicates);
             if (rc >= 0) {
                 auto image = detail::CdxFile::BuildImage(build, kept, im.cdx->Counter() + 1);
+                if (journal.thread.joinable())
+                    journal.thread.join(); // before the files grow
                 files.emplace_back('C', std::string(image.begin(), image.end()));
             }
         }
