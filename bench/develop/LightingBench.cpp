@@ -1,12 +1,15 @@
 // A develop preview with lighting (shadows lifted) after one exposure change, on a processor that
 // keeps the local-contrast maps of the unchanged picture, beside the same preview on a processor
 // whose cached data is dropped before each render, so that every render builds the maps again.
-// For an outside reference, libvips lights the same picture its own way: a wide Gaussian blur for
-// the local brightness, then a table over the blend. The picture is 1920 x 1280 (ORQUIL_BENCH_FULL=1:
-// 6000 x 4000, 24 MP). After the table: "ratio lighting-reused-vs-rebuilt VALUE" (target 0.5) and
-// "ratio lighting-preview-vs-vips VALUE" (information: the rebuilding render over libvips's; the two
-// light by formulas of their own, so only their results' sizes are checked alike), our time over the
-// reference's.
+// For an outside reference, libvips lifts the shadows of the same picture its own way: a wide
+// Gaussian blur for the local brightness (on the picture shrunk eightfold), a gain read from a table
+// over it, and the picture multiplied by that gain. The picture is 1920 x 1280
+// (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 MP). After the table: "ratio lighting-reused-vs-rebuilt
+// VALUE" (target 0.5) and "ratio lighting-preview-vs-vips VALUE" (the rebuilding render over
+// libvips's), our time over the reference's. The two lift by formulas of their own, so their pixels
+// cannot meet: the sides are checked to give pictures of the picture's size that both come out
+// brighter than the dark picture they were given, by at least a tenth of its level, and whose mean
+// levels lie within a third of each other.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -22,6 +25,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +40,38 @@ int Width()
 int Height()
 {
     return FullSize() ? 4000 : 1280;
+}
+
+constexpr double kLocalShrink = 8;
+
+/// What a side gave: its picture's size and mean level (all samples).
+struct LitResult {
+    long long width = 0, height = 0;
+    double mean = -1;
+};
+LitResult g_oursRebuilt;
+
+double MeanLevel(const BYTE* bytes, std::size_t rowBytes, std::size_t rowStride, int rows)
+{
+    double sum = 0;
+    for (int y = 0; y < rows; ++y) {
+        const BYTE* row = bytes + static_cast<std::size_t>(y) * rowStride;
+        std::uint64_t rowSum = 0;
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            rowSum += row[i];
+        sum += static_cast<double>(rowSum);
+    }
+    return sum / (static_cast<double>(rowBytes) * rows);
+}
+
+double DibMean(const CDIBPtr& dib)
+{
+    const int rows = dib->GetHeight();
+    const std::size_t rowBytes = static_cast<std::size_t>(dib->GetWidth()) * dib->GetBitCount() / 8;
+    double sum = 0;
+    for (int y = 0; y < rows; ++y)
+        sum += MeanLevel(dib->GetScanLine(y), rowBytes, rowBytes, 1);
+    return sum / rows;
 }
 
 /// A dark picture with soft structure, so the local levels differ across it.
@@ -108,9 +145,30 @@ void Preview(benchmark::State& state, bool dropBetween)
         last = result;
     }
     state.counters["map_builds"] = processor.GetLightingMapBuilds();
-    if (last.IsValid())
-        orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("lit preview", last->GetWidth(), last->GetHeight(),
-                                                                     Width(), Height()));
+    if (last.IsValid()) {
+        if (last->GetBitCount() != 24) {
+            state.SkipWithError("the preview is not of 8-bit channels");
+            return;
+        }
+        if (dropBetween)
+            g_oursRebuilt = LitResult{last->GetWidth(), last->GetHeight(), DibMean(last)};
+        orquil::bench::SidesAgree(
+            state, orquil::bench::CompareSizes("lit preview", last->GetWidth(), last->GetHeight(), Width(), Height()));
+    }
+}
+
+/// Both sides' pictures as the header says: of the picture's size, both lifted, their means near.
+std::string CompareLitSides(const LitResult& ours, const LitResult& reference, double given)
+{
+    std::string differ = CompareSizes("lit picture", ours.width, ours.height, reference.width, reference.height);
+    if (!differ.empty())
+        return differ;
+    for (const auto& [side, mean] :
+         {std::pair<const char*, double>{"ours", ours.mean}, {"the reference", reference.mean}})
+        if (mean < given * 1.1)
+            return "the sides differ: " + std::string(side) + " leaves the dark picture at a mean level of " +
+                   std::to_string(mean) + " (given " + std::to_string(given) + ")";
+    return CompareMeans("lit picture's mean level", ours.mean, reference.mean, 1.0 / 3);
 }
 
 void BM_LightingPreview_Reused(benchmark::State& state)
@@ -134,29 +192,53 @@ void BM_LightingPreview_Vips(benchmark::State& state)
     const int w = Width(), h = Height();
     std::vector<unsigned char> packed(static_cast<std::size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&packed[static_cast<std::size_t>(y) * w * 3], picture->GetScanLine(y), static_cast<std::size_t>(w) * 3);
-    std::vector<unsigned char> curve(256);
+        std::memcpy(&packed[static_cast<std::size_t>(y) * w * 3], picture->GetScanLine(y),
+                    static_cast<std::size_t>(w) * 3);
+    // The gain lifts a local level l to 255 (l / 255)^0.2, at most fourfold: about as bright as our
+    // render of these settings comes out.
+    std::vector<float> curve(256);
     for (int i = 0; i < 256; ++i)
-        curve[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::lround(255 * std::pow(i / 255.0, 0.7)));
-    VipsImage* table = vips_image_new_from_memory_copy(curve.data(), curve.size(), 256, 1, 1, VIPS_FORMAT_UCHAR);
+        curve[static_cast<std::size_t>(i)] = static_cast<float>(std::min(4.0, std::pow(std::max(i, 1) / 255.0, -0.8)));
+    VipsImage* table =
+        vips_image_new_from_memory_copy(curve.data(), curve.size() * sizeof(float), 256, 1, 1, VIPS_FORMAT_FLOAT);
+    // The local brightness is as wide as a twentieth of the picture, so it is found on the picture
+    // shrunk eightfold and brought back to size, as a program would; a Gaussian that wide at full size
+    // costs libvips seconds and would flatter our side.
     const double sigma = std::min(w, h) / 20.0;
+    LitResult reference;
     for (auto _ : state) {
         VipsImage* image = vips_image_new_from_memory(packed.data(), packed.size(), w, h, 3, VIPS_FORMAT_UCHAR);
-        VipsImage *blurred = nullptr, *mixed = nullptr, *narrow = nullptr, *toned = nullptr;
-        if (vips_gaussblur(image, &blurred, sigma, nullptr) ||
-            vips_linear1(blurred, &mixed, 0.5, 0.0, nullptr) || vips_cast(mixed, &narrow, VIPS_FORMAT_UCHAR, nullptr) ||
-            vips_maplut(narrow, &toned, table, nullptr)) {
+        VipsImage *small = nullptr, *smallBlurred = nullptr, *blurred = nullptr, *local = nullptr, *gain = nullptr,
+                  *lifted = nullptr, *narrow = nullptr;
+        if (vips_shrink(image, &small, kLocalShrink, kLocalShrink, nullptr) ||
+            vips_gaussblur(small, &smallBlurred, sigma / kLocalShrink, nullptr) ||
+            vips_resize(smallBlurred, &blurred, kLocalShrink, "kernel", VIPS_KERNEL_LINEAR, nullptr) ||
+            vips_cast(blurred, &local, VIPS_FORMAT_UCHAR, nullptr) || vips_maplut(local, &gain, table, nullptr) ||
+            vips_multiply(image, gain, &lifted, nullptr) || vips_cast(lifted, &narrow, VIPS_FORMAT_UCHAR, nullptr)) {
             state.SkipWithError(vips_error_buffer());
             return;
         }
         std::size_t length = 0;
-        void* out = vips_image_write_to_memory(toned, &length);
+        void* out = vips_image_write_to_memory(narrow, &length);
         benchmark::DoNotOptimize(out);
+        if (reference.mean < 0 && length == packed.size()) {
+            const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+            reference = LitResult{vips_image_get_width(narrow), vips_image_get_height(narrow),
+                                  MeanLevel(static_cast<const BYTE*>(out), rowBytes, rowBytes, h)};
+        }
         g_free(out);
-        for (VipsImage* i : {toned, narrow, mixed, blurred, image})
+        for (VipsImage* i : {narrow, lifted, gain, local, blurred, smallBlurred, small, image})
             g_object_unref(i);
     }
     g_object_unref(table);
+    if (g_oursRebuilt.mean < 0) {
+        state.SkipWithError("the rebuilding render gave no picture to compare");
+        return;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
+    SidesAgree(state, CompareLitSides(g_oursRebuilt, reference, MeanLevel(packed.data(), rowBytes, rowBytes, h)));
+    state.counters["ours_mean"] = g_oursRebuilt.mean;
+    state.counters["reference_mean"] = reference.mean;
 }
 
 /// Two seconds of renders at full size, where the figures count; a quick run's one render is enough.
@@ -168,7 +250,7 @@ void FullRunMinTime(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_LightingPreview_Reused)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(FullRunMinTime);
 BENCHMARK(BM_LightingPreview_Rebuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(FullRunMinTime);
-BENCHMARK(BM_LightingPreview_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LightingPreview_Vips)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(FullRunMinTime);
 
 } // namespace
 
