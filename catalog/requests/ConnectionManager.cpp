@@ -6,6 +6,7 @@
 #include "platform/kernel/Timing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,11 +32,15 @@ struct ConnectionManager::Entry {
     bool gateHeld = false;
 
     // Shared users (ordinary calls and a session) against one exclusive holder. Either side may be
-    // released by another thread than the one that entered (the timer ends sessions).
+    // released by another thread than the one that entered (the timer ends sessions). Every call
+    // enters and leaves: a shared user does so on the counter alone, and the lock serves the waits
+    // (a shared user's for the exclusive holder to leave, the exclusive one's for the last shared
+    // user), each side looking at the other's counter after changing its own.
+    static constexpr std::uint32_t kExclusiveHeld = 0x80000000u;
     std::mutex accessLock;
     std::condition_variable accessCv;
-    int shared = 0;
-    bool exclusive = false;
+    std::atomic<std::uint32_t> access{0}; // the shared users, with kExclusiveHeld while it is held
+    std::atomic<int> exclusiveWaiting{0}; // exclusive takers waiting for the shared users to leave
 
     void TakeGate()
     {
@@ -51,32 +56,49 @@ struct ConnectionManager::Entry {
         }
         gateCv.notify_one();
     }
+    bool TryEnterShared()
+    {
+        std::uint32_t now = access.load();
+        while (!(now & kExclusiveHeld))
+            if (access.compare_exchange_weak(now, now + 1))
+                return true;
+        return false;
+    }
     void EnterShared()
     {
+        if (TryEnterShared())
+            return;
         std::unique_lock guard(accessLock);
-        accessCv.wait(guard, [&] { return !exclusive; });
-        ++shared;
+        accessCv.wait(guard, [&] { return TryEnterShared(); });
     }
     void LeaveShared()
     {
-        {
-            std::lock_guard guard(accessLock);
-            if (shared > 0)
-                --shared;
+        std::uint32_t now = access.load();
+        while ((now & ~kExclusiveHeld) != 0 && !access.compare_exchange_weak(now, now - 1)) {
         }
-        accessCv.notify_all();
+        if (exclusiveWaiting.load() != 0) {
+            // Taken so that a taker between its look at the counter and its wait is not missed.
+            {
+                std::lock_guard guard(accessLock);
+            }
+            accessCv.notify_all();
+        }
     }
     void TakeExclusive()
     {
         std::unique_lock guard(accessLock);
-        accessCv.wait(guard, [&] { return !exclusive && shared == 0; });
-        exclusive = true;
+        ++exclusiveWaiting;
+        accessCv.wait(guard, [&] {
+            std::uint32_t none = 0;
+            return access.compare_exchange_strong(none, kExclusiveHeld);
+        });
+        --exclusiveWaiting;
     }
     void GiveExclusive()
     {
         {
             std::lock_guard guard(accessLock);
-            exclusive = false;
+            access.fetch_and(~kExclusiveHeld);
         }
         accessCv.notify_all();
     }
