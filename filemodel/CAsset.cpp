@@ -260,6 +260,12 @@ void CAsset::ForgetOwnerEntry(const CDirEntry* entry)
 
 std::int64_t CAsset::GetAssetID(int mode)
 {
+    bool lacking = false;
+    return LookUpAssetID(mode, lacking);
+}
+
+std::int64_t CAsset::LookUpAssetID(int mode, bool& lacking)
+{
     if (IsOutsideCatalog(0))
         return 0;
     std::lock_guard guard(m_lock);
@@ -272,6 +278,8 @@ std::int64_t CAsset::GetAssetID(int mode)
     std::int64_t id = 0;
     if (!catalog->FindAssetID(m_record.FOLDER_ID, m_record.NAME, id, found))
         found = false;
+    else
+        lacking = !found;
     m_record.ASSET_ID = found ? id : 0;
     if (!found) {
         if (mode != 2 || GetFileTypeID() == 0)
@@ -438,20 +446,28 @@ void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)
     std::lock_guard guard(m_lock);
     if (m_texts)
         m_texts->fileSize.clear();
-    // The three times are often one instant (archive members have only one): each instant is
-    // converted once, as the zone lookup costs far more than the rest of the record.
-    std::uint64_t lastUtc = 0;
-    FILETIME lastLocal{};
+    // The three times often fall in one second (archive members have only one time): the zone's
+    // offset is looked up once per second, as the lookup costs far more than the rest of the
+    // record, and a zone changes its offset on a whole second at the finest.
+    std::int64_t lastSecond = -1;
+    std::int64_t lastOffset = 0;
     auto local = [&](const FILETIME& utc, FILETIME& out) {
         const std::uint64_t ticks = orquil::time::ToTicks(utc);
         if (ticks == 0)
             return;
-        if (ticks != lastUtc) {
-            if (!FileTimeToLocalFileTime(&utc, &lastLocal))
-                return;
-            lastUtc = ticks;
+        const auto signedTicks = static_cast<std::int64_t>(ticks);
+        std::int64_t shifted = 0;
+        if (signedTicks > 0 && signedTicks / orquil::time::kTicksPerSecond == lastSecond &&
+            !__builtin_add_overflow(signedTicks, lastOffset, &shifted) && shifted >= 0) {
+            out = orquil::time::FromTicks(static_cast<std::uint64_t>(shifted));
+            return;
         }
-        out = lastLocal;
+        FILETIME converted;
+        if (!FileTimeToLocalFileTime(&utc, &converted))
+            return;
+        lastSecond = signedTicks / orquil::time::kTicksPerSecond;
+        lastOffset = static_cast<std::int64_t>(orquil::time::ToTicks(converted)) - signedTicks;
+        out = converted;
     };
     local(found.ftLastWriteTime, m_record.FTMODIFIED);
     local(found.ftCreationTime, m_record.FTCREATED);

@@ -287,6 +287,10 @@ public:
     /// Imports all of the file's metadata into the record (develop settings applied); an
     /// exception of the import sets exceptionThrown and answers false.
     bool ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThrown);
+    /// The same for an item the catalogue lacks; -1, with nothing read, when it holds the item. The
+    /// one question that finds the item missing also answers the read's own questions to the
+    /// catalogue.
+    int ReadMetadataUnlessCatalogued(bool allSlots, int* found, bool& exceptionThrown);
     /// A scan's read of the file's metadata into the record: what it carries of its own (embedded:
     /// EXIF, IPTC and the rest) and the program's fields (categories, keywords, rating, label), as
     /// the scan asks; found tells whether program fields were there. The record remembers which
@@ -345,7 +349,11 @@ public:
 private:
     /// Opens the file once and runs the import on it: -1 when it could not be opened, else 1
     /// when the import answered true; an exception of the import sets exceptionThrown (0).
-    int ImportFromOpenedFile(bool& exceptionThrown, const std::function<bool(Image&)>& import);
+    /// notCatalogued: the catalogue has just answered that it lacks the item.
+    int ImportFromOpenedFile(bool& exceptionThrown, const std::function<bool(Image&)>& import,
+                             bool notCatalogued = false);
+    /// GetAssetID; lacking is set when the catalogue was asked and does not hold the item.
+    std::int64_t LookUpAssetID(int mode, bool& lacking);
     using AtomicTri = std::atomic<TriState>;
 
     void InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr parent, DirEntryRefCountPtr source);

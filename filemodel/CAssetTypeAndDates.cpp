@@ -172,6 +172,17 @@ bool CAsset::ReadMetadataFromFile(bool allSlots, int* found, bool& exceptionThro
     }) == 1;
 }
 
+int CAsset::ReadMetadataUnlessCatalogued(bool allSlots, int* found, bool& exceptionThrown)
+{
+    exceptionThrown = false;
+    std::lock_guard guard(m_lock);
+    bool lacking = false;
+    if (!IsOutsideCatalog(0) && LookUpAssetID(1, lacking) != 0)
+        return -1;
+    const auto import = [&](Image& image) { return m_dataManager->ImportImageMetadata(image, *this, allSlots, found); };
+    return ImportFromOpenedFile(exceptionThrown, import, lacking) == 1 ? 1 : 0;
+}
+
 bool CAsset::ReadScannedMetadata(bool embedded, bool program, int* found, bool& exceptionThrown)
 {
     if (found != nullptr)
@@ -192,7 +203,7 @@ bool CAsset::ReadScannedMetadata(bool embedded, bool program, int* found, bool& 
     return read == 1;
 }
 
-int CAsset::ImportFromOpenedFile(bool& exceptionThrown, const std::function<bool(Image&)>& import)
+int CAsset::ImportFromOpenedFile(bool& exceptionThrown, const std::function<bool(Image&)>& import, bool notCatalogued)
 {
     exceptionThrown = false;
     std::lock_guard guard(m_lock);
@@ -201,6 +212,8 @@ int CAsset::ImportFromOpenedFile(bool& exceptionThrown, const std::function<bool
     if (opened == nullptr || m_dataManager == nullptr)
         return -1;
     HeldFile held(*this, std::move(opened));
+    if (notCatalogued)
+        m_heldNotCatalogued = true;
     try {
         return import(held.Get()) ? 1 : 0;
     } catch (...) {

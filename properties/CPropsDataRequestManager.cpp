@@ -228,10 +228,20 @@ void LoadEntryMetadata(CDataManager* data, const CDirRefTable& entries, const st
     CMetadataHandler* handler = data ? data->GetMetadataHandler() : nullptr;
     std::vector<DirEntryRefCountPtr> catalogued;
     std::vector<DirEntryRefCountPtr> others;
-    // A catalogued file whose scan has not run yet has nothing in the catalogue to load.
+    // A catalogued file whose scan has not run yet has nothing in the catalogue to load. A file
+    // the catalogue lacks is read at once, so that the question that found it missing answers the
+    // read's own.
     for (const DirEntryRefCountPtr& entry : HeldEntries(entries)) {
-        const AssetPtr asset = entry->IsCataloged() ? entry->GetAsset() : AssetPtr();
-        (asset && asset->IsMetadataScanned() ? catalogued : others).push_back(entry);
+        if (abandoned())
+            return;
+        const AssetPtr asset = entry->GetAsset();
+        if (!asset) {
+            others.push_back(entry);
+            continue;
+        }
+        bool thrown = false;
+        if (asset->ReadMetadataUnlessCatalogued(false, nullptr, thrown) < 0)
+            (asset->IsMetadataScanned() ? catalogued : others).push_back(entry);
     }
 
     if (handler && !catalogued.empty()) {
