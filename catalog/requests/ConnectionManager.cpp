@@ -15,7 +15,9 @@
 struct ConnectionManager::Entry {
     std::u16string path;
     std::mutex lock;
-    std::uint8_t flags = 0; // 1 session, 2 exclusive session
+    // 1 session, 2 exclusive session; changed under the lock, read without it by an ordinary call
+    // on its way in.
+    std::atomic<std::uint8_t> flags{0};
     bool counting = false;  // the idle countdown runs (no call uses the session connection)
     std::uint32_t idleSince = 0;
     CDBConnection* session = nullptr;
@@ -320,6 +322,10 @@ int ConnectionManager::Obtain(const std::u16string& path, CDBConnection*& connec
     }
     if (!entry)
         return kDBNotCreated;
+    // An ordinary call while no exclusive session is begun or held goes in without the entry's
+    // lock; one begun meanwhile waits for it to leave, as for a call that came just before.
+    if (token == 0 && !(entry->flags & 2) && entry->TryEnterShared())
+        return GetConnection(*entry, entry->path, Kind::Ordinary, 0, 0, connection, nullptr, own);
     std::unique_lock entryLock(entry->lock);
     if (token != 0) {
         if (!entry->session || entry->token != token)
