@@ -82,7 +82,8 @@ FieldTotals LoadEntries(BenchDataManager& manager, const std::u16string& folderP
     entries.reserve(static_cast<std::size_t>(FileCount()));
     FieldTotals totals;
     ForEachFileName([&](const char* native) {
-        WIN32_FIND_DATAW found;
+        // Only the name: a record left unset would hand the entry garbage times and no terminator.
+        WIN32_FIND_DATAW found{};
         const std::u16string name = orquil::text::Utf8ToUtf16(native);
         std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 255), found.cFileName);
         auto asset = std::make_shared<CAsset>(found, folder, DirEntryRefCountPtr(), &manager, false);

@@ -221,14 +221,23 @@ TEST_F(AssetTest, FindDataWithAZeroCreationTimeKeepsTheOldValue)
 
 TEST_F(AssetTest, FindDataTimesEachBecomeTheirOwnLocalTime)
 {
-    // Winter and summer instants, some of the three the same, one missing (its old value stays).
+    // Winter and summer instants, some of the three the same, one missing (its old value stays);
+    // times within one second, and the last tick of winter beside the first of summer.
     const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     const std::uint64_t winter = 132544772000000000ull, summer = 132644808000000000ull, other = 131944772000000000ull;
+    const std::uint64_t spring = 132613668000000000ull; // the clocks go forward
     const struct {
         std::uint64_t write, created, accessed;
     } cases[] = {
-        {winter, winter, winter}, {winter, summer, winter}, {summer, summer, winter},
-        {winter, summer, other},  {summer, 0, summer},      {other, winter, 0},
+        {winter, winter, winter},
+        {winter, summer, winter},
+        {summer, summer, winter},
+        {winter, summer, other},
+        {summer, 0, summer},
+        {other, winter, 0},
+        {winter + 1, winter + 9'999'999, winter + 5'000'000},
+        {spring - 1, spring, spring + 9'999'999},
+        {spring, spring - 10'000'000, spring - 1},
     };
     WIN32_FIND_DATAW found;
     ASSERT_TRUE(GetFileFindData(File("a.jpg")->GetPath(), found));
