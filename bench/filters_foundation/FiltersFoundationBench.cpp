@@ -3,8 +3,11 @@
 // (vips_resize, lanczos3), unsharp mask (vips_sharpen) and a bicubic turn of 7 degrees
 // (vips_rotate). Set ORQUIL_BENCH_FULL=1 for 6000 x 4000; the default is small so a once-through
 // run stays quick. The ratio lines compare ours with the peer (below 1: ours is faster). Before its
-// timing each of ours is checked to make a picture of the size libvips makes; the pixels are not
-// compared, as the two sharpen and turn by other formulas.
+// timing each of ours is checked to make a picture of the size libvips makes, and near libvips's
+// pixels (the high bytes of 64-bit ones; a border of 12 pixels, where the two extend the edges their
+// own ways, left out): the two blur and resample by the same formulas but for rounding and the
+// tent's shape, so they meet closely; they sharpen and turn by other formulas (our mask of edges,
+// the turned box's corners a pixel apart), so there the bound is only one a wrong side cannot meet.
 
 #include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
@@ -70,25 +73,84 @@ double BlurSigma()
     return std::sqrt(s * s + 1.0) / std::sqrt(6.0);
 }
 
-// Checked once before the timing: ours made a picture of the size libvips's result has.
-// A turned picture's box may round its corners one pixel apart (slack 1).
-bool SameSize(benchmark::State& state, const char* what, const CDIBPtr& ours, VipsImage* theirs, int slack = 0)
+/// How near the two sides' pictures must lie: the largest difference of one 8-bit sample and the PSNR.
+struct Tolerance {
+    int largest;
+    double psnr;
+};
+
+constexpr int kEdgeBorder = 12;
+
+/// Ours of 64 bits as libvips's result is compared: its high bytes, top-down, red first.
+std::vector<std::uint8_t> TopDownHighBytes(const CDIBPtr& dib)
 {
-    bool same = false;
+    const int width = dib->GetWidth(), height = dib->GetHeight();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const WORD*>(dib->GetScanLine(height - 1 - y));
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<std::uint8_t>(row[4 * x + c] >> 8);
+    }
+    return rgb;
+}
+
+/// Checked once before the timing: ours made a picture of the size libvips's result has (a turned
+/// picture's box may round its corners one pixel apart: slack 1), within the tolerance of its pixels
+/// over the area both cover.
+bool SidesMeet(benchmark::State& state, const char* what, const CDIBPtr& ours, VipsImage* theirs, int slack,
+               Tolerance tolerance)
+{
+    using namespace orquil::bench;
+    std::string difference;
     if (!ours.IsValid())
-        same = orquil::bench::SidesAgree(state, std::string("the sides differ: ours made no ") + what);
+        difference = std::string("the sides differ: ours made no ") + what;
     else if (!theirs)
-        same = orquil::bench::SidesAgree(state, std::string("the sides differ: libvips made no ") + what);
-    else if (std::abs(ours->GetWidth() - vips_image_get_width(theirs)) <= slack &&
-             std::abs(ours->GetHeight() - vips_image_get_height(theirs)) <= slack)
-        same = true;
-    else
-        same = orquil::bench::SidesAgree(state, orquil::bench::CompareSizes(what, ours->GetWidth(), ours->GetHeight(),
-                                                                            vips_image_get_width(theirs),
-                                                                            vips_image_get_height(theirs)));
-    if (theirs)
-        g_object_unref(theirs);
-    return same;
+        difference = std::string("the sides differ: libvips made no ") + what;
+    else if (std::abs(ours->GetWidth() - vips_image_get_width(theirs)) > slack ||
+             std::abs(ours->GetHeight() - vips_image_get_height(theirs)) > slack)
+        difference = CompareSizes(what, ours->GetWidth(), ours->GetHeight(), vips_image_get_width(theirs),
+                                  vips_image_get_height(theirs));
+    if (!difference.empty()) {
+        if (theirs)
+            g_object_unref(theirs);
+        return SidesAgree(state, difference);
+    }
+    PixelDistance distance;
+    if (ours->GetBitCount() == 24) {
+        distance = DistanceToVips(ours, theirs, kEdgeBorder);
+    } else {
+        VipsImage *colour = nullptr, *high = nullptr, *bytes = nullptr;
+        const bool made = vips_extract_band(theirs, &colour, 0, "n", 3, nullptr) == 0 &&
+                          vips_rshift_const1(colour, &high, 8, nullptr) == 0 &&
+                          vips_cast(high, &bytes, VIPS_FORMAT_UCHAR, nullptr) == 0;
+        for (VipsImage* image : {high, colour, theirs})
+            if (image)
+                g_object_unref(image);
+        std::size_t length = 0;
+        auto* rendered = made ? static_cast<std::uint8_t*>(vips_image_write_to_memory(bytes, &length)) : nullptr;
+        const int width = made ? vips_image_get_width(bytes) : 0, height = made ? vips_image_get_height(bytes) : 0;
+        if (bytes)
+            g_object_unref(bytes);
+        distance.largest = -1;
+        if (rendered && length == static_cast<std::size_t>(width) * height * 3) {
+            const std::vector<std::uint8_t> mine = TopDownHighBytes(ours);
+            const int w = std::min(width, ours->GetWidth()), h = std::min(height, ours->GetHeight());
+            std::vector<std::uint8_t> mineArea, theirArea, a, b;
+            for (int y = 0; y < h; ++y) {
+                const auto* mineRow = mine.data() + static_cast<std::size_t>(ours->GetWidth()) * 3 * y;
+                const auto* theirRow = rendered + static_cast<std::size_t>(width) * 3 * y;
+                mineArea.insert(mineArea.end(), mineRow, mineRow + static_cast<std::size_t>(w) * 3);
+                theirArea.insert(theirArea.end(), theirRow, theirRow + static_cast<std::size_t>(w) * 3);
+            }
+            InnerSamples(mineArea.data(), theirArea.data(), w, h, 3, kEdgeBorder, a, b);
+            distance = MeasurePixels(a.data(), b.data(), a.size());
+        }
+        g_free(rendered);
+    }
+    if (distance.largest < 0)
+        return SidesAgree(state, std::string("the sides differ: libvips's ") + what + " could not be read");
+    return SidesAgree(state, ComparePictures(what, distance, tolerance.largest, tolerance.psnr));
 }
 
 // Each pair's two sides, one call each, so that the check and the timing run the same work.
@@ -172,14 +234,16 @@ VipsImage* VipsRotate(VipsImage* image)
     return out;
 }
 
-// Checked once, then timed: ours makes a picture of the size libvips's side makes.
+// Checked once, then timed: ours makes the picture libvips's side makes, within the tolerance.
 template <class Ours, class Theirs>
-void TimeOurs(benchmark::State& state, const Picture& p, const char* what, int slack, Ours ours, Theirs theirs)
+void TimeOurs(benchmark::State& state, const Picture& p, const char* what, int slack, Tolerance tolerance, Ours ours,
+              Theirs theirs)
 {
     VipsImage* image = ToVips(p);
     VipsImage* reference = theirs(image);
+    const bool meet = SidesMeet(state, what, ours(p), reference, slack, tolerance);
     g_object_unref(image);
-    if (!SameSize(state, what, ours(p), reference, slack))
+    if (!meet)
         return;
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state)
@@ -199,7 +263,8 @@ template <class Theirs> void TimeVips(benchmark::State& state, const Picture& p,
 
 void BM_Blur_Ours(benchmark::State& state)
 {
-    TimeOurs(state, Source(static_cast<int>(state.range(0))), "blurred picture", 0, OursBlur, VipsBlur);
+    TimeOurs(state, Source(static_cast<int>(state.range(0))), "blurred picture", 0, Tolerance{12, 40}, OursBlur,
+             VipsBlur);
 }
 
 void BM_Blur_Vips(benchmark::State& state)
@@ -210,9 +275,12 @@ void BM_Blur_Vips(benchmark::State& state)
 void BM_Resample_Ours(benchmark::State& state)
 {
     const double scale = ResampleScale(state);
-    TimeOurs(state, ResampleSource(state), "resampled picture", 0,
-             [scale](const Picture& p) { return OursResample(p, scale); },
-             [scale](VipsImage* image) { return VipsResample(image, scale); });
+    // Doubling brings out the texture channel's fine pattern, where the two kernels' rounding differs most.
+    const Tolerance tolerance = state.range(1) == 0 ? Tolerance{8, 45} : Tolerance{80, 30};
+    TimeOurs(
+        state, ResampleSource(state), "resampled picture", 0, tolerance,
+        [scale](const Picture& p) { return OursResample(p, scale); },
+        [scale](VipsImage* image) { return VipsResample(image, scale); });
 }
 
 void BM_Resample_Vips(benchmark::State& state)
@@ -223,7 +291,8 @@ void BM_Resample_Vips(benchmark::State& state)
 
 void BM_Unsharp_Ours(benchmark::State& state)
 {
-    TimeOurs(state, Source(static_cast<int>(state.range(0))), "sharpened picture", 0, OursUnsharp, VipsUnsharp);
+    TimeOurs(state, Source(static_cast<int>(state.range(0))), "sharpened picture", 0, Tolerance{100, 38}, OursUnsharp,
+             VipsUnsharp);
 }
 
 void BM_Unsharp_Vips(benchmark::State& state)
@@ -233,7 +302,8 @@ void BM_Unsharp_Vips(benchmark::State& state)
 
 void BM_Rotate_Ours(benchmark::State& state)
 {
-    TimeOurs(state, Source(static_cast<int>(state.range(0))), "turned picture", 1, OursRotate, VipsRotate);
+    TimeOurs(state, Source(static_cast<int>(state.range(0))), "turned picture", 1, Tolerance{255, 30}, OursRotate,
+             VipsRotate);
 }
 
 void BM_Rotate_Vips(benchmark::State& state)

@@ -165,12 +165,21 @@ inline std::string CompareToVipsRows(std::string_view what, const CDIBPtr& ours,
     return difference;
 }
 
-/// The picture as a libvips image over its bytes (or words); the picture must outlive it.
+/// The picture as a libvips image over its bytes (or words); the picture must outlive it. Words are
+/// marked as 16-bit RGB: left unmarked, libvips's colour operations (its sharpening among them) take
+/// them for bands of no colour space and hand back 8-bit samples, clipped.
 inline VipsImage* ToVips(const Picture& p)
 {
     if (p.bits == 24)
         return vips_image_new_from_memory(p.bytes.data(), p.bytes.size(), p.width, p.height, 3, VIPS_FORMAT_UCHAR);
-    return vips_image_new_from_memory(p.words.data(), p.words.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
+    VipsImage* words =
+        vips_image_new_from_memory(p.words.data(), p.words.size() * 2, p.width, p.height, 3, VIPS_FORMAT_USHORT);
+    VipsImage* marked = nullptr;
+    if (words && vips_copy(words, &marked, "interpretation", VIPS_INTERPRETATION_RGB16, nullptr) != 0)
+        marked = nullptr;
+    if (words)
+        g_object_unref(words);
+    return marked;
 }
 
 /// Writes the picture as a binary PPM (16-bit samples big-endian) for a command-line peer.
