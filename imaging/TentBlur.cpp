@@ -209,7 +209,28 @@ void FractionalLanes(int E, int K, const Kernel& k, bool renormalize, LaneState&
             }
             if (!inner) {
                 const float divisor = e - static_cast<float>(wL + wR);
-                for (int n = 0; n < K; ++n) {
+                int n = 0;
+                // Near the ends four lanes at a time as well: a wide tent spends a tenth of every
+                // line there. In doubles the weighted ends are whole numbers yet, so they round
+                // to the very float the integer sum gives.
+                if (static_cast<double>(wL + wR) * P::kMax < 9007199254740992.0) {
+                    const __m128d dl = _mm_set1_pd(static_cast<double>(wL)), dr = _mm_set1_pd(static_cast<double>(wR));
+                    const __m128 vdivisor = _mm_set1_ps(divisor);
+                    for (; n < vectorLanes; n += 4) {
+                        const __m128i a = Load4(first + n), z = Load4(last + n);
+                        const __m128i ah = _mm_unpackhi_epi64(a, a), zh = _mm_unpackhi_epi64(z, z);
+                        const __m128d low =
+                            _mm_add_pd(_mm_mul_pd(dl, _mm_cvtepi32_pd(a)), _mm_mul_pd(dr, _mm_cvtepi32_pd(z)));
+                        const __m128d high =
+                            _mm_add_pd(_mm_mul_pd(dl, _mm_cvtepi32_pd(ah)), _mm_mul_pd(dr, _mm_cvtepi32_pd(zh)));
+                        const __m128 outside = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+                        __m128 v = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(S + n), outside), vdivisor);
+                        if constexpr (Round)
+                            v = _mm_add_ps(v, half);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + n), ClampStored4(v, vmax));
+                    }
+                }
+                for (; n < K; ++n) {
                     const Acc outside = wL * first[n] + wR * last[n];
                     const float v = (S[n] - static_cast<float>(outside)) / divisor;
                     values[n] = ClampStored(Round ? v + 0.5f : v, P::kMax);
