@@ -370,16 +370,22 @@ int FileOperationSteps::MoveItem(FileOperationWorkItem& row, FileOperationProgre
 {
     if (paths.sourceFolder == paths.targetFolder)
         return kFileOpKept;
+    // A companion gone since it was found is passed over.
+    const auto companionGone = [&] {
+        return row.mainItem != nullptr && !PathExists(paths.sourcePath) &&
+               (host == nullptr || !host->IsArchiveMember(row.entry));
+    };
     if (row.mainItem == nullptr)
         RenameCompanions(row.nextCompanion, paths.targetName, originalsName, developedName);
-    else if (!PathExists(paths.sourcePath) && (host == nullptr || !host->IsArchiveMember(row.entry)))
-        return 0;
     const bool intoArchive = IntoArchive(paths.targetFolder);
     // A free name needs word to the program only where it still knows an entry there; elsewhere the
-    // move itself finds out whether the name is taken, and a failed move looks again.
+    // move itself finds out whether the name is taken, and a failed move looks again. So does a
+    // companion whether it is still there: only a move that failed asks.
     bool looked = false;
     bool existed = false;
     if (intoArchive || (host != nullptr && host->FindKnownEntry(paths.targetPath))) {
+        if (companionGone())
+            return 0;
         looked = true;
         existed = TargetExists(paths.targetPath, intoArchive);
         if (!existed)
@@ -388,6 +394,8 @@ int FileOperationSteps::MoveItem(FileOperationWorkItem& row, FileOperationProgre
     if (MoveOneFile(row, progress, paths, false))
         return 0;
     const DWORD error = GetLastError();
+    if (!looked && companionGone())
+        return 0;
     if (!looked)
         existed = TargetExists(paths.targetPath, intoArchive);
     if (IsDirectory(paths.sourcePath)) {
@@ -457,6 +465,11 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
         MakeWritable(target);
         // A companion takes the place of the target's own companion of that name.
         if (row.mainItem != nullptr && !IsDirectory(target)) {
+            // Never for a companion that has gone: the target's would be lost with nothing in its place.
+            if (!archiveMember && !PathExists(source)) {
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return false;
+            }
             if (::unlink(orquil::text::Utf16ToUtf8(target).c_str()) != 0) {
                 orquil::SetLastErrorFromErrno();
                 return false;

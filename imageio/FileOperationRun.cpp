@@ -198,12 +198,14 @@ int CheckFileOperationDestination(const CFileOperation& set, const std::u16strin
     const auto target = Components(destination);
     for (int i = 0; i < set.GetGroupCount(); ++i) {
         const SaverEntryPtr& entry = set.GetGroup(i)->entry;
-        if (!entry || !entry->IsFolder())
+        if (!entry)
             continue;
         const std::u16string path = entry->GetPath();
         const auto folder = Components(path);
-        // Whole components: a folder "A" does not hold a destination "AB" beside it.
-        if (folder.size() <= target.size() && std::equal(folder.begin(), folder.end(), target.begin()))
+        // Whole components: a folder "A" does not hold a destination "AB" beside it. The disk is
+        // asked whether the entry is a folder only where its path holds the destination.
+        if (folder.size() <= target.size() && std::equal(folder.begin(), folder.end(), target.begin()) &&
+            entry->IsFolder())
             return kFileOpIntoItself;
     }
     return 0;

@@ -598,6 +598,47 @@ TEST_F(FileOperationEngineTest, MoveTakesCatalogueRecordsCompanionsAndTasksAlong
     EXPECT_EQ(deleted.size(), 3u);
 }
 
+/// Removes a file when the item of the index starts (for a file that goes between listing and moving).
+struct RemoveAtItemStart {
+    std::size_t item = 0;
+    fs::path file;
+    int questions = 0;
+
+    static std::int32_t Answer(FileOperationProgress* progress)
+    {
+        auto* self = static_cast<RemoveAtItemStart*>(progress->context);
+        if (progress->state != 0)
+            ++self->questions;
+        else if (progress->bytesDone == 0 && progress->itemIndex == self->item)
+            fs::remove(self->file);
+        return 1;
+    }
+};
+
+TEST_F(FileOperationEngineTest, ACompanionGoneBeforeItsMoveIsPassedOverAndTheTargetsKept)
+{
+    for (const bool targetHasOne : {false, true}) {
+        fs::remove_all(Target());
+        fs::create_directories(Target());
+        Make(Source() / "a.jpg");
+        Make(Source() / "a.jpg.xmp", "ours");
+        if (targetHasOne)
+            Make(Target() / "a.jpg.xmp", "theirs");
+        RemoveAtItemStart remove{1, Source() / "a.jpg.xmp"};
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Move, {Source() / "a.jpg"});
+        set.progressCallback = &RemoveAtItemStart::Answer;
+        set.callbackContext = &remove;
+        EXPECT_EQ(set.Execute(), 0) << targetHasOne;
+        EXPECT_TRUE(fs::exists(Target() / "a.jpg")) << targetHasOne;
+        EXPECT_EQ(remove.questions, 0) << targetHasOne;
+        if (targetHasOne)
+            EXPECT_EQ(ReadText(Target() / "a.jpg.xmp"), "theirs");
+        else
+            EXPECT_FALSE(fs::exists(Target() / "a.jpg.xmp"));
+    }
+}
+
 TEST_F(FileOperationEngineTest, MoveIntoItsOwnFolderKeepsEverything)
 {
     Make(Source() / "a.jpg");
