@@ -1,6 +1,7 @@
-// The levels page's full render of a 16-bit colour picture (black 10, white 245, gamma 1.2 on the
-// luminance, as a final render) beside ImageMagick's "convert -level" of the same pixels, read and
-// written as raw 16-bit RGB so that the reference spends next to nothing on file formats. 1600 x 1200
+// The levels page's full render of a 16-bit colour picture (black 10, white 245, gamma 1.2, as a
+// final render) beside ImageMagick's "convert -level" of the same pixels, read and written as raw
+// 16-bit RGB so that the reference spends next to nothing on file formats. The two levelled pictures
+// are checked to agree sample for sample, but for the gamma curves' rounding. 1600 x 1200
 // (ORQUIL_BENCH_FULL=1: 6000 x 4000, 24 megapixels). After the table:
 // "ratio levels-page-vs-convert VALUE", our time over convert's (below 1 = faster).
 
@@ -19,10 +20,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,9 +49,11 @@ std::uint16_t Sample(int x, int y, int c)
     return static_cast<std::uint16_t>(9000 + ((x * 7 + y * 3 + c * 1111) % 48000));
 }
 
-/// The size of the picture our render left, for the reference side's check.
+/// The size of the picture our render left and its colour samples, rows as the source's, for the
+/// reference side's check.
 struct RenderedSize {
     long long width = -1, height = -1;
+    std::vector<std::uint16_t> samples;
 };
 RenderedSize& OursRendered()
 {
@@ -85,8 +90,22 @@ void BM_LevelsPage_Ours(benchmark::State& state)
             return;
         }
         benchmark::DoNotOptimize(out);
-        OursRendered() = {out.IsNull() ? 0 : out->GetWidth(), out.IsNull() ? 0 : out->GetHeight()};
+        OursRendered().width = out.IsNull() ? 0 : out->GetWidth();
+        OursRendered().height = out.IsNull() ? 0 : out->GetHeight();
     }
+    CDIBPtr last;
+    RenderRequest request;
+    request.preview = 0;
+    request.highQuality = 2;
+    std::vector<std::uint16_t>& samples = OursRendered().samples;
+    samples.clear();
+    if (page.RenderFilteredImage(picture, last, picture->GetRect(), 1, 1, nullptr, nullptr, request) &&
+        last.IsValid() && last->GetBitCount() == 64)
+        for (int y = 0; y < last->GetHeight(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint16_t*>(last->GetScanLine(y));
+            for (int x = 0; x < last->GetWidth(); ++x)
+                samples.insert(samples.end(), row + 4 * x, row + 4 * x + 3);
+        }
 }
 
 void BM_LevelsPage_Convert(benchmark::State& state)
@@ -119,15 +138,25 @@ void BM_LevelsPage_Convert(benchmark::State& state)
             break;
         }
     }
-    // Once: both sides rendered a whole picture of the source's size. The page levels the luminance
-    // while convert levels each channel, so the pixels differ by design and only the size is held.
+    // Once: both sides rendered a whole picture of the source's size, with the same levels: the
+    // 16-bit samples may differ by the rounding of the two gamma curves only (at most 8 of 65535).
     if (!state.error_occurred()) {
-        std::error_code sizeError;
-        const auto bytes = fs::file_size(out, sizeError);
-        const long long pixels = sizeError ? 0 : static_cast<long long>(bytes / 6);
-        orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the levelled picture", OursRendered().width,
-                                                                     OursRendered().height, Width(),
-                                                                     pixels / Width()));
+        std::ifstream file(out, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+        const std::size_t pixels = bytes.size() / 6;
+        using namespace orquil::bench;
+        std::string difference = CompareSizes("the levelled picture", OursRendered().width, OursRendered().height,
+                                              Width(), static_cast<long long>(pixels) / Width());
+        const std::vector<std::uint16_t>& ours = OursRendered().samples;
+        if (difference.empty() && ours.size() != pixels * 3)
+            difference = "the sides differ: our render's levelled samples could not be read";
+        if (difference.empty()) {
+            std::vector<std::uint16_t> theirs(pixels * 3);
+            std::memcpy(theirs.data(), bytes.data(), theirs.size() * 2);
+            difference =
+                ComparePictures("the levelled picture", MeasurePixels(ours.data(), theirs.data(), ours.size()), 8, 80);
+        }
+        SidesAgree(state, difference);
     }
     std::error_code error;
     fs::remove_all(folder, error);
