@@ -916,13 +916,12 @@ void CdxTag::NoteHeld(std::size_t position)
 
 int CdxFile::DeferInserts(bool on)
 {
-    for (auto& tag : m_tags) {
-        if (!on) {
+    if (!on) {
+        for (auto& tag : m_tags)
             tag->deferring = false;
-            if (int rc = PlaceHeld(*tag); rc < 0)
-                return rc;
-            continue;
-        }
+        return PlaceAllHeld();
+    }
+    for (auto& tag : m_tags) {
         if (tag->deferring)
             continue;
         Node* root = nullptr;
@@ -933,24 +932,30 @@ int CdxFile::DeferInserts(bool on)
     return 0;
 }
 
-// The held entries become the tag's tree: full leaves in key order, written to new pages, the
-// levels above them up to the root, which keeps the page of the empty root it replaces.
-int CdxFile::PlaceHeld(CdxTag& tag)
+// Every tag's held entries placed; their orders are found side by side, each tag's by one thread.
+int CdxFile::PlaceAllHeld()
 {
-    if (!tag.holds())
-        return 0;
-    DropEdge(tag);
-    tag.deferring = false;
-    const std::string keys = std::move(tag.heldKeys);
-    const std::vector<std::uint32_t> recnos = std::move(tag.heldRecnos);
-    tag.heldKeys.clear();
-    tag.heldRecnos.clear();
-    tag.heldSlots.clear();
-    tag.heldNoted = 0;
+    std::vector<std::vector<std::uint32_t>> orders(m_tags.size());
+    std::size_t held = 0;
+    for (const auto& tag : m_tags)
+        held += tag->heldRecnos.size();
+    ForEachTag(m_tags.size(), held, [this, &orders](std::size_t i) {
+        if (m_tags[i]->holds())
+            orders[i] = HeldOrder(*m_tags[i]);
+    });
+    for (std::size_t i = 0; i < m_tags.size(); ++i)
+        if (int rc = PlaceHeld(*m_tags[i], &orders[i]); rc < 0)
+            return rc;
+    return 0;
+}
+
+// Tag order (the key, reversed for descending tags, then the record) over the positions of the
+// held entries, so the keys stay where they are; many tags are filled in order already.
+std::vector<std::uint32_t> CdxFile::HeldOrder(const CdxTag& tag)
+{
+    const std::string& keys = tag.heldKeys;
+    const std::vector<std::uint32_t>& recnos = tag.heldRecnos;
     const std::size_t kl = tag.keyLength;
-    auto key = [&keys, kl](std::size_t i) { return std::string_view(keys.data() + i * kl, kl); };
-    // Tag order (the key, reversed for descending tags, then the record) over positions, so
-    // the keys stay where they are; many tags are filled in order already.
     std::vector<std::uint32_t> order(recnos.size());
     std::iota(order.begin(), order.end(), 0U);
     // The first bytes of each key as a number ordered as they are: most comparisons end there.
@@ -971,6 +976,27 @@ int CdxFile::PlaceHeld(CdxTag& tag)
     };
     if (!std::is_sorted(order.begin(), order.end(), before))
         std::sort(order.begin(), order.end(), before);
+    return order;
+}
+
+// The held entries become the tag's tree: full leaves in key order, written to new pages, the
+// levels above them up to the root, which keeps the page of the empty root it replaces. ordered,
+// when given, is their HeldOrder.
+int CdxFile::PlaceHeld(CdxTag& tag, std::vector<std::uint32_t>* ordered)
+{
+    if (!tag.holds())
+        return 0;
+    const std::vector<std::uint32_t> order = ordered ? std::move(*ordered) : HeldOrder(tag);
+    DropEdge(tag);
+    tag.deferring = false;
+    const std::string keys = std::move(tag.heldKeys);
+    const std::vector<std::uint32_t> recnos = std::move(tag.heldRecnos);
+    tag.heldKeys.clear();
+    tag.heldRecnos.clear();
+    tag.heldSlots.clear();
+    tag.heldNoted = 0;
+    const std::size_t kl = tag.keyLength;
+    auto key = [&keys, kl](std::size_t i) { return std::string_view(keys.data() + i * kl, kl); };
     Node* root = nullptr;
     if (int rc = Load(tag, tag.root, root); rc < 0)
         return rc;
@@ -1006,9 +1032,8 @@ int CdxFile::Flush()
 {
     if (m_readOnly)
         return m_dirty.empty() ? 0 : e4write;
-    for (auto& tag : m_tags)
-        if (int rc = PlaceHeld(*tag); rc < 0)
-            return rc;
+    if (int rc = PlaceAllHeld(); rc < 0)
+        return rc;
     if (int rc = WriteDirtyPages(); rc < 0)
         return rc;
     std::uint8_t page[kCdxPage];

@@ -144,7 +144,9 @@ public:
 
 private:
     int Edge(CdxTag& tag, CdxCursor& cursor, bool last);
-    int PlaceHeld(CdxTag& tag);
+    int PlaceHeld(CdxTag& tag, std::vector<std::uint32_t>* ordered = nullptr);
+    int PlaceAllHeld();
+    static std::vector<std::uint32_t> HeldOrder(const CdxTag& tag);
     void ForgetTree();
     // A node's entries change only through its own calls, each of which tells the page kept from
     // its last write how much of it still holds: a flush after appends packs the new entries alone.
