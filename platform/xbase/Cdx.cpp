@@ -1934,6 +1934,10 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
         writeStatistics(part.image.data(), tags[i]);
     });
     ImageWriter w;
+    std::size_t size = kCdxHeaderSize;
+    for (const ImageWriter& part : parts)
+        size += part.image.size();
+    w.image.reserve(size + 4 * kCdxPage); // with room for the tag list's tree
     w.Allocate(kCdxHeaderSize);
     std::vector<std::pair<std::string, std::uint32_t>> names;
     for (std::size_t i = 0; i < tags.size(); ++i) {
