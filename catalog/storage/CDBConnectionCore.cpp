@@ -145,18 +145,18 @@ int CDBConnectionCore::Connect(const std::u16string* folder, int accessMode, boo
     m_counted = true;
 
     int rc = SetCatalogFolder(folder, false);
-    bool present = false;
     if (rc == kDBSuccess) {
         m_engine = MakeEngine(accessMode);
         SetCode4Parms(accessMode);
         m_tableManager = std::make_unique<CDBTableManager>(*this);
-        m_tableManager->CheckConfigPresent(present);
     }
     if (accessMode != kDBAccessExclusiveNoTables && rc == kDBSuccess) {
         CDBConfigTable& config = m_tableManager->GetConfigTable();
-        if (!present) {
+        // The open itself tells a folder without a catalogue: a look first, opening and closing
+        // Config, cost every connection of the program its files twice.
+        if ((rc = config.OpenTable()) == kDBTableMissing) {
             rc = kDBNotCatalog;
-        } else if ((rc = config.OpenTable()) == kDBSuccess) {
+        } else if (rc == kDBSuccess) {
             switch (config.CheckVersion()) {
             case kVersionUnreadable:
                 rc = ReportEngineError(m_engine->ErrorCode() ? m_engine->ErrorCode() : xb::e4read);

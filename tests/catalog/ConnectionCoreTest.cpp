@@ -10,7 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace catalogtest;
@@ -111,6 +113,29 @@ TEST_F(ConnectTest, ModeThreeOpensNoTableAndChecksNoVersion)
     CDBTableManager& tables = *connection.GetCore().GetTableManager();
     for (DBTable table : {DBTable::Config, DBTable::Folder, DBTable::Asset})
         EXPECT_FALSE(tables.GetTable(table).IsOpen());
+}
+
+TEST_F(ConnectTest, AConnectOpensEachTableFileOnce)
+{
+    // Every connection of the program opens the catalogue: each file opened again is paid by each.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder().c_str(), IN_OPEN), 0);
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const std::string extension = event->len ? fs::path(event->name).extension().string() : "";
+            if (extension == ".dbf" || extension == ".cdx" || extension == ".fpt")
+                ++opens[event->name];
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    ::close(watch);
+    EXPECT_TRUE(opens.count("Config.dbf") && opens.count("Asset.dbf") && opens.count("Thumb1.dbf"));
+    for (const auto& [name, count] : opens)
+        EXPECT_EQ(1, count) << name;
 }
 
 TEST_F(ConnectTest, DeletingNeedsExclusiveAccess)
