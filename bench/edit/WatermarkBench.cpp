@@ -1,8 +1,8 @@
 // The watermark tool's preparing of its picture for a placement: a 1500 x 1000 picture with its
 // own alpha scaled to a 6000 x 4000 placement (the default run: 375 x 250 to 1600 x 1200) with the
 // Lanczos kernel, picture and mask, beside vips_resize of the same picture and mask with its
-// Lanczos kernel. After the table, "ratio watermark-prepare-vs-vips-resize VALUE": our time over
-// libvips's.
+// Lanczos kernel; both sides' pictures and masks are checked to meet within a stated PSNR. After
+// the table, "ratio watermark-prepare-vs-vips-resize VALUE": our time over libvips's.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -16,6 +16,7 @@
 #include <vips/vips.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,9 +63,9 @@ Ground& TheGround()
     return ground;
 }
 
-/// The sizes of ours' picture and mask, for the check of the other side.
+/// Ours' picture and mask, for the check of the other side.
 struct Made {
-    SIZE colour{0, 0}, mask{0, 0};
+    CDIBPtr colour, mask;
 };
 Made& OursMade()
 {
@@ -84,8 +85,41 @@ void WatermarkPrepare(benchmark::State& state)
         benchmark::DoNotOptimize(colour);
         benchmark::DoNotOptimize(mask);
         if (colour.IsValid() && mask.IsValid())
-            OursMade() = {SIZE{colour->GetWidth(), colour->GetHeight()}, SIZE{mask->GetWidth(), mask->GetHeight()}};
+            OursMade() = {colour, mask};
     }
+}
+
+/// How far ours lies from libvips's (consumed) of `bands` bands: the rows lie in the same memory order
+/// on both sides (libvips was handed the DIB's rows as they lie), a border of 8 pixels left out.
+std::string CompareRows(const char* what, const CDIBPtr& ours, VipsImage* theirs, int bands, double psnr)
+{
+    using namespace orquil::bench;
+    if (!ours.IsValid() || !theirs) {
+        if (theirs)
+            g_object_unref(theirs);
+        return std::string("the sides differ: a side made no ") + what;
+    }
+    std::size_t length = 0;
+    auto* rendered = static_cast<BYTE*>(vips_image_write_to_memory(theirs, &length));
+    const int width = vips_image_get_width(theirs), height = vips_image_get_height(theirs);
+    g_object_unref(theirs);
+    std::string difference = CompareSizes(what, ours->GetWidth(), ours->GetHeight(), width, height);
+    if (difference.empty() && length != static_cast<std::size_t>(width) * height * bands)
+        difference =
+            std::string("the sides differ: libvips's ") + what + " is not of " + std::to_string(bands) + " bands";
+    if (difference.empty()) {
+        constexpr int border = 8;
+        std::vector<BYTE> mine, other;
+        for (int y = border; y < height - border; ++y) {
+            const BYTE* row = ours->GetScanLine(y);
+            const BYTE* theirRow = rendered + static_cast<std::size_t>(width) * bands * y;
+            mine.insert(mine.end(), row + bands * border, row + bands * (width - border));
+            other.insert(other.end(), theirRow + bands * border, theirRow + bands * (width - border));
+        }
+        difference = ComparePictures(what, MeasurePixels(mine.data(), other.data(), mine.size()), 80, psnr);
+    }
+    g_free(rendered);
+    return difference;
 }
 
 void VipsResizePictureAndMask(benchmark::State& state)
@@ -93,7 +127,8 @@ void VipsResizePictureAndMask(benchmark::State& state)
     Ground& g = TheGround();
     const double h = static_cast<double>(g.placement.cx) / g.width;
     const double v = static_cast<double>(g.placement.cy) / g.height;
-    Made made;
+    VipsImage* keptColour = nullptr;
+    VipsImage* keptMask = nullptr;
     for (auto _ : state) {
         VipsImage* colour = vips_image_new_from_memory(g.packedColour.data(), g.packedColour.size(), g.width,
                                                        g.height, 3, VIPS_FORMAT_UCHAR);
@@ -102,22 +137,31 @@ void VipsResizePictureAndMask(benchmark::State& state)
         VipsImage* colourOut = nullptr;
         VipsImage* maskOut = nullptr;
         if (vips_resize(colour, &colourOut, h, "vscale", v, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0) {
-            made.colour = SIZE{vips_image_get_width(colourOut), vips_image_get_height(colourOut)};
+            if (!keptColour) {
+                keptColour = colourOut;
+                g_object_ref(keptColour);
+            }
             Render(colourOut);
         }
         if (vips_resize(mask, &maskOut, h, "vscale", v, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0) {
-            made.mask = SIZE{vips_image_get_width(maskOut), vips_image_get_height(maskOut)};
+            if (!keptMask) {
+                keptMask = maskOut;
+                g_object_ref(keptMask);
+            }
             Render(maskOut);
         }
         g_object_unref(colour);
         g_object_unref(mask);
     }
-    // Once: both sides made a picture and a mask of the placement's size.
+    // Once: both sides made a picture and a mask of the placement's size, alike but for rounding: the
+    // same kernel, its taps placed and rounded their own ways. The mask's smooth ramps meet at 38 dB;
+    // the picture's pattern changes at every byte, which makes the most of any difference (26 dB),
+    // so it is held to 20 dB, which a side that scaled by the nearest pixel, or another picture, does
+    // not reach. (On these pictures another smooth kernel would pass too: the check is of the work.)
     const Made& ours = OursMade();
-    if (orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the picture", ours.colour.cx, ours.colour.cy,
-                                                                     made.colour.cx, made.colour.cy)))
-        orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the mask", ours.mask.cx, ours.mask.cy,
-                                                                     made.mask.cx, made.mask.cy));
+    const std::string colourDifference = CompareRows("the picture", ours.colour, keptColour, 3, 20);
+    const std::string maskDifference = CompareRows("the mask", ours.mask, keptMask, 1, 35);
+    orquil::bench::SidesAgree(state, colourDifference.empty() ? maskDifference : colourDifference);
 }
 
 BENCHMARK(WatermarkPrepare)->Unit(benchmark::kMillisecond)->UseRealTime();
