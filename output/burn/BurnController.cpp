@@ -10,12 +10,15 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 using orquil::text::Utf16ToUtf8;
 using orquil::text::Utf8ToUtf16;
@@ -98,6 +101,42 @@ std::u16string FoldName(std::u16string name)
     }
     return name;
 }
+
+/// Status calls for the files of one folder after another: the folder is opened once and each
+/// file is looked up in it, instead of walking its whole path again for every file.
+class BasketAddStatusCalls {
+public:
+    BasketAddStatusCalls() = default;
+    BasketAddStatusCalls(const BasketAddStatusCalls&) = delete;
+    BasketAddStatusCalls& operator=(const BasketAddStatusCalls&) = delete;
+    ~BasketAddStatusCalls()
+    {
+        if (m_folder >= 0)
+            ::close(m_folder);
+    }
+
+    bool IsFolder(const std::string& path)
+    {
+        struct stat status {};
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == path.size())
+            return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        const std::string_view folder(path.data(), slash);
+        if (folder != m_path) {
+            if (m_folder >= 0)
+                ::close(m_folder);
+            m_path.assign(folder);
+            m_folder = ::open(m_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (m_folder < 0)
+            return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        return ::fstatat(m_folder, path.c_str() + slash + 1, &status, 0) == 0 && S_ISDIR(status.st_mode);
+    }
+
+private:
+    std::string m_path;
+    int m_folder = -1;
+};
 
 /// The folded names of one folder while files are added to it: open addressing over one block of
 /// characters (each name ends with a NUL, which no file name holds), so a large addition neither
@@ -732,6 +771,7 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
     IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
     // Names whose basket item a conflict answer removed: free again, though the set keeps them.
     std::set<std::u16string> freed;
+    BasketAddStatusCalls status;
     for (const DirEntryRefCountPtr& disk : diskEntries) {
         if (!disk || IsBurnProxyEntry(&disk.GetEntry()))
             continue;
@@ -744,10 +784,9 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         if (steps.IsCancelled())
             return 1;
         std::u16string name = disk->GetName();
-        // One plain status call: a file's path is never taken apart.
+        // One status call, in the folder already open for the file before it.
         const std::string utf8 = Utf16ToUtf8(diskPath);
-        struct stat status {};
-        const bool isFolder = ::stat(utf8.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+        const bool isFolder = status.IsFolder(utf8);
         CBurnFolder* into = nullptr;
         std::u16string folded = FoldName(name);
         if (taken.Contains(folded) && !freed.count(folded)) {
