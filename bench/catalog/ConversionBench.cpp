@@ -1,11 +1,13 @@
 // Converting a catalogue of schema 1.11 (5,000 assets quick, 100,000 with ORQUIL_BENCH_FULL=1)
 // beside what the same rows cost elsewhere: pgdbf reading the old asset table out as SQL, plus a
 // SQLite bulk insert of as many rows with the same columns.
-// The two cannot do the same work: ours converts every table of the catalogue and rebuilds its
-// indexes, the reference only reads the asset rows out and writes them with two indexes, so it is
-// the least a conversion of these rows costs; the floor below gives SQLite every index the converted
-// asset table keeps, made once over the stored rows as ours are. Before timing, ours must have
-// converted every asset, pgdbf must have read out every row and SQLite must hold every one.
+// The two cannot do the same work: ours converts every table of the catalogue, writes each asset
+// as the catalogue's fixed-width row (about a kilobyte, where SQLite's rows of these columns take
+// a small part of that) and rebuilds its indexes, the reference only reads the asset rows out and
+// writes them with two indexes, so it is the least a conversion of these rows costs; the floor
+// below gives SQLite every index the converted asset table keeps, made once over the stored rows as
+// ours are. Before timing, ours must have converted every asset, pgdbf must have read out every
+// row and SQLite must hold every one.
 
 #include "bench/BenchFolder.h"
 #include "bench/catalog/AssetTagIndexes.h"
