@@ -1,5 +1,8 @@
 // The develop geometry stage (straighten 10 degrees, then the crop folded into the rotation) on a
-// 64-bit picture, against libvips' rotate followed by its crop on the same 16-bit samples.
+// 64-bit picture, against libvips' rotate followed by its crop on the same 16-bit samples. The
+// sides are checked to crop to the same size and to meet on the pictures' means over blocks of 16 x 16
+// pixels (the source's noise averages out there, its ramps stay): 50 dB measured, where a turn the
+// other way comes to 12 dB.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -11,9 +14,11 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,11 +68,35 @@ CDevelopParams Straightened()
     return s;
 }
 
-/// The size of ours' straightened and cropped picture, for the check of the other side.
-SIZE& OursSize()
+/// Ours' straightened and cropped picture, for the check of the other side.
+CDIBPtr& OursMade()
 {
-    static SIZE size{0, 0};
-    return size;
+    static CDIBPtr made;
+    return made;
+}
+
+constexpr int kBlock = 16;
+
+/// The picture's three colour samples averaged over blocks of kBlock x kBlock pixels, top row first:
+/// the noise of the source averages out, the ramps it lies on stay, so two turns of the same picture
+/// the same way meet closely, and a turn the other way or by another angle does not.
+template <class Row> std::vector<std::uint16_t> BlockMeans(int width, int height, Row row)
+{
+    const int columns = width / kBlock, rows = height / kBlock;
+    std::vector<std::uint16_t> means(static_cast<std::size_t>(columns) * rows * 3);
+    for (int by = 0; by < rows; ++by)
+        for (int bx = 0; bx < columns; ++bx)
+            for (int c = 0; c < 3; ++c) {
+                std::uint64_t sum = 0;
+                for (int y = by * kBlock; y < (by + 1) * kBlock; ++y) {
+                    const std::uint16_t* samples = row(y);
+                    for (int x = bx * kBlock; x < (bx + 1) * kBlock; ++x)
+                        sum += samples[4 * x + c];
+                }
+                means[(static_cast<std::size_t>(by) * columns + bx) * 3 + c] =
+                    static_cast<std::uint16_t>(sum / (kBlock * kBlock));
+            }
+    return means;
 }
 
 void BM_GeometryStage_Ours(benchmark::State& state)
@@ -81,7 +110,7 @@ void BM_GeometryStage_Ours(benchmark::State& state)
         CDIBPtr made = processor.ApplyGeometry(result, source, settings, 0, 0, 0, 0, 1, 0);
         benchmark::DoNotOptimize(made.Get());
         if (made.IsValid())
-            OursSize() = SIZE{made->GetWidth(), made->GetHeight()};
+            OursMade() = made;
     }
 }
 
@@ -95,6 +124,8 @@ void BM_GeometryStage_Vips(benchmark::State& state)
     VipsImage* image = vips_image_new_from_memory(p.samples.data(), p.samples.size() * 2, p.width, p.height, 4,
                                                   VIPS_FORMAT_USHORT);
     VipsInterpolate* bicubic = vips_interpolate_new("bicubic");
+    std::vector<std::uint16_t> theirs;
+    int theirWidth = 0, theirHeight = 0;
     for (auto _ : state) {
         VipsImage* rotated = nullptr;
         VipsImage* cropped = nullptr;
@@ -103,15 +134,39 @@ void BM_GeometryStage_Vips(benchmark::State& state)
         const int top = static_cast<int>(crop.top) + (rotated->Ysize - turned.cy) / 2;
         vips_crop(rotated, &cropped, left, top, crop.right - crop.left, crop.bottom - crop.top, nullptr);
         std::size_t length = 0;
-        g_free(cropped ? vips_image_write_to_memory(cropped, &length) : nullptr);
+        void* pixels = cropped ? vips_image_write_to_memory(cropped, &length) : nullptr;
+        if (pixels && theirs.empty() && length == static_cast<std::size_t>(cropped->Xsize) * cropped->Ysize * 8) {
+            theirWidth = cropped->Xsize;
+            theirHeight = cropped->Ysize;
+            const auto* samples = static_cast<const std::uint16_t*>(pixels);
+            theirs = BlockMeans(theirWidth, theirHeight,
+                                [&](int y) { return samples + static_cast<std::size_t>(y) * theirWidth * 4; });
+        }
+        g_free(pixels);
         if (cropped)
             g_object_unref(cropped);
         g_object_unref(rotated);
     }
     g_object_unref(bicubic);
     g_object_unref(image);
-    orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the cropped picture", OursSize().cx, OursSize().cy,
-                                                                 crop.right - crop.left, crop.bottom - crop.top));
+    // Once: both sides turned and cropped to the same size, and the pictures' block means meet.
+    using namespace orquil::bench;
+    const CDIBPtr& ours = OursMade();
+    std::string difference = ours.IsValid() ? CompareSizes("the cropped picture", ours->GetWidth(), ours->GetHeight(),
+                                                           crop.right - crop.left, crop.bottom - crop.top)
+                                            : std::string("the sides differ: ours made no cropped picture");
+    if (difference.empty())
+        difference = CompareSizes("libvips's cropped picture", theirWidth, theirHeight, crop.right - crop.left,
+                                  crop.bottom - crop.top);
+    if (difference.empty()) {
+        const int height = ours->GetHeight();
+        const std::vector<std::uint16_t> mine = BlockMeans(ours->GetWidth(), height, [&](int y) {
+            return reinterpret_cast<const std::uint16_t*>(ours->GetScanLine(height - 1 - y));
+        });
+        difference = ComparePictures("the cropped picture's block means",
+                                     MeasurePixels(mine.data(), theirs.data(), mine.size()), 8000, 40);
+    }
+    SidesAgree(state, difference);
 }
 
 } // namespace
