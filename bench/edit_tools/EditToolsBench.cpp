@@ -12,8 +12,14 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,10 +59,64 @@ MadeSize SizeOf(VipsImage* image)
 {
     return image ? MadeSize{vips_image_get_width(image), vips_image_get_height(image)} : MadeSize{};
 }
-MadeSize& OursBlurred()
+CDIBPtr& OursBlurred()
 {
-    static MadeSize size;
-    return size;
+    static CDIBPtr blurred;
+    return blurred;
+}
+
+/// How a blurred picture's 8-bit samples lie: their spread about the mean, and their means over blocks
+/// of 16 x 16 pixels, rows in memory order (the source's noise averages out there, its ramps stay).
+struct Smoothing {
+    double spread = 0;
+    std::vector<std::uint8_t> blockMeans;
+};
+
+constexpr int kMeanBlock = 16;
+
+Smoothing SmoothingOf(const BYTE* bits, int width, int height, std::size_t stride)
+{
+    Smoothing made;
+    double sum = 0, squares = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 3; ++x) {
+            const double v = bits[stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(x)];
+            sum += v;
+            squares += v * v;
+        }
+    const double count = 3.0 * width * height;
+    made.spread = count > 0 ? std::sqrt(std::max(0.0, squares / count - (sum / count) * (sum / count))) : 0;
+    for (int by = 0; by + kMeanBlock <= height; by += kMeanBlock)
+        for (int bx = 0; bx + kMeanBlock <= width; bx += kMeanBlock)
+            for (int c = 0; c < 3; ++c) {
+                int total = 0;
+                for (int y = by; y < by + kMeanBlock; ++y)
+                    for (int x = bx; x < bx + kMeanBlock; ++x)
+                        total += bits[stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(3 * x + c)];
+                made.blockMeans.push_back(static_cast<std::uint8_t>(total / (kMeanBlock * kMeanBlock)));
+            }
+    return made;
+}
+
+/// Both sides smoothed the same picture alike: each took its samples' spread below 85 % of the
+/// source's (a side that left it alone keeps it all), the two spreads lie within half of each other
+/// (the kernels differ: 13-18 % apart measured), and their block means meet within 40 dB (49-59
+/// measured; a side that blurred another picture does not).
+std::string CompareSmoothing(const Smoothing& ours, const Smoothing& theirs, double sourceSpread)
+{
+    using namespace orquil::bench;
+    for (const auto& [side, made] : {std::pair<const char*, const Smoothing*>{"ours", &ours}, {"libvips's", &theirs}})
+        if (made->spread > sourceSpread * 0.85)
+            return "the sides differ: " + std::string(side) + " blurred picture keeps a spread of " +
+                   std::to_string(made->spread) + " of the source's " + std::to_string(sourceSpread);
+    if (std::max(ours.spread, theirs.spread) > 1.5 * std::min(ours.spread, theirs.spread))
+        return "the sides differ: the blurred pictures' spreads " + std::to_string(ours.spread) + " against " +
+               std::to_string(theirs.spread);
+    if (ours.blockMeans.size() != theirs.blockMeans.size() || ours.blockMeans.empty())
+        return "the sides differ: the blurred pictures' blocks do not match";
+    return ComparePictures("the blurred picture's block means",
+                           MeasurePixels(ours.blockMeans.data(), theirs.blockMeans.data(), ours.blockMeans.size()), 16,
+                           40);
 }
 MadeSize& OursMask()
 {
@@ -84,7 +144,7 @@ void EffectWorkerBlur(benchmark::State& state)
         worker.Stop(); // a fresh computation each time
         const CDIBPtr blurred = worker.GetResult(ground.image, CDIBPtr(), RECT{}, settings, POINT{}, POINT{}, false);
         benchmark::DoNotOptimize(blurred.IsValid());
-        OursBlurred() = SizeOf(blurred);
+        OursBlurred() = blurred;
     }
 }
 
@@ -94,21 +154,46 @@ void VipsGaussBlur(benchmark::State& state)
     float radius = 0;
     AirbrushEffectWorker::BlurMargin(ground.width, ground.height, kBlurAmount, &radius);
     MadeSize theirs;
+    Smoothing theirSmoothing;
     for (auto _ : state) {
         VipsImage* in = Wrap(ground.image, 3);
         VipsImage* out = nullptr;
         theirs = MadeSize{};
         if (vips_gaussblur(in, &out, std::max(0.5, radius / 3.0), "precision", VIPS_PRECISION_INTEGER, nullptr) == 0) {
             theirs = SizeOf(out);
+            if (theirSmoothing.blockMeans.empty()) {
+                std::size_t length = 0;
+                void* pixels = vips_image_write_to_memory(out, &length);
+                if (pixels && length == static_cast<std::size_t>(theirs.width) * theirs.height * 3)
+                    theirSmoothing =
+                        SmoothingOf(static_cast<const BYTE*>(pixels), static_cast<int>(theirs.width),
+                                    static_cast<int>(theirs.height), static_cast<std::size_t>(theirs.width) * 3);
+                g_free(pixels);
+            }
             Render(out);
         }
         g_object_unref(in);
     }
     state.counters["radius"] = radius;
     // Once: both sides blurred the whole picture. The worker's kernel is not libvips's Gaussian, so
-    // on this noisy ground the pixels differ by design and only the size is held.
-    orquil::bench::SidesAgree(state, orquil::bench::CompareSizes("the blurred picture", OursBlurred().width,
-                                                                 OursBlurred().height, theirs.width, theirs.height));
+    // on this noisy ground the pixels differ by design: both must smooth it and meet on the
+    // picture's block means.
+    using namespace orquil::bench;
+    const CDIBPtr& ours = OursBlurred();
+    const MadeSize mine = SizeOf(ours);
+    std::string difference = CompareSizes("the blurred picture", mine.width, mine.height, theirs.width, theirs.height);
+    if (difference.empty() && ours->GetBitCount() != 24)
+        difference = "the sides differ: our blurred picture is not of 24 bits";
+    if (difference.empty()) {
+        const auto stride = [](const CDIBPtr& dib) {
+            return (static_cast<std::size_t>(dib->GetWidth()) * 3 + 3) & ~std::size_t(3);
+        };
+        const Smoothing source =
+            SmoothingOf(ground.image->GetBits(), ground.width, ground.height, stride(ground.image));
+        difference = CompareSmoothing(SmoothingOf(ours->GetBits(), ours->GetWidth(), ours->GetHeight(), stride(ours)),
+                                      theirSmoothing, source.spread);
+    }
+    SidesAgree(state, difference);
 }
 
 void TargetingMask(benchmark::State& state)
