@@ -226,10 +226,11 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
         bt.tag.pad = compiled[i].key.Type() == ExprType::Character ? ' ' : 0;
         out.push_back(std::move(bt));
     }
-    // A tag without a filter gets an entry from every record.
-    for (std::size_t i = 0; i < out.size(); ++i)
-        if (!compiled[i].hasFilter)
-            out[i].entries.reserve(std::size_t(std::max(count, 0L)));
+    // A tag without a filter gets an entry from every record, and most filters (live rows) keep
+    // nearly every one: room for them all is made once rather than moving what was collected as
+    // the entries grow.
+    for (auto& bt : out)
+        bt.entries.reserve(std::size_t(std::max(count, 0L)));
     std::string savedRecord = im.record;
     int rc = 0;
     for (long recno = 1; recno <= count && rc >= 0; ++recno) {
