@@ -103,8 +103,10 @@ bool CopyFileWithProgress(const std::u16string& source, const std::u16string& ta
     const std::uint64_t total = static_cast<std::uint64_t>(info.st_size);
     bool copied = false;
     int error = 0;
-    struct stat existing {};
-    if (::lstat(to.c_str(), &existing) == 0) {
+    // A new file is made only where no name stands (a link counts, dangling or not), so the common
+    // case asks the disk once; a taken name then goes the way of a replace.
+    const int fresh = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+    if (fresh < 0 && errno == EEXIST) {
         if (!replace) {
             ::close(in);
             SetLastError(ERROR_FILE_EXISTS);
@@ -124,7 +126,7 @@ bool CopyFileWithProgress(const std::u16string& source, const std::u16string& ta
             error = 0;
         }
     } else {
-        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777);
+        const int out = fresh;
         if (out < 0) {
             error = errno;
         } else {
