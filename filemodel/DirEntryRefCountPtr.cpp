@@ -37,7 +37,7 @@ void DirEntryRefCountPtr::AttachNew(CDirEntry* entry)
 {
     Release();
     if (entry != nullptr)
-        m_holder = new Holder{entry, 1};
+        m_holder = new Holder{entry, entry->GetDataManager(), 1};
 }
 
 void DirEntryRefCountPtr::AddRef()
@@ -57,24 +57,21 @@ void DirEntryRefCountPtr::Release()
     Holder* holder = std::exchange(m_holder, nullptr);
     if (holder == nullptr)
         return;
-    // Above two the drop tells no one. Only a holder of a count can add one, and the entry cache
-    // adds its copies under the entry lock, so a count seen above two cannot reach one or zero
-    // through this decrement.
-    std::int32_t count = holder->count.load(std::memory_order_relaxed);
-    while (count > 2) {
-        if (holder->count.compare_exchange_weak(count, count - 1, std::memory_order_release, std::memory_order_relaxed))
-            return;
-    }
-    std::lock_guard guard(EntryLock());
+    // Read before the decrement: once it leaves one count, another holder may delete the entry.
+    CDirEntry* const entry = holder->entry;
+    IEntryDataManager* const manager = holder->manager;
     const std::int32_t before = holder->count.fetch_sub(1, std::memory_order_acq_rel);
-    if (before == 2) {
-        // Only the entry cache may be left; the data manager drops it there, which can release
-        // the last count and delete the entry on this thread.
-        if (IEntryDataManager* manager = holder->entry->GetDataManager())
-            manager->OnEntryReleased(holder->entry);
-    } else if (before == 1) {
-        delete holder->entry;
+    if (before > 2)
+        return;
+    std::lock_guard guard(EntryLock());
+    if (before == 1) {
+        // The last count: no one else can reach the holder.
+        delete entry;
         delete holder;
+    } else if (manager != nullptr) {
+        // One count is left, perhaps the entry cache's; the manager checks which under this lock
+        // and may release it, which can delete the entry on this thread.
+        manager->OnEntryReleased(entry);
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The counted handle of a directory entry. Every handle of one entry points to one shared
-// holder {entry, count}. Copies and releases that leave more than one count take no lock; a
-// release that may take the count to 1 or 0 runs under one process-wide re-entrant lock, so
-// that the count falling from 2 to 1 (the last outside user gone, only the folder model's
-// entry cache left) can hand the entry back to its data manager on the releasing thread, and
-// the count falling to 0 deletes the entry there as well. The entry cache copies its handles
-// under that lock.
+// holder {entry, its data manager, count}. Copies and releases are single atomic steps, as a
+// shared pointer's. A release that takes the count from 2 to 1 (perhaps the last outside user
+// gone, only the folder model's entry cache left) tells the entry's data manager afterwards,
+// under one process-wide re-entrant lock; by then the count may have risen again or the entry be
+// gone, so the manager is handed the entry's address only and checks its own handle's count
+// under that lock before it lets the entry go. The count falling to 0 deletes the entry under
+// that lock. The entry cache copies its handles under that lock, so a count of 1 seen there
+// stays 1 while the lock is held.
 
 #include "core/ShellItemList.h"
 
@@ -14,6 +16,7 @@
 #include <mutex>
 
 class CDirEntry;
+class IEntryDataManager;
 
 class DirEntryRefCountPtr {
 public:
@@ -56,12 +59,14 @@ public:
     /// Exchanges two handles: no count changes and nothing is released.
     friend void swap(DirEntryRefCountPtr& a, DirEntryRefCountPtr& b) noexcept { std::swap(a.m_holder, b.m_holder); }
 
-    /// The lock of every release that may leave one count or none.
+    /// The lock of every notice of a drop to one count and of every deletion of an entry.
     static std::recursive_mutex& EntryLock();
 
 private:
     struct Holder {
         CDirEntry* entry;
+        // Kept beside the count: a release that leaves one count may not touch the entry again.
+        IEntryDataManager* manager;
         std::atomic<std::int32_t> count;
     };
     Holder* m_holder = nullptr;

@@ -257,7 +257,9 @@ using VirtualFolderPtr = std::shared_ptr<IVirtualFolder>;
 class IEntryDataManager {
 public:
     virtual ~IEntryDataManager() = default;
-    /// An entry's count fell from 2 to 1: its path and unique ID go to the entry cache.
+    /// An entry's count fell from 2 to 1, under the entry lock: the entry cache lets it go when
+    /// its own handle is then the only one. The count may have risen since and the entry be gone:
+    /// only its address may be used until the cache has found it.
     virtual void OnEntryReleased(CDirEntry* entry) = 0;
     /// The entry for a path, found or made (under parent when given); null when there is none.
     virtual DirEntryRefCountPtr GetDirEntryFromPathString(const std::u16string& path,

@@ -118,15 +118,17 @@ BENCHMARK(BM_Listing_Ls)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCopies = 10000;
 
+// The handle copied is one the roots manager handed out, as every listed entry is: its cache
+// holds a count of its own, so a copy given back leaves two counts, as in the program.
 void BM_HandleCopies_Ours(benchmark::State& state)
 {
     static ListingDataManager* manager = nullptr;
     static DirEntryRefCountPtr shared;
     if (state.thread_index() == 0) {
         manager = new ListingDataManager;
-        auto asset = std::make_shared<CAsset>(u"/bench/a.jpg", DirEntryRefCountPtr(), DirEntryRefCountPtr(), manager,
-                                              false, false);
-        shared = MakeDirEntry(std::move(asset), {}, manager);
+        const std::filesystem::path folder = ScratchFolder("folders") / "handles";
+        std::filesystem::create_directories(folder);
+        shared = manager->roots.GetDirEntryFromPath(orquil::text::Utf8ToUtf16(folder.string()));
     }
     for (auto _ : state) {
         for (int i = 0; i < kCopies; ++i) {
@@ -136,8 +138,8 @@ void BM_HandleCopies_Ours(benchmark::State& state)
     }
     if (state.thread_index() == 0) {
         // The threads have all left the loop: every copy made must have been given back.
-        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("references left after the copies",
-                                                                      shared.UseCount(), 1));
+        orquil::bench::SidesAgree(
+            state, orquil::bench::CompareCounts("references left after the copies", shared.UseCount(), 2));
         shared.Release();
         delete manager;
     }

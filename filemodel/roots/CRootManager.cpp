@@ -15,6 +15,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/base/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -838,14 +839,16 @@ void CRootManager::OnEntryReleased(CDirEntry* entry)
         return; // not cached, or a root entry (kept with its record)
     CRootInfo& record = *where->second.first;
     PathEntryMap::value_type& slot = *where->second.second;
-    m_where.erase(where);
     std::vector<CachedEntry>& entries = slot.second.entries;
-    for (auto cached = entries.begin(); cached != entries.end(); ++cached) {
-        if (cached->entry.Holds(entry)) {
-            doomed.entries.push_back(std::move(*cached));
-            entries.erase(cached);
-            break;
-        }
+    const auto cached =
+        std::find_if(entries.begin(), entries.end(), [&](const CachedEntry& item) { return item.entry.Holds(entry); });
+    // Another holder took a copy since the drop (or a new entry came at the same address): it stays.
+    if (cached != entries.end() && cached->entry.UseCount() > 1)
+        return;
+    m_where.erase(where);
+    if (cached != entries.end()) {
+        doomed.entries.push_back(std::move(*cached));
+        entries.erase(cached);
     }
     if (entries.empty()) {
         doomed.asset = std::move(slot.second.asset);

@@ -332,6 +332,8 @@ void FakeDataManager::OnEntryReleased(CDirEntry* entry)
     std::lock_guard guard(m_cacheLock);
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
         if (it->second.Holds(entry)) {
+            if (it->second.UseCount() > 1)
+                return; // taken again since the drop
             // Dropping the cache's reference may delete the entry right here.
             DirEntryRefCountPtr dropped = std::move(it->second);
             m_cache.erase(it);

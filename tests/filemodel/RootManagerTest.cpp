@@ -338,6 +338,24 @@ TEST_F(RootManagerTest, TheCacheLetsGoWhenOnlyItHoldsTheEntry)
     EXPECT_TRUE(m_manager->roots.IsPathCached(m_root));
 }
 
+TEST_F(RootManagerTest, ADropNoticeThatComesLateLeavesAnEntryHeldAgain)
+{
+    // A release tells the cache of the drop to one count after the fact; a handle taken in between
+    // keeps the entry cached, the one entry of its location.
+    Make("late.jpg");
+    DirEntryRefCountPtr entry = Get(u"late.jpg");
+    ASSERT_EQ(entry.UseCount(), 2);
+    {
+        std::lock_guard guard(DirEntryRefCountPtr::EntryLock());
+        m_manager->roots.OnEntryReleased(entry.GetEntryOrNull());
+    }
+    EXPECT_TRUE(m_manager->roots.IsPathCached(m_root + u"/late.jpg"));
+    EXPECT_TRUE(Get(u"late.jpg") == entry);
+    EXPECT_EQ(entry.UseCount(), 2);
+    entry.Release();
+    EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/late.jpg"));
+}
+
 TEST_F(RootManagerTest, ACataloguedVolumeKeepsItsEntriesWhileAwayAndWhereverItComesBack)
 {
     ScopedTempDir first;
