@@ -253,6 +253,8 @@ BENCHMARK(Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PaintFitted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VipsResize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The rounds decode the page once, as the one decode does, and then hand its rows to the view in
+// timed rounds: the one decode is their floor, and this ratio is held to at most 1.1 of it.
 ORQUIL_BENCH_RATIO("progressive_vs_oneshot", "ProgressiveRounds", "OneDecode", Wall);
 ORQUIL_BENCH_RATIO("progressive_vs_djpeg", "ProgressiveRounds", "Djpeg", Wall);
 ORQUIL_BENCH_RATIO("paint_vs_vips_resize", "PaintFitted", "VipsResize", Wall);
