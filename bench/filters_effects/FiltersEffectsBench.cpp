@@ -6,7 +6,7 @@
 // for 6000 x 4000; the default is small so a once-through run stays quick. The ratio lines compare
 // ours with the peer (below 1: ours is faster). Each pair is checked once before its timing: ours
 // against libvips's picture within the tolerance stated beside it, or, for the emboss, both files of
-// the source's size.
+// the source's size and far from the source.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchPictures.h"
@@ -235,16 +235,26 @@ fs::path PpmSource()
     return path;
 }
 
-
-// ImageMagick's emboss weighs its neighbours its own way, so the pictures differ: each side must have
-// written a picture of the source's size before either is timed.
+// ImageMagick's emboss weighs its neighbours its own way and keeps the picture's colours (26-33 dB
+// from the source measured), where ours leaves a grey relief (8 dB), so the pictures differ: each
+// side must have written a picture of the source's size that it changed (under 40 dB from the
+// source; a side that copied the picture through meets it exactly) before either is timed.
 bool EmbossWritten(benchmark::State& state, const char* side, const fs::path& target)
 {
-    const CDIBPtr written = orquil::bench::ReadPpmDib(target);
-    return orquil::bench::SidesAgree(
-        state, orquil::bench::CompareSizes(
-                   std::string("embossed picture ") + side + " wrote", written.IsValid() ? written->GetWidth() : 0,
-                   written.IsValid() ? written->GetHeight() : 0, Source().width, Source().height));
+    using namespace orquil::bench;
+    const CDIBPtr written = ReadPpmDib(target);
+    const std::string what = std::string("embossed picture ") + side + " wrote";
+    std::string difference =
+        CompareSizes(what, written.IsValid() ? written->GetWidth() : 0, written.IsValid() ? written->GetHeight() : 0,
+                     Source().width, Source().height);
+    if (difference.empty()) {
+        const std::vector<std::uint8_t> mine = TopDownRgb(written);
+        const PixelDistance fromSource = MeasurePixels(mine.data(), Source().bytes.data(), mine.size());
+        if (fromSource.psnr >= 40)
+            difference = "the sides differ: the " + what + " lies " + std::to_string(fromSource.psnr) +
+                         " dB from the source, unembossed";
+    }
+    return SidesAgree(state, difference);
 }
 
 void BM_Emboss_Ours(benchmark::State& state)
