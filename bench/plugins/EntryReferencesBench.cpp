@@ -1,6 +1,8 @@
 // Copying and releasing one counted entry reference on 8 threads, beside std::shared_ptr doing the
 // same. Ours takes the one global entry lock only for a release that leaves one reference (to tell
 // the data manager); its other copies and releases are single atomic steps like shared_ptr's.
+// The reference copied is a component's, as the roots manager hands them out: the manager keeps
+// one of its own, so the threads' copies given back leave two and tell no one, as in the program.
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "plugins/CIDirEntryRefCountPtr.h"
@@ -27,9 +29,9 @@ CIDirEntryRefCountPtr& SharedReference()
         SetIDirEntryLock(&lock);
         SetIDirEntryReleaseNotice(&IgnoreNotice);
         static Entry entry;
-        auto* shared = new CIDirEntryRefCountPtr;
-        shared->AttachNew(reinterpret_cast<IDirEntry*>(&entry));
-        return shared;
+        static CIDirEntryRefCountPtr managers;
+        managers.AttachNew(reinterpret_cast<IDirEntry*>(&entry));
+        return new CIDirEntryRefCountPtr(managers);
     }();
     return *reference;
 }
@@ -49,7 +51,7 @@ void BM_EntryReferenceCopyRelease(benchmark::State& state)
     }
     // The threads meet at the loop's end: every copy made is released again, as with shared_ptr.
     if (state.thread_index() == 0)
-        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("references left", shared.GetRefCount(), 1));
+        orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("references left", shared.GetRefCount(), 2));
 }
 BENCHMARK(BM_EntryReferenceCopyRelease)->Threads(kThreads)->UseRealTime();
 
