@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -219,6 +220,35 @@ void RecordCache::PutWritten(std::uint32_t recno, const char* bytes)
     }
 }
 
+namespace {
+
+// Buffered blocks that follow one another in the file go out in one call, up to this many.
+constexpr std::size_t kMaxBlocksWritten = 512;
+
+/// Writes the pieces one after the other at at; false on an error (a full disk among them).
+bool WriteBlockRun(int fd, std::uint64_t at, std::vector<iovec>& pieces)
+{
+    std::size_t first = 0;
+    while (first < pieces.size()) {
+        const ssize_t n = ::pwritev(fd, pieces.data() + first, int(pieces.size() - first), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += std::uint64_t(n);
+        std::size_t left = std::size_t(n);
+        while (first < pieces.size() && left >= pieces[first].iov_len)
+            left -= pieces[first++].iov_len;
+        if (left > 0) {
+            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
+            pieces[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool RecordCache::Flush()
 {
     // Appends list their blocks in file order already; edits may not.
@@ -226,15 +256,32 @@ bool RecordCache::Flush()
         std::sort(m_dirtyList.begin(), m_dirtyList.end());
     std::size_t done = 0;
     bool ok = true;
-    for (; done < m_dirtyList.size(); ++done) {
-        Block& b = m_blocks.at(m_dirtyList[done]);
-        std::uint64_t at = m_headerLength + std::uint64_t(FirstOf(m_dirtyList[done]) + b.dirtyLo - 1) * m_recordLength;
-        if (!WriteAll(m_fd, at, b.bytes.data() + std::size_t(b.dirtyLo) * m_recordLength,
-                      std::size_t(b.dirtyHi - b.dirtyLo) * m_recordLength)) {
+    std::vector<iovec> run;
+    while (done < m_dirtyList.size()) {
+        // A block whose buffered records reach its end runs on into the next one that starts with
+        // its first (a long run of appends).
+        run.clear();
+        const Block* last = nullptr;
+        std::size_t end = done;
+        for (; end < m_dirtyList.size() && run.size() < kMaxBlocksWritten; ++end) {
+            Block& b = m_blocks.at(m_dirtyList[end]);
+            if (last && (m_dirtyList[end] != m_dirtyList[end - 1] + 1 || last->dirtyHi != m_perBlock || b.dirtyLo != 0))
+                break;
+            run.push_back({b.bytes.data() + std::size_t(b.dirtyLo) * m_recordLength,
+                           std::size_t(b.dirtyHi - b.dirtyLo) * m_recordLength});
+            last = &b;
+        }
+        const Block& head = m_blocks.at(m_dirtyList[done]);
+        const std::uint64_t at =
+            m_headerLength + std::uint64_t(FirstOf(m_dirtyList[done]) + head.dirtyLo - 1) * m_recordLength;
+        if (!WriteBlockRun(m_fd, at, run)) {
             ok = false;
             break;
         }
-        b.dirtyLo = b.dirtyHi = 0;
+        for (; done < end; ++done) {
+            Block& b = m_blocks.at(m_dirtyList[done]);
+            b.dirtyLo = b.dirtyHi = 0;
+        }
     }
     m_dirtyList.erase(m_dirtyList.begin(), m_dirtyList.begin() + long(done));
     return ok;
