@@ -348,9 +348,17 @@ long CTCPSocket::WriteSome(const void* bytes, std::size_t size, int waitSeconds,
                 return -1;
         }
     }
-    if (!WaitReady(Wait::Write, waitSeconds))
+    const int fd = m_socket.load();
+    if (fd < 0)
         return -1;
-    const ssize_t sent = ::send(m_socket.load(), bytes, size, flags);
+    // A socket mostly takes a slice at once: the wait for room comes only when it cannot, not
+    // before every slice.
+    ssize_t sent = ::send(fd, bytes, size, flags | MSG_DONTWAIT);
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!WaitReady(Wait::Write, waitSeconds))
+            return -1;
+        sent = ::send(m_socket.load(), bytes, size, flags);
+    }
     if (sent < 0 && (errno == EINTR || errno == EAGAIN))
         return -2;
     if (sent <= 0) {

@@ -467,6 +467,21 @@ TEST(TcpSocket, SendsGoInSlicesAndWaitsEndAsAsked)
     sender.Shutdown();
     EXPECT_FALSE(receiver.ReceiveAll(&byte, 1, -1));
 
+    // A peer that reads nothing: once its socket is full, a send with a wait of 0 seconds fails at
+    // once, though the socket itself blocks (the wait's own time-out, 10060).
+    int full[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, full), 0);
+    CTCPSocket filling;
+    filling.Attach(full[0]);
+    const std::vector<std::uint8_t> block(65536, 0x33);
+    bool refused = false;
+    for (int i = 0; i < 256 && !refused; ++i)
+        refused = !filling.SendAll(block.data(), block.size(), 0);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(filling.GetLastError(), 10060);
+    filling.Close();
+    close(full[1]);
+
     CTCPSocket unconnected;
     unconnected.Create();
     EXPECT_FALSE(unconnected.SendAll(bytes.data(), 1, 0));
