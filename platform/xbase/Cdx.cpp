@@ -1861,7 +1861,7 @@ void RelocatePages(std::uint8_t* region, std::size_t size, std::uint32_t base)
 } // namespace
 
 std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, std::uint32_t coveredRecords,
-                                              std::uint32_t counter)
+                                              std::uint32_t counter, const std::function<void(std::size_t)>& prepare)
 {
     // Builds one B-tree bottom-up after the header at the start of w and returns its root offset.
     auto buildTree = [](ImageWriter& w, const CdxTag& tag,
@@ -1927,6 +1927,8 @@ std::vector<std::uint8_t> CdxFile::BuildImage(std::vector<CdxBuildTag>& tags, st
     for (const auto& bt : tags)
         entries += bt.entries.size();
     ForEachTag(tags.size(), entries, [&](std::size_t i) {
+        if (prepare)
+            prepare(i);
         ImageWriter& part = parts[i];
         part.Allocate(kCdxHeaderSize);
         roots[i] = buildTree(part, tags[i].tag, tags[i].entries);

@@ -77,8 +77,11 @@ public:
     /// Opens an existing file and reads its tag list. Returns 0 or an e4 code.
     int Open(const std::string& path, bool readOnly);
     /// Replaces the whole content of the open file (or of a new file) with a freshly built image.
+    /// prepare, when given, is called with each tag's place in tags on the thread that then builds
+    /// its tree (to put the entries in order there).
     static std::vector<std::uint8_t> BuildImage(std::vector<CdxBuildTag>& tags, std::uint32_t coveredRecords,
-                                                std::uint32_t counter);
+                                                std::uint32_t counter,
+                                                const std::function<void(std::size_t)>& prepare = {});
     int WriteImage(const std::vector<std::uint8_t>& image);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

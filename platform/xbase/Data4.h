@@ -386,9 +386,11 @@ private:
     int SeekKey(std::string_view key, bool next);
     int SeekText(std::string_view text, bool next);
     int SeekNumber(double value, bool next);
+    /// Each tag's entries from every record; in tag order unless ordered is false (then duplicates
+    /// is left for whoever orders them).
     int CollectEntries(const std::vector<Tag4Info>& infos, long count,
                        const std::function<int(long, std::string&)>& source, std::vector<detail::CdxBuildTag>& out,
-                       bool& duplicates);
+                       bool& duplicates, bool ordered = true);
     int InstallIndexImage(const std::vector<std::uint8_t>& image);
     int RecordSource(long recno, std::string& out);
     /// What a walk of every record finds besides keys (Data4Audit.cpp).

@@ -155,21 +155,48 @@ void SortEntries(std::vector<std::pair<std::string, std::uint32_t>>& entries, bo
 // Reads every record through source, evaluates each tag and returns its sorted entries.
 namespace {
 
-/// Sorts every tag's entries.
-void SortTags(std::vector<detail::CdxBuildTag>& tags)
+/// Puts a tag's entries in tag order; a unique tag keeps the first of equal keys. True when it had
+/// equal keys.
+bool OrderEntries(detail::CdxBuildTag& bt)
+{
+    SortEntries(bt.entries, bt.tag.descending);
+    if (!bt.tag.unique())
+        return false;
+    const auto last = std::unique(bt.entries.begin(), bt.entries.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; });
+    const bool duplicates = last != bt.entries.end();
+    bt.entries.erase(last, bt.entries.end());
+    return duplicates;
+}
+
+/// Orders every tag's entries; true when a unique tag had equal keys.
+bool OrderTags(std::vector<detail::CdxBuildTag>& tags)
 {
     std::size_t total = 0;
     for (const auto& bt : tags)
         total += bt.entries.size();
-    detail::ForEachTag(tags.size(), total,
-                       [&tags](std::size_t i) { SortEntries(tags[i].entries, tags[i].tag.descending); });
+    std::vector<char> duplicates(tags.size(), 0);
+    detail::ForEachTag(tags.size(), total, [&](std::size_t i) { duplicates[i] = OrderEntries(tags[i]); });
+    return std::find(duplicates.begin(), duplicates.end(), 1) != duplicates.end();
+}
+
+/// The index image of tags whose entries were collected unordered: each tag's entries are put in
+/// order on the thread that builds its tree. duplicates as OrderTags.
+std::vector<std::uint8_t> OrderedImage(std::vector<detail::CdxBuildTag>& tags, std::uint32_t coveredRecords,
+                                       std::uint32_t counter, bool& duplicates)
+{
+    std::vector<char> found(tags.size(), 0);
+    auto image = detail::CdxFile::BuildImage(tags, coveredRecords, counter,
+                                             [&](std::size_t i) { found[i] = OrderEntries(tags[i]); });
+    duplicates = std::find(found.begin(), found.end(), 1) != found.end();
+    return image;
 }
 
 } // namespace
 
 int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
                           const std::function<int(long, std::string&)>& source, std::vector<detail::CdxBuildTag>& out,
-                          bool& duplicates)
+                          bool& duplicates, bool ordered)
 {
     Impl& im = *m_impl;
     duplicates = false;
@@ -254,16 +281,8 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
     im.record = savedRecord;
     if (rc < 0)
         return m_code.Error(rc, 0, im.path.string(), "evaluating keys");
-    SortTags(out);
-    for (auto& bt : out) {
-        if (bt.tag.unique()) {
-            auto last = std::unique(bt.entries.begin(), bt.entries.end(),
-                                    [](const auto& a, const auto& b) { return a.first == b.first; });
-            if (last != bt.entries.end())
-                duplicates = true;
-            bt.entries.erase(last, bt.entries.end());
-        }
-    }
+    if (ordered)
+        duplicates = OrderTags(out);
     return 0;
 }
 
@@ -320,10 +339,10 @@ int Data4::RebuildIndex(RecordAudit* audit)
         return rc;
     std::vector<detail::CdxBuildTag> build;
     bool duplicates = false;
-    rc = CollectEntries(TagInfo(), long(im.recordCount), AuditedSource(audit ? audit : &own), build, duplicates);
+    rc = CollectEntries(TagInfo(), long(im.recordCount), AuditedSource(audit ? audit : &own), build, duplicates, false);
     if (rc < 0)
         return rc;
-    auto image = detail::CdxFile::BuildImage(build, im.recordCount, im.cdx->Counter() + 1);
+    auto image = OrderedImage(build, im.recordCount, im.cdx->Counter() + 1, duplicates);
     if ((rc = InstallIndexImage(image)) < 0)
         return rc;
     if (!audit && (rc = RepairAudit(own)) < 0)
@@ -406,9 +425,9 @@ int Data4::IndexCreate(const std::vector<Tag4Info>& tags)
     if (rc >= 0)
         rc = BeginAudit(audit);
     if (rc >= 0)
-        rc = CollectEntries(tags, long(im.recordCount), AuditedSource(&audit), build, duplicates);
+        rc = CollectEntries(tags, long(im.recordCount), AuditedSource(&audit), build, duplicates, false);
     if (rc >= 0) {
-        auto image = detail::CdxFile::BuildImage(build, im.recordCount, im.cdx ? im.cdx->Counter() + 1 : 1);
+        auto image = OrderedImage(build, im.recordCount, im.cdx ? im.cdx->Counter() + 1 : 1, duplicates);
         rc = InstallIndexImage(image);
     }
     if (rc >= 0)
@@ -579,9 +598,9 @@ int Data4::PrepareRewrite(const std::function<bool(long, std::string_view)>& kee
                     out.assign(rewritten, first + std::size_t(r - 1) * length, length);
                     return 0;
                 },
-                build, duplicates);
+                build, duplicates, false);
             if (rc >= 0) {
-                auto image = detail::CdxFile::BuildImage(build, kept, im.cdx->Counter() + 1);
+                auto image = OrderedImage(build, kept, im.cdx->Counter() + 1, duplicates);
                 if (journal.thread.joinable())
                     journal.thread.join(); // before the files grow
                 files.emplace_back('C', std::string(image.begin(), image.end()));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1149,6 +1150,51 @@ TEST_F(IndexTest, BadTagDefinitionsAreRefused)
     EXPECT_EQ(e4tagName, data.IndexCreate({{"MUCH_TOO_LONG", "LEFT(NAME,5)"}}));
     EXPECT_EQ(e4tagExpr, data.IndexCreate({{"BADFOR", "LEFT(NAME,5)", "NAME"}}));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "t.cdx"));
+}
+
+TEST_F(IndexTest, AUniqueTagBuiltOverEqualKeysKeepsTheFirstRowAndSaysSo)
+{
+    // Enough rows for the tags to be put in order on threads of their own; every thousandth row
+    // repeats the code of row 7.
+    constexpr int kRows = 30000;
+    ASSERT_EQ(0, data.Create(dir.path() / "codes", {{"CODE", 'C', 8}, {"N", 'N', 8}}));
+    ASSERT_EQ(0, data.LockAll());
+    for (int i = 1; i <= kRows; ++i) {
+        ASSERT_EQ(0, data.AppendStart(false));
+        data.Blank();
+        data.Field("CODE").Assign("K" + std::to_string(i % 1000 == 0 ? 7 : i));
+        data.Field("N").AssignLong(kRows - i);
+        ASSERT_EQ(0, data.Append());
+    }
+    ASSERT_EQ(0, data.Unlock());
+    code.safety = false;
+    struct Step {
+        const char* what;
+        std::function<int()> run;
+        int expected; // a pack keeps the rows as they are and the index as it was made
+    };
+    const Step steps[] = {
+        {"made",
+         [&] {
+             return data.IndexCreate({{"CODE_TAG", "CODE", "", true}, {"N_TAG", "N"}});
+         },
+         r4unique},
+        {"rebuilt", [&] { return data.Reindex(); }, r4unique},
+        {"packed", [&] { return data.Pack(); }, 0},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(step.expected, step.run()) << step.what;
+        data.TagSelect(data.Tag("CODE_TAG"));
+        long entries = 0;
+        for (int rc = data.Top(); rc == 0 && !data.Eof(); rc = data.Skip())
+            ++entries;
+        EXPECT_EQ(kRows - kRows / 1000, entries) << step.what;
+        ASSERT_EQ(r4success, data.Seek("K7")) << step.what;
+        EXPECT_EQ(7, data.RecNo()) << step.what;
+        data.TagSelect(data.Tag("N_TAG"));
+        ASSERT_EQ(0, data.Top()) << step.what;
+        EXPECT_EQ(kRows, data.RecNo()) << step.what;
+    }
 }
 
 // A master related to a join table: an exact slave sees the first join row of each master only; a
