@@ -2,6 +2,12 @@
 // target, the source's format, the pages' metadata, the replacement) beside libvips saving the
 // same decoded pixels through its API, metadata kept. Both encode at quality 90 with full-size
 // chroma and optimised coding, as the standard encoder's defaults do.
+//
+// The floor: a write-back goes over the user's original, so ours flushes each new file to the
+// disk before it takes the original's name, and then the folder's entry, or a crash could leave
+// a damaged or lost picture; libvips leaves its bytes in the page cache. The floor is libvips
+// saving to a name beside the target with the same flushes and rename around it, which costs
+// what those flushes cost on a busy disk.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -13,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +28,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -158,6 +168,45 @@ void BM_WriteBack_Vips(benchmark::State& state)
 }
 BENCHMARK(BM_WriteBack_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Flushes a file's bytes, or a folder's entries, to the disk.
+bool Flushed(const fs::path& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    return flushed;
+}
+
+void Floor_WriteBack_VipsFlushed(benchmark::State& state)
+{
+    Environment& env = Env();
+    if (!env.ready) {
+        state.SkipWithError("no set-up (libvips, the plug-ins or exiftool)");
+        return;
+    }
+    const fs::path out = env.folder / "vips-flushed";
+    orquil::bench::RunsIntoEmptyFolder(state, out, [&] {
+        for (const Source& source : env.sources) {
+            const fs::path target = out / source.path.filename();
+            const fs::path beside = out / ("new-" + source.path.filename().string());
+            if (vips_jpegsave(source.decoded, beside.c_str(), "Q", 90, "optimize_coding", TRUE, "subsample_mode",
+                              VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr) != 0 ||
+                !Flushed(beside, false) || std::rename(beside.c_str(), target.c_str()) != 0 || !Flushed(out, true)) {
+                state.SkipWithError("libvips or a flush failed");
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!Holds(out / "photo0.jpg", kRatingMark))
+        return state.SkipWithError("libvips did not keep the metadata");
+    orquil::bench::SidesAgree(state, orquil::bench::CompareOutputFolders(env.folder / "ours", out, 16, 38));
+}
+BENCHMARK(Floor_WriteBack_VipsFlushed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 ORQUIL_BENCH_RATIO("writeback-50-jpegs", "BM_WriteBack_Ours", "BM_WriteBack_Vips", Wall);
+ORQUIL_BENCH_RATIO("writeback-50-jpegs-floor", "BM_WriteBack_Ours", "Floor_WriteBack_VipsFlushed", Wall);
 
 } // namespace
