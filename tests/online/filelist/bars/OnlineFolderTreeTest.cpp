@@ -545,6 +545,44 @@ TEST_F(OnlineFolderTree, TheNewFolderArrivesWithoutPlaceholderAndIsNeverFetched)
     EXPECT_TRUE(model.browsed.empty());
 }
 
+TEST_F(OnlineFolderTree, FoldersRemovedAndListedAgainAreFoundByTheirDataAlone)
+{
+    // Enough folders for the tree's tables to grow several times; every other one goes, then new
+    // ones come, taking the places the removed ones left.
+    tree->Expand(Root(), TVE_EXPAND);
+    std::vector<OnlineNodePtr> first;
+    for (int i = 0; i < 300; ++i)
+        first.push_back(model.AddFolder(rootData, u"Folder " + QString::number(i).toStdU16String()));
+    ListFromWorker(rootData, first);
+    std::vector<OnlineNodePtr> removed;
+    std::vector<HTREEITEM> removedItems;
+    for (std::size_t i = 0; i < first.size(); i += 2) {
+        removed.push_back(first[i]);
+        removedItems.push_back(tree->GetItemForDataNode(first[i]));
+    }
+    model.FromWorker([&](COnlineChangeNotifier& notifier) { notifier.NotifyChildrenRemoved(rootData, removed, 0); });
+    model.JoinWorkers();
+    PumpPosted();
+    for (std::size_t i = 0; i < removed.size(); ++i) {
+        EXPECT_EQ(tree->GetItemForDataNode(removed[i]), nullptr) << i;
+        EXPECT_FALSE(tree->IsItem(removedItems[i])) << i;
+    }
+    std::vector<OnlineNodePtr> second;
+    for (int i = 0; i < 200; ++i)
+        second.push_back(model.AddFolder(rootData, u"Trip " + QString::number(i).toStdU16String()));
+    ListFromWorker(rootData, second);
+    EXPECT_EQ(tree->GetChildCount(Root()), 350);
+    EXPECT_EQ(tree->GetCount(), 1 + 2 * 350);
+    std::vector<OnlineNodePtr> kept = second;
+    for (std::size_t i = 1; i < first.size(); i += 2)
+        kept.push_back(first[i]);
+    for (const OnlineNodePtr& folder : kept) {
+        const HTREEITEM item = tree->GetItemForDataNode(folder);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(tree->GetItemNode(item)->GetDisplayName(), folder->GetName());
+    }
+}
+
 TEST_F(OnlineFolderTree, DeletingThePendingFoldersParentClearsIt)
 {
     const OnlineNodePtr a = model.AddFolder(rootData, u"A");
