@@ -1770,6 +1770,16 @@ int CdxFile::PackTree(const CdxTag& tag, std::size_t count, const EntryAt& entry
     std::size_t dataBytes = 0;
     std::uint32_t maxRec = 0;
     std::string_view prev;
+    // The packing of each entry of the leaf being filled, found here once: the leaf keeps it, so
+    // writing the leaf does not compare its keys again.
+    std::vector<Node::Counts> counts;
+    auto finishLeaf = [&] {
+        cur.packedBytes = dataBytes;
+        cur.maxRecno = maxRec;
+        std::copy(counts.begin(), counts.end(), cur.ResetCounts());
+        counts.clear();
+        level.push_back(std::move(cur));
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const auto [key, recno] = entry(i);
         std::size_t trail = TrailCount(key, tag.pad);
@@ -1778,27 +1788,24 @@ int CdxFile::PackTree(const CdxTag& tag, std::size_t count, const EntryAt& entry
         std::uint32_t newMax = std::max(maxRec, recno);
         LeafLayout l = LayoutFor(newMax, tag.keyLength);
         if (cur.size() > 0 && kCdxLeafHeader + (cur.size() + 1) * std::size_t(l.bytes) + dataBytes + len > kCdxPage) {
-            cur.packedBytes = dataBytes;
-            cur.maxRecno = maxRec;
-            level.push_back(std::move(cur));
+            finishLeaf();
             cur = Node();
             cur.keyLength = tag.keyLength;
             cur.attr = kNodeLeaf;
             cur.pad = tag.pad;
             dataBytes = 0;
             maxRec = 0;
-            trail = TrailCount(key, tag.pad);
+            dup = 0;
             len = tag.keyLength - trail;
             newMax = recno;
         }
         cur.AppendEntry(key, recno);
+        counts.push_back({std::uint16_t(dup), std::uint16_t(trail)});
         dataBytes += len;
         maxRec = newMax;
         prev = cur.key(cur.size() - 1);
     }
-    cur.packedBytes = dataBytes;
-    cur.maxRecno = maxRec;
-    level.push_back(std::move(cur));
+    finishLeaf();
     const std::size_t perInterior = (kCdxPage - kCdxNodeHeader) / (std::size_t(tag.keyLength) + 8);
     while (true) {
         const bool top = level.size() == 1;
