@@ -19,7 +19,7 @@ std::atomic<std::uint32_t> g_lastAssetNumber{0};
 
 /// A found name joined to its folder's stored path; a trailing separator is dropped except on
 /// the root itself.
-std::u16string JoinFoundPath(const std::u16string& folder, const char16_t* name)
+std::u16string JoinFoundPath(std::u16string_view folder, const char16_t* name)
 {
     const std::u16string_view found(name);
     std::u16string path;
@@ -87,12 +87,17 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
     InitCommon(dataManager, std::move(parent), std::move(source));
     m_record.NAME = found.cFileName;
     m_record.MarkChanged(kFieldName);
-    // Without a parent the name stands alone: there is no folder to join it to.
-    std::u16string folder;
-    if (CDirEntry* parentEntry = m_parent.GetEntryOrNull())
-        folder = parentEntry->GetStoredPath();
-    m_record.PATH = folder.empty() && m_parent.IsNull() ? std::u16string(found.cFileName)
-                                                         : JoinFoundPath(folder, found.cFileName);
+    // Without a parent the name stands alone: there is no folder to join it to. The folder's
+    // path is joined under its lock rather than copied out first: a listing joins it for every item.
+    CDirEntry* parentEntry = m_parent.GetEntryOrNull();
+    const AssetPtr folder = parentEntry != nullptr ? parentEntry->GetAsset() : AssetPtr();
+    if (folder) {
+        std::lock_guard folderGuard(folder->m_lock);
+        m_record.PATH = JoinFoundPath(folder->m_absolutePath ? std::u16string_view() : folder->m_record.PATH,
+                                      found.cFileName);
+    } else {
+        m_record.PATH = m_parent.IsNull() ? std::u16string(found.cFileName) : JoinFoundPath({}, found.cFileName);
+    }
     m_record.MarkLoaded(kFieldPath);
     if (online) {
         m_record.ZELONLINE = kTriYes;
