@@ -93,8 +93,8 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
     const AssetPtr folder = parentEntry != nullptr ? parentEntry->GetAsset() : AssetPtr();
     if (folder) {
         std::lock_guard folderGuard(folder->m_lock);
-        m_record.PATH = JoinFoundPath(folder->m_absolutePath ? std::u16string_view() : folder->m_record.PATH,
-                                      found.cFileName);
+        m_record.PATH =
+            JoinFoundPath(folder->m_absolutePath ? std::u16string_view() : folder->m_record.PATH, found.cFileName);
     } else {
         m_record.PATH = m_parent.IsNull() ? std::u16string(found.cFileName) : JoinFoundPath({}, found.cFileName);
     }
