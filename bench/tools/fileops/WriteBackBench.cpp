@@ -142,32 +142,6 @@ void BM_WriteBack_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_WriteBack_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_WriteBack_Vips(benchmark::State& state)
-{
-    Environment& env = Env();
-    if (!env.ready) {
-        state.SkipWithError("no set-up (libvips, the plug-ins or exiftool)");
-        return;
-    }
-    const fs::path out = env.folder / "vips";
-    orquil::bench::RunsIntoEmptyFolder(state, out, [&] {
-        for (const Source& source : env.sources) {
-            const std::string target = (out / source.path.filename()).string();
-            if (vips_jpegsave(source.decoded, target.c_str(), "Q", 90, "optimize_coding", TRUE, "subsample_mode",
-                              VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr) != 0) {
-                state.SkipWithError("libvips failed");
-                return false;
-            }
-        }
-        return true;
-    });
-    if (!Holds(out / "photo0.jpg", kRatingMark))
-        return state.SkipWithError("libvips did not keep the metadata");
-    // Once: the same pixels written at the same quality, apart by the two encoders' rounding.
-    orquil::bench::SidesAgree(state, orquil::bench::CompareOutputFolders(env.folder / "ours", out, 16, 38));
-}
-BENCHMARK(BM_WriteBack_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 /// Flushes a file's bytes, or a folder's entries, to the disk.
 bool Flushed(const fs::path& path, bool folder)
 {
@@ -179,21 +153,24 @@ bool Flushed(const fs::path& path, bool folder)
     return flushed;
 }
 
-void Floor_WriteBack_VipsFlushed(benchmark::State& state)
+/// libvips saves each picture over its own: as it is (the reference), or, for the floor, beside it
+/// with the safe write's steps (the new file flushed, renamed over the old, the folder flushed).
+void VipsWriteBack(benchmark::State& state, const char* folder, bool safely)
 {
     Environment& env = Env();
     if (!env.ready) {
         state.SkipWithError("no set-up (libvips, the plug-ins or exiftool)");
         return;
     }
-    const fs::path out = env.folder / "vips-flushed";
+    const fs::path out = env.folder / folder;
     orquil::bench::RunsIntoEmptyFolder(state, out, [&] {
         for (const Source& source : env.sources) {
             const fs::path target = out / source.path.filename();
-            const fs::path beside = out / ("new-" + source.path.filename().string());
-            if (vips_jpegsave(source.decoded, beside.c_str(), "Q", 90, "optimize_coding", TRUE, "subsample_mode",
+            const fs::path written = safely ? out / ("new-" + source.path.filename().string()) : target;
+            if (vips_jpegsave(source.decoded, written.c_str(), "Q", 90, "optimize_coding", TRUE, "subsample_mode",
                               VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr) != 0 ||
-                !Flushed(beside, false) || std::rename(beside.c_str(), target.c_str()) != 0 || !Flushed(out, true)) {
+                (safely && (!Flushed(written, false) || std::rename(written.c_str(), target.c_str()) != 0 ||
+                            !Flushed(out, true)))) {
                 state.SkipWithError("libvips or a flush failed");
                 return false;
             }
@@ -202,7 +179,19 @@ void Floor_WriteBack_VipsFlushed(benchmark::State& state)
     });
     if (!Holds(out / "photo0.jpg", kRatingMark))
         return state.SkipWithError("libvips did not keep the metadata");
+    // Once: the same pixels written at the same quality, apart by the two encoders' rounding.
     orquil::bench::SidesAgree(state, orquil::bench::CompareOutputFolders(env.folder / "ours", out, 16, 38));
+}
+
+void BM_WriteBack_Vips(benchmark::State& state)
+{
+    VipsWriteBack(state, "vips", false);
+}
+BENCHMARK(BM_WriteBack_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Floor_WriteBack_VipsFlushed(benchmark::State& state)
+{
+    VipsWriteBack(state, "vips-flushed", true);
 }
 BENCHMARK(Floor_WriteBack_VipsFlushed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
