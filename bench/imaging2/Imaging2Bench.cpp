@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -121,32 +122,42 @@ std::vector<BYTE> Rgba(const std::vector<BYTE>& rgb)
     return rgba;
 }
 
-/// libimagequant's dithered 256 colours as top-down RGB; empty when it failed.
-std::vector<BYTE> ImagequantPicture(const std::vector<BYTE>& rgb, SIZE size)
+/// libimagequant's dithered 256 colours of the RGBA picture, one index a pixel; its palette, none
+/// when it failed. The timed side and the check both quantise through this.
+std::optional<liq_palette> ImagequantIndices(const std::vector<BYTE>& rgba, SIZE size, std::vector<BYTE>& indices)
 {
-    std::vector<BYTE> rgba = Rgba(rgb);
-    std::vector<BYTE> indices(static_cast<std::size_t>(size.cx) * size.cy);
-    std::vector<BYTE> out;
+    std::optional<liq_palette> palette;
+    indices.resize(static_cast<std::size_t>(size.cx) * size.cy);
     liq_attr* attr = liq_attr_create();
     liq_set_max_colors(attr, 256);
     liq_image* image = liq_image_create_rgba(attr, rgba.data(), size.cx, size.cy, 0);
     liq_result* result = nullptr;
     if (liq_image_quantize(image, attr, &result) == LIQ_OK) {
         liq_set_dithering_level(result, 1.0f);
-        if (liq_write_remapped_image(result, image, indices.data(), indices.size()) == LIQ_OK) {
-            const liq_palette* palette = liq_get_palette(result);
-            out.resize(indices.size() * 3);
-            for (std::size_t i = 0; i < indices.size(); ++i) {
-                const liq_color& c = palette->entries[indices[i]];
-                out[3 * i] = c.r;
-                out[3 * i + 1] = c.g;
-                out[3 * i + 2] = c.b;
-            }
-        }
+        if (liq_write_remapped_image(result, image, indices.data(), indices.size()) == LIQ_OK)
+            palette = *liq_get_palette(result);
         liq_result_destroy(result);
     }
     liq_image_destroy(image);
     liq_attr_destroy(attr);
+    return palette;
+}
+
+/// libimagequant's dithered 256 colours as top-down RGB; empty when it failed.
+std::vector<BYTE> ImagequantPicture(const std::vector<BYTE>& rgb, SIZE size)
+{
+    std::vector<BYTE> indices;
+    const std::optional<liq_palette> palette = ImagequantIndices(Rgba(rgb), size, indices);
+    std::vector<BYTE> out;
+    if (!palette)
+        return out;
+    out.resize(indices.size() * 3);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const liq_color& c = palette->entries[indices[i]];
+        out[3 * i] = c.r;
+        out[3 * i + 1] = c.g;
+        out[3 * i + 2] = c.b;
+    }
     return out;
 }
 
@@ -215,20 +226,10 @@ void BM_Quantise256_Imagequant(benchmark::State& state)
 {
     const SIZE size = SourceSize();
     const std::vector<BYTE> rgb = MakePixels(size.cx, size.cy);
-    std::vector<BYTE> rgba = Rgba(rgb);
-    std::vector<BYTE> indices(static_cast<std::size_t>(size.cx) * size.cy);
+    const std::vector<BYTE> rgba = Rgba(rgb);
+    std::vector<BYTE> indices;
     for (auto _ : state) {
-        liq_attr* attr = liq_attr_create();
-        liq_set_max_colors(attr, 256);
-        liq_image* image = liq_image_create_rgba(attr, rgba.data(), size.cx, size.cy, 0);
-        liq_result* result = nullptr;
-        if (liq_image_quantize(image, attr, &result) == LIQ_OK) {
-            liq_set_dithering_level(result, 1.0f);
-            liq_write_remapped_image(result, image, indices.data(), indices.size());
-            liq_result_destroy(result);
-        }
-        liq_image_destroy(image);
-        liq_attr_destroy(attr);
+        benchmark::DoNotOptimize(ImagequantIndices(rgba, size, indices).has_value());
         benchmark::DoNotOptimize(indices.data());
     }
 }
