@@ -81,20 +81,6 @@ struct Tolerance {
 
 constexpr int kEdgeBorder = 12;
 
-/// Ours of 64 bits as libvips's result is compared: its high bytes, top-down, red first.
-std::vector<std::uint8_t> TopDownHighBytes(const CDIBPtr& dib)
-{
-    const int width = dib->GetWidth(), height = dib->GetHeight();
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const WORD*>(dib->GetScanLine(height - 1 - y));
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<std::uint8_t>(row[4 * x + c] >> 8);
-    }
-    return rgb;
-}
-
 /// Checked once before the timing: ours made a picture of the size libvips's result has (a turned
 /// picture's box may round its corners one pixel apart: slack 1), within the tolerance of its pixels
 /// over the area both cover.
@@ -116,38 +102,7 @@ bool SidesMeet(benchmark::State& state, const char* what, const CDIBPtr& ours, V
             g_object_unref(theirs);
         return SidesAgree(state, difference);
     }
-    PixelDistance distance;
-    if (ours->GetBitCount() == 24) {
-        distance = DistanceToVips(ours, theirs, kEdgeBorder);
-    } else {
-        VipsImage *colour = nullptr, *high = nullptr, *bytes = nullptr;
-        const bool made = vips_extract_band(theirs, &colour, 0, "n", 3, nullptr) == 0 &&
-                          vips_rshift_const1(colour, &high, 8, nullptr) == 0 &&
-                          vips_cast(high, &bytes, VIPS_FORMAT_UCHAR, nullptr) == 0;
-        for (VipsImage* image : {high, colour, theirs})
-            if (image)
-                g_object_unref(image);
-        std::size_t length = 0;
-        auto* rendered = made ? static_cast<std::uint8_t*>(vips_image_write_to_memory(bytes, &length)) : nullptr;
-        const int width = made ? vips_image_get_width(bytes) : 0, height = made ? vips_image_get_height(bytes) : 0;
-        if (bytes)
-            g_object_unref(bytes);
-        distance.largest = -1;
-        if (rendered && length == static_cast<std::size_t>(width) * height * 3) {
-            const std::vector<std::uint8_t> mine = TopDownHighBytes(ours);
-            const int w = std::min(width, ours->GetWidth()), h = std::min(height, ours->GetHeight());
-            std::vector<std::uint8_t> mineArea, theirArea, a, b;
-            for (int y = 0; y < h; ++y) {
-                const auto* mineRow = mine.data() + static_cast<std::size_t>(ours->GetWidth()) * 3 * y;
-                const auto* theirRow = rendered + static_cast<std::size_t>(width) * 3 * y;
-                mineArea.insert(mineArea.end(), mineRow, mineRow + static_cast<std::size_t>(w) * 3);
-                theirArea.insert(theirArea.end(), theirRow, theirRow + static_cast<std::size_t>(w) * 3);
-            }
-            InnerSamples(mineArea.data(), theirArea.data(), w, h, 3, kEdgeBorder, a, b);
-            distance = MeasurePixels(a.data(), b.data(), a.size());
-        }
-        g_free(rendered);
-    }
+    const PixelDistance distance = DistanceToVips(ours, theirs, kEdgeBorder);
     if (distance.largest < 0)
         return SidesAgree(state, std::string("the sides differ: libvips's ") + what + " could not be read");
     return SidesAgree(state, ComparePictures(what, distance, tolerance.largest, tolerance.psnr));

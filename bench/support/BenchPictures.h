@@ -87,20 +87,43 @@ void InnerSamples(const Sample* ours, const Sample* reference, int width, int he
     }
 }
 
+/// A 64-bit picture's high bytes, top-down, red first, as TopDownRgb gives a 24-bit one.
+inline std::vector<std::uint8_t> TopDownHighBytes(const CDIBPtr& dib)
+{
+    const int width = dib->GetWidth(), height = dib->GetHeight();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const WORD*>(dib->GetScanLine(height - 1 - y));
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] = static_cast<std::uint8_t>(row[4 * x + c] >> 8);
+    }
+    return rgb;
+}
+
 /// How far ours lies from libvips's result (consumed; its colour bands only), over the picture but a
 /// border of that many pixels; largest -1 when either side made nothing. Pictures of other sizes are
-/// compared over the area both cover, from the top left.
+/// compared over the area both cover, from the top left. Ours of 64 bits is compared on its high
+/// bytes, against libvips's 16-bit samples shifted down alike.
 inline PixelDistance DistanceToVips(const CDIBPtr& ours, VipsImage* theirs, int border)
 {
     PixelDistance distance{-1, 0};
     if (!ours.IsValid() || !theirs)
         return distance;
+    const bool wide = ours->GetBitCount() == 64;
     VipsImage* colour = nullptr;
     if (vips_image_get_bands(theirs) > 3)
         vips_extract_band(theirs, &colour, 0, "n", 3, nullptr);
     else
         vips_copy(theirs, &colour, nullptr);
     g_object_unref(theirs);
+    if (wide && colour) {
+        VipsImage* high = nullptr;
+        if (vips_rshift_const1(colour, &high, 8, nullptr) != 0)
+            high = nullptr;
+        g_object_unref(colour);
+        colour = high;
+    }
     VipsImage* bytes = nullptr;
     if (colour) {
         vips_cast(colour, &bytes, VIPS_FORMAT_UCHAR, nullptr);
@@ -112,7 +135,7 @@ inline PixelDistance DistanceToVips(const CDIBPtr& ours, VipsImage* theirs, int 
     auto* rendered = static_cast<std::uint8_t*>(vips_image_write_to_memory(bytes, &length));
     const int width = vips_image_get_width(bytes), height = vips_image_get_height(bytes);
     g_object_unref(bytes);
-    const std::vector<std::uint8_t> mine = TopDownRgb(ours);
+    const std::vector<std::uint8_t> mine = wide ? TopDownHighBytes(ours) : TopDownRgb(ours);
     if (length == static_cast<std::size_t>(width) * height * 3) {
         // The area both cover, from the top left.
         const int w = std::min(width, ours->GetWidth()), h = std::min(height, ours->GetHeight());
