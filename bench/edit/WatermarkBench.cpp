@@ -4,6 +4,7 @@
 // Lanczos kernel; both sides' pictures and masks are checked to meet within a stated PSNR. After
 // the table, "ratio watermark-prepare-vs-vips-resize VALUE": our time over libvips's.
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/VipsRender.h"
@@ -89,39 +90,6 @@ void WatermarkPrepare(benchmark::State& state)
     }
 }
 
-/// How far ours lies from libvips's (consumed) of `bands` bands: the rows lie in the same memory order
-/// on both sides (libvips was handed the DIB's rows as they lie), a border of 8 pixels left out.
-std::string CompareRows(const char* what, const CDIBPtr& ours, VipsImage* theirs, int bands, double psnr)
-{
-    using namespace orquil::bench;
-    if (!ours.IsValid() || !theirs) {
-        if (theirs)
-            g_object_unref(theirs);
-        return std::string("the sides differ: a side made no ") + what;
-    }
-    std::size_t length = 0;
-    auto* rendered = static_cast<BYTE*>(vips_image_write_to_memory(theirs, &length));
-    const int width = vips_image_get_width(theirs), height = vips_image_get_height(theirs);
-    g_object_unref(theirs);
-    std::string difference = CompareSizes(what, ours->GetWidth(), ours->GetHeight(), width, height);
-    if (difference.empty() && length != static_cast<std::size_t>(width) * height * bands)
-        difference =
-            std::string("the sides differ: libvips's ") + what + " is not of " + std::to_string(bands) + " bands";
-    if (difference.empty()) {
-        constexpr int border = 8;
-        std::vector<BYTE> mine, other;
-        for (int y = border; y < height - border; ++y) {
-            const BYTE* row = ours->GetScanLine(y);
-            const BYTE* theirRow = rendered + static_cast<std::size_t>(width) * bands * y;
-            mine.insert(mine.end(), row + bands * border, row + bands * (width - border));
-            other.insert(other.end(), theirRow + bands * border, theirRow + bands * (width - border));
-        }
-        difference = ComparePictures(what, MeasurePixels(mine.data(), other.data(), mine.size()), 80, psnr);
-    }
-    g_free(rendered);
-    return difference;
-}
-
 void VipsResizePictureAndMask(benchmark::State& state)
 {
     Ground& g = TheGround();
@@ -159,8 +127,10 @@ void VipsResizePictureAndMask(benchmark::State& state)
     // so it is held to 20 dB, which a side that scaled by the nearest pixel, or another picture, does
     // not reach. (On these pictures another smooth kernel would pass too: the check is of the work.)
     const Made& ours = OursMade();
-    const std::string colourDifference = CompareRows("the picture", ours.colour, keptColour, 3, 20);
-    const std::string maskDifference = CompareRows("the mask", ours.mask, keptMask, 1, 35);
+    using orquil::bench::CompareToVipsRows;
+    constexpr int border = 8;
+    const std::string colourDifference = CompareToVipsRows("the picture", ours.colour, keptColour, border, 80, 20);
+    const std::string maskDifference = CompareToVipsRows("the mask", ours.mask, keptMask, border, 80, 35, 1);
     orquil::bench::SidesAgree(state, colourDifference.empty() ? maskDifference : colourDifference);
 }
 

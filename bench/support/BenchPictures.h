@@ -156,9 +156,9 @@ inline PixelDistance DistanceToVips(const CDIBPtr& ours, VipsImage* theirs, int 
 
 /// How far ours lies from libvips's result (consumed) over the picture but a border; both hold the
 /// rows in the same memory order (libvips was handed the buffer's rows as they lie), so they are
-/// compared row for row. Pictures of other sizes differ outright.
-inline std::string CompareToVipsRows(std::string_view what, const CDIBPtr& ours, VipsImage* theirs, int border, int largest,
-                               double psnr)
+/// compared row for row, each of `bands` 8-bit samples a pixel. Pictures of other sizes differ outright.
+inline std::string CompareToVipsRows(std::string_view what, const CDIBPtr& ours, VipsImage* theirs, int border,
+                                     int largest, double psnr, int bands = 3)
 {
     if (!ours.IsValid() || !theirs) {
         if (theirs)
@@ -168,18 +168,18 @@ inline std::string CompareToVipsRows(std::string_view what, const CDIBPtr& ours,
     std::size_t length = 0;
     auto* rendered = static_cast<BYTE*>(vips_image_write_to_memory(theirs, &length));
     const int width = vips_image_get_width(theirs), height = vips_image_get_height(theirs);
-    const int bands = vips_image_get_bands(theirs);
+    const int theirBands = vips_image_get_bands(theirs);
     g_object_unref(theirs);
     std::string difference = CompareSizes(what, ours->GetWidth(), ours->GetHeight(), width, height);
-    if (difference.empty() && bands != 3)
-        difference = std::string(what) + ": libvips made " + std::to_string(bands) + " bands";
+    if (difference.empty() && (theirBands != bands || length != static_cast<std::size_t>(width) * height * bands))
+        difference = std::string(what) + ": libvips made " + std::to_string(theirBands) + " bands";
     if (difference.empty()) {
         std::vector<BYTE> mine, other;
         for (int y = border; y < height - border; ++y) {
             const BYTE* row = ours->GetScanLine(y);
-            const BYTE* theirRow = rendered + static_cast<std::size_t>(width) * 3 * y;
-            mine.insert(mine.end(), row + 3 * border, row + 3 * (width - border));
-            other.insert(other.end(), theirRow + 3 * border, theirRow + 3 * (width - border));
+            const BYTE* theirRow = rendered + static_cast<std::size_t>(width) * bands * y;
+            mine.insert(mine.end(), row + bands * border, row + bands * (width - border));
+            other.insert(other.end(), theirRow + bands * border, theirRow + bands * (width - border));
         }
         difference = ComparePictures(
             what, MeasurePixels(mine.data(), other.data(), mine.size()), largest, psnr);
