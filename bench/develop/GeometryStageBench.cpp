@@ -4,6 +4,7 @@
 // pixels (the source's noise averages out there, its ramps stay): 50 dB measured, where a turn the
 // other way comes to 12 dB.
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "imaging/CDIB.h"
@@ -75,29 +76,10 @@ CDIBPtr& OursMade()
     return made;
 }
 
+// The pictures are compared on their means over blocks of kBlock x kBlock pixels: the noise of the
+// source averages out, the ramps it lies on stay, so two turns of the same picture the same way meet
+// closely, and a turn the other way or by another angle does not.
 constexpr int kBlock = 16;
-
-/// The picture's three colour samples averaged over blocks of kBlock x kBlock pixels, top row first:
-/// the noise of the source averages out, the ramps it lies on stay, so two turns of the same picture
-/// the same way meet closely, and a turn the other way or by another angle does not.
-template <class Row> std::vector<std::uint16_t> BlockMeans(int width, int height, Row row)
-{
-    const int columns = width / kBlock, rows = height / kBlock;
-    std::vector<std::uint16_t> means(static_cast<std::size_t>(columns) * rows * 3);
-    for (int by = 0; by < rows; ++by)
-        for (int bx = 0; bx < columns; ++bx)
-            for (int c = 0; c < 3; ++c) {
-                std::uint64_t sum = 0;
-                for (int y = by * kBlock; y < (by + 1) * kBlock; ++y) {
-                    const std::uint16_t* samples = row(y);
-                    for (int x = bx * kBlock; x < (bx + 1) * kBlock; ++x)
-                        sum += samples[4 * x + c];
-                }
-                means[(static_cast<std::size_t>(by) * columns + bx) * 3 + c] =
-                    static_cast<std::uint16_t>(sum / (kBlock * kBlock));
-            }
-    return means;
-}
 
 void BM_GeometryStage_Ours(benchmark::State& state)
 {
@@ -139,8 +121,9 @@ void BM_GeometryStage_Vips(benchmark::State& state)
             theirWidth = cropped->Xsize;
             theirHeight = cropped->Ysize;
             const auto* samples = static_cast<const std::uint16_t*>(pixels);
-            theirs = BlockMeans(theirWidth, theirHeight,
-                                [&](int y) { return samples + static_cast<std::size_t>(y) * theirWidth * 4; });
+            theirs = orquil::bench::BlockMeans<std::uint16_t>(theirWidth, theirHeight, kBlock, 4, [&](int y) {
+                return samples + static_cast<std::size_t>(y) * theirWidth * 4;
+            });
         }
         g_free(pixels);
         if (cropped)
@@ -160,9 +143,10 @@ void BM_GeometryStage_Vips(benchmark::State& state)
                                   crop.bottom - crop.top);
     if (difference.empty()) {
         const int height = ours->GetHeight();
-        const std::vector<std::uint16_t> mine = BlockMeans(ours->GetWidth(), height, [&](int y) {
-            return reinterpret_cast<const std::uint16_t*>(ours->GetScanLine(height - 1 - y));
-        });
+        const std::vector<std::uint16_t> mine =
+            BlockMeans<std::uint16_t>(ours->GetWidth(), height, kBlock, 4, [&](int y) {
+                return reinterpret_cast<const std::uint16_t*>(ours->GetScanLine(height - 1 - y));
+            });
         difference = ComparePictures("the cropped picture's block means",
                                      MeasurePixels(mine.data(), theirs.data(), mine.size()), 8000, 40);
     }

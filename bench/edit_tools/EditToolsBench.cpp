@@ -2,6 +2,7 @@
 // vips_gaussblur at about the same spread, and the colour-targeting mask of a picture (a colour
 // conversion, band and exposure lookups per pixel) beside vips_colourspace to HSV and vips_maplut.
 
+#include "bench/support/BenchPictures.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/VipsRender.h"
@@ -86,15 +87,8 @@ Smoothing SmoothingOf(const BYTE* bits, int width, int height, std::size_t strid
         }
     const double count = 3.0 * width * height;
     made.spread = count > 0 ? std::sqrt(std::max(0.0, squares / count - (sum / count) * (sum / count))) : 0;
-    for (int by = 0; by + kMeanBlock <= height; by += kMeanBlock)
-        for (int bx = 0; bx + kMeanBlock <= width; bx += kMeanBlock)
-            for (int c = 0; c < 3; ++c) {
-                int total = 0;
-                for (int y = by; y < by + kMeanBlock; ++y)
-                    for (int x = bx; x < bx + kMeanBlock; ++x)
-                        total += bits[stride * static_cast<std::size_t>(y) + static_cast<std::size_t>(3 * x + c)];
-                made.blockMeans.push_back(static_cast<std::uint8_t>(total / (kMeanBlock * kMeanBlock)));
-            }
+    made.blockMeans = orquil::bench::BlockMeans<std::uint8_t>(
+        width, height, kMeanBlock, 3, [&](int y) { return bits + stride * static_cast<std::size_t>(y); });
     return made;
 }
 

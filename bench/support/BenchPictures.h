@@ -188,6 +188,28 @@ inline std::string CompareToVipsRows(std::string_view what, const CDIBPtr& ours,
     return difference;
 }
 
+/// The first three samples of each pixel averaged over blocks of block x block pixels, block rows
+/// first, whole blocks only. row(y) gives row y's samples, samplesPerPixel to a pixel. Where two
+/// sides cannot meet pixel for pixel (a noisy picture, kernels of their own), the noise averages out
+/// over a block and the picture's ramps stay: two sides that did the same to the same picture meet.
+template <class Sample, class Row>
+std::vector<Sample> BlockMeans(int width, int height, int block, int samplesPerPixel, Row row)
+{
+    std::vector<Sample> means;
+    for (int by = 0; by + block <= height; by += block)
+        for (int bx = 0; bx + block <= width; bx += block)
+            for (int c = 0; c < 3; ++c) {
+                std::uint64_t sum = 0;
+                for (int y = by; y < by + block; ++y) {
+                    const Sample* samples = row(y);
+                    for (int x = bx; x < bx + block; ++x)
+                        sum += samples[static_cast<std::size_t>(samplesPerPixel) * x + c];
+                }
+                means.push_back(static_cast<Sample>(sum / (static_cast<std::uint64_t>(block) * block)));
+            }
+    return means;
+}
+
 /// The picture as a libvips image over its bytes (or words); the picture must outlive it. Words are
 /// marked as 16-bit RGB: left unmarked, libvips's colour operations (its sharpening among them) take
 /// them for bands of no colour space and hand back 8-bit samples, clipped.
