@@ -3,6 +3,12 @@
 // ORQUIL_BENCH_FULL=1 the full 1,000. Before either side is timed, one operation of it must leave
 // every file (pictures and sidecars, all their bytes) where the operation puts it: in the target and
 // still in the source for a copy, in the target only for a move, in the trash only for a delete.
+//
+// Ours is handed the pictures alone and finds each one's sidecar itself; mv is handed every name.
+// The floor of the move is mv after that search: one look on the disk for each picture's sidecar
+// name (the look-up whose cost does not grow with the rest of the folder), then mv of the pictures
+// and the sidecars found. The move's ratio against mv stays in the table to show what the search
+// costs.
 
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
@@ -13,6 +19,8 @@
 #include "platform/base/Text.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -189,6 +197,22 @@ void BM_Move_Mv(benchmark::State& state)
 }
 BENCHMARK(BM_Move_Mv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_Move_MvAfterSidecarSearch(benchmark::State& state)
+{
+    RunOnFreshTrees(state, FileOperationKind::Move, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path& target) {
+        std::vector<std::string> args{"/usr/bin/mv", "-t", target.string()};
+        struct stat status {};
+        for (const fs::path& picture : pictures) {
+            args.push_back(picture.string());
+            std::string sidecar = picture.string() + ".xmp";
+            if (::stat(sidecar.c_str(), &status) == 0)
+                args.push_back(std::move(sidecar));
+        }
+        return RunTool(std::move(args));
+    });
+}
+BENCHMARK(BM_Move_MvAfterSidecarSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Delete_Ours(benchmark::State& state)
 {
     RunOnFreshTrees(state, FileOperationKind::Delete, [](const std::vector<fs::path>& pictures, const fs::path&, const fs::path&) {
@@ -210,6 +234,8 @@ BENCHMARK(BM_Delete_GioTrash)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("copy-with-companions", "BM_Copy_Ours", "BM_Copy_Cp", Wall);
 ORQUIL_BENCH_RATIO("move-with-companions", "BM_Move_Ours", "BM_Move_Mv", Wall);
+// Against the floor: mv after looking for each picture's sidecar, as ours must.
+ORQUIL_BENCH_RATIO("move-with-companions-floor", "BM_Move_Ours", "BM_Move_MvAfterSidecarSearch", Wall);
 ORQUIL_BENCH_RATIO("delete-to-trash", "BM_Delete_Ours", "BM_Delete_GioTrash", Wall);
 
 } // namespace
