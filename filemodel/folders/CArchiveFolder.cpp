@@ -922,21 +922,23 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
     // without being counted (the common case); others are counted.
     const std::size_t folderBytes = Ansi(folderPath).size();
     const bool folderWithin = WithinLimits(folderPath);
-    const auto joinsWithinLimits = [&](const std::u16string& component) {
+    const auto joinsWithinLimits = [&](std::u16string_view component) {
         if (folderWithin && component.size() * 3 <= kNameBytes && folderBytes + 1 + component.size() * 3 <= kPathBytes)
             return true;
-        return WithinLimits(Join(folderPath, component));
+        return WithinLimits(Join(folderPath, std::u16string(component)));
     };
 
     // What a find record of each shown member holds, kept small: a whole record per member would
-    // take more memory than the listing itself.
+    // take more memory than the listing itself. The names follow each other in one text.
     struct Shown {
-        std::u16string name;
+        std::size_t nameAt = 0;
+        std::size_t nameSize = 0;
         DWORD attributes = 0;
         std::uint64_t time = 0;
         std::uint64_t size = 0;
     };
     std::vector<Shown> found;
+    std::u16string names;
     bool cancelled = false;
     {
         std::lock_guard guard(listing->lock);
@@ -948,12 +950,36 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
             std::tie(first, last) = listing->WithPrefix(level + u'/');
         const std::size_t levelComponents =
             level.empty() ? 0 : static_cast<std::size_t>(std::count(level.begin(), level.end(), u'/')) + 1;
-        // The folded names seen, as views of the members' folded paths (held while the lock is):
-        // folding never moves a "/", so a component's folded form is the same component of the
-        // folded path.
-        std::unordered_set<std::u16string_view> seen;
+        // A name shows once, as its first member in the listing's order. Each member shows under
+        // a key, its folded name, with a "/" after it for a subfolder: the key begins the member's
+        // folded path below the level, so the keys come in order too. Equal keys follow each
+        // other, and a file's name can come again as a subfolder's only while the keys begin with
+        // that name and then a character before "/". Such files are kept (views of the members'
+        // folded paths, held while the lock is), each one beginning the next.
+        std::u16string_view lastKey;
+        bool lastKeyIsFolder = false;
+        bool anyKey = false;
+        std::vector<std::u16string_view> openFiles;
+        const auto isNew = [&](std::u16string_view key, bool isFolder) {
+            if (anyKey && isFolder == lastKeyIsFolder && key == lastKey)
+                return false;
+            anyKey = true;
+            lastKey = key;
+            lastKeyIsFolder = isFolder;
+            while (!openFiles.empty()) {
+                const std::u16string_view open = openFiles.back();
+                if (key.size() > open.size() && key.compare(0, open.size(), open) == 0 && key[open.size()] < u'/')
+                    break;
+                if (isFolder && key == open)
+                    return false;
+                openFiles.pop_back();
+            }
+            if (!isFolder)
+                openFiles.push_back(key);
+            return true;
+        };
         // The members of one subfolder follow each other: one spelled as the last is not folded again.
-        std::u16string lastSubfolder;
+        std::u16string_view lastSubfolder;
         for (auto it = first; it != last; ++it) {
             const ArchiveListing::Member& member = *it;
             if (job != nullptr && job->IsCancelled()) {
@@ -963,11 +989,14 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
             const std::size_t cut = member.folded.find_last_of(u'/');
             const std::u16string_view directory =
                 cut == std::u16string::npos ? std::u16string_view() : std::u16string_view(member.folded).substr(0, cut);
-            std::u16string component;
+            std::u16string_view component;
             std::u16string_view folded;
             bool isDirectory = member.directory;
+            bool fromDeeper = false;
             if (directory == level) {
-                component = LastComponent(member.name);
+                const std::size_t nameCut = member.name.find_last_of(u'/');
+                component = nameCut == std::u16string::npos ? std::u16string_view(member.name)
+                                                            : std::u16string_view(member.name).substr(nameCut + 1);
                 folded = cut == std::u16string::npos ? std::u16string_view(member.folded)
                                                      : std::u16string_view(member.folded).substr(cut + 1);
             } else if (level.empty() ||
@@ -979,11 +1008,12 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
                 if (start == std::u16string::npos)
                     continue;
                 const std::size_t end = member.name.find(u'/', start);
-                if (!lastSubfolder.empty() && member.name.compare(start, end - start, lastSubfolder) == 0)
+                component = std::u16string_view(member.name).substr(start, end - start);
+                if (!lastSubfolder.empty() && component == lastSubfolder)
                     continue;
-                component = member.name.substr(start, end - start);
                 lastSubfolder = component;
                 isDirectory = true;
+                fromDeeper = true;
                 const std::size_t foldedStart = AfterComponents(member.folded, levelComponents);
                 if (foldedStart == std::u16string::npos)
                     continue;
@@ -992,25 +1022,26 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
             } else {
                 continue;
             }
-            if (component.empty() || !seen.insert(folded).second)
+            if (component.empty() || !isNew(folded, fromDeeper))
                 continue;
             if (!joinsWithinLimits(component))
                 continue;
             if (component.size() >= sizeof(WIN32_FIND_DATAW::cFileName) / sizeof(char16_t))
                 continue;
-            found.push_back({std::move(component),
+            found.push_back({names.size(), component.size(),
                              FILE_ATTRIBUTE_READONLY | (isDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0u),
                              member.info.lastWriteTime, isDirectory ? 0 : member.info.fullSize});
+            names += component;
         }
     }
-    const auto fill = [](const Shown& shown, WIN32_FIND_DATAW& record) {
+    const auto fill = [&names](const Shown& shown, WIN32_FIND_DATAW& record) {
         record = WIN32_FIND_DATAW{};
         record.dwFileAttributes = shown.attributes;
         record.ftLastWriteTime = {static_cast<DWORD>(shown.time), static_cast<DWORD>(shown.time >> 32)};
         record.ftCreationTime = record.ftLastAccessTime = record.ftLastWriteTime;
         record.nFileSizeLow = static_cast<DWORD>(shown.size);
         record.nFileSizeHigh = static_cast<DWORD>(shown.size >> 32);
-        std::copy(shown.name.begin(), shown.name.end(), record.cFileName);
+        std::copy_n(names.data() + shown.nameAt, shown.nameSize, record.cFileName);
     };
     // Entries are made with no archive lock held: the roots lock comes before ours.
     if (options.firstImagesOnly) {

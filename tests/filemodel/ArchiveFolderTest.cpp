@@ -298,6 +298,59 @@ TEST_F(ArchiveFolderTest, OfMembersThatDifferOnlyInCaseTheFirstWrittenIsListed)
     EXPECT_EQ(bytes, "first");
 }
 
+TEST_F(ArchiveFolderTest, ANameListedAsAFileAndAsAFolderShowsOnceAsItsFirstMember)
+{
+    // Names that sort between a file's name and the same name as a folder ("c d", "c-d", "c.txt"
+    // before "c/"), at the top and at a deeper level.
+    const std::vector<std::string> written = {"c/x.jpg", "c.txt",   "c", "c-d/y.jpg", "C.TXT",
+                                              "c d",     "b/z.jpg", "B", "b!/q.jpg",  "b/w.jpg"};
+    const struct {
+        const char* name;
+        bool folder;
+        std::uint64_t size;
+    } expected[] = {{"B", false, 6},   {"b!", true, 0},  {"c", false, 6},
+                    {"c d", false, 8}, {"c-d", true, 0}, {"c.txt", false, 10}};
+    for (const std::string prefix : {"", "Deep/er/"}) {
+        SCOPED_TRACE(prefix);
+        const std::u16string zip = prefix.empty() ? u"top.zip" : u"deep.zip";
+        std::vector<TestMember> members;
+        for (const std::string& name : written)
+            members.push_back({prefix + name, "file " + name});
+        MakeZip(m_dir.path() / orquil::text::Utf16ToUtf8(zip), members);
+        auto archive = Archive(zip);
+        DirEntryRefCountPtr entry = m_manager.Entry(zip);
+        std::shared_ptr<CArchiveFolder> folder = archive;
+        if (!prefix.empty()) {
+            std::map<std::u16string, DirEntryRefCountPtr> entries;
+            List(*archive, entry, &entries);
+            folder = Inside(archive, zip + u"/Deep");
+            entry = entries.at(u"Deep");
+            entries.clear();
+            List(*folder, entry, &entries);
+            folder = Inside(folder, zip + u"/Deep/er");
+            entry = entries.at(u"er");
+        }
+        CDirRefTable table;
+        ASSERT_TRUE(folder->ListContents(entry, table, {}, nullptr));
+        std::map<std::string, DirEntryRefCountPtr> listed;
+        for (const DirEntryRefCountPtr& item : table)
+            listed[orquil::text::Utf16ToUtf8(item->GetName())] = item;
+        EXPECT_EQ(listed.size(), static_cast<std::size_t>(table.GetCount()));
+        ASSERT_EQ(listed.size(), std::size(expected));
+        for (const auto& want : expected) {
+            SCOPED_TRACE(want.name);
+            ASSERT_TRUE(listed.count(want.name));
+            const DirEntryRefCountPtr& item = listed.at(want.name);
+            EXPECT_EQ(item->IsFolder(0), want.folder);
+            std::uint64_t size = 0;
+            if (!want.folder) {
+                ASSERT_TRUE(item->GetFileSize(size, kReadRecordOnly));
+                EXPECT_EQ(size, want.size);
+            }
+        }
+    }
+}
+
 TEST_F(ArchiveFolderTest, MembersTakeTheirIconsByNameOnly)
 {
     MakeZip(m_dir.path() / "b.zip", {{"sub/x.jpg", "x"}, {"inner.zip", "z"}});
