@@ -84,6 +84,14 @@ int OpenStoreFile(const char* path, bool writable, bool create)
     return fd;
 }
 
+bool CutStoreFile(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    return st.st_size == 0 || ::ftruncate(fd, 0) == 0;
+}
+
 void BlockStoreBase::BlockOutputs(std::byte* record, std::uint32_t length, void** payload, std::uint32_t* value,
                                   std::uint32_t* outLength)
 {

@@ -98,6 +98,10 @@ void StampRecord(std::byte* record);
 /// hold a whole-file OFD write lock, read-only ones a read lock, so no second writer comes in,
 /// from this process or another. -1 when refused.
 int OpenStoreFile(const char* path, bool writable, bool create);
+/// Cuts a store file to nothing; false when refused. An empty file is left as it is: cutting one
+/// has the file system write all of it out at its close, as it does for a file rewritten in place,
+/// which a new store does not need and its owner would wait for.
+bool CutStoreFile(int fd);
 
 class BlockStoreBase {
 public:

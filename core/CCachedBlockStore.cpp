@@ -80,7 +80,7 @@ int CCachedBlockStore::Create(const char* path, std::uint32_t userHeaderSize)
     m_fd = OpenStoreFile(path, true, true);
     if (m_fd < 0)
         return kCannotOpen;
-    if (::ftruncate(m_fd, 0) != 0) {
+    if (!CutStoreFile(m_fd)) {
         Release();
         return kCannotOpen;
     }

@@ -46,7 +46,7 @@ int CMappedBlockStore::Create(const char* path, std::uint32_t userHeaderSize)
     if (m_fd < 0)
         return kCannotOpen;
     // Cutting to nothing first leaves the new store all zeros, whatever the file held before.
-    if (::ftruncate(m_fd, 0) != 0 || ::ftruncate(m_fd, off_t(initial)) != 0 || Map(initial) != 0) {
+    if (!CutStoreFile(m_fd) || ::ftruncate(m_fd, off_t(initial)) != 0 || Map(initial) != 0) {
         Close();
         return kCannotOpen;
     }
