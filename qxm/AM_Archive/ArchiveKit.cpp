@@ -96,13 +96,34 @@ int OpenUnnamedBeside(const std::string& path)
     return fd;
 }
 
+/// Whether the kernel links a descriptor's file by the descriptor itself for its opener (newer
+/// kernels do, for anyone); until one refuses, the name under /proc is not looked up per member.
+std::atomic<bool> g_linkByDescriptor{true};
+
+/// Links the unnamed file of fd as path; false with errno as linkat left it.
+bool LinkDescriptor(int fd, const char* self, const char* path)
+{
+    if (g_linkByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0)
+            return true;
+        // Older kernels refuse callers without the capability to find any file by its inode.
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) != 0)
+            return false;
+        g_linkByDescriptor = false;
+        return true;
+    }
+    return ::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+}
+
 /// Gives the unnamed file of fd the name path. A file already there is replaced in one step (a
 /// second name for ours beside it, renamed over it), so it is never missing or half-written.
 bool LinkIntoPlace(int fd, const std::string& path)
 {
     char self[48];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (LinkDescriptor(fd, self, path.c_str()))
         return true;
     if (errno != EEXIST)
         return false;
@@ -110,7 +131,7 @@ bool LinkIntoPlace(int fd, const std::string& path)
     const std::string prefix = ParentFolder(path) + "/.qxm-part-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = prefix + std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-        if (::linkat(AT_FDCWD, self, AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (!LinkDescriptor(fd, self, temporary.c_str())) {
             if (errno == EEXIST)
                 continue;
             return false;
