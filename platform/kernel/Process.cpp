@@ -219,6 +219,9 @@ void LimitAllocatorArenas()
     // window-sized pictures are carved from the heap, where freed ones stay resident and new ones
     // no longer fit between them.
     ::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+    // A fixed mapping threshold also fixes the trim threshold at 128 KiB, where a heap's top is
+    // handed back as soon as one listing's entries are freed.
+    ::mallopt(M_TRIM_THRESHOLD, kKeptFreeHeap);
 }
 
 void ReserveDescriptorTable()

@@ -52,8 +52,12 @@ HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std:
 /// The cap is about the threads that decode at once and a few more: past it a new thread shares
 /// whichever arena it finds free, the interface thread's among them, and every allocation of that
 /// thread then takes turns with the workers'.
+/// Free room of less than kKeptFreeHeap bytes at the top of a heap stays with the process: a
+/// folder's entries are freed when it is listed again or the next folder is, and were that room
+/// handed back each time, every page of the next listing's entries would fault in anew.
 inline constexpr int kAllocatorArenas = 16;
 inline constexpr int kOwnMappingFrom = 1024 * 1024;
+inline constexpr int kKeptFreeHeap = 32 * 1024 * 1024;
 void LimitAllocatorArenas();
 
 /// The kernel grows a process's table of open files by doubling it, and while threads share the

@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <latch>
 #include <malloc.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,6 +77,36 @@ int ArenaCount()
     std::_Exit(ownMapping ? 0 : 1);
 }
 
+/// Small blocks making up some megabytes, freed and made again, as a folder's entries when it is
+/// listed a second time. Ends the process with 0 when the second round found its pages resident,
+/// none handed back in between.
+[[noreturn]] void AllocateSmallTwiceAndExit(bool limited)
+{
+    if (limited)
+        orquil::LimitAllocatorArenas();
+    constexpr std::size_t kBlockSize = 1024;
+    constexpr std::size_t kBlocks = 24 * 1024;
+    static_assert(kBlocks * kBlockSize <= orquil::kKeptFreeHeap * 3ull / 4, "under the room kept");
+    static void* blocks[kBlocks];
+    const auto round = [] {
+        for (void*& block : blocks) {
+            block = std::malloc(kBlockSize);
+            std::memset(block, 1, kBlockSize);
+            g_kept = block;
+        }
+        for (void* block : blocks)
+            std::free(block);
+    };
+    round();
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    round();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const long pages = static_cast<long>(kBlocks * kBlockSize) / ::sysconf(_SC_PAGESIZE);
+    std::_Exit(after.ru_minflt - before.ru_minflt < pages / 8 ? 0 : 1);
+}
+
 class AllocatorLimits : public ::testing::Test {
 protected:
     // Each case in a fresh process: arenas made by earlier tests' threads would count.
@@ -97,6 +130,12 @@ TEST_F(AllocatorLimits, ALargeBlockAskedForAgainIsItsOwnMapping)
 {
     EXPECT_EXIT(AllocateLargeTwiceAndExit(true), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(AllocateLargeTwiceAndExit(false), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(AllocatorLimits, BlocksFreedAndMadeAgainKeepTheirPages)
+{
+    EXPECT_EXIT(AllocateSmallTwiceAndExit(true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(AllocateSmallTwiceAndExit(false), ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace
