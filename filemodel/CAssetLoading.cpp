@@ -118,14 +118,22 @@ void CAsset::CopyFieldValueFlags(const AssetFieldValue& from, AssetFieldValue& t
 
 bool CAsset::RefreshFileInfo()
 {
-    const std::u16string path = GetPath();
-    if (path.empty() || path == u"/")
-        return false;
-    WIN32_FIND_DATAW found;
-    if (!GetListedFindData(path, found))
-        return false;
-    ReadFindData(found);
-    return true;
+    const auto readAt = [this](const std::u16string& path) {
+        if (path.empty() || path == u"/")
+            return false;
+        WIN32_FIND_DATAW found;
+        if (!GetListedFindData(path, found))
+            return false;
+        ReadFindData(found);
+        return true;
+    };
+    // Without a source folder the path is the record's own, read in place under the lock: a
+    // refresh of every item of a folder would otherwise copy each one's path first.
+    if (m_source.IsNull()) {
+        std::lock_guard guard(m_lock);
+        return readAt(m_record.PATH);
+    }
+    return readAt(GetPath());
 }
 
 void CAsset::DeriveImageTypeFromFile()

@@ -26,6 +26,15 @@ std::string Native(std::u16string_view path)
     return orquil::text::Utf16ToUtf8(path);
 }
 
+/// The native form of path in a buffer of the calling thread's, valid until its next call there:
+/// a refresh converts a path for every item, and the buffer keeps its room from one to the next.
+const std::string& NativeInScratch(std::u16string_view path)
+{
+    thread_local std::string native;
+    orquil::text::Utf16ToUtf8(path, native);
+    return native;
+}
+
 std::u16string_view LastComponent(std::u16string_view path)
 {
     while (path.size() > 1 && path.back() == u'/')
@@ -34,10 +43,14 @@ std::u16string_view LastComponent(std::u16string_view path)
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
+bool IsDotItemName(std::u16string_view name)
+{
+    return name.size() > 1 && name.front() == u'.' && name != u"..";
+}
+
 bool IsDotName(std::u16string_view path)
 {
-    const std::u16string_view name = LastComponent(path);
-    return name.size() > 1 && name.front() == u'.' && name != u"..";
+    return IsDotItemName(LastComponent(path));
 }
 
 FILETIME FromStatx(const statx_timestamp& stamp)
@@ -143,7 +156,8 @@ DWORD AttributesOf(bool dotName, const std::string& native, const struct statx& 
     return attributes;
 }
 
-/// Everything of a find record but the name, from the item's status and its own attributes.
+/// Every field of a find record but the name, from the item's status and its own attributes: the
+/// record need not be cleared first.
 void FillFindData(bool dotName, const std::string& native, const struct statx& info, const OwnAttributes& own,
                   WIN32_FIND_DATAW& data)
 {
@@ -155,10 +169,11 @@ void FillFindData(bool dotName, const std::string& native, const struct statx& i
         data.ftCreationTime = *stored;
     else if (info.stx_mask & STATX_BTIME)
         data.ftCreationTime = FromStatx(info.stx_btime);
-    if (!S_ISDIR(info.stx_mode)) {
-        data.nFileSizeHigh = static_cast<DWORD>(info.stx_size >> 32);
-        data.nFileSizeLow = static_cast<DWORD>(info.stx_size & 0xFFFFFFFFu);
-    }
+    else
+        data.ftCreationTime = FILETIME{};
+    const std::uint64_t size = S_ISDIR(info.stx_mode) ? 0 : info.stx_size;
+    data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
 }
 
 void CopyName(std::u16string_view name, WIN32_FIND_DATAW& data)
@@ -189,15 +204,19 @@ bool ItemExists(std::u16string_view path)
 
 bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
 {
-    data = WIN32_FIND_DATAW{};
-    if (path.empty())
+    if (path.empty()) {
+        data = WIN32_FIND_DATAW{};
         return false;
-    const std::string native = Native(path);
+    }
+    const std::string& native = NativeInScratch(path);
     struct statx info {};
-    if (!StatItem(native, info))
+    if (!StatItem(native, info)) {
+        data = WIN32_FIND_DATAW{};
         return false;
-    FillFindData(IsDotName(path), native, info, ListOwnAttributes(native), data);
-    CopyName(LastComponent(path), data);
+    }
+    const std::u16string_view name = LastComponent(path);
+    FillFindData(IsDotItemName(name), native, info, ListOwnAttributes(native), data);
+    CopyName(name, data);
     return true;
 }
 
@@ -238,7 +257,6 @@ bool GetListedFindDataAt(int folderFd, std::string_view folderPath, const char* 
     // A link is described by what it leads to: rare enough to take the path of one item.
     if (S_ISLNK(info.stx_mode))
         return GetListedFindData(orquil::text::Utf8ToUtf16Lossless(path), data);
-    data = WIN32_FIND_DATAW{};
     const std::string_view native(name);
     FillFindData(native.size() > 1 && native.front() == '.' && native != "..", path, info,
                  ListOwnAttributesAt(folderFd, name, path), data);

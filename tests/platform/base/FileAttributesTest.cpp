@@ -152,4 +152,49 @@ TEST(FileAttributes, ItemsReadInTheirOpenFolderGiveTheRecordsTheirPathsGive)
     ::close(fd);
 }
 
+TEST(FileAttributes, ARecordUsedBeforeReadsAsAFreshOne)
+{
+    // A listing reads item after item into one record: nothing of the item before may stay.
+    ScopedTempDir dir;
+    const std::filesystem::path folder = dir.path();
+    WriteFile(folder / "plain.jpg", std::string(70000, 'x'));
+    WriteFile(folder / ".dot.jpg", "x");
+    std::filesystem::create_directory(folder / "sub");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const std::string folderPath = folder.string() + "/";
+    std::string scratch;
+    for (const char* name : {"plain.jpg", ".dot.jpg", "sub"}) {
+        SCOPED_TRACE(name);
+        const std::u16string path = U16(folder / name);
+        WIN32_FIND_DATAW fresh{};
+        ASSERT_TRUE(GetFileFindData(path, fresh));
+        const auto sameAsFresh = [&](const WIN32_FIND_DATAW& used) {
+            EXPECT_EQ(used.dwFileAttributes, fresh.dwFileAttributes);
+            EXPECT_EQ(used.ftCreationTime, fresh.ftCreationTime);
+            EXPECT_EQ(used.ftLastWriteTime, fresh.ftLastWriteTime);
+            EXPECT_EQ(used.nFileSizeHigh, fresh.nFileSizeHigh);
+            EXPECT_EQ(used.nFileSizeLow, fresh.nFileSizeLow);
+            EXPECT_EQ(std::u16string(used.cFileName), std::u16string(fresh.cFileName));
+        };
+        WIN32_FIND_DATAW used;
+        for (const int road : {0, 1, 2}) {
+            std::memset(&used, 0x5A, sizeof used);
+            if (road == 0)
+                ASSERT_TRUE(GetFileFindData(path, used));
+            else if (road == 1)
+                ASSERT_TRUE(GetListedFindData(path, used));
+            else
+                ASSERT_TRUE(GetListedFindDataAt(fd, folderPath, name, scratch, used));
+            SCOPED_TRACE(road);
+            sameAsFresh(used);
+        }
+        std::memset(&used, 0x5A, sizeof used);
+        EXPECT_FALSE(GetFileFindData(U16(folder / "absent.jpg"), used));
+        EXPECT_EQ(used.cFileName[0], 0) << "a record of no item names none";
+        EXPECT_EQ(used.nFileSizeLow, 0u);
+    }
+    ::close(fd);
+}
+
 } // namespace
