@@ -335,16 +335,54 @@ struct CArchiveFolder::ArchiveListing {
         return {first, last};
     }
 
-    /// Sorts stably by the folded paths. The records are large: their order is found on
-    /// indices and they are then moved once each, around the permutation's cycles.
+    /// Sorts stably by the folded paths. The records are large: their order is found on small
+    /// keys and they are then moved once each, around the permutation's cycles. A key holds the
+    /// eight characters after the start all paths share (camera folders and names), so most
+    /// comparisons never reach the paths themselves.
     static void SortByFoldedPath(std::vector<Member>& list)
     {
-        const auto before = [&](std::size_t a, std::size_t b) { return list[a].folded < list[b].folded; };
-        std::vector<std::size_t> order(list.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        if (std::is_sorted(order.begin(), order.end(), before))
+        if (std::is_sorted(list.begin(), list.end(),
+                           [](const Member& a, const Member& b) { return a.folded < b.folded; }))
             return;
-        std::stable_sort(order.begin(), order.end(), before);
+        const std::u16string_view first = list.front().folded;
+        std::size_t shared = first.size();
+        for (const Member& member : list) {
+            const std::u16string_view text = std::u16string_view(member.folded).substr(0, shared);
+            shared =
+                static_cast<std::size_t>(std::mismatch(text.begin(), text.end(), first.begin()).first - text.begin());
+        }
+        struct SortKey {
+            std::uint64_t head[2];
+            std::u16string_view rest;
+            std::uint32_t index;
+        };
+        constexpr std::size_t kHeadChars = 8;
+        std::vector<SortKey> keys(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::u16string& text = list[i].folded;
+            SortKey& key = keys[i];
+            // Earlier characters in the higher bits, and none (a shorter path) as 0, below every
+            // character a name holds.
+            for (std::size_t c = 0; c < kHeadChars; ++c) {
+                const std::size_t at = shared + c;
+                key.head[c / 4] = key.head[c / 4] << 16 | (at < text.size() ? text[at] : 0u);
+            }
+            key.rest = std::u16string_view(text).substr(std::min(text.size(), shared + kHeadChars));
+            key.index = static_cast<std::uint32_t>(i);
+        }
+        std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+            if (a.head[0] != b.head[0])
+                return a.head[0] < b.head[0];
+            if (a.head[1] != b.head[1])
+                return a.head[1] < b.head[1];
+            if (const int order = a.rest.compare(b.rest); order != 0)
+                return order < 0;
+            return a.index < b.index;
+        });
+        std::vector<std::size_t> order(list.size());
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            order[k] = keys[k].index;
+        keys = {};
         // Position k takes the record that was at order[k]; a finished position points at itself.
         for (std::size_t start = 0; start < order.size(); ++start) {
             if (order[start] == start)

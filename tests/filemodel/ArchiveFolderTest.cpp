@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -348,6 +350,51 @@ TEST_F(ArchiveFolderTest, ANameListedAsAFileAndAsAFolderShowsOnceAsItsFirstMembe
                 EXPECT_EQ(size, want.size);
             }
         }
+    }
+}
+
+TEST_F(ArchiveFolderTest, EveryMemberIsFoundByItsPathWhateverOrderItWasWrittenIn)
+{
+    // Paths that share a start and differ just after it, within and beyond the first eight
+    // characters after it, or end inside them; names differing only in case, written later,
+    // give way to the first.
+    std::vector<std::pair<std::string, std::string>> unique = {
+        {"IMG_", "bare"},          {"IMG_1.jpg", "1"},         {"IMG_1234567.jpg", "s"},  {"IMG_12345677.jpg", "7"},
+        {"IMG_12345678.jpg", "8"}, {"IMG_123456789.jpg", "9"}, {"IMG_1234567a.jpg", "a"}, {"IMG_1234567b.jpg", "b"},
+        {"IMG_SS.jpg", "SS"},      {"IMG_0/inner.jpg", "in"},  {"IMG_0.jpg", "zero"},     {"IMG_12345678/x.jpg", "x"},
+    };
+    for (int i = 0; i < 40; ++i)
+        unique.push_back({"IMG_" + std::to_string(i * 7919 % 1000) + "_n.jpg", "n" + std::to_string(i)});
+    std::vector<std::pair<std::string, std::string>> later;
+    for (const auto& [name, data] : unique) {
+        std::string twin = name;
+        for (char& c : twin)
+            c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
+        later.push_back({twin, "twin " + data});
+    }
+    later.push_back({"IMG_ß.jpg", "eszett"});
+    std::mt19937 shuffle(7);
+    std::shuffle(unique.begin(), unique.end(), shuffle);
+    std::shuffle(later.begin(), later.end(), shuffle);
+    std::vector<TestMember> members;
+    for (const auto& [name, data] : unique)
+        members.push_back({name, data});
+    for (const auto& [name, data] : later)
+        members.push_back({name, data});
+    MakeZip(m_dir.path() / "s.zip", members);
+
+    auto archive = Archive(u"s.zip");
+    for (const auto& [name, data] : unique) {
+        SCOPED_TRACE(name);
+        std::string bytes;
+        EXPECT_TRUE(archive->ReadMember(Full(u"s.zip/" + orquil::text::Utf8ToUtf16(name)), bytes, false));
+        EXPECT_EQ(bytes, data);
+    }
+    for (const auto& [name, data] : later) {
+        SCOPED_TRACE(name);
+        std::string bytes;
+        EXPECT_TRUE(archive->ReadMember(Full(u"s.zip/" + orquil::text::Utf8ToUtf16(name)), bytes, false));
+        EXPECT_NE(bytes, data);
     }
 }
 
