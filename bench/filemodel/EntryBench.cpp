@@ -17,6 +17,7 @@
 #include "filemodel/CDirEntry.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "platform/kernel/Process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,15 @@ void ForEachFileName(Named named)
     ::closedir(folder);
 }
 
+/// The program sets its allocator up as it starts, before any folder is listed, and each side
+/// runs under the same settings. Left at the C library's own, whether the heap's freed top is
+/// handed back after each round, to fault in anew on the next, turns on how its blocks happen to lie.
+void UseProgramAllocator()
+{
+    static const bool set = (orquil::LimitAllocatorArenas(), true);
+    benchmark::DoNotOptimize(set);
+}
+
 struct FieldTotals {
     long long files = 0;
     long long bytes = 0;
@@ -81,11 +91,16 @@ FieldTotals LoadEntries(BenchDataManager& manager, const std::u16string& folderP
     std::vector<DirEntryRefCountPtr> entries;
     entries.reserve(static_cast<std::size_t>(FileCount()));
     FieldTotals totals;
+    // Only the name: a record left unset would hand the entry garbage times. The entry reads the
+    // record and leaves it as it was, so one cleared record takes each name in turn, as a listing
+    // keeps one record for all its items.
+    WIN32_FIND_DATAW found{};
+    std::u16string name;
     ForEachFileName([&](const char* native) {
-        // Only the name: a record left unset would hand the entry garbage times and no terminator.
-        WIN32_FIND_DATAW found{};
-        const std::u16string name = orquil::text::Utf8ToUtf16(native);
-        std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 255), found.cFileName);
+        orquil::text::Utf8ToUtf16(native, name);
+        const std::size_t length = std::min<std::size_t>(name.size(), 255);
+        std::copy_n(name.begin(), length, found.cFileName);
+        found.cFileName[length] = 0;
         auto asset = std::make_shared<CAsset>(found, folder, DirEntryRefCountPtr(), &manager, false);
         entries.push_back(MakeDirEntry(std::move(asset), folder, &manager));
         std::uint64_t size = 0;
@@ -161,6 +176,7 @@ std::string TotalsDifference(const FieldTotals& side)
 
 void BM_Entries_Ours(benchmark::State& state)
 {
+    UseProgramAllocator();
     const std::u16string folderPath = orquil::text::Utf8ToUtf16(Folder().string());
     BenchDataManager manager;
     if (!orquil::bench::SidesAgree(state, TotalsDifference(LoadEntries(manager, folderPath))))
@@ -190,6 +206,7 @@ BENCHMARK(BM_Entries_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Entries_Floor(benchmark::State& state)
 {
+    UseProgramAllocator();
     if (!orquil::bench::SidesAgree(state, TotalsDifference(FloorTotals())))
         return;
     long long total = 0;
