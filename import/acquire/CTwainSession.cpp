@@ -414,14 +414,16 @@ bool CTwainSession::NativeImage(const TW_IMAGEINFO& info, PackedDib& dib, bool& 
         ok = width > 0 && rows > 0 && bpp > 0 && bpp <= 64 && colours <= 256 && pixelBytes > 0 &&
              40 + colourBytes + pixelBytes <= size;
     }
-    if (ok) {
-        dib.assign(bytes, bytes + pixelsAt + pixelBytes);
-        FixupBuffer(info, dib.data() + pixelsAt, static_cast<std::size_t>(pixelBytes));
-    }
-    TwainFree(handle);
-    if (!ok)
+    if (!ok) {
+        TwainFree(handle);
         dib.clear();
-    return ok;
+        return false;
+    }
+    // The page is taken over as it lies: a copy of a whole page costs as much as its transfer.
+    dib = TwainTake(handle);
+    dib.resize(pixelsAt + static_cast<std::size_t>(pixelBytes));
+    FixupBuffer(info, dib.data() + pixelsAt, static_cast<std::size_t>(pixelBytes));
+    return true;
 }
 
 bool CTwainSession::MemoryImage(const TW_IMAGEINFO& info, PackedDib& dib)

@@ -3,12 +3,14 @@
 // scan session talks through. Records keep their 2-byte packing, as every source expects.
 //
 // Handles (containers, native transfers) are blocks of this layer: TwainAlloc gives one,
-// TwainLock its bytes, TwainFree releases it, whichever side allocated it. A user interface's
+// TwainLock its bytes, TwainFree releases it (or TwainTake takes its bytes over), whichever side
+// allocated it. A user interface's
 // parent (TW_USERINTERFACE::hParent, MSG_OPENDSM's data) is a QWidget*; an event
 // (TW_EVENT::pEvent) is a QEvent*.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using TW_INT8 = std::int8_t;
 using TW_INT16 = std::int16_t;
@@ -209,3 +211,5 @@ TW_HANDLE TwainAlloc(std::size_t size);
 void* TwainLock(TW_HANDLE handle);
 std::size_t TwainSize(TW_HANDLE handle);
 void TwainFree(TW_HANDLE handle);
+/// The block's bytes, taken over without a copy; the handle is freed.
+std::vector<std::uint8_t> TwainTake(TW_HANDLE handle);
