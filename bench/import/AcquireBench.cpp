@@ -2,7 +2,8 @@
 // the source's dialog, the transfer, the saved file), beside SANE's own front end writing PNM; and
 // a phone folder copied by the phone wizard's model (scan, copy, record, commit) beside rsync -a.
 // Before either is timed, ours' scanned picture must hold scanimage's pixels, and both copies of the
-// phone folder every file with its bytes.
+// phone folder every file with its bytes. The references are timed from their spawn to their exit,
+// seen the moment it comes.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -16,15 +17,19 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <csignal>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -108,8 +113,20 @@ bool ScanOnce(const fs::path& folder, PackedDib* kept = nullptr)
     return ok;
 }
 
-bool RunProgram(std::vector<std::string> arguments, const fs::path& output)
+/// A program's run: whether it ended by itself within the limit, whether it succeeded, and its wall
+/// time from the spawn to its exit.
+struct ProgramRun {
+    bool ended = false;
+    bool succeeded = false;
+    double seconds = 0;
+};
+
+/// Longer than any run of the references takes, even on a loaded machine.
+constexpr int kHungAfterMs = 10000;
+
+ProgramRun RunProgram(std::vector<std::string> arguments, const fs::path& output)
 {
+    ProgramRun run;
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -119,24 +136,50 @@ bool RunProgram(std::vector<std::string> arguments, const fs::path& output)
     const std::string out = output.string();
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return false;
-    // A reference that hangs is ended: the benchmark stops by itself.
-    int status = 0;
-    for (int waited = 0; waited < 6000; ++waited) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0)
-            return false;
-        usleep(10000);
+        return run;
+    // The exit is waited for on the process's descriptor, so it is seen the moment it comes: a
+    // check every few milliseconds would add up to its period to the reference's time. A run that
+    // hangs is ended, so the benchmark stops by itself.
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (process >= 0) {
+        pollfd exited{process, POLLIN, 0};
+        int ready = 0;
+        do
+            ready = ::poll(&exited, 1, kHungAfterMs);
+        while (ready < 0 && errno == EINTR);
+        run.ended = ready > 0;
+        ::close(process);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
+    if (!run.ended)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.succeeded = run.ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// scanimage now and then never exits once its page is written: the test backend cancels its reader
+// thread asynchronously at the end of the scan, the thread may die holding the dynamic loader's
+// lock, and the sane_exit that follows waits on that lock for ever. Such a run says nothing of the
+// scan's speed, so it is ended, run again, and not timed; its runs count by their own time.
+constexpr int kScanimageAttempts = 5;
+
+/// One scanimage page into `output`; its time in seconds, or negative when it failed or kept hanging.
+double Scanimage(const fs::path& output)
+{
+    for (int attempt = 0; attempt < kScanimageAttempts; ++attempt) {
+        const ProgramRun run = RunProgram({"/usr/bin/scanimage", "-d", "test:0", "--format=pnm"}, output);
+        if (run.ended)
+            return run.succeeded ? run.seconds : -1;
+    }
+    return -1;
 }
 
 /// A picture as top-down RGB rows, the layout both sides are compared in.
@@ -216,7 +259,7 @@ std::string ScanDifference(const fs::path& folder)
     if (!ScanOnce(folder, &dib))
         return "ours' scan failed";
     const fs::path pnm = orquil::bench::ScratchFolder("acquire") / "check.pnm";
-    if (!RunProgram({"/usr/bin/scanimage", "-d", "test:0", "--format=pnm"}, pnm))
+    if (Scanimage(pnm) < 0)
         return "scanimage failed";
     const Scanned ours = FromDib(dib), reference = FromPnm(pnm);
     if (ours.rgb.empty() || reference.rgb.empty())
@@ -251,13 +294,15 @@ void BM_ScanA4Colour_Scanimage(benchmark::State& state)
     Config();
     const fs::path output = orquil::bench::ScratchFolder("acquire") / "reference.pnm";
     for (auto _ : state) {
-        if (!RunProgram({"/usr/bin/scanimage", "-d", "test:0", "--format=pnm"}, output)) {
+        const double seconds = Scanimage(output);
+        if (seconds < 0) {
             state.SkipWithError("scanimage failed");
             break;
         }
+        state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_ScanA4Colour_Scanimage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanA4Colour_Scanimage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 ORQUIL_BENCH_RATIO("scan-a4-colour", "BM_ScanA4Colour_Ours", "BM_ScanA4Colour_Scanimage", Wall);
 
@@ -354,7 +399,7 @@ void BM_PhoneFolder_Rsync(benchmark::State& state)
     const fs::path phone = Phone();
     {
         const fs::path destination = FreshFolder("phone-rsync");
-        if (!orquil::bench::SidesAgree(state, RunProgram(RsyncArguments(phone, destination), "/dev/null")
+        if (!orquil::bench::SidesAgree(state, RunProgram(RsyncArguments(phone, destination), "/dev/null").succeeded
                                                   ? CopiesDifference("rsync's", phone, destination)
                                                   : std::string("rsync failed")))
             return;
@@ -363,7 +408,7 @@ void BM_PhoneFolder_Rsync(benchmark::State& state)
         state.PauseTiming();
         const fs::path destination = FreshFolder("phone-rsync");
         state.ResumeTiming();
-        if (!RunProgram(RsyncArguments(phone, destination), "/dev/null")) {
+        if (!RunProgram(RsyncArguments(phone, destination), "/dev/null").succeeded) {
             state.SkipWithError("rsync failed");
             break;
         }

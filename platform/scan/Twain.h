@@ -4,9 +4,8 @@
 //
 // Handles (containers, native transfers) are blocks of this layer: TwainAlloc gives one,
 // TwainLock its bytes, TwainFree releases it (or TwainTake takes its bytes over), whichever side
-// allocated it. A user interface's
-// parent (TW_USERINTERFACE::hParent, MSG_OPENDSM's data) is a QWidget*; an event
-// (TW_EVENT::pEvent) is a QEvent*.
+// allocated it. A user interface's parent (TW_USERINTERFACE::hParent, MSG_OPENDSM's data) is a
+// QWidget*; an event (TW_EVENT::pEvent) is a QEvent*.
 
 #include <cstddef>
 #include <cstdint>
