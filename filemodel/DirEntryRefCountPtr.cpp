@@ -11,6 +11,36 @@ std::recursive_mutex& DirEntryRefCountPtr::EntryLock()
     return *lock;
 }
 
+namespace {
+
+/// A release that left one count or none; apart from the common one, which then saves no
+/// registers for it.
+template <class Holder>
+[[gnu::noinline]] void ReleaseLastCounts(Holder* holder, CDirEntry* entry, IEntryDataManager* manager,
+                                         std::int32_t before)
+{
+    std::lock_guard guard(DirEntryRefCountPtr::EntryLock());
+    if (before == 1) {
+        // The last count: no one else can reach the holder.
+        delete entry;
+        delete holder;
+    } else if (manager != nullptr) {
+        // One count is left, perhaps the entry cache's; the manager checks which under this lock
+        // and may release it, which can delete the entry on this thread.
+        manager->OnEntryReleased(entry);
+    }
+}
+
+/// An assignment over a handle that held an entry: that one is given back first.
+template <class Holder>
+[[gnu::noinline]] void ReleaseThenHold(DirEntryRefCountPtr& handle, Holder*& held, Holder* taken)
+{
+    handle.Release();
+    held = taken;
+}
+
+} // namespace
+
 DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(DirEntryRefCountPtr&& other) noexcept
 {
     if (this != &other) {
@@ -29,7 +59,11 @@ void DirEntryRefCountPtr::Assign(const DirEntryRefCountPtr& other)
     // The other handle holds a count, so the holder outlives the increment.
     if (taken != nullptr)
         taken->count.fetch_add(1, std::memory_order_relaxed);
-    Release();
+    // A copy made anew has nothing to give back.
+    if (m_holder != nullptr) [[unlikely]] {
+        ReleaseThenHold(*this, m_holder, taken);
+        return;
+    }
     m_holder = taken;
 }
 
@@ -61,18 +95,9 @@ void DirEntryRefCountPtr::Release()
     CDirEntry* const entry = holder->entry;
     IEntryDataManager* const manager = holder->manager;
     const std::int32_t before = holder->count.fetch_sub(1, std::memory_order_acq_rel);
-    if (before > 2)
+    if (before > 2) [[likely]]
         return;
-    std::lock_guard guard(EntryLock());
-    if (before == 1) {
-        // The last count: no one else can reach the holder.
-        delete entry;
-        delete holder;
-    } else if (manager != nullptr) {
-        // One count is left, perhaps the entry cache's; the manager checks which under this lock
-        // and may release it, which can delete the entry on this thread.
-        manager->OnEntryReleased(entry);
-    }
+    ReleaseLastCounts(holder, entry, manager, before);
 }
 
 CPidlHolder& CPidlHolder::operator=(const CPidlHolder& other)
