@@ -260,13 +260,51 @@ using namespace orquil::arcfolder;
 // The listing of one open archive.
 
 struct CArchiveFolder::ArchiveListing {
+    /// What the listing keeps of a plug-in's record: all but its name, which the path gives
+    /// back (a record is mostly room for a long name and a password).
     struct Member {
-        AMP_FileInfo info;
+        std::uint32_t flags = 0;
+        std::uint32_t memberIndex = 0;
+        std::uint64_t fullSize = 0;
+        std::uint64_t lastWriteTime = 0;
+        std::uint32_t size = 0;
+        /// The plug-in named the member with a trailing slash.
+        bool slashed = false;
+        bool directory = false;
         /// The path without a directory's trailing slash, and its case-folded form.
         std::u16string name;
         std::u16string folded;
-        bool directory = false;
+
+        /// The record to hand the plug-in back, its name as the plug-in gave it (the path's
+        /// conversion undoes the listing's).
+        AMP_FileInfo Record() const
+        {
+            AMP_FileInfo record{};
+            record.flags = flags;
+            record.memberIndex = memberIndex;
+            record.fullSize = fullSize;
+            record.size = size;
+            record.lastWriteTime = lastWriteTime;
+            std::string bytes = Ansi(name);
+            if (slashed)
+                bytes.push_back('/');
+            std::memcpy(record.name, bytes.data(), std::min(bytes.size(), sizeof record.name - 1));
+            return record;
+        }
     };
+
+    /// The records of the members, in their order, and pointers to them for a request.
+    static void RecordsOf(const std::vector<const Member*>& chosen, std::vector<AMP_FileInfo>& records,
+                          std::vector<const AMP_FileInfo*>& pointers)
+    {
+        records.clear();
+        records.reserve(chosen.size());
+        for (const Member* member : chosen)
+            records.push_back(member->Record());
+        pointers.clear();
+        for (const AMP_FileInfo& record : records)
+            pointers.push_back(&record);
+    }
 
     ~ArchiveListing()
     {
@@ -286,25 +324,25 @@ struct CArchiveFolder::ArchiveListing {
         std::vector<Member> fresh;
         fresh.reserve(static_cast<std::size_t>(info.count));
         for (std::int32_t i = 0; i < info.count; ++i) {
-            // Filled in its place: the records are large.
-            Member& member = fresh.emplace_back();
-            member.info = info.files[i];
-            member.info.name[sizeof member.info.name - 1] = 0;
-            std::memset(member.info.password, 0, sizeof member.info.password);
-            std::u16string name = Wide(member.info.name);
-            member.directory = (member.info.flags & AMP_FILE_DIRECTORY) != 0;
+            const AMP_FileInfo& record = info.files[i];
+            std::u16string name = Wide(std::string_view(record.name, ::strnlen(record.name, sizeof record.name - 1)));
+            bool slashed = false;
             if (!name.empty() && name.back() == u'/') {
-                member.directory = true;
+                slashed = true;
                 name.pop_back();
             }
             // The plug-ins leave such names out already; a name that would leave the folder
             // never reaches the listing either way.
-            if (!IsTidyMemberPath(name)) {
-                fresh.pop_back();
+            if (!IsTidyMemberPath(name))
                 continue;
-            }
-            if (member.directory)
-                member.info.flags |= AMP_FILE_DIRECTORY;
+            Member& member = fresh.emplace_back();
+            member.directory = slashed || (record.flags & AMP_FILE_DIRECTORY) != 0;
+            member.flags = record.flags | (member.directory ? AMP_FILE_DIRECTORY : 0u);
+            member.memberIndex = record.memberIndex;
+            member.fullSize = record.fullSize;
+            member.lastWriteTime = record.lastWriteTime;
+            member.size = record.size;
+            member.slashed = slashed;
             member.name = std::move(name);
             member.folded = orquil::text::FoldCase(member.name);
         }
@@ -1068,7 +1106,7 @@ bool CArchiveFolder::ListContents(const DirEntryRefCountPtr& folder, CDirRefTabl
                 continue;
             found.push_back({names.size(), component.size(),
                              FILE_ATTRIBUTE_READONLY | (isDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0u),
-                             member.info.lastWriteTime, isDirectory ? 0 : member.info.fullSize});
+                             member.lastWriteTime, isDirectory ? 0 : member.fullSize});
             names += component;
         }
     }
@@ -1159,8 +1197,8 @@ bool CArchiveFolder::GetMemberFacts(const std::u16string& path, std::uint64_t& s
     const auto* found = listing->Find(member);
     if (found == nullptr || found->directory)
         return false;
-    size = found->info.fullSize;
-    lastWriteTime = found->info.lastWriteTime;
+    size = found->fullSize;
+    lastWriteTime = found->lastWriteTime;
     return true;
 }
 
@@ -1279,7 +1317,7 @@ bool CArchiveFolder::ExtractOneTo(ArchiveListing& listing, const std::u16string&
         status = -1003;
         return false;
     }
-    AMP_FileInfo record = found->info;
+    AMP_FileInfo record = found->Record();
     struct stat item {};
     if (lookFirst && ::lstat(native.c_str(), &item) == 0) {
         alreadyPresent = true;
@@ -1315,7 +1353,7 @@ bool CArchiveFolder::ExtractOneTo(ArchiveListing& listing, const std::u16string&
                     status = found == nullptr ? -1003 : AMP_ERROR_CANCELLED;
                     return false;
                 }
-                record = found->info;
+                record = found->Record();
             }
             std::memset(record.password, 0, sizeof record.password);
             std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
@@ -1343,7 +1381,7 @@ bool CArchiveFolder::ExtractOneTo(ArchiveListing& listing, const std::u16string&
         found = listing.Find(member);
         if (!retry || found == nullptr)
             return false;
-        record = found->info;
+        record = found->Record();
     }
     if (timespec when{}; FileTimeToTimespec(record.lastWriteTime, when)) {
         if (listing.plugInSetsTimes < 0)
@@ -1422,7 +1460,7 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
         std::lock_guard guard(listing->lock);
         for (const ArchiveListing::Member& member : listing->members)
             if (!member.directory)
-                files.push_back({member.name, member.info.fullSize, member.info.lastWriteTime});
+                files.push_back({member.name, member.fullSize, member.lastWriteTime});
     }
     const std::u16string base = StripSlash(destination);
     for (const FileToExtract& member : files) {
@@ -1502,9 +1540,9 @@ const CArchiveFolder::ArchiveListing::Member* PrepareMemberDecode(CArchiveFolder
                                                                   AMP_FileInfo& record)
 {
     const CArchiveFolder::ArchiveListing::Member* found = listing.Find(member);
-    if (found == nullptr || found->directory || found->info.fullSize > 0x7FFFFFFF)
+    if (found == nullptr || found->directory || found->fullSize > 0x7FFFFFFF)
         return nullptr;
-    record = found->info;
+    record = found->Record();
     if ((record.flags & AMP_FILE_ENCRYPTED) == 0)
         return found;
     using Cache = CArchiveFolder::CPasswordCache;
@@ -1521,7 +1559,7 @@ const CArchiveFolder::ArchiveListing::Member* PrepareMemberDecode(CArchiveFolder
             WipeSecret(password);
             return nullptr;
         }
-        record = found->info;
+        record = found->Record();
     }
     std::memcpy(record.password, password.data(), std::min(password.size(), sizeof record.password - 1));
     WipeSecret(password);
@@ -1884,29 +1922,32 @@ int CArchiveFolder::RenameMember(const std::u16string& oldPath, const std::u16st
         }
         return kArchiveNameTaken;
     }
-    std::vector<const AMP_FileInfo*> records;
+    std::vector<const ArchiveListing::Member*> chosen;
     std::string names;
     const ArchiveListing::Member* own = listing->Find(oldMember);
     if (own != nullptr && !own->directory) {
-        records.push_back(&own->info);
+        chosen.push_back(own);
         names += Ansi(newMember);
         names.push_back('\0');
     } else {
         if (own != nullptr) {
-            records.push_back(&own->info);
+            chosen.push_back(own);
             names += Ansi(newMember) + '/';
             names.push_back('\0');
         }
         for (const ArchiveListing::Member* member : listing->Under(oldMember)) {
-            records.push_back(&member->info);
+            chosen.push_back(member);
             names += Ansi(newMember + u'/' + member->name.substr(oldMember.size() + 1));
             if (member->directory)
                 names.push_back('/');
             names.push_back('\0');
         }
     }
-    if (records.empty())
+    if (chosen.empty())
         return kFolderNotSupported;
+    std::vector<AMP_FileInfo> built;
+    std::vector<const AMP_FileInfo*> records;
+    ArchiveListing::RecordsOf(chosen, built, records);
     AMP_RenameRequest request{0,
                               static_cast<std::int32_t>(records.size()),
                               records.data(),
@@ -1932,24 +1973,27 @@ int CArchiveFolder::DeleteItems(const std::vector<std::u16string>& paths, std::v
     if (!listing)
         return -4;
     std::unique_lock guard(listing->lock);
-    std::vector<const AMP_FileInfo*> records;
-    std::set<const AMP_FileInfo*> taken;
-    auto take = [&](const AMP_FileInfo* record) {
-        if (taken.insert(record).second)
-            records.push_back(record);
+    std::vector<const ArchiveListing::Member*> chosen;
+    std::set<const ArchiveListing::Member*> taken;
+    auto take = [&](const ArchiveListing::Member* member) {
+        if (taken.insert(member).second)
+            chosen.push_back(member);
     };
     for (const std::u16string& path : paths) {
         std::u16string member;
         if (!MemberOf(*this, StripSlash(path), member) || member.empty())
             continue;
         if (const auto* own = listing->Find(member))
-            take(&own->info);
+            take(own);
         for (const ArchiveListing::Member* under : listing->Under(member))
-            take(&under->info);
+            take(under);
         deleted.push_back(path);
     }
-    if (records.empty())
+    if (chosen.empty())
         return kFolderNotSupported;
+    std::vector<AMP_FileInfo> built;
+    std::vector<const AMP_FileInfo*> records;
+    ArchiveListing::RecordsOf(chosen, built, records);
     AMP_DeleteRequest request{0, static_cast<std::int32_t>(records.size()), records.data(), &ContinueCallback,
                               reinterpret_cast<std::intptr_t>(this)};
     if (listing->plugIn->DeleteFiles(listing->handle, reinterpret_cast<std::intptr_t>(&request)) != AMP_OK) {
@@ -2020,7 +2064,7 @@ void CArchiveFolder::OnItemReplaced(const std::u16string& changedPath)
         listing->Read();
         // The copy on disk is the member now: stamp it so it is not extracted over again.
         if (const auto* found = listing->Find(member))
-            StampFileTime(Ansi(local), found->info.lastWriteTime);
+            StampFileTime(Ansi(local), found->lastWriteTime);
     }
     PassChangeUp(*this);
 }
