@@ -225,6 +225,13 @@ double ReadFileSize(CDirEntry& entry, int mode)
     return entry.GetFileSize(size, mode) ? static_cast<double>(size) : 0.0;
 }
 
+/// The size a new usage record counts for the file.
+double ReadUsageSize(CDirEntry& entry)
+{
+    const double size = ReadFileSize(entry, 3);
+    return size > 0 ? size : ReadFileSize(entry, 5);
+}
+
 /// The load's progress side: counts files in the host's window and asks once about missing ones.
 class LoadProgress final : public CBurnPersistenceEngine::IProgress {
 public:
@@ -304,7 +311,7 @@ CBurnController::~CBurnController()
         m_host->SetIncludeCatalogOption(m_model->GetIncludeCatalog() != 0);
     m_model.reset();
     m_usage.clear();
-    m_pending.clear();
+    m_pending.Clear();
 }
 
 void CBurnController::Initialize(IBurnControllerHost* host, IBurnBasketView* view)
@@ -878,6 +885,7 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
     int result = 0;
     std::vector<std::u16string> tooLong;
     std::vector<std::int32_t> added;
+    m_pending.Reserve(static_cast<std::size_t>(diskEntries.GetCount()));
     {
         CBurnOperationSteps steps(m_host);
         result = AddInto(folder, diskEntries, storedAnswer, steps, tooLong, added);
@@ -905,9 +913,69 @@ int CBurnController::AddEntries(CBurnFolder* folder, const CDirRefTable& diskEnt
     return result;
 }
 
+void CBurnController::PendingUsageList::Reserve(std::size_t more)
+{
+    files.reserve(files.size() + more);
+    std::size_t slots = std::max<std::size_t>(64, readSlots.size());
+    while (slots < 2 * (read + more))
+        slots *= 2;
+    if (slots == readSlots.size())
+        return;
+    std::vector<std::uint32_t> old(slots, 0);
+    old.swap(readSlots);
+    read = 0;
+    for (const std::uint32_t stored : old)
+        if (stored != 0)
+            MarkRead(stored - 1);
+}
+
+bool CBurnController::PendingUsageList::MarkRead(std::uint32_t key)
+{
+    if (2 * (read + 1) > readSlots.size())
+        Reserve(read + 1);
+    // The one number that has no slot of its own is read every time.
+    if (key == UINT32_MAX)
+        return true;
+    const std::uint32_t stored = key + 1;
+    const std::size_t mask = readSlots.size() - 1;
+    const std::uint64_t mixed = stored * 0x9E3779B97F4A7C15ull;
+    for (std::size_t at = static_cast<std::size_t>(mixed >> 32) & mask;; at = (at + 1) & mask) {
+        if (readSlots[at] == stored)
+            return false;
+        if (readSlots[at] == 0) {
+            readSlots[at] = stored;
+            ++read;
+            return true;
+        }
+    }
+}
+
+void CBurnController::PendingUsageList::Clear()
+{
+    files.clear();
+    std::vector<std::uint32_t>().swap(readSlots);
+    read = 0;
+}
+
 void CBurnController::QueueUsage(const DirEntryRefCountPtr& entry)
 {
-    m_pending.push_back(entry);
+    PendingUsage pending;
+    pending.entry = entry;
+    pending.uniqueId = entry->GetUniqueID();
+    pending.key = entry->GetAssetUniqueID();
+    // Read now, while the file was just looked at: by the count at the end of a large add its
+    // entry and the file's status have long left the caches. Once an asset, as the count needs.
+    if (m_pending.MarkRead(pending.key)) {
+        CDirEntry& file = entry.GetEntry();
+        pending.fileSize = ReadUsageSize(file);
+        if (m_model && m_model->GetIncludeCatalog()) {
+            pending.catalogRead = true;
+            pending.outsideCatalog = file.IsOutsideCatalog(0, true);
+            if (!pending.outsideCatalog)
+                pending.assetId = file.GetAssetID(1);
+        }
+    }
+    m_pending.files.push_back(std::move(pending));
 }
 
 void CBurnController::ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
@@ -919,7 +987,13 @@ void CBurnController::ShareStep(DiscUsageItem& record, std::vector<std::pair<std
     CDirEntry& entry = record.entry.GetEntry();
     if (entry.IsOutsideCatalog(0, true))
         return;
-    const std::int64_t assetId = entry.GetAssetID(1);
+    CatalogShareStep(record, entry.GetAssetID(1), queries, queried);
+}
+
+void CBurnController::CatalogShareStep(DiscUsageItem& record, std::int64_t assetId,
+                                       std::vector<std::pair<std::int64_t, double>>& queries,
+                                       std::vector<DiscUsageItem*>& queried)
+{
     if (assetId <= 0) {
         record.catalogShare = kUncataloguedShare;
         m_usedBytes += record.count * kUncataloguedShare;
@@ -949,9 +1023,9 @@ void CBurnController::CommitPendingUsage()
     std::vector<std::pair<std::int64_t, double>> queries;
     std::vector<DiscUsageItem*> queried;
     const bool withCatalog = m_model && m_model->GetIncludeCatalog();
-    m_usage.reserve(m_usage.size() + m_pending.size());
-    for (const DirEntryRefCountPtr& entry : m_pending) {
-        const std::uint32_t key = entry->GetAssetUniqueID();
+    m_usage.reserve(m_usage.size() + m_pending.files.size());
+    for (PendingUsage& pending : m_pending.files) {
+        const std::uint32_t key = pending.key;
         auto found = m_usage.find(key);
         if (found != m_usage.end()) {
             DiscUsageItem& record = found->second;
@@ -962,16 +1036,21 @@ void CBurnController::CommitPendingUsage()
             continue;
         }
         DiscUsageItem record;
-        record.entry = entry;
+        record.entry = std::move(pending.entry);
         record.count = 1;
-        record.fileSize = ReadFileSize(entry.GetEntry(), 3);
-        if (record.fileSize <= 0)
-            record.fileSize = ReadFileSize(entry.GetEntry(), 5);
+        // Not read when another file of the asset was read before it and has left the list.
+        record.fileSize = pending.fileSize >= 0 ? pending.fileSize : ReadUsageSize(record.entry.GetEntry());
         DiscUsageItem& stored = m_usage.emplace(key, std::move(record)).first->second;
-        ShareStep(stored, queries, queried);
+        if (!pending.catalogRead) {
+            ShareStep(stored, queries, queried);
+            continue;
+        }
+        m_usedBytes += stored.count * stored.fileSize;
+        if (withCatalog && !pending.outsideCatalog)
+            CatalogShareStep(stored, pending.assetId, queries, queried);
     }
     FetchStep(queries, queried);
-    m_pending.clear();
+    m_pending.Clear();
     if (m_view)
         m_view->GaugeUsed(m_usedBytes);
 }
@@ -979,9 +1058,10 @@ void CBurnController::CommitPendingUsage()
 void CBurnController::ReleaseUsage(const DirEntryRefCountPtr& entry)
 {
     // A file removed before its usage was counted only leaves the pending list.
-    for (std::size_t i = m_pending.size(); i-- > 0;) {
-        if (m_pending[i]->GetUniqueID() == entry->GetUniqueID()) {
-            m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(i));
+    std::vector<PendingUsage>& pending = m_pending.files;
+    for (std::size_t i = pending.size(); i-- > 0;) {
+        if (pending[i].uniqueId == entry->GetUniqueID()) {
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
             if (m_view)
                 m_view->GaugeUsed(m_usedBytes);
             return;
@@ -1079,10 +1159,10 @@ void CBurnController::InstallModel(std::unique_ptr<CBurnModel> model)
 {
     model->SetOutputMediaKind(m_model ? m_model->GetOutputMediaKind() : 0);
     // The old files release their usage one by one; the loaded ones were queued while read.
-    std::vector<DirEntryRefCountPtr> loadedPending;
-    loadedPending.swap(m_pending);
+    PendingUsageList loadedPending;
+    std::swap(loadedPending, m_pending);
     m_model = std::move(model);
-    m_pending.swap(loadedPending);
+    std::swap(m_pending, loadedPending);
     CommitPendingUsage();
     m_current = m_model->GetRoot();
     m_previous = nullptr;
@@ -1106,7 +1186,7 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     IEntryDataManager* data = m_host ? m_host->GetDataManager() : nullptr;
     if (!data)
         return CBurnPersistenceEngine::kLoadUnreadable;
-    m_pending.clear();
+    m_pending.Clear();
     std::unique_ptr<CBurnModel> loaded;
     bool dropped = false;
     int result = 0;
@@ -1116,19 +1196,19 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     }
     switch (result) {
     case CBurnPersistenceEngine::kLoadUnreadable:
-        m_pending.clear();
+        m_pending.Clear();
         Message(kTextCannotRead, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadMalformed:
-        m_pending.clear();
+        m_pending.Clear();
         Message(kTextNotBasket, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadWrongVersion:
-        m_pending.clear();
+        m_pending.Clear();
         Message(kTextWrongVersion, MB_OK | MB_ICONERROR);
         return result;
     case CBurnPersistenceEngine::kLoadCancelled:
-        m_pending.clear();
+        m_pending.Clear();
         return result;
     default:
         break;

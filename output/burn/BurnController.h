@@ -291,6 +291,9 @@ private:
     CBurnFolder* CopyFolder(CBurnFolder* target, const CBurnFolder& source, std::vector<const CBurnFolder*>& made);
     void ShareStep(DiscUsageItem& record, std::vector<std::pair<std::int64_t, double>>& queries,
                    std::vector<DiscUsageItem*>& queried);
+    /// The catalogue's share of a catalogued file's record, its asset's number read.
+    void CatalogShareStep(DiscUsageItem& record, std::int64_t assetId,
+                          std::vector<std::pair<std::int64_t, double>>& queries, std::vector<DiscUsageItem*>& queried);
     void FetchStep(std::vector<std::pair<std::int64_t, double>>& queries, std::vector<DiscUsageItem*>& queried);
     void InsertTreeFolders(CBurnFolder* folder);
     void RefillList();
@@ -306,9 +309,32 @@ private:
     std::unique_ptr<CBurnModel> m_model;
     double m_usedBytes = 0;
     std::unordered_map<std::uint32_t, DiscUsageItem> m_usage;
-    // A vector, not an entry table: the table grows by a fixed step, so a large add would copy
-    // it over and over.
-    std::vector<DirEntryRefCountPtr> m_pending;
+    /// A basket file waiting to be counted, with what counting it asks of its entry, read while
+    /// the file was being added and its entry was at hand.
+    struct PendingUsage {
+        DirEntryRefCountPtr entry;
+        std::int32_t uniqueId = 0;
+        std::uint32_t key = 0;
+        double fileSize = -1;     // -1: not read yet (another file of the asset was read before it)
+        bool catalogRead = false; // whether the two below were read, as counting with the catalogue needs
+        bool outsideCatalog = false;
+        std::int64_t assetId = 0;
+    };
+    /// The files added since the last count, and the assets among them whose size was read.
+    struct PendingUsageList {
+        // A vector, not an entry table: the table grows by a fixed step, so a large add would
+        // copy it over and over.
+        std::vector<PendingUsage> files;
+        std::vector<std::uint32_t> readSlots; // open addressing over key + 1; 0 is free
+        std::size_t read = 0;
+
+        /// Room to mark that many more assets read without growing.
+        void Reserve(std::size_t more);
+        /// False when the asset's size was read for a file before (this call marks it read).
+        bool MarkRead(std::uint32_t key);
+        void Clear();
+    };
+    PendingUsageList m_pending;
     bool m_initialising = false;
     bool m_closing = false;
     std::atomic<bool> m_dirty{false};

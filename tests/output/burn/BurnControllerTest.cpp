@@ -578,6 +578,51 @@ TEST_F(BurnController, ReplacingAnswersOfTheNameConflictDialogKeepTheAddGoing)
     }
 }
 
+// A file added under two names is read once; when the first name is replaced within the same add,
+// the other name still counts the file's bytes.
+TEST_F(BurnController, AFileReplacedDuringAnAddLeavesItsOtherNameCounted)
+{
+    struct Case {
+        const char* what;
+        bool includeCatalog;
+        double used;
+    } cases[] = {
+        {"sizes only", false, 1000 + 3000},
+        {"with the catalogue: a thumbnail for the catalogued one, the flat share for the other", true,
+         1000 + 6000 + 4000 + 3000 + 17'000},
+    };
+    std::filesystem::create_directories(dir.path() / "other");
+    for (const Case& c : cases) {
+        host.includeCatalog = c.includeCatalog;
+        Start();
+        CBurnFolder* root = controller->GetRoot();
+        const DirEntryRefCountPtr file = Disk("x.jpg", 1000);
+        data.Disk(dir.path() / "x.jpg").assetId = 77;
+        const DirEntryRefCountPtr namesake = Disk("other/x.jpg", 3000);
+        // The second x.jpg is renamed x_1.jpg; the other folder's x.jpg then replaces the first.
+        const int answers[] = {CBurnController::kConflictRename, CBurnController::kConflictReplace};
+        std::size_t asked = 0;
+        SetBurnNameConflictDialog([&](HWND, BurnNameQuestion& question) {
+            question.name.clear();
+            return answers[std::min<std::size_t>(asked++, 1)];
+        });
+        CDirRefTable entries;
+        entries.Add(file);
+        entries.Add(file);
+        entries.Add(namesake);
+        EXPECT_EQ(controller->AddEntries(root, entries), 3) << c.what;
+        SetBurnNameConflictDialog({});
+        EXPECT_EQ(asked, 2u) << c.what;
+        std::vector<std::u16string> paths;
+        for (const auto& item : root->GetFiles())
+            paths.push_back(item->GetPath());
+        EXPECT_EQ(paths, (std::vector<std::u16string>{P("x.jpg"), P("other/x.jpg")})) << c.what;
+        EXPECT_TRUE(root->FindFileByName(u"x_1.jpg")) << c.what;
+        EXPECT_DOUBLE_EQ(controller->GetUsedBytes(), c.used) << c.what;
+        EXPECT_EQ(controller->GetUsage().at(file->GetAssetUniqueID()).count, 1) << c.what;
+    }
+}
+
 // A name the disc cannot take leaves that item out: the rest of the add goes on, and one warning
 // afterwards names what was left out.
 TEST_F(BurnController, ANameTooLongLeavesOnlyItsItemOutAndIsReported)
