@@ -311,6 +311,23 @@ void FillRecord(const ArchiveMember& member, std::uint32_t index, AMP_FileInfo& 
     CopyField(record.name, sizeof record.name, member.name);
 }
 
+void MemberRecords::Fill(const std::vector<ArchiveMember>& members, AMP_ArchiveInfo& info)
+{
+    // Not cleared here: FillRecord clears each record, and a large archive's are megabytes.
+    m_records = std::make_unique_for_overwrite<AMP_FileInfo[]>(members.size());
+    m_count = members.size();
+    for (std::size_t i = 0; i < members.size(); ++i)
+        FillRecord(members[i], static_cast<std::uint32_t>(i), m_records[i]);
+    info.count = static_cast<std::int32_t>(m_count);
+    info.files = m_count == 0 ? nullptr : m_records.get();
+}
+
+void MemberRecords::Clear()
+{
+    m_records.reset();
+    m_count = 0;
+}
+
 std::optional<std::size_t> FindMember(const std::vector<ArchiveMember>& members, const AMP_FileInfo& record)
 {
     const std::size_t length = ::strnlen(record.name, sizeof record.name);

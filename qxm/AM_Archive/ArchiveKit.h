@@ -92,6 +92,17 @@ std::string ToValidUtf8(std::string_view bytes);
 std::vector<ArchiveMember> BuildMembers(const std::vector<RawEntry>& entries);
 
 void FillRecord(const ArchiveMember& member, std::uint32_t index, AMP_FileInfo& record);
+/// The records a plug-in hands out for its members, kept until it lists them again.
+class MemberRecords {
+public:
+    /// Fills a record for each member (each cleared once, by FillRecord) and points info at them.
+    void Fill(const std::vector<ArchiveMember>& members, AMP_ArchiveInfo& info);
+    void Clear();
+
+private:
+    std::unique_ptr<AMP_FileInfo[]> m_records;
+    std::size_t m_count = 0;
+};
 /// The member that a host's record names (by its hint when that still matches, else by path).
 std::optional<std::size_t> FindMember(const std::vector<ArchiveMember>& members, const AMP_FileInfo& record);
 /// The password of a record (bounded by its field).

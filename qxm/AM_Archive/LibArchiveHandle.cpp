@@ -244,11 +244,7 @@ std::int32_t LibArchiveHandle::Open()
 
 std::int32_t LibArchiveHandle::GetInfo(AMP_ArchiveInfo& info)
 {
-    m_records.assign(m_members.size(), AMP_FileInfo{});
-    for (std::size_t i = 0; i < m_members.size(); ++i)
-        FillRecord(m_members[i], static_cast<std::uint32_t>(i), m_records[i]);
-    info.count = static_cast<std::int32_t>(m_records.size());
-    info.files = m_records.empty() ? nullptr : m_records.data();
+    m_records.Fill(m_members, info);
     return AMP_OK;
 }
 

@@ -78,7 +78,7 @@ private:
     FormatSetup m_setup;
     LibArchiveCursor m_cursor;
     std::vector<ArchiveMember> m_members;
-    std::vector<AMP_FileInfo> m_records;
+    MemberRecords m_records;
 };
 
 /// Reads a member whole through a cursor into an output that Begin has prepared.

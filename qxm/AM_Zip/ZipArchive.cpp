@@ -166,7 +166,7 @@ std::int32_t ZipArchive::Reload()
     m_directChecked = false;
     m_listed = false;
     m_members.clear();
-    m_records.clear();
+    m_records.Clear();
     m_rawNames.clear();
     m_streams.clear();
     m_hasEncrypted = false;
@@ -232,11 +232,7 @@ std::int32_t ZipArchive::GetInfo(AMP_ArchiveInfo& info)
 {
     if (!m_listed)
         return AMP_ERROR_DAMAGED;
-    m_records.assign(m_members.size(), AMP_FileInfo{});
-    for (std::size_t i = 0; i < m_members.size(); ++i)
-        FillRecord(m_members[i], static_cast<std::uint32_t>(i), m_records[i]);
-    info.count = static_cast<std::int32_t>(m_records.size());
-    info.files = m_records.empty() ? nullptr : m_records.data();
+    m_records.Fill(m_members, info);
     return AMP_OK;
 }
 

@@ -132,7 +132,7 @@ private:
     bool m_directChecked = false;        // m_fd was opened (or found to be another file)
     std::vector<std::uint8_t> m_input;   // compressed data read for a direct decode
     std::vector<std::uint8_t> m_output;
-    std::vector<AMP_FileInfo> m_records;
+    MemberRecords m_records;
 };
 
 } // namespace orquil::qxm::archive
