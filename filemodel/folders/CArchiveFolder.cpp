@@ -73,12 +73,12 @@ std::u16string LastComponent(const std::u16string& path)
 
 /// Where the rest of a "/"-separated path begins after its first count components; npos when it
 /// has no more than count.
-std::size_t AfterComponents(const std::u16string& path, std::size_t count)
+std::size_t AfterComponents(std::u16string_view path, std::size_t count)
 {
     std::size_t at = 0;
     for (std::size_t i = 0; i < count; ++i) {
         at = path.find(u'/', at);
-        if (at == std::u16string::npos)
+        if (at == std::u16string_view::npos)
             return at;
         ++at;
     }
@@ -271,9 +271,10 @@ struct CArchiveFolder::ArchiveListing {
         /// The plug-in named the member with a trailing slash.
         bool slashed = false;
         bool directory = false;
-        /// The path without a directory's trailing slash, and its case-folded form.
-        std::u16string name;
-        std::u16string folded;
+        /// The path without a directory's trailing slash, and its case-folded form: views of
+        /// the listing's text.
+        std::u16string_view name;
+        std::u16string_view folded;
 
         /// The record to hand the plug-in back, its name as the plug-in gave it (the path's
         /// conversion undoes the listing's).
@@ -285,7 +286,7 @@ struct CArchiveFolder::ArchiveListing {
             record.fullSize = fullSize;
             record.size = size;
             record.lastWriteTime = lastWriteTime;
-            std::string bytes = Ansi(name);
+            std::string bytes = orquil::text::Utf16ToUtf8(name);
             if (slashed)
                 bytes.push_back('/');
             std::memcpy(record.name, bytes.data(), std::min(bytes.size(), sizeof record.name - 1));
@@ -321,20 +322,51 @@ struct CArchiveFolder::ArchiveListing {
             return false;
         if (info.count < 0 || (info.count > 0 && info.files == nullptr))
             return false;
+        // Every path and its folded form follow each other in one text, instead of two strings
+        // of their own per member: the text is made whole first, then the members view it.
         std::vector<Member> fresh;
         fresh.reserve(static_cast<std::size_t>(info.count));
+        std::vector<char16_t> text;
+        struct Place {
+            std::size_t name;
+            std::size_t folded;
+            std::size_t end;
+        };
+        std::vector<Place> places;
+        places.reserve(static_cast<std::size_t>(info.count));
+        std::u16string wide;
         for (std::int32_t i = 0; i < info.count; ++i) {
             const AMP_FileInfo& record = info.files[i];
-            std::u16string name = Wide(std::string_view(record.name, ::strnlen(record.name, sizeof record.name - 1)));
+            std::string_view bytes(record.name, ::strnlen(record.name, sizeof record.name - 1));
             bool slashed = false;
-            if (!name.empty() && name.back() == u'/') {
+            if (!bytes.empty() && bytes.back() == '/') {
                 slashed = true;
-                name.pop_back();
+                bytes.remove_suffix(1);
+            }
+            const std::size_t nameAt = text.size();
+            const bool ascii =
+                std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            std::size_t folded = 0;
+            if (ascii) {
+                text.insert(text.end(), bytes.begin(), bytes.end());
+                folded = text.size();
+                for (const char c : bytes)
+                    text.push_back(static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+            } else {
+                // Escaped bytes are no letters to fold, and folding never makes a "/".
+                wide = Wide(bytes);
+                text.insert(text.end(), wide.begin(), wide.end());
+                folded = text.size();
+                const std::u16string foldedName = orquil::text::FoldCase(wide);
+                text.insert(text.end(), foldedName.begin(), foldedName.end());
             }
             // The plug-ins leave such names out already; a name that would leave the folder
             // never reaches the listing either way.
-            if (!IsTidyMemberPath(name))
+            if (!IsTidyMemberPath(std::u16string_view(text.data() + nameAt, folded - nameAt))) {
+                text.resize(nameAt);
                 continue;
+            }
+            places.push_back({nameAt, folded, text.size()});
             Member& member = fresh.emplace_back();
             member.directory = slashed || (record.flags & AMP_FILE_DIRECTORY) != 0;
             member.flags = record.flags | (member.directory ? AMP_FILE_DIRECTORY : 0u);
@@ -343,11 +375,17 @@ struct CArchiveFolder::ArchiveListing {
             member.lastWriteTime = record.lastWriteTime;
             member.size = record.size;
             member.slashed = slashed;
-            member.name = std::move(name);
-            member.folded = orquil::text::FoldCase(member.name);
+        }
+        // Moving a vector keeps its storage: the views stay good.
+        const char16_t* base = text.data();
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            const Place& place = places[k];
+            fresh[k].name = std::u16string_view(base + place.name, place.folded - place.name);
+            fresh[k].folded = std::u16string_view(base + place.folded, place.end - place.folded);
         }
         SortByFoldedPath(fresh);
         members = std::move(fresh);
+        texts = std::move(text);
         return true;
     }
 
@@ -397,7 +435,7 @@ struct CArchiveFolder::ArchiveListing {
         constexpr std::size_t kHeadChars = 8;
         std::vector<SortKey> keys(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::u16string& text = list[i].folded;
+            const std::u16string_view text = list[i].folded;
             SortKey& key = keys[i];
             // Earlier characters in the higher bits, and none (a shorter path) as 0, below every
             // character a name holds.
@@ -468,6 +506,8 @@ struct CArchiveFolder::ArchiveListing {
 
     std::recursive_mutex lock;
     std::vector<Member> members;
+    /// What the members' paths view.
+    std::vector<char16_t> texts;
     std::intptr_t handle = 0;
     AM_PlugIn* plugIn = nullptr;
     int passwordIndex = -1;
@@ -1211,7 +1251,7 @@ bool CArchiveFolder::HasSubfolders(const DirEntryRefCountPtr&, bool, bool, bool)
     std::lock_guard guard(listing->lock);
     for (const ArchiveListing::Member& member : listing->members) {
         const std::size_t cut = member.folded.find_last_of(u'/');
-        const std::u16string directory = cut == std::u16string::npos ? u"" : member.folded.substr(0, cut);
+        const std::u16string_view directory = cut == std::u16string::npos ? u"" : member.folded.substr(0, cut);
         if (member.directory && directory == level)
             return true;
         if (level.empty() ? !directory.empty()
@@ -1410,7 +1450,7 @@ bool CArchiveFolder::ExtractMember(const std::u16string& member, const std::u16s
         if (isDirectory) {
             for (const ArchiveListing::Member* item : under)
                 if (!item->directory)
-                    files.push_back(item->name);
+                    files.emplace_back(item->name);
         }
     }
     if (!isDirectory)
@@ -1460,7 +1500,7 @@ bool CArchiveFolder::ExtractAll(const std::u16string& destination, ExtractAllRes
         std::lock_guard guard(listing->lock);
         for (const ArchiveListing::Member& member : listing->members)
             if (!member.directory)
-                files.push_back({member.name, member.fullSize, member.lastWriteTime});
+                files.push_back({std::u16string(member.name), member.fullSize, member.lastWriteTime});
     }
     const std::u16string base = StripSlash(destination);
     for (const FileToExtract& member : files) {
@@ -1937,7 +1977,7 @@ int CArchiveFolder::RenameMember(const std::u16string& oldPath, const std::u16st
         }
         for (const ArchiveListing::Member* member : listing->Under(oldMember)) {
             chosen.push_back(member);
-            names += Ansi(newMember + u'/' + member->name.substr(oldMember.size() + 1));
+            names += Ansi(newMember + u'/' + std::u16string(member->name.substr(oldMember.size() + 1)));
             if (member->directory)
                 names.push_back('/');
             names.push_back('\0');
