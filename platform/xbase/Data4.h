@@ -387,10 +387,12 @@ private:
     int SeekText(std::string_view text, bool next);
     int SeekNumber(double value, bool next);
     /// Each tag's entries from every record; in tag order unless ordered is false (then duplicates
-    /// is left for whoever orders them).
+    /// is left for whoever orders them). records, when given, holds the count records one after
+    /// another as source gives them: tags keyed and filtered straight from a record's bytes are then
+    /// collected from there side by side on a few threads, the others through source.
     int CollectEntries(const std::vector<Tag4Info>& infos, long count,
                        const std::function<int(long, std::string&)>& source, std::vector<detail::CdxBuildTag>& out,
-                       bool& duplicates, bool ordered = true);
+                       bool& duplicates, bool ordered = true, const char* records = nullptr);
     int InstallIndexImage(const std::vector<std::uint8_t>& image);
     int RecordSource(long recno, std::string& out);
     /// What a walk of every record finds besides keys (Data4Audit.cpp).

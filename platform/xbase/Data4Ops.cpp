@@ -15,6 +15,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -196,7 +197,7 @@ std::vector<std::uint8_t> OrderedImage(std::vector<detail::CdxBuildTag>& tags, s
 
 int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
                           const std::function<int(long, std::string&)>& source, std::vector<detail::CdxBuildTag>& out,
-                          bool& duplicates, bool ordered)
+                          bool& duplicates, bool ordered, const char* records)
 {
     Impl& im = *m_impl;
     duplicates = false;
@@ -258,12 +259,78 @@ int Data4::CollectEntries(const std::vector<Tag4Info>& infos, long count,
     // the entries grow.
     for (auto& bt : out)
         bt.entries.reserve(std::size_t(std::max(count, 0L)));
+    // Tags keyed and filtered straight from a record's bytes are collected from records on a few
+    // threads, each taking runs of neighbouring records for all of those tags, so that a record is
+    // read once and the table's current record is not touched. A tag that meets a record needing
+    // the evaluator is left to the walk below.
+    std::vector<char> collected(compiled.size(), 0);
+    if (records && count > 0) {
+        const std::size_t length = im.header.recordLength;
+        const std::size_t total = std::size_t(count);
+        constexpr std::size_t kRun = 2048;
+        constexpr std::size_t kAhead = 4;
+        const std::size_t runs = (total + kRun - 1) / kRun;
+        // A tag without a filter has an entry for every record, put in its place at once; a
+        // filtered tag's entries are gathered run by run and joined in record order afterwards.
+        using Entries = std::vector<std::pair<std::string, std::uint32_t>>;
+        std::vector<std::vector<Entries>> gathered(compiled.size());
+        std::vector<std::atomic<bool>> failed(compiled.size());
+        for (std::size_t i = 0; i < compiled.size(); ++i) {
+            if (compiled[i].hasFilter)
+                gathered[i].resize(runs);
+            else
+                out[i].entries.resize(total);
+        }
+        detail::ForEachTag(runs, total * compiled.size(), [&](std::size_t run) {
+            const std::size_t to = std::min(total, (run + 1) * kRun);
+            for (std::size_t r = run * kRun; r < to; ++r) {
+                const char* record = records + r * length;
+                // The records reach far beyond the caches: a few ahead are fetched while this one
+                // is keyed, a record's fields lying on many lines and pages.
+                if (r + kAhead < to)
+                    for (std::size_t at = 0; at < length; at += 64)
+                        __builtin_prefetch(record + kAhead * length + at);
+                for (std::size_t i = 0; i < compiled.size(); ++i) {
+                    if (failed[i].load(std::memory_order_relaxed))
+                        continue;
+                    const Compiled& c = compiled[i];
+                    bool made = true;
+                    if (!c.hasFilter) {
+                        auto& entry = out[i].entries[r];
+                        made = c.key.RecordKey(record, entry.first);
+                        entry.second = std::uint32_t(r + 1);
+                    } else if (const int t = c.filter.RecordTrue(record); t < 0) {
+                        made = false;
+                    } else if (t > 0) {
+                        std::string key;
+                        made = c.key.RecordKey(record, key);
+                        gathered[i][run].emplace_back(std::move(key), std::uint32_t(r + 1));
+                    }
+                    if (!made)
+                        failed[i].store(true, std::memory_order_relaxed);
+                }
+            }
+        });
+        for (std::size_t i = 0; i < compiled.size(); ++i) {
+            auto& entries = out[i].entries;
+            if (failed[i]) {
+                entries.clear();
+                continue;
+            }
+            for (Entries& part : gathered[i])
+                std::move(part.begin(), part.end(), std::back_inserter(entries));
+            collected[i] = 1;
+        }
+    }
+    const bool walk = std::find(collected.begin(), collected.end(), 0) != collected.end();
     std::string savedRecord = im.record;
     int rc = 0;
-    for (long recno = 1; recno <= count && rc >= 0; ++recno) {
+    for (long recno = 1; walk && recno <= count && rc >= 0; ++recno) {
         if ((rc = source(recno, im.record)) < 0)
             break;
         for (std::size_t i = 0; i < compiled.size() && rc >= 0; ++i) {
+            if (collected[i])
+                continue;
             if (compiled[i].hasFilter) {
                 int t = compiled[i].filter.True();
                 if (t < 0) {
@@ -598,7 +665,7 @@ int Data4::PrepareRewrite(const std::function<bool(long, std::string_view)>& kee
                     out.assign(rewritten, first + std::size_t(r - 1) * length, length);
                     return 0;
                 },
-                build, duplicates, false);
+                build, duplicates, false, rewritten.data() + first);
             if (rc >= 0) {
                 auto image = OrderedImage(build, kept, im.cdx->Counter() + 1, duplicates);
                 if (journal.thread.joinable())

@@ -1390,14 +1390,14 @@ bool Expr4::CollectFilterTerms(const Node& n)
 }
 
 // As the evaluator compares numbers: a value neither below nor above the constant is equal to it.
-bool Expr4::TermTrue(const FilterTerm& term) const
+bool Expr4::TermTrue(const FilterTerm& term, const char* record) const
 {
     if (term.kind == FilterTerm::Kind::Deleted)
-        return term.field->data->Deleted() != term.deletedNot;
+        return (record ? record[0] == '*' : term.field->data->Deleted()) != term.deletedNot;
     const Node& field = *term.field;
     const auto& im = field.data->impl();
     const FieldDef& f = im.fields[std::size_t(field.field)];
-    const char* p = im.record.data() + f.offset;
+    const char* p = (record ? record : im.record.data()) + f.offset;
     double value;
     if (f.type == 'B')
         std::memcpy(&value, p, 8);
@@ -1431,6 +1431,42 @@ int Expr4::True() const
     if (v.type != ExprType::Logical)
         return e4typeSub;
     return v.logical ? 1 : 0;
+}
+
+bool Expr4::OwnField(const Node* field) const
+{
+    return field && field->data == m_data;
+}
+
+int Expr4::RecordTrue(const char* record) const
+{
+    if (m_deletedOf)
+        return m_deletedOf == m_data ? (record[0] == '*') != m_deletedNot : -1;
+    if (m_terms.empty())
+        return -1;
+    for (const FilterTerm& term : m_terms)
+        if (!OwnField(term.field))
+            return -1;
+    for (const FilterTerm& term : m_terms)
+        if (!TermTrue(term, record))
+            return 0;
+    return 1;
+}
+
+bool Expr4::RecordKey(const char* record, std::string& out) const
+{
+    // A null prefix asks the table's null flags of its current record.
+    if (m_nullPrefix || m_keyRoad == KeyRoad::Evaluate)
+        return false;
+    if (m_keyRoad == KeyRoad::Joined) {
+        for (const KeyPart& part : m_parts)
+            if (!OwnField(part.field))
+                return false;
+    } else if (!OwnField(m_keyRoad == KeyRoad::UpperLeft ? m_root->args[0]->args[0].get() : m_root.get())) {
+        return false;
+    }
+    out.resize(std::size_t(m_keyLen));
+    return DirectKey(out.data(), out.size(), record);
 }
 
 std::string Expr4::KeyOf(const Value& v) const
@@ -1467,14 +1503,14 @@ void Expr4::KeyOf(const Value& v, std::string& key) const
 // the record into the size bytes at at: the same bytes as KeyOf makes of the evaluated value,
 // without building the value first. False where the value has to be evaluated after all (other
 // types, text with bytes past ASCII).
-bool Expr4::DirectKey(char* at, std::size_t size) const
+bool Expr4::DirectKey(char* at, std::size_t size, const char* record) const
 {
     if (m_keyRoad == KeyRoad::Joined)
-        return JoinedKey(at, size);
+        return JoinedKey(at, size, record);
     const Node& field = m_keyRoad == KeyRoad::UpperLeft ? *m_root->args[0]->args[0] : *m_root;
     const auto& im = field.data->impl();
     const FieldDef& f = im.fields[std::size_t(field.field)];
-    const char* p = im.record.data() + f.offset;
+    const char* p = (record ? record : im.record.data()) + f.offset;
     switch (m_keyRoad) {
     case KeyRoad::Text: {
         const std::size_t copied = std::min(std::size_t(f.length), size);
@@ -1530,19 +1566,21 @@ bool Expr4::DirectKey(char* at, std::size_t size) const
 
 // What EvalFunction and the + of texts make of STR and STRZERO calls, without the values in
 // between: each call's text in turn, cut or blank-padded to the key's size.
-bool Expr4::JoinedKey(char* at, std::size_t size) const
+bool Expr4::JoinedKey(char* at, std::size_t size, const char* record) const
 {
     std::size_t used = 0;
     for (const KeyPart& part : m_parts) {
         const Node& field = *part.field;
         const auto& im = field.data->impl();
         const FieldDef& f = im.fields[std::size_t(field.field)];
-        const char* p = im.record.data() + f.offset;
+        const char* p = (record ? record : im.record.data()) + f.offset;
         double value;
         if (f.type == 'B') {
             std::memcpy(&value, p, 8);
         } else if (f.type == 'I') {
             value = double(std::int32_t(format::GetLE32(reinterpret_cast<const std::uint8_t*>(p))));
+        } else if (record) {
+            return false; // read through the table's current record
         } else {
             if (im.FieldValue(field.field, m_partValue, *field.data) < 0)
                 return false; // the evaluator reports it
@@ -1553,10 +1591,14 @@ bool Expr4::JoinedKey(char* at, std::size_t size) const
         std::size_t length = 0;
         if (part.zeroes && part.dec == 0)
             length = std::size_t(WriteWholeZeroPadded(value, part.len, digits));
+        // A record given is keyed on one of several threads sharing this expression: its text is made
+        // in a buffer of its own.
+        std::string own;
         if (length == 0) {
-            FormatNumber(value, part.len, part.dec, part.zeroes, m_partText);
-            text = m_partText.data();
-            length = m_partText.size();
+            std::string& formatted = record ? own : m_partText;
+            FormatNumber(value, part.len, part.dec, part.zeroes, formatted);
+            text = formatted.data();
+            length = formatted.size();
         }
         const std::size_t copied = std::min(length, size - used);
         std::memcpy(at + used, text, copied);

@@ -56,6 +56,12 @@ public:
     /// The index key: characters blank-padded or cut to Len(); numbers, dates and date-times as
     /// 8 order-preserving bytes; logicals as "T" or "F".
     int Key(std::string& out) const;
+    /// The key of the record at record (a whole record of the table this was parsed against),
+    /// made without the table's current record, so that each thread may take tags of its own;
+    /// false where the key needs the evaluator, which reads the current record.
+    bool RecordKey(const char* record, std::string& out) const;
+    /// As True for the record at record; -1 where the evaluator is needed.
+    int RecordTrue(const char* record) const;
     /// Turns a value into the key form of this expression's type (for seeks).
     std::string KeyOf(const Value& value) const;
     void KeyOf(const Value& value, std::string& key) const;
@@ -87,8 +93,10 @@ private:
         int dec;
         bool zeroes;
     };
-    bool DirectKey(char* at, std::size_t size) const;
-    bool JoinedKey(char* at, std::size_t size) const;
+    // record: the bytes of the record keyed, or null for the table's current record.
+    bool DirectKey(char* at, std::size_t size, const char* record = nullptr) const;
+    bool JoinedKey(char* at, std::size_t size, const char* record) const;
+    bool OwnField(const Node* field) const;
     void NoteKeyLen();
     static void WriteIntegerKey(std::int32_t number, char* out);
     static std::int32_t IntegerKeyValue(double number);
@@ -108,7 +116,7 @@ private:
         double constant = 0;
     };
     bool CollectFilterTerms(const Node& n);
-    bool TermTrue(const FilterTerm& term) const;
+    bool TermTrue(const FilterTerm& term, const char* record = nullptr) const;
     std::vector<FilterTerm> m_terms;
     std::string m_source;
     Data4* m_data = nullptr;

@@ -1080,6 +1080,64 @@ TEST_F(IndexTest, RebuiltTagsKeepEqualKeysInRecordOrder)
     EXPECT_EQ(36, data.RecCount());
 }
 
+TEST_F(IndexTest, APackedTableOfManyRowsHasTheEntriesItsRecordsGiveInEveryKindOfTag)
+{
+    // Enough rows for several runs of records keyed side by side, and tags of every road a key or
+    // filter takes: straight from the record's bytes, through the evaluator, and straight until a
+    // row deep in the table needs the evaluator after all (the name past ASCII, the numeric text).
+    ASSERT_EQ(0, data.Create(dir.path() / "many",
+                             {{"NAME", 'C', 40},
+                              {"ID", 'B', 8, 0, true},
+                              {"GRP", 'I'},
+                              {"VAL", 'B'},
+                              {"AMOUNT", 'N', 10, 2},
+                              {"TAKEN", 'T'},
+                              {"FLAG", 'I'}},
+                             {{"ID_TAG", "ID", "", true},
+                              {"NAME_TAG", "LEFT(UPPER(NAME), 30)", ".NOT. DELETED()"},
+                              {"NAME_DESC", "LEFT(UPPER(NAME), 30)", "", false, true},
+                              {"GRP_TAG", "GRP"},
+                              {"VAL_DESC", "VAL", "", false, true},
+                              {"TAKEN_TAG", "TAKEN"},
+                              {"FLAG_TAG", "FLAG", "FLAG > 0"},
+                              {"DEL_TAG", "STRZERO(GRP, 6) + STR(VAL, 8)", "DELETED()"},
+                              {"AMT_TAG", "STRZERO(GRP, 6) + STR(AMOUNT, 10, 2)"},
+                              {"VAL_TAG", "STRZERO(GRP, 6) + STR(VAL, 10, 3)"},
+                              {"SUM_TAG", "GRP + VAL"},
+                              {"EVAL_TAG", "GRP", "GRP + VAL > 10"}}));
+    code.OptStart();
+    ASSERT_EQ(0, data.LockAll());
+    std::mt19937 rng(11);
+    constexpr long kRows = 7000;
+    long live = 0;
+    for (long i = 1; i <= kRows; ++i) {
+        ASSERT_EQ(0, data.AppendStart());
+        data.Blank();
+        data.Field("NAME").Assign(i == 6500 ? std::string("\xc3\xa9clair 6500") : "img_" + std::to_string(rng() % 900));
+        data.Field("GRP").AssignLong(long(rng() % 40));
+        data.Field("VAL").AssignDouble(double(long(rng() % 2000)) / 8 - 100);
+        data.Field("AMOUNT").AssignDouble(double(long(rng() % 100000)) / 100);
+        data.Field("TAKEN").AssignDateTime(2450000 + std::int32_t(rng() % 3000), std::int32_t(rng() % 86400000));
+        data.Field("FLAG").AssignLong(long(rng() % 3));
+        ASSERT_EQ(0, data.Append());
+        if (i % 10 == 3) {
+            data.Delete();
+            ASSERT_EQ(0, data.Write());
+        } else {
+            ++live;
+        }
+    }
+    ASSERT_EQ(0, data.Unlock());
+    code.OptSuspend();
+    ASSERT_EQ(0, data.Pack());
+    EXPECT_EQ(live, data.RecCount());
+    // The check keys every record again one at a time through the evaluator's road.
+    EXPECT_EQ(0, data.Check());
+    data.TagSelect(data.Tag("NAME_DESC"));
+    ASSERT_EQ(0, data.Top());
+    EXPECT_TRUE(data.Field("NAME").Str().starts_with("\xc3\xa9clair 6500")) << data.Field("NAME").Str();
+}
+
 TEST_F(IndexTest, DamagedIndexIsDetectedAndRebuiltByReindex)
 {
     ASSERT_EQ(0, MakeJoinTable());
