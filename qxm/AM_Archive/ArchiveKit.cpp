@@ -186,6 +186,8 @@ void FillPlugInInfo(const char* displayName, const ArchiveFormat* formats, std::
 
 std::string ToValidUtf8(std::string_view bytes)
 {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     std::string text;
     text.reserve(bytes.size());
     std::size_t i = 0;
@@ -221,8 +223,46 @@ std::string ToValidUtf8(std::string_view bytes)
     return text;
 }
 
+namespace {
+
+/// A member name that normalising leaves as it is: "/"-separated plain parts, none empty, "." or
+/// "..", not absolute and no drive.
+bool IsPlainMemberName(std::string_view name)
+{
+    if (name.empty() || name.front() == '/' ||
+        name.find_first_of(std::string_view("\\\0", 2)) != std::string_view::npos)
+        return false;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+        return false;
+    for (std::size_t start = 0;;) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == name.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 std::optional<std::string> NormaliseMemberName(std::string_view stored, bool directory)
 {
+    // Most names are plain already: taken as they are, without splitting them into parts.
+    std::string_view plain = stored;
+    if (directory && !plain.empty() && plain.back() == '/')
+        plain.remove_suffix(1);
+    if (IsPlainMemberName(plain)) {
+        if (plain.size() + (directory ? 1 : 0) > kMaxMemberPath)
+            return std::nullopt;
+        std::string path(plain);
+        if (directory)
+            path.push_back('/');
+        return path;
+    }
     std::string name(stored);
     std::replace(name.begin(), name.end(), '\\', '/');
     if (name.empty() || name.front() == '/')

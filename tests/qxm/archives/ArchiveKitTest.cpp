@@ -39,6 +39,13 @@ TEST(ArchiveKit, MemberPathsAreNormalisedOrRefused)
         {"./", true, nullptr},
         {"", false, nullptr},
         {"a..b/..c", false, "a..b/..c"},
+        {"a/", false, "a"},
+        {"a/b/", true, "a/b/"},
+        {"a//", true, "a/"},
+        {"a/./b", false, "a/b"},
+        {"a/b\\c", false, "a/b/c"},
+        {"x:y/z", false, nullptr},
+        {"1:y/z", false, "1:y/z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
