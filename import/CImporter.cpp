@@ -12,16 +12,42 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace orquil::import;
 
 namespace {
 
+/// A backup copy on a thread of its own, waited for before its result is looked at (and at the
+/// latest when it goes out of scope).
+class ImportBackupCopy {
+public:
+    ImportBackupCopy() = default;
+    ImportBackupCopy(const ImportBackupCopy&) = delete;
+    ImportBackupCopy& operator=(const ImportBackupCopy&) = delete;
+    ~ImportBackupCopy() { Wait(); }
+    /// Where no thread can be had, the copy is made at once.
+    void Start(const std::function<void()>& copy)
+    {
+        try {
+            m_thread = std::thread(copy);
+        } catch (const std::system_error&) {
+            copy();
+        }
+    }
+    void Wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
 
-
-
+private:
+    std::thread m_thread;
+};
 
 std::u16string Trimmed(const std::u16string& text)
 {
@@ -294,23 +320,28 @@ bool CImporter::CopyToBackup(int row, const std::u16string& imported)
         return false;
     }
     MakeReadOnly(target);
-    // The companions the copy brought along (thumbnail file, sidecar) are backed up with it.
-    if (m_session->sourceKind != kImportSourceDevice) {
-        const bool raw = m_items->IsItemRaw(row);
-        const std::u16string folder = target.substr(0, target.rfind(u'/') + 1);
-        for (const std::u16string& companion : SameFolderCompanionPaths(imported, raw)) {
-            std::error_code error;
-            std::u16string name;
-            if (!fs::is_regular_file(fs::path(companion), error) ||
-                SameFolderCompanionName(companion, raw, FileNameOf(target), true, name) == 0)
-                continue;
-            if (CopyFileExclusive(companion, folder + name, {}, m_session->deleteSources))
-                MakeReadOnly(folder + name);
-            else
-                m_session->AddError(FormatImportMessage(IDS_IMPORT_FILE_FAILED, {folder + name}));
-        }
-    }
+    BackUpCompanions(row, imported, target);
     return true;
+}
+
+void CImporter::BackUpCompanions(int row, const std::u16string& imported, const std::u16string& target)
+{
+    // The companions the copy brought along (thumbnail file, sidecar) are backed up with it.
+    if (m_session->sourceKind == kImportSourceDevice)
+        return;
+    const bool raw = m_items->IsItemRaw(row);
+    const std::u16string folder = target.substr(0, target.rfind(u'/') + 1);
+    for (const std::u16string& companion : SameFolderCompanionPaths(imported, raw)) {
+        std::error_code error;
+        std::u16string name;
+        if (!fs::is_regular_file(fs::path(companion), error) ||
+            SameFolderCompanionName(companion, raw, FileNameOf(target), true, name) == 0)
+            continue;
+        if (CopyFileExclusive(companion, folder + name, {}, m_session->deleteSources))
+            MakeReadOnly(folder + name);
+        else
+            m_session->AddError(FormatImportMessage(IDS_IMPORT_FILE_FAILED, {folder + name}));
+    }
 }
 
 void CImporter::SetDate(const std::u16string& path, int /*row*/)
@@ -417,6 +448,31 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
         }
         if (cancelled())
             break;
+        // A file copied from a folder or a card is backed up from its source while the import
+        // copy is made, the two copies taking little more time than one; a device's download is
+        // backed up once it has arrived.
+        const bool backupAlongside = k == 2 && m_session->sourceKind != kImportSourceDevice;
+        std::u16string backupTarget;
+        bool backupNamed = false;
+        bool backedUp = false;
+        ImportBackupCopy backupCopy;
+        if (backupAlongside) {
+            backupNamed = MakeTargetPath(row, backupTarget, true, false);
+            if (backupNamed)
+                backupCopy.Start([this, &file, &backupTarget, &backedUp] {
+                    const auto stop = [this](std::uint64_t) { return !m_session->IsCancelled(); };
+                    backedUp = CopyFileExclusive(file.path, backupTarget, stop, m_session->deleteSources);
+                });
+        }
+        // A backup made beside an import copy that did not count goes again.
+        const auto dropBackup = [&] {
+            backupCopy.Wait();
+            if (backedUp) {
+                std::error_code error;
+                fs::remove(fs::path(backupTarget), error);
+                backedUp = false;
+            }
+        };
         const std::uint64_t start = m_done;
         const auto progress = [this, start](std::uint64_t copied) {
             if (m_session->IsCancelled())
@@ -424,14 +480,19 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
             m_session->SetProgress(std::min(start + copied, m_total), m_total);
             return true;
         };
-        if (!m_items->CopyItemTo(row, target, progress)) {
+        const bool copied = m_items->CopyItemTo(row, target, progress);
+        backupCopy.Wait();
+        if (!copied) {
+            dropBackup();
             if (!cancelled())
                 m_session->AddError(FormatImportMessage(IDS_IMPORT_FILE_FAILED, {file.path}));
             Account(size * k);
             continue;
         }
-        if (cancelled())
+        if (cancelled()) {
+            dropBackup();
             break;
+        }
         m_done += size;
 
         std::u16string imported = target;
@@ -451,7 +512,18 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
                 }
             }
         }
-        if (k == 2) {
+        if (backupAlongside) {
+            if (!backupNamed)
+                continue; // reported by its naming
+            if (!backedUp) {
+                m_session->AddError(FormatImportMessage(IDS_IMPORT_FILE_FAILED, {backupTarget}));
+                continue;
+            }
+            MakeReadOnly(backupTarget);
+            BackUpCompanions(row, imported, backupTarget);
+            m_done += size;
+            m_session->SetProgress(std::min(m_done, m_total), m_total);
+        } else if (k == 2) {
             if (!CopyToBackup(row, imported))
                 continue;
             m_done += size;

@@ -61,6 +61,7 @@ private:
     void Account(std::uint64_t add);
     bool IsCompanion(const std::u16string& path) const;
     void SetDate(const std::u16string& path, int row);
+    void BackUpCompanions(int row, const std::u16string& imported, const std::u16string& target);
 
     ImportSessionPtr m_session;
     IImportHost* m_host;

@@ -339,6 +339,78 @@ TEST_F(ImportRun, MetadataAndDatesReachTheHostInTheirOrder)
     EXPECT_EQ(host.dates[0], expected);
 }
 
+/// A folder's list whose copy of one file fails (a destination that refuses it), the rest as usual.
+class RefusingFileList : public IImportItems {
+public:
+    RefusingFileList(CImportSession* session, std::u16string refused) : m_list(session), m_refused(std::move(refused))
+    {
+        m_list.CheckAll(true);
+    }
+    int GetItemCount() override { return m_list.GetItemCount(); }
+    bool IsItemChecked(int row) override { return m_list.IsItemChecked(row); }
+    std::u16string GetItemPath(int row) override { return m_list.GetItemPath(row); }
+    std::u16string GetItemFileName(int row) override { return m_list.GetItemFileName(row); }
+    std::uint64_t GetItemSize(int row) override { return m_list.GetItemSize(row); }
+    bool IsItemRaw(int row) override { return m_list.IsItemRaw(row); }
+    bool IsItemJpeg(int row) override { return m_list.IsItemJpeg(row); }
+    bool IsItemMedia(int row) override { return m_list.IsItemMedia(row); }
+    bool IsItemImage(int row) override { return m_list.IsItemImage(row); }
+    bool GetItemModificationTime(int row, FILETIME& time) override { return m_list.GetItemModificationTime(row, time); }
+    void SetItemModificationTime(int row, const FILETIME& time) override { m_list.SetItemModificationTime(row, time); }
+    bool GetItemTargetName(int row, const std::u16string& text, int sequence, std::u16string& name) override
+    {
+        return m_list.GetItemTargetName(row, text, sequence, name);
+    }
+    bool CopyItemTo(int row, std::u16string& target, const ImportCopyProgress& progress) override
+    {
+        return GetItemFileName(row) != m_refused && m_list.CopyItemTo(row, target, progress);
+    }
+    bool DeleteItems(const std::vector<int>& rows) override { return m_list.DeleteItems(rows); }
+    CImportFileMetadata* GetItemMetadata(int row) override { return m_list.GetItemMetadata(row); }
+
+private:
+    CImportFileList m_list;
+    std::u16string m_refused;
+};
+
+TEST_F(ImportRun, AFileThatIsNotImportedLeavesNoBackup)
+{
+    struct Case {
+        const char* name;
+        bool refuseB;               // b.jpg's import copy fails
+        bool cancelAtFirstProgress; // the run is cancelled while a.jpg is copied
+        std::set<std::string> imported;
+        std::set<std::string> backedUp;
+        std::set<std::string> keptSources;
+    };
+    const Case cases[] = {
+        {"a refused import copy", true, false, {"a.jpg", "c.jpg"}, {"a.jpg", "c.jpg"}, {"b.jpg"}},
+        {"a cancel during the first copy", false, true, {"a.jpg"}, {}, {"a.jpg", "b.jpg", "c.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(scratch.Path());
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            WriteBytes(source / name, 4000);
+        auto session = std::make_shared<CImportSession>(U16Path(source), kImportSourceRemovable);
+        session->SetFileList(std::make_unique<RefusingFileList>(session.get(), c.refuseB ? u"b.jpg" : u""));
+        session->destinationFolder = U16Path(destination);
+        session->backupFolder = U16Path(backup);
+        session->deleteSources = true;
+        orquil::test::HintRecorder recorder;
+        if (c.cancelAtFirstProgress)
+            recorder.onHint = [&session](const ImportHint& hint) {
+                if (hint.code == ImportProgress && hint.done > 0)
+                    session->Cancel();
+            };
+        Run(session, &recorder);
+        EXPECT_EQ(FilesBelow(destination), c.imported);
+        EXPECT_EQ(FilesBelow(backup), c.backedUp);
+        EXPECT_EQ(FilesBelow(source), c.keptSources);
+        EXPECT_EQ(HasError(*session, u"b.jpg could not be imported"), c.refuseB);
+    }
+}
+
 TEST_F(ImportRun, CancelDuringARunKeepsWhatIsDone)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
