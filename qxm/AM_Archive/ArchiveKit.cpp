@@ -151,6 +151,11 @@ void SetUnnamedFilesForTest(bool allowed)
     g_unnamedFiles = allowed;
 }
 
+void SetLinkByDescriptorForTest(bool allowed)
+{
+    g_linkByDescriptor = allowed;
+}
+
 std::int32_t GetErrorText(std::uint32_t code, char* buffer, std::uint32_t size)
 {
     if (buffer == nullptr || size == 0)

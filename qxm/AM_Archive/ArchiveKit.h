@@ -240,6 +240,9 @@ std::int32_t MakeMemberFolder(const AMP_DecodeOutput& output, const ArchiveMembe
 /// Off, extracted files take the road of the file systems that refuse unnamed files: a named
 /// temporary file renamed into place.
 void SetUnnamedFilesForTest(bool allowed);
+/// Off, unnamed files are linked into place through their names under /proc, as on kernels that
+/// refuse to link them by their descriptors.
+void SetLinkByDescriptorForTest(bool allowed);
 
 /// Replaces a file with the given bytes through a temporary file beside it.
 bool WriteFileSafely(const std::string& path, const void* data, std::size_t size);

@@ -130,14 +130,32 @@ TEST(ArchiveKit, OutputToMemoryStaysInsideTheBuffer)
 
 /// Both roads of a member to its file: an unnamed file linked into place, and the named temporary
 /// file renamed into place where the file system refuses unnamed ones.
-class MemberOutputRoads : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override { SetUnnamedFilesForTest(GetParam()); }
-    void TearDown() override { SetUnnamedFilesForTest(true); }
+/// A road of a member to its file.
+struct OutputRoad {
+    bool unnamed;
+    bool linkByDescriptor;
+    const char* name;
 };
 
-INSTANTIATE_TEST_SUITE_P(ArchiveKit, MemberOutputRoads, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Unnamed" : "NamedTemporary"; });
+class MemberOutputRoads : public ::testing::TestWithParam<OutputRoad> {
+protected:
+    void SetUp() override
+    {
+        SetUnnamedFilesForTest(GetParam().unnamed);
+        SetLinkByDescriptorForTest(GetParam().linkByDescriptor);
+    }
+    void TearDown() override
+    {
+        SetUnnamedFilesForTest(true);
+        SetLinkByDescriptorForTest(true);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(ArchiveKit, MemberOutputRoads,
+                         ::testing::Values(OutputRoad{true, true, "Unnamed"},
+                                           OutputRoad{true, false, "UnnamedLinkedThroughProc"},
+                                           OutputRoad{false, true, "NamedTemporary"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(MemberOutputRoads, OutputFileAppearsWholeOrNotAtAll)
 {
