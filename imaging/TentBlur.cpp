@@ -211,9 +211,23 @@ void FractionalLanes(int E, int K, const Kernel& k, bool renormalize, LaneState&
                 const float divisor = e - static_cast<float>(wL + wR);
                 int n = 0;
                 // Near the ends four lanes at a time as well: a wide tent spends a tenth of every
-                // line there. In doubles the weighted ends are whole numbers yet, so they round
-                // to the very float the integer sum gives.
-                if (static_cast<double>(wL + wR) * P::kMax < 9007199254740992.0) {
+                // line there. Where one end reaches in, in floats: a weight below 2^24 times a
+                // sample rounds once, to the float the double form gives. Where both do, in
+                // doubles: the weighted ends are whole numbers yet, so they round to the very
+                // float the integer sum gives.
+                const Acc one = wR == 0 ? wL : wL == 0 ? wR : 0;
+                if (one > 0 && static_cast<std::int64_t>(one) < (std::int64_t{1} << 24)) {
+                    const Sample* end = wR == 0 ? first : last;
+                    const __m128 weight = _mm_set1_ps(static_cast<float>(one));
+                    const __m128 vdivisor = _mm_set1_ps(divisor);
+                    for (; n < vectorLanes; n += 4) {
+                        const __m128 outside = _mm_mul_ps(weight, _mm_cvtepi32_ps(Load4(end + n)));
+                        __m128 v = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(S + n), outside), vdivisor);
+                        if constexpr (Round)
+                            v = _mm_add_ps(v, half);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + n), ClampStored4(v, vmax));
+                    }
+                } else if (static_cast<double>(wL + wR) * P::kMax < 9007199254740992.0) {
                     const __m128d dl = _mm_set1_pd(static_cast<double>(wL)), dr = _mm_set1_pd(static_cast<double>(wR));
                     const __m128 vdivisor = _mm_set1_ps(divisor);
                     for (; n < vectorLanes; n += 4) {
