@@ -11,6 +11,7 @@
 #include "imageio/SaverPaths.h"
 #include "platform/base/Text.h"
 
+#include <new>
 #include <utility>
 
 using orquil::saving::NameOf;
@@ -19,6 +20,33 @@ using orquil::saving::PathExists;
 namespace {
 
 std::atomic<std::int32_t> g_lastEntryId{0};
+
+/// Allocates an asset's shared block with room after it for the asset's entry and the entry's
+/// handle holder; it leaves the entry's address in entryRoom (the holder's follows the entry).
+template <class T> struct AssetAndEntryAllocator {
+    using value_type = T;
+    static constexpr std::size_t kEntryOffset =
+        (sizeof(T) + alignof(CDirEntry) - 1) / alignof(CDirEntry) * alignof(CDirEntry);
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+                  alignof(CDirEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ && sizeof(CDirEntry) % alignof(void*) == 0);
+
+    explicit AssetAndEntryAllocator(void** room) : entryRoom(room) {}
+    template <class U> AssetAndEntryAllocator(const AssetAndEntryAllocator<U>& other) : entryRoom(other.entryRoom) {}
+
+    T* allocate(std::size_t count)
+    {
+        if (count != 1)
+            return static_cast<T*>(::operator new(count * sizeof(T)));
+        void* block = ::operator new(kEntryOffset + sizeof(CDirEntry) + DirEntryRefCountPtr::kHolderRoom);
+        *entryRoom = static_cast<char*>(block) + kEntryOffset;
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { ::operator delete(block); }
+    template <class U> bool operator==(const AssetAndEntryAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const AssetAndEntryAllocator<U>&) const { return false; }
+
+    void** entryRoom;
+};
 
 } // namespace
 
@@ -48,6 +76,36 @@ DirEntryRefCountPtr MakeDirEntry(AssetPtr asset, DirEntryRefCountPtr parent, IEn
     const std::int32_t rootTag = parent.IsNull() ? 0 : parent->GetRootTag();
     return DirEntryRefCountPtr(
         new CDirEntry(std::move(asset), nullptr, std::move(parent), dataManager, rootTag, kind, listLock));
+}
+
+DirEntryRefCountPtr MakeFoundDirEntry(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent,
+                                      DirEntryRefCountPtr source, IEntryDataManager* dataManager, std::int32_t rootTag,
+                                      std::recursive_mutex* listLock)
+{
+    void* room = nullptr;
+    AssetPtr asset = std::allocate_shared<CAsset>(AssetAndEntryAllocator<CAsset>(&room), found, parent,
+                                                  std::move(source), dataManager, false);
+    if (room == nullptr)
+        return DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, std::move(parent), dataManager, rootTag,
+                                                 kEntryOrdinary, listLock));
+    auto* entry = new (room)
+        CDirEntry(std::move(asset), nullptr, std::move(parent), dataManager, rootTag, kEntryOrdinary, listLock);
+    entry->m_inAssetBlock = true;
+    return DirEntryRefCountPtr::AttachNewInRoom(entry, static_cast<char*>(room) + sizeof(CDirEntry));
+}
+
+void CDirEntry::Destroy(CDirEntry* entry)
+{
+    if (entry == nullptr)
+        return;
+    if (!entry->m_inAssetBlock) {
+        delete entry;
+        return;
+    }
+    // The entry's memory is the asset's block: it must stay until the entry is gone, and goes
+    // with the asset's last holder, this one or another.
+    const AssetPtr block = entry->m_asset;
+    entry->~CDirEntry();
 }
 
 void CDirEntry::InitCommon()

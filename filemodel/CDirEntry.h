@@ -57,6 +57,9 @@ public:
     CDirEntry(AssetPtr asset, CPidlHolder* list, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
               std::recursive_mutex* listLock);
     ~CDirEntry() override;
+    /// Ends an entry whose last handle went: one made in its asset's block is destroyed in place,
+    /// the block given back with the asset's last holder.
+    static void Destroy(CDirEntry* entry);
     CDirEntry(const CDirEntry&) = delete;
     CDirEntry& operator=(const CDirEntry&) = delete;
 
@@ -328,6 +331,9 @@ protected:
     bool KeepsFolderSortSettings(bool create);
 
 private:
+    friend DirEntryRefCountPtr MakeFoundDirEntry(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent,
+                                                 DirEntryRefCountPtr source, IEntryDataManager* dataManager,
+                                                 std::int32_t rootTag, std::recursive_mutex* listLock);
     void InitCommon();
     /// The data manager's metadata handler, as the asset's metadata setters take it.
     std::intptr_t MetadataHandlerArgument();
@@ -354,6 +360,8 @@ private:
     TriState m_isFile = kTriUnknown;
     DirEntryRefCountPtr m_shortcutTarget;
     TriState m_shortcutPending = kTriYes;
+    /// Made in the same block as its asset (see MakeFoundDirEntry).
+    bool m_inAssetBlock = false;
     std::recursive_mutex m_entryLock;
     std::recursive_mutex* m_listLock = nullptr;
 };
@@ -376,6 +384,14 @@ private:
 /// Makes an entry for a new asset and hands out its first reference.
 DirEntryRefCountPtr MakeDirEntry(AssetPtr asset, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
                                  std::int32_t kind = kEntryOrdinary, std::recursive_mutex* listLock = nullptr);
+
+/// An entry for a new asset of an item found while listing its parent (the asset takes parent
+/// and source as its own, the entry parent), with the entry's handle, all in one block of memory:
+/// a listing makes one allocation for each item instead of three. The asset may outlive the
+/// entry, as any asset may; the block goes with the last of them.
+DirEntryRefCountPtr MakeFoundDirEntry(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent,
+                                      DirEntryRefCountPtr source, IEntryDataManager* dataManager, std::int32_t rootTag,
+                                      std::recursive_mutex* listLock = nullptr);
 
 /// The text names an address of the web (a scheme of two or more letters, then a colon).
 bool IsUrlText(std::u16string_view text);

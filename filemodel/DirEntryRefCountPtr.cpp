@@ -2,6 +2,7 @@
 
 #include "filemodel/CDirEntry.h"
 
+#include <new>
 #include <utility>
 
 std::recursive_mutex& DirEntryRefCountPtr::EntryLock()
@@ -22,8 +23,10 @@ template <class Holder>
     std::lock_guard guard(DirEntryRefCountPtr::EntryLock());
     if (before == 1) {
         // The last count: no one else can reach the holder.
-        delete entry;
-        delete holder;
+        // A holder made in the entry's block goes with the block, perhaps in Destroy.
+        if (!holder->inRoom)
+            delete holder;
+        CDirEntry::Destroy(entry);
     } else if (manager != nullptr) {
         // One count is left, perhaps the entry cache's; the manager checks which under this lock
         // and may release it, which can delete the entry on this thread.
@@ -72,6 +75,15 @@ void DirEntryRefCountPtr::AttachNew(CDirEntry* entry)
     Release();
     if (entry != nullptr)
         m_holder = new Holder{entry, entry->GetDataManager(), 1};
+}
+
+DirEntryRefCountPtr DirEntryRefCountPtr::AttachNewInRoom(CDirEntry* entry, void* room)
+{
+    static_assert(sizeof(Holder) <= kHolderRoom && alignof(Holder) <= alignof(void*));
+    DirEntryRefCountPtr handle;
+    if (entry != nullptr)
+        handle.m_holder = new (room) Holder{entry, entry->GetDataManager(), 1, true};
+    return handle;
 }
 
 void DirEntryRefCountPtr::AddRef()

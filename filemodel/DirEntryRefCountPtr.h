@@ -12,6 +12,7 @@
 #include "core/ShellItemList.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -39,6 +40,11 @@ public:
     void Release();
     /// One more count on the holder without a new handle (a caller that hands one out by raw pointer).
     void AddRef();
+    /// The room a holder takes where it is made inside the entry's own block of memory.
+    static constexpr std::size_t kHolderRoom = 24;
+    /// Takes a new entry into a new holder made in room (kHolderRoom bytes, aligned as a pointer),
+    /// which is given back with the entry's block, not on its own.
+    static DirEntryRefCountPtr AttachNewInRoom(CDirEntry* entry, void* room);
 
     CDirEntry& GetEntry() const { return *m_holder->entry; }
     CDirEntry* GetEntryOrNull() const { return m_holder ? m_holder->entry : nullptr; }
@@ -68,6 +74,7 @@ private:
         // Kept beside the count: a release that leaves one count may not touch the entry again.
         IEntryDataManager* manager;
         std::atomic<std::int32_t> count;
+        bool inRoom = false;
     };
     Holder* m_holder = nullptr;
 };

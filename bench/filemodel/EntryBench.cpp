@@ -93,7 +93,7 @@ FieldTotals LoadEntries(BenchDataManager& manager, const std::u16string& folderP
     FieldTotals totals;
     // Only the name: a record left unset would hand the entry garbage times. The entry reads the
     // record and leaves it as it was, so one cleared record takes each name in turn, as a listing
-    // keeps one record for all its items.
+    // keeps one record for all its items. A listing makes each new asset and its entry together.
     WIN32_FIND_DATAW found{};
     std::u16string name;
     ForEachFileName([&](const char* native) {
@@ -101,8 +101,7 @@ FieldTotals LoadEntries(BenchDataManager& manager, const std::u16string& folderP
         const std::size_t length = std::min<std::size_t>(name.size(), 255);
         std::copy_n(name.begin(), length, found.cFileName);
         found.cFileName[length] = 0;
-        auto asset = std::make_shared<CAsset>(found, folder, DirEntryRefCountPtr(), &manager, false);
-        entries.push_back(MakeDirEntry(std::move(asset), folder, &manager));
+        entries.push_back(MakeFoundDirEntry(found, folder, DirEntryRefCountPtr(), &manager, folder->GetRootTag()));
         std::uint64_t size = 0;
         FILETIME modified;
         entries.back()->GetFileSize(size, kReadFileOnly);

@@ -630,7 +630,9 @@ void CRootManager::GetDirEntriesInRoot(std::span<const WIN32_FIND_DATAW> found, 
         if (!assets[i]) {
             if (rootEntry.IsNull())
                 rootEntry = RootEntry(record, {});
-            assets[i] = std::make_shared<CAsset>(found[i], parent, rootEntry, m_dataManager, false);
+            made[i] = MakeFoundDirEntry(found[i], parent, rootEntry, m_dataManager, 0, &m_entryLock);
+            assets[i] = made[i]->GetAsset();
+            continue;
         }
         made[i] = DirEntryRefCountPtr(
             new CDirEntry(assets[i], nullptr, parent, m_dataManager, 0, kEntryOrdinary, &m_entryLock));

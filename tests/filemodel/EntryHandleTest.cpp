@@ -5,6 +5,7 @@
 #include "filemodel/CDirEntry.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
@@ -103,6 +104,63 @@ TEST(EntryLife, ASharedAssetOutlivesItsOwnerEntry)
     EXPECT_FALSE(second->IsOutsideCatalog(0, true));
     asset->SetOwnerEntry(second.GetEntryOrNull(), false);
     EXPECT_TRUE(second->IsFolder(0));
+}
+
+// A listed item's asset and entry share one block of memory: whichever goes last, the entry, the
+// asset or the cache's handle, the other reads as it did and the block goes with the last.
+TEST(EntryLife, AListedItemsAssetAndEntryLiveTogetherUntilTheLastGoes)
+{
+    enum class Last { Entry, Asset, CachedEntry };
+    for (const Last last : {Last::Entry, Last::Asset, Last::CachedEntry}) {
+        SCOPED_TRACE(static_cast<int>(last));
+        FakeDataManager manager;
+        DirEntryRefCountPtr folder = MakeDirEntry(
+            std::make_shared<CAsset>(u"/photos", DirEntryRefCountPtr(), DirEntryRefCountPtr(), &manager, true, false),
+            {}, &manager);
+        WIN32_FIND_DATAW found{};
+        const std::u16string name = u"IMG_0001.jpg";
+        std::copy(name.begin(), name.end(), found.cFileName);
+        found.nFileSizeLow = 1234;
+        found.dwFileAttributes = FILE_ATTRIBUTE_READONLY;
+        std::recursive_mutex listLock;
+        DirEntryRefCountPtr entry = MakeFoundDirEntry(found, folder, {}, &manager, 7, &listLock);
+        ASSERT_FALSE(entry.IsNull());
+        AssetPtr asset = entry->GetAsset();
+        EXPECT_EQ(entry->GetPath(), u"/photos/IMG_0001.jpg");
+        EXPECT_EQ(entry->GetRootTag(), 7);
+        EXPECT_TRUE(entry->GetParent() == folder);
+        std::uint64_t size = 0;
+        EXPECT_TRUE(entry->GetFileSize(size, kReadRecordOnly));
+        EXPECT_EQ(size, 1234u);
+        EXPECT_TRUE(entry->IsReadOnly());
+        EXPECT_EQ(asset.use_count(), 2);
+        EXPECT_EQ(entry.UseCount(), 1);
+        switch (last) {
+        case Last::Entry:
+            asset.reset();
+            EXPECT_EQ(entry->GetName(), name);
+            entry.Release();
+            break;
+        case Last::Asset:
+            entry.Release();
+            ASSERT_EQ(asset.use_count(), 1);
+            EXPECT_EQ(asset->GetPath(), u"/photos/IMG_0001.jpg");
+            EXPECT_FALSE(asset->IsFolder(false));
+            // A new entry for the asset that outlived its first one.
+            entry = MakeDirEntry(asset, folder, &manager);
+            EXPECT_EQ(entry->GetName(), name);
+            entry.Release();
+            asset.reset();
+            break;
+        case Last::CachedEntry:
+            manager.Cache(entry);
+            asset.reset();
+            entry.Release(); // 2 -> 1: the cache gives up the last handle
+            EXPECT_EQ(manager.CachedCount(), 0u);
+            break;
+        }
+        EXPECT_EQ(folder.UseCount(), 1) << "the listed item still holds its folder";
+    }
 }
 
 TEST(EntryLife, HandlesCompareByHolderAndSurviveSelfAssignment)
