@@ -197,7 +197,8 @@ std::int32_t ZipArchive::Reload()
         m_hasEncrypted = m_hasEncrypted || raw.encrypted;
         m_rawNames.push_back(std::move(found.rawName));
         m_streams[i] = {found.headerOffset, found.dataStart, found.compressed, found.crc,
-                        found.storedNameCrc,  found.storedNameSize, found.method};
+                        found.storedNameCrc,  found.storedNameSize, found.method,
+                        found.storedNameIsRaw};
     }
     m_members = BuildMembers(entries);
     m_listed = true;
@@ -391,8 +392,11 @@ bool ZipArchive::DecodeDirect(const ArchiveMember& member, const AMP_DecodeOutpu
     const auto u16 = [](const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); };
     const std::uint32_t signature = u16(header) | static_cast<std::uint32_t>(u16(header + 2)) << 16;
     if (signature != 0x04034B50u || u16(header + 26) != stream.nameSize ||
-        kLocalSize + u16(header + 26) + u16(header + 28) != headerSize ||
-        crc32(0, header + kLocalSize, stream.nameSize) != stream.nameCrc)
+        kLocalSize + u16(header + 26) + u16(header + 28) != headerSize)
+        return false;
+    const std::string_view localName(reinterpret_cast<const char*>(header + kLocalSize), stream.nameSize);
+    if (stream.nameIsRaw ? localName != m_rawNames[member.position]
+                         : crc32(0, header + kLocalSize, stream.nameSize) != stream.nameCrc)
         return false;
 
     MemberOutput sink;

@@ -93,6 +93,7 @@ private:
         std::uint32_t nameCrc = 0;
         std::uint16_t nameSize = 0;
         std::uint16_t method = 0;
+        bool nameIsRaw = false; // the stored name is the member's raw name, else known by nameCrc
     };
     /// Reads a plain stored or deflated member straight from the file into the sink, with no
     /// libzip archive to open. Returns false, having written nothing, where libzip must do it: an

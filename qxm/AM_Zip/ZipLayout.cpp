@@ -479,7 +479,6 @@ std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryE
         out.compressed = member.compressed;
         out.headerOffset = member.headerOffset;
         out.storedNameSize = static_cast<std::uint16_t>(nameSize);
-        out.storedNameCrc = static_cast<std::uint32_t>(crc32(0, entry + kCentralSize, static_cast<uInt>(nameSize)));
 
         // A NUL inside a stored name reads as a space, as in libzip.
         out.rawName.assign(reinterpret_cast<const char*>(entry + kCentralSize), nameSize);
@@ -503,6 +502,13 @@ std::int32_t ReadZipDirectory(const std::string& path, std::vector<ZipDirectoryE
             }
         }
         out.name = utf8 || PassesAsUtf8(out.rawName) ? out.rawName : FromCp437(out.rawName);
+        // A member's local header is later told by its stored name: by the bytes themselves where
+        // libzip keeps them as they are (most names), else by their checksum.
+        const std::string_view stored(reinterpret_cast<const char*>(entry + kCentralSize), nameSize);
+        out.storedNameIsRaw = stored == out.rawName;
+        if (!out.storedNameIsRaw)
+            out.storedNameCrc =
+                static_cast<std::uint32_t>(crc32(0, entry + kCentralSize, static_cast<uInt>(nameSize)));
 
         if (fields.extended != nullptr && fields.extendedSize >= 5 && (fields.extended[0] & 1) != 0) {
             out.hasUtcTime = true;

@@ -31,8 +31,10 @@ struct ZipDirectoryEntry {
     std::uint64_t compressed = 0;
     std::uint64_t headerOffset = 0;
     std::uint64_t dataStart = 0;
-    std::uint32_t storedNameCrc = 0; // of the name bytes as the central directory stores them
+    std::uint32_t storedNameCrc = 0; // of the name bytes as the central directory stores them, when
+                                     // rawName is not those bytes
     std::uint16_t storedNameSize = 0;
+    bool storedNameIsRaw = false; // rawName is the stored bytes themselves
 };
 
 /// The archive file as it was when its directory was read: a file that differs in any of these
