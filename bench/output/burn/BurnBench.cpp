@@ -2,8 +2,11 @@
 // pseudo-drive, beside "xorriso -as mkisofs -J -o" on the same folder tree; both images must hold
 // every file. Adding and loading a basket of 20,000 files is set beside ten baskets of 2,000 made
 // from the same entries: the same files counted, so linear growth reads 1.0 and anything above it
-// is what the larger basket's indexes cost beyond their size. Without ORQUIL_BENCH_FULL=1 the
-// baskets hold a tenth of that.
+// is what the larger basket's indexes cost beyond their size. The ten baskets stay open until the
+// last is made, as the one basket holds all its files at once: a side that closed each basket
+// before the next would work in the memory the last one freed, a tenth of the records and still
+// in the processor's cache, and so read the cache's size, not the indexes'. Without
+// ORQUIL_BENCH_FULL=1 the baskets hold a tenth of that.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -221,12 +224,14 @@ const std::vector<CDirRefTable>& AddedEntries(int baskets)
     return orquil::bench::BasketsOf(entries, baskets);
 }
 
+/// Adds each table to a basket of its own; all the baskets stay open until the last is filled.
 BasketTotals AddBaskets(const std::vector<CDirRefTable>& tables)
 {
     QuietHost host;
     BasketTotals totals;
+    std::vector<std::unique_ptr<CBurnController>> open;
     for (const CDirRefTable& entries : tables) {
-        CBurnController controller;
+        CBurnController& controller = *open.emplace_back(std::make_unique<CBurnController>());
         controller.Initialize(&host, nullptr);
         controller.AddEntries(controller.GetRoot(), entries);
         totals.files += BasketFiles(controller.GetRoot());
@@ -330,14 +335,22 @@ const std::vector<fs::path>& BasketFilesOnDisk(int baskets)
     return made.emplace(baskets, std::move(written)).first->second;
 }
 
-/// Loads every basket file; files -1 when one was not read.
+/// A loaded basket with its host; the basket closes first.
+struct LoadedBasket {
+    LoadHost host;
+    CBurnController controller;
+};
+
+/// Loads every basket file, all the baskets open until the last is loaded; files -1 when one was
+/// not read.
 BasketTotals LoadBaskets(const std::vector<fs::path>& files)
 {
     BasketTotals totals;
+    std::vector<std::unique_ptr<LoadedBasket>> open;
     for (const fs::path& file : files) {
-        LoadHost host;
-        CBurnController controller;
-        controller.Initialize(&host, nullptr);
+        LoadedBasket& basket = *open.emplace_back(std::make_unique<LoadedBasket>());
+        CBurnController& controller = basket.controller;
+        controller.Initialize(&basket.host, nullptr);
         if (controller.LoadBasketFrom(Utf8ToUtf16(file.string())) != CBurnPersistenceEngine::kLoadDone)
             return {-1, 0};
         totals.files += BasketFiles(controller.GetRoot());
