@@ -313,6 +313,9 @@ int CDBConnectionCore::DeleteCatalog(const std::u16string* folderIn)
             return rc;
     }
     std::error_code ec;
+    // Config's files of an interrupted making.
+    if (const int rc = DeleteTable(folder, CDBTableManager::kConfigBeingMade); rc != kDBSuccess)
+        return rc;
     const std::filesystem::path version = std::filesystem::path(orquil::text::Utf16ToUtf8(folder)) / "ver.bin";
     if (std::filesystem::exists(version, ec) && !std::filesystem::remove(version, ec))
         return ReportSystemError(ec.value());

@@ -135,10 +135,11 @@ int CDBTableManager::CreateAllTables()
     Code4* engine = m_core.GetEngine();
     if (!engine)
         return kDBNoEngine;
-    // A folder is a catalogue once its Config table is there (CheckConfigPresent). Every other
-    // table, with its default rows, and the version file are written unsynced and synced at once
-    // (a sync per file, or a second round for the rows, cost most of a new catalogue); only then is
-    // Config made: an interruption before leaves a folder that is no catalogue and is made again on
+    // A folder is a catalogue once its Config table is there (CheckConfigPresent). Every table,
+    // with its default rows, and the version file are written unsynced and synced at once (a sync
+    // per file, or a second round for the rows, cost most of a new catalogue); Config is made whole
+    // under a name of its own in the same round, and takes its name only once every file and name
+    // is durable: an interruption before leaves a folder that is no catalogue and is made again on
     // the next start, never a half catalogue.
     const bool savedSync = engine->syncCreated;
     engine->syncCreated = false;
@@ -200,20 +201,54 @@ int CDBTableManager::CreateAllTables()
     if (rc == kDBSuccess)
         rc = WriteVersionFile(std::filesystem::path(m_core.GetCatalogFolderAnsi()), false);
     if (rc == kDBSuccess)
+        rc = MakeConfigBeingMade();
+    if (rc == kDBSuccess)
         rc = FlushAllTables();
     engine->syncCreated = savedSync;
     if (rc != kDBSuccess)
         return rc;
     if (!SyncCatalogFiles(syncs))
         return m_core.ReportSystemError(errno);
-    // Config's files are synced as they are made, before they take their names, and again with its row.
-    CDBTableBase& config = GetTable(Config);
-    config.CloseTable();
-    if ((rc = config.CreateTable(0)) != kDBSuccess || (rc = config.OpenTable()) != kDBSuccess ||
-        (rc = GetConfigTable().InitializeNewTable()) != kDBSuccess || (rc = config.FlushTable()) != kDBSuccess)
+    if ((rc = NameConfig()) != kDBSuccess)
         return rc;
-    if (!orquil::xbase::detail::SyncFiles(
-            {config.TablePath(config.TableName(), ".dbf"), config.TablePath(config.TableName(), ".cdx")}))
+    return GetTable(Config).OpenTable();
+}
+
+int CDBTableManager::MakeConfigBeingMade()
+{
+    GetTable(Config).CloseTable();
+    CDBConfigTable config(m_core, kConfigBeingMade);
+    // What an interrupted making left is made again.
+    std::error_code ec;
+    for (const char* extension : {".dbf", ".cdx", ".fpt"})
+        std::filesystem::remove(config.TablePath(kConfigBeingMade, extension), ec);
+    int rc = config.CreateTable(0);
+    if (rc == kDBSuccess)
+        rc = config.OpenTable();
+    if (rc == kDBSuccess)
+        rc = config.InitializeNewTable();
+    if (rc == kDBSuccess)
+        rc = config.FlushTable();
+    // Closed before its files are synced and renamed.
+    config.CloseTable();
+    return rc;
+}
+
+int CDBTableManager::NameConfig()
+{
+    const CDBTableBase& config = GetTable(Config);
+    for (const char* extension : {".fpt", ".cdx", ".dbf"}) {
+        const std::filesystem::path made = config.TablePath(kConfigBeingMade, extension);
+        const std::filesystem::path named = config.TablePath(config.TableName(), extension);
+        std::error_code ec;
+        if (!std::filesystem::exists(made, ec))
+            continue;
+        std::filesystem::rename(made, named, ec);
+        if (ec)
+            return m_core.ReportSystemError(ec.value());
+        orquil::xbase::detail::ReportRewriteStep(orquil::xbase::detail::RewriteStep::Renamed, named, made);
+    }
+    if (!orquil::xbase::detail::SyncFolder(std::filesystem::path(m_core.GetCatalogFolderAnsi())))
         return m_core.ReportSystemError(errno);
     return kDBSuccess;
 }

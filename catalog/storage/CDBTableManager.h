@@ -67,6 +67,9 @@ enum class DBTable {
 
 class CDBTableManager {
 public:
+    /// The files a new catalogue's Config is made in before they take Config's name.
+    static constexpr const char* kConfigBeingMade = "Config-new";
+
     explicit CDBTableManager(CDBConnectionCore& core);
     virtual ~CDBTableManager();
     CDBTableManager(const CDBTableManager&) = delete;
@@ -128,6 +131,10 @@ private:
     /// Makes every table file of the catalogue folder and its version file durable, with the syncs
     /// already started, and then the folder's names.
     bool SyncCatalogFiles(orquil::xbase::detail::SyncAhead& syncs) const;
+    /// Makes Config whole (its row written) in the files named kConfigBeingMade, closed.
+    int MakeConfigBeingMade();
+    /// Gives the files of MakeConfigBeingMade Config's name, the data file last, and makes the names durable.
+    int NameConfig();
     int OpenOrRecreate(DBTable table, const char* label, bool& recreated);
     int RunMaintenance(const std::vector<CDBTableBase*>& tables, int step, CDBProgress* progress,
                        int (CDBTableBase::*operation)(int, CDBProgress*));

@@ -62,7 +62,11 @@ inline constexpr int kCatalogPatch = 0;
 
 class CDBConfigTable : public CDBDeclaredTable {
 public:
-    explicit CDBConfigTable(CDBConnectionCore& core) : CDBDeclaredTable(core, schema::Config()) {}
+    /// A name of its own is a Config being made, which takes its name once whole.
+    explicit CDBConfigTable(CDBConnectionCore& core, std::string name = {})
+        : CDBDeclaredTable(core, schema::Config(), std::move(name))
+    {
+    }
     /// One row: 1.11.0, backup date now, 120 days, count 0.
     int InitializeNewTable() override;
     /// The last row; 1017 when the table has none.

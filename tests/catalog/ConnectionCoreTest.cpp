@@ -281,7 +281,8 @@ TEST_F(ConnectTest, ProbesOfACatalogueFolder)
 // start makes it again instead of finding a half catalogue that will never open.
 TEST(CreateCatalog, ACreationCutShortIsNoCatalogueAndIsMadeAgain)
 {
-    for (const char* table : {"Category", "Asset", "JoinAssetFTSWordTable", "Config"}) {
+    // Config is made in files of its own name before it takes Config's.
+    for (const char* table : {"Category", "Asset", "JoinAssetFTSWordTable", CDBTableManager::kConfigBeingMade}) {
         SCOPED_TRACE(table);
         orquil::test::ScopedTempDir temp;
         const fs::path folder = temp.path() / "Catalog";
@@ -301,8 +302,10 @@ TEST(CreateCatalog, ACreationCutShortIsNoCatalogueAndIsMadeAgain)
         EXPECT_TRUE(manager.GetTable(DBTable::JoinAssetFTSWordTable).IsOpen());
         EXPECT_FALSE(manager.GetThumbTables().empty());
         connection.Disconnect();
-        for (const auto& entry : fs::directory_iterator(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) {
             EXPECT_NE(".tmp~", entry.path().extension().string()) << entry.path();
+            EXPECT_NE(CDBTableManager::kConfigBeingMade, entry.path().stem().string()) << entry.path();
+        }
     }
 }
 
@@ -313,6 +316,7 @@ struct DurableStep {
     std::string name; // the file's
     std::string bytes;
     bool configThere;
+    std::string renamedFrom = {}; // a rename to name (not durable before the folder's next sync)
 };
 std::vector<DurableStep> g_durable;
 std::map<fs::path, std::string> g_atSyncStart; // a sync started ahead makes these bytes durable
@@ -329,14 +333,19 @@ std::string Durable(const fs::path& file)
     return bytes;
 }
 
-void RecordDurable(orquil::xbase::detail::RewriteStep step, const fs::path& file, const fs::path&)
+void RecordDurable(orquil::xbase::detail::RewriteStep step, const fs::path& file, const fs::path& from)
 {
     using orquil::xbase::detail::RewriteStep;
     if (step == RewriteStep::SyncStarted)
         g_atSyncStart[file] = Durable(file);
+    std::error_code ec;
+    if (step == RewriteStep::Renamed && fs::equivalent(file.parent_path(), g_creating, ec)) {
+        g_durable.push_back(
+            {false, file.filename().string(), {}, fs::exists(g_creating / "Config.dbf", ec), from.filename().string()});
+        return;
+    }
     if (step != RewriteStep::Synced && step != RewriteStep::FolderSynced)
         return;
-    std::error_code ec;
     const bool folder = step == RewriteStep::FolderSynced;
     if (!fs::equivalent(folder ? file : file.parent_path(), g_creating, ec))
         return;
@@ -350,7 +359,8 @@ void RecordDurable(orquil::xbase::detail::RewriteStep step, const fs::path& file
 
 // A power cut may keep any name or write that was not synced. Every file of a new catalogue but
 // Config must be synced with its final bytes (default rows, thumbnail tables, version file), and
-// the folder's names with them, while Config is not there yet; Config is synced whole after.
+// the folder's names with them, while Config is not there yet; Config is synced whole, under its
+// own name or under one it was renamed from, and its name made durable after.
 TEST(CreateCatalog, EveryOtherFileIsDurableWithItsRowsBeforeConfigMakesTheFolderACatalogue)
 {
     orquil::test::ScopedTempDir temp;
@@ -374,10 +384,23 @@ TEST(CreateCatalog, EveryOtherFileIsDurableWithItsRowsBeforeConfigMakesTheFolder
     EXPECT_TRUE(namesBeforeConfig) << "the folder's names were not synced before Config was made";
     for (const auto& [name, bytes] : finalBytes) {
         const bool isConfig = name.rfind("Config.", 0) == 0;
+        // The name the file's bytes were synced under: a rename to it, and the folder's sync after,
+        // carries them over.
+        std::string syncedAs = name;
+        bool named = !isConfig;
+        for (const DurableStep& step : g_durable) {
+            if (!step.renamedFrom.empty() && step.name == name) {
+                syncedAs = step.renamedFrom;
+                named = false;
+            } else if (step.folder && isConfig) {
+                named = true;
+            }
+        }
+        EXPECT_TRUE(named) << name << "'s name was not synced after it was given";
         bool durable = false;
         for (const DurableStep& step : g_durable)
-            durable = durable || (!step.folder && step.name == name && step.bytes == bytes &&
-                                  (isConfig || !step.configThere));
+            durable = durable || (!step.folder && step.renamedFrom.empty() && step.name == syncedAs &&
+                                  step.bytes == bytes && (isConfig || !step.configThere));
         EXPECT_TRUE(durable) << name << (isConfig ? " was not synced whole"
                                                   : " was not synced with its final bytes before Config was made");
     }
