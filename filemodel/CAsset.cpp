@@ -103,7 +103,7 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
         m_record.ZELONLINE = kTriYes;
         m_record.MarkChanged(kFieldZelOnline);
     }
-    ReadFindData(found);
+    TakeFindData(found);
 }
 
 CAsset::CAsset(AssetRecord record, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
@@ -449,6 +449,11 @@ void CAsset::MergeFieldValues(const AssetRecord& other)
 void CAsset::ReadFindData(const WIN32_FIND_DATAW& found)
 {
     std::lock_guard guard(m_lock);
+    TakeFindData(found);
+}
+
+void CAsset::TakeFindData(const WIN32_FIND_DATAW& found)
+{
     if (m_texts)
         m_texts->fileSize.clear();
     // The three times often fall in one second (archive members have only one time): the zone's

@@ -357,6 +357,8 @@ private:
     using AtomicTri = std::atomic<TriState>;
 
     void InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr parent, DirEntryRefCountPtr source);
+    /// ReadFindData for a caller that holds the lock, or a constructor no other thread can reach.
+    void TakeFindData(const WIN32_FIND_DATAW& found);
     std::u16string ExtensionOfName();
     void QuickStore();
     /// The catalogue side of the read modes, with readFile as the file side.

@@ -103,8 +103,11 @@ void CDirEntry::Destroy(CDirEntry* entry)
         return;
     }
     // The entry's memory is the asset's block: it must stay until the entry is gone, and goes
-    // with the asset's last holder, this one or another.
-    const AssetPtr block = entry->m_asset;
+    // with the asset's last holder, this one or another. The entry's own holder is taken over, as
+    // the destructor would give it back.
+    const AssetPtr block = std::move(entry->m_asset);
+    if (block)
+        block->ForgetOwnerEntry(entry);
     entry->~CDirEntry();
 }
 
