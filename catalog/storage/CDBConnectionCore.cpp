@@ -146,8 +146,9 @@ int CDBConnectionCore::Connect(const std::u16string* folder, int accessMode, boo
 
     int rc = SetCatalogFolder(folder, false);
     if (rc == kDBSuccess) {
+        // MakeEngine applies the mode's settings; a second round read the cache size setting again.
+        m_accessMode = accessMode;
         m_engine = MakeEngine(accessMode);
-        SetCode4Parms(accessMode);
         m_tableManager = std::make_unique<CDBTableManager>(*this);
     }
     if (accessMode != kDBAccessExclusiveNoTables && rc == kDBSuccess) {
@@ -198,8 +199,8 @@ int CDBConnectionCore::CreateCatalog(const std::u16string& folder, bool keepOpen
     int rc = SetCatalogFolder(&folder, true);
     if (rc != kDBSuccess)
         return rc;
+    m_accessMode = kDBAccessExclusive;
     m_engine = MakeEngine(kDBAccessExclusive);
-    SetCode4Parms(kDBAccessExclusive);
     m_tableManager = std::make_unique<CDBTableManager>(*this);
     bool present = false;
     m_tableManager->CheckConfigPresent(present);
@@ -312,10 +313,10 @@ int CDBConnectionCore::DeleteCatalog(const std::u16string* folderIn)
         if (rc != kDBSuccess)
             return rc;
     }
-    std::error_code ec;
     // Config's files of an interrupted making.
     if (const int rc = DeleteTable(folder, CDBTableManager::kConfigBeingMade); rc != kDBSuccess)
         return rc;
+    std::error_code ec;
     const std::filesystem::path version = std::filesystem::path(orquil::text::Utf16ToUtf8(folder)) / "ver.bin";
     if (std::filesystem::exists(version, ec) && !std::filesystem::remove(version, ec))
         return ReportSystemError(ec.value());
