@@ -811,20 +811,21 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
                     else if (CBurnFolder* sub = folder->FindSubfolderByName(name))
                         existing.Add(sub->GetEntry());
                     RemoveEntries(folder, existing);
-                    if (answer == kConflictRemoveBoth) {
-                        freed.insert(folded);
+                    freed.insert(folded);
+                    if (answer == kConflictRemoveBoth)
                         continue;
-                    }
                 }
                 if (answer == kConflictSkip)
                     continue;
-                folded = FoldName(name); // the question may give a name of its own
-                const std::size_t split = ExtensionStart(name);
-                const std::u16string base = name.substr(0, split);
-                const std::u16string extension = name.substr(split);
-                for (int n = 1; taken.Contains(folded); ++n) {
-                    name = base + u"_" + Utf8ToUtf16(std::to_string(n)) + extension;
-                    folded = FoldName(name);
+                if (answer != kConflictReplace) {
+                    folded = FoldName(name); // the question may give a name of its own
+                    const std::size_t split = ExtensionStart(name);
+                    const std::u16string base = name.substr(0, split);
+                    const std::u16string extension = name.substr(split);
+                    for (int n = 1; taken.Contains(folded) && !freed.count(folded); ++n) {
+                        name = base + u"_" + Utf8ToUtf16(std::to_string(n)) + extension;
+                        folded = FoldName(name);
+                    }
                 }
             }
         }

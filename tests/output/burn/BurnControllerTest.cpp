@@ -575,6 +575,10 @@ TEST_F(BurnController, ReplacingAnswersOfTheNameConflictDialogKeepTheAddGoing)
             return file->GetEntry()->GetUniqueID() == old->GetUniqueID();
         });
         EXPECT_EQ(oldThere, c.keptTheOld) << c.what;
+        // What stays under the name is the old file or the new one in its place, never a numbered copy.
+        EXPECT_EQ(root->FindFileByName(u"x.jpg") != nullptr, c.answer != CBurnController::kConflictRemoveBoth)
+            << c.what;
+        EXPECT_FALSE(root->FindFileByName(u"x_1.jpg")) << c.what;
     }
 }
 
@@ -618,6 +622,8 @@ TEST_F(BurnController, AFileReplacedDuringAnAddLeavesItsOtherNameCounted)
             paths.push_back(item->GetPath());
         EXPECT_EQ(paths, (std::vector<std::u16string>{P("x.jpg"), P("other/x.jpg")})) << c.what;
         EXPECT_TRUE(root->FindFileByName(u"x_1.jpg")) << c.what;
+        ASSERT_TRUE(root->FindFileByName(u"x.jpg")) << c.what;
+        EXPECT_EQ(root->FindFileByName(u"x.jpg")->GetPath(), P("other/x.jpg")) << c.what;
         EXPECT_DOUBLE_EQ(controller->GetUsedBytes(), c.used) << c.what;
         EXPECT_EQ(controller->GetUsage().at(file->GetAssetUniqueID()).count, 1) << c.what;
     }
