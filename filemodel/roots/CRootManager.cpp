@@ -11,9 +11,10 @@
 #include "platform/base/CString.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/SpecialFolders.h"
+#include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
-#include "platform/base/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -617,7 +618,8 @@ void CRootManager::GetDirEntriesInRoot(std::span<const WIN32_FIND_DATAW> found, 
     }
 
     // Refreshed and made outside the roots lock, as one at a time: assets and entries take their
-    // own locks, which come before the roots lock.
+    // own locks, which come before the roots lock. The items' times are made local in one zone.
+    orquil::time::LocalOffsetsOfOneListing localOffsets;
     DirEntryRefCountPtr rootEntry;
     std::vector<DirEntryRefCountPtr> made(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) {

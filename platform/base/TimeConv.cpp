@@ -94,11 +94,14 @@ bool ShiftTicks(std::uint64_t ticks, std::int64_t seconds, std::uint64_t& out)
     return true;
 }
 
+thread_local orquil::time::LocalOffsetsOfOneListing* t_listingOffsets = nullptr;
+
 bool UtcToLocalTicks(std::uint64_t utc, std::uint64_t& local)
 {
     if (utc > kMaxTicks)
         return false;
-    return ShiftTicks(utc, OffsetAt(TicksToUnixSeconds(utc)), local);
+    const std::int64_t seconds = TicksToUnixSeconds(utc);
+    return ShiftTicks(utc, t_listingOffsets ? t_listingOffsets->OffsetAt(seconds) : OffsetAt(seconds), local);
 }
 
 bool LocalToUtcTicks(std::uint64_t local, std::uint64_t& utc)
@@ -128,6 +131,50 @@ std::uint64_t NowTicks()
 }
 
 } // namespace
+
+namespace orquil::time {
+
+LocalOffsetsOfOneListing::LocalOffsetsOfOneListing() : m_outer(t_listingOffsets)
+{
+    t_listingOffsets = this;
+}
+
+LocalOffsetsOfOneListing::~LocalOffsetsOfOneListing()
+{
+    t_listingOffsets = m_outer;
+}
+
+std::int64_t LocalOffsetsOfOneListing::OffsetAt(std::int64_t unixSeconds)
+{
+    const std::int64_t hour = FloorDivide(unixSeconds, 3600);
+    Hour& kept = m_hours[static_cast<std::uint64_t>(hour) % kHours];
+    if (kept.known == Known::Nothing || kept.hour != hour) {
+        // A time alone in its hour costs no more than without the listing.
+        const std::int64_t offset = ::OffsetAt(unixSeconds);
+        kept = {hour, unixSeconds, static_cast<std::int32_t>(offset), Known::OneSecond};
+        return offset;
+    }
+    switch (kept.known) {
+    case Known::WholeHour: return kept.offset;
+    case Known::OneSecond: {
+        if (kept.second == unixSeconds)
+            return kept.offset;
+        // Asked again within the hour: an offset the same at both ends holds all through it, as no
+        // zone changes its clocks twice within an hour.
+        const std::int64_t first = ::OffsetAt(hour * 3600);
+        if (first == ::OffsetAt(hour * 3600 + 3599)) {
+            kept.offset = static_cast<std::int32_t>(first);
+            kept.known = Known::WholeHour;
+            return first;
+        }
+        kept.known = Known::ChangeInside;
+        return ::OffsetAt(unixSeconds);
+    }
+    default: return ::OffsetAt(unixSeconds);
+    }
+}
+
+} // namespace orquil::time
 
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime)
 {

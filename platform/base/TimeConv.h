@@ -8,6 +8,8 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 
@@ -30,6 +32,34 @@ void GetSystemTimeAsFileTime(FILETIME* fileTime);
 LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 
 namespace orquil::time {
+
+/// While one lives on a thread, the UTC-to-local conversions made there take the zone's offset
+/// once for each hour of UTC asked for more than once, once it holds at both ends of the hour,
+/// instead of asking the zone for every time: a folder listing converts the times of every item.
+/// An hour with a change of offset inside it is asked time by time. Each one asks the zone afresh,
+/// so a zone changed since the last listing is the one a new listing sees.
+class LocalOffsetsOfOneListing {
+public:
+    LocalOffsetsOfOneListing();
+    ~LocalOffsetsOfOneListing();
+    LocalOffsetsOfOneListing(const LocalOffsetsOfOneListing&) = delete;
+    LocalOffsetsOfOneListing& operator=(const LocalOffsetsOfOneListing&) = delete;
+
+    /// Seconds east of UTC in force at the UTC second.
+    std::int64_t OffsetAt(std::int64_t unixSeconds);
+
+private:
+    enum class Known : std::uint8_t { Nothing, OneSecond, WholeHour, ChangeInside };
+    struct Hour {
+        std::int64_t hour = 0;
+        std::int64_t second = 0;
+        std::int32_t offset = 0;
+        Known known = Known::Nothing;
+    };
+    static constexpr std::size_t kHours = 64;
+    Hour m_hours[kHours];
+    LocalOffsetsOfOneListing* m_outer = nullptr;
+};
 
 inline constexpr std::int64_t kTicksPerSecond = 10'000'000;
 /// 1970-01-01 00:00 UTC as a FILETIME tick count.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 using orquil::test::ScopedTimeZone;
 using orquil::time::FromTicks;
@@ -132,6 +133,64 @@ TEST(TimeConv, LocalTimeUsesTheOffsetOfItsOwnDate)
         utcAgain.wDayOfWeek = 0;
         EXPECT_EQ(utcAgain, c.utc);
     }
+}
+
+// A listing's local times are those each time gives alone: in hours the zone's clocks change
+// at their start or inside them (St. John's changes at half past the hour of UTC), each time
+// asked twice; and a zone changed between two listings is the one the second sees.
+TEST(TimeConv, AListingsLocalTimesAreThoseOfEachTimeAlone)
+{
+    const auto local = [](const SYSTEMTIME& utcTime) {
+        FILETIME utc;
+        FILETIME converted{};
+        EXPECT_TRUE(SystemTimeToFileTime(&utcTime, &utc));
+        EXPECT_TRUE(FileTimeToLocalFileTime(&utc, &converted));
+        return ToTicks(converted);
+    };
+    struct Case {
+        const char* zone;
+        SYSTEMTIME from; // every 7 minutes for three hours
+    } cases[] = {
+        {"Europe/Berlin", MakeTime(2024, 3, 30, 23, 30)},
+        {"Europe/Berlin", MakeTime(2024, 10, 27, 0, 0, 1)},
+        {"America/St_Johns", MakeTime(2024, 3, 10, 4, 10)},
+        {"America/St_Johns", MakeTime(2024, 11, 3, 3, 10)},
+        {"UTC", MakeTime(1601, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        FILETIME start;
+        ASSERT_TRUE(SystemTimeToFileTime(&c.from, &start));
+        std::vector<SYSTEMTIME> times;
+        for (int minutes = 0; minutes <= 180; minutes += 7) {
+            SYSTEMTIME t;
+            const FILETIME at = FromTicks(ToTicks(start) + minutes * 60ull * orquil::time::kTicksPerSecond);
+            ASSERT_TRUE(FileTimeToSystemTime(&at, &t));
+            times.push_back(t);
+        }
+        std::vector<std::uint64_t> alone;
+        for (const SYSTEMTIME& t : times)
+            alone.push_back(local(t));
+        orquil::time::LocalOffsetsOfOneListing listing;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < times.size(); ++i)
+                EXPECT_EQ(local(times[i]), alone[i]) << c.zone << " " << Show(times[i]) << " pass " << pass;
+        }
+    }
+    const SYSTEMTIME noon = MakeTime(2024, 1, 15, 12);
+    const SYSTEMTIME noonAgain = MakeTime(2024, 1, 15, 12, 30);
+    const std::uint64_t hour = 3600ull * orquil::time::kTicksPerSecond;
+    std::uint64_t utcNoon = 0;
+    {
+        ScopedTimeZone utc("UTC");
+        orquil::time::LocalOffsetsOfOneListing listing;
+        utcNoon = local(noon);
+        EXPECT_EQ(local(noonAgain), utcNoon + hour / 2);
+    }
+    ScopedTimeZone berlin("Europe/Berlin");
+    orquil::time::LocalOffsetsOfOneListing listing;
+    EXPECT_EQ(local(noon), utcNoon + hour);
+    EXPECT_EQ(local(noonAgain), utcNoon + hour + hour / 2);
 }
 
 TEST(TimeConv, LocalTimesAroundAChangeResolveDeterministically)
