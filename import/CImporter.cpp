@@ -451,14 +451,17 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
         // A file copied from a folder or a card is backed up from its source while the import
         // copy is made, the two copies taking little more time than one; a device's download is
         // backed up once it has arrived.
-        const bool backupAlongside = k == 2 && m_session->sourceKind != kImportSourceDevice;
+        bool backupAlongside = k == 2 && m_session->sourceKind != kImportSourceDevice;
         std::u16string backupTarget;
         bool backupNamed = false;
         bool backedUp = false;
         ImportBackupCopy backupCopy;
         if (backupAlongside) {
             backupNamed = MakeTargetPath(row, backupTarget, true, false);
-            if (backupNamed)
+            // A backup into the destination itself is named once the imported file stands there.
+            if (backupNamed && backupTarget == target)
+                backupAlongside = false;
+            else if (backupNamed)
                 backupCopy.Start([this, &file, &backupTarget, &backedUp] {
                     const auto stop = [this](std::uint64_t) { return !m_session->IsCancelled(); };
                     backedUp = CopyFileExclusive(file.path, backupTarget, stop, m_session->deleteSources);

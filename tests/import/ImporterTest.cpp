@@ -411,6 +411,23 @@ TEST_F(ImportRun, AFileThatIsNotImportedLeavesNoBackup)
     }
 }
 
+// A backup kept in the destination folder itself is a second file beside the imported one, named
+// free of it, as when the backup is made after the import copy.
+TEST_F(ImportRun, ABackupIntoTheDestinationItselfGetsAFreeNameOfItsOwn)
+{
+    for (const char* name : {"a.jpg", "b.jpg"})
+        WriteBytes(source / name, 4000);
+    auto session = Session();
+    session->backupFolder = U16Path(destination);
+    Run(session);
+    EXPECT_TRUE(session->GetErrors().empty());
+    const std::set<std::string> names = FilesBelow(destination);
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_TRUE(names.count("a.jpg") && names.count("b.jpg"));
+    for (const std::string& name : names)
+        EXPECT_EQ(fs::file_size(destination / name), 4000u) << name;
+}
+
 TEST_F(ImportRun, CancelDuringARunKeepsWhatIsDone)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
