@@ -3,7 +3,7 @@
 // run stays quick; 100000 for the real figure, and with ORQUIL_BENCH_FULL=1). Nothing is synced to
 // disk on either side. Before a store's time counts, every block is read back from what it wrote and
 // checksummed against the blocks written; a store that differs stops with the reason and has no
-// ratio. At exit one line "ratio NAME VALUE" per pair: our time over the reference's (below 1 is faster).
+// ratio. One line "ratio NAME VALUE" per pair: our median time over the reference's (below 1 is faster).
 //
 // Writes are set beside LMDB. Reads are set beside a floor: a store puts each block into its file
 // with a write of its own when WriteBlock is called, so every reader finds it there at once, where
@@ -14,6 +14,11 @@
 // the mapped store) or with one pread per block into memory of its own, kept while about 1 MiB of
 // later blocks come in (beside the cached store, which hands out a copy its owner may change and
 // keeps that much). LMDB's reads are timed beside them for the record.
+//
+// Every read side reads its file once more, untimed, after the check: the system moves a file's
+// pages to its active list on their second read, a cost of the cache rather than of a reader, and
+// without that pass each side's figure depended on how many reads its time averaged over (one slow
+// read alone when the first took past the minimum time, else a slow one and a quick one).
 
 #include "core/CCachedBlockStore.h"
 #include "core/CMappedBlockStore.h"
@@ -25,14 +30,11 @@
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <sys/mman.h>
@@ -124,39 +126,14 @@ const std::filesystem::path& Folder()
     return orquil::bench::ScratchFolder("blockstore");
 }
 
-struct Timings {
-    std::map<std::string, double> seconds;
-    ~Timings()
-    {
-        static const char* const kPairs[][3] = {
-            {"write_mapped", "write/mapped", "write/lmdb"},
-            {"write_cached", "write/cached", "write/lmdb"},
-            {"read_mapped", "read/mapped", "read/floor-mapped"},
-            {"read_cached", "read/cached", "read/floor-pread"},
-        };
-        for (const auto& [ratio, ours, reference] : kPairs) {
-            const auto our = seconds.find(ours);
-            const auto ref = seconds.find(reference);
-            if (our != seconds.end() && ref != seconds.end() && ref->second > 0)
-                std::printf("ratio %s %.3f\n", ratio, our->second / ref->second);
-        }
-    }
-};
-Timings g_timings;
-
-void Timed(benchmark::State& state, const std::string& name, const std::function<void()>& body)
+void Timed(benchmark::State& state, const std::function<void()>& body)
 {
-    double elapsed = 0;
     std::int64_t runs = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         body();
-        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++runs;
     }
     state.SetBytesProcessed(std::int64_t(Blocks1To64K().total) * runs);
-    if (runs)
-        g_timings.seconds[name] = elapsed / double(runs);
 }
 
 template <typename Store> void WriteStore(const std::string& path)
@@ -323,7 +300,7 @@ void BM_WriteMapped(benchmark::State& state)
         if (!ReadsBack(state, "the mapped store written", sum))
             return;
     }
-    Timed(state, "write/mapped", [&] { WriteStore<CMappedBlockStore>(path); });
+    Timed(state, [&] { WriteStore<CMappedBlockStore>(path); });
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -339,7 +316,7 @@ void BM_WriteCached(benchmark::State& state)
         if (!ReadsBack(state, "the cached store written", sum))
             return;
     }
-    Timed(state, "write/cached", [&] { WriteStore<CCachedBlockStore>(path); });
+    Timed(state, [&] { WriteStore<CCachedBlockStore>(path); });
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteCached)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -355,7 +332,7 @@ void BM_WriteLmdb(benchmark::State& state)
         if (!ReadsBack(state, "the LMDB written", sum))
             return;
     }
-    Timed(state, "write/lmdb", [&] { WriteLmdb(dir); });
+    Timed(state, [&] { WriteLmdb(dir); });
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WriteLmdb)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -369,7 +346,8 @@ void BM_ReadMapped(benchmark::State& state)
     ReadStore<CMappedBlockStore>(path, out, &sum);
     if (!ReadsBack(state, "the mapped store read", sum))
         return;
-    Timed(state, "read/mapped", [&] { ReadStore<CMappedBlockStore>(path, out); });
+    ReadStore<CMappedBlockStore>(path, out);
+    Timed(state, [&] { ReadStore<CMappedBlockStore>(path, out); });
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -383,7 +361,8 @@ void BM_ReadCached(benchmark::State& state)
     ReadStore<CCachedBlockStore>(path, out, &sum);
     if (!ReadsBack(state, "the cached store read", sum))
         return;
-    Timed(state, "read/cached", [&] { ReadStore<CCachedBlockStore>(path, out); });
+    ReadStore<CCachedBlockStore>(path, out);
+    Timed(state, [&] { ReadStore<CCachedBlockStore>(path, out); });
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadCached)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -397,13 +376,14 @@ void BM_ReadLmdb(benchmark::State& state)
     ReadLmdb(dir, out, &sum);
     if (!ReadsBack(state, "the LMDB read", sum))
         return;
-    Timed(state, "read/lmdb", [&] { ReadLmdb(dir, out); });
+    ReadLmdb(dir, out);
+    Timed(state, [&] { ReadLmdb(dir, out); });
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ReadLmdb)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 template <void (*Read)(const std::string&, std::vector<unsigned char>&, std::uint64_t*)>
-void ReadFloor(benchmark::State& state, const char* name, const char* file, const char* label)
+void ReadFloor(benchmark::State& state, const char* file, const char* label)
 {
     const std::string path = (Folder() / file).string();
     WriteFloorFile(path);
@@ -412,21 +392,26 @@ void ReadFloor(benchmark::State& state, const char* name, const char* file, cons
     Read(path, out, &sum);
     if (!ReadsBack(state, label, sum))
         return;
-    Timed(state, name, [&] { Read(path, out, nullptr); });
+    Read(path, out, nullptr);
+    Timed(state, [&] { Read(path, out, nullptr); });
     std::filesystem::remove(path);
 }
 
 void BM_ReadFloorMapped(benchmark::State& state)
 {
-    ReadFloor<ReadFloorMapped>(state, "read/floor-mapped", "floor-mapped.bin",
-                               "the floor's file read through a mapping");
+    ReadFloor<ReadFloorMapped>(state, "floor-mapped.bin", "the floor's file read through a mapping");
 }
 BENCHMARK(BM_ReadFloorMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadFloorPread(benchmark::State& state)
 {
-    ReadFloor<ReadFloorPread>(state, "read/floor-pread", "floor-pread.bin", "the floor's file read a block at a time");
+    ReadFloor<ReadFloorPread>(state, "floor-pread.bin", "the floor's file read a block at a time");
 }
 BENCHMARK(BM_ReadFloorPread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+ORQUIL_BENCH_RATIO("write_mapped", "BM_WriteMapped", "BM_WriteLmdb", Wall);
+ORQUIL_BENCH_RATIO("write_cached", "BM_WriteCached", "BM_WriteLmdb", Wall);
+ORQUIL_BENCH_RATIO("read_mapped", "BM_ReadMapped", "BM_ReadFloorMapped", Wall);
+ORQUIL_BENCH_RATIO("read_cached", "BM_ReadCached", "BM_ReadFloorPread", Wall);
