@@ -49,6 +49,16 @@ private:
     std::thread m_thread;
 };
 
+/// Whether two files would lie in one folder, however their folders are spelled (a link, a dot,
+/// another case where the file system ignores it).
+bool InOneImportFolder(const std::u16string& a, const std::u16string& b)
+{
+    if (a == b)
+        return true;
+    std::error_code error;
+    return fs::equivalent(fs::path(a).parent_path(), fs::path(b).parent_path(), error) && !error;
+}
+
 std::u16string Trimmed(const std::u16string& text)
 {
     std::size_t begin = 0;
@@ -459,7 +469,7 @@ void CImporter::Run(const std::function<void()>& beforeComplete)
         if (backupAlongside) {
             backupNamed = MakeTargetPath(row, backupTarget, true, false);
             // A backup into the destination itself is named once the imported file stands there.
-            if (backupNamed && backupTarget == target)
+            if (backupNamed && InOneImportFolder(backupTarget, target))
                 backupAlongside = false;
             else if (backupNamed)
                 backupCopy.Start([this, &file, &backupTarget, &backedUp] {

@@ -428,6 +428,37 @@ TEST_F(ImportRun, ABackupIntoTheDestinationItselfGetsAFreeNameOfItsOwn)
         EXPECT_EQ(fs::file_size(destination / name), 4000u) << name;
 }
 
+// The destination folder named another way (through a link, with a dot) is still the folder the
+// import copies go into: each backup beside them takes a free name of its own.
+TEST_F(ImportRun, ABackupIntoTheDestinationSpelledAnotherWayGetsAFreeNameOfItsOwn)
+{
+    fs::create_directories(destination);
+    fs::create_directory_symlink(destination, scratch.Path() / "alias");
+    const std::string spellings[] = {(scratch.Path() / "alias").string(), (destination / ".").string(),
+                                     (scratch.Path() / "card" / ".." / "Pictures").string()};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        fs::remove_all(source);
+        for (const fs::directory_entry& item : fs::directory_iterator(destination)) {
+            fs::permissions(item.path(), fs::perms::owner_write, fs::perm_options::add);
+            fs::remove(item.path());
+        }
+        for (const char* name : {"a.jpg", "b.jpg"})
+            WriteBytes(source / name, 4000);
+        auto session = Session();
+        session->backupFolder = U16Path(fs::path(spelling));
+        session->deleteSources = true;
+        Run(session);
+        EXPECT_TRUE(session->GetErrors().empty());
+        const std::set<std::string> names = FilesBelow(destination);
+        EXPECT_EQ(names.size(), 4u);
+        EXPECT_TRUE(names.count("a.jpg") && names.count("b.jpg"));
+        for (const std::string& name : names)
+            EXPECT_EQ(fs::file_size(destination / name), 4000u) << name;
+        EXPECT_TRUE(FilesBelow(source).empty());
+    }
+}
+
 TEST_F(ImportRun, CancelDuringARunKeepsWhatIsDone)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
