@@ -1934,6 +1934,25 @@ int CArchiveFolder::RenameItem(const std::u16string& oldPath, const std::u16stri
     return RenameMember(old, Join(folder, newName), false);
 }
 
+namespace {
+
+/// What follows a folder's own components in the path of a member found under it. The member's
+/// folder may differ in case from the folder asked for, and folding can change a name's length
+/// ("Straße" is "STRASSE"), so the folder's components are counted, never its characters.
+std::u16string_view PathBelowFolder(std::u16string_view memberPath, std::u16string_view folder)
+{
+    std::size_t at = 0;
+    for (auto components = std::count(folder.begin(), folder.end(), u'/') + 1; components > 0; --components) {
+        at = memberPath.find(u'/', at);
+        if (at == std::u16string_view::npos)
+            return {};
+        ++at;
+    }
+    return memberPath.substr(at);
+}
+
+} // namespace
+
 int CArchiveFolder::RenameMember(const std::u16string& oldPath, const std::u16string& newPath, bool interactive)
 {
     const std::u16string target = StripSlash(newPath);
@@ -1977,7 +1996,7 @@ int CArchiveFolder::RenameMember(const std::u16string& oldPath, const std::u16st
         }
         for (const ArchiveListing::Member* member : listing->Under(oldMember)) {
             chosen.push_back(member);
-            names += Ansi(newMember + u'/' + std::u16string(member->name.substr(oldMember.size() + 1)));
+            names += Ansi(newMember + u'/' + std::u16string(PathBelowFolder(member->name, oldMember)));
             if (member->directory)
                 names.push_back('/');
             names.push_back('\0');

@@ -448,6 +448,38 @@ TEST_F(ArchiveFolderTest, RenamingADirectoryRenamesEveryMemberBelowItAndRefusesB
     EXPECT_EQ(ZipContents(zip).count("b/x.jpg"), 1u);
 }
 
+// Members under a folder of another case are renamed with it; folding can change a name's length,
+// so what follows the folder is found by its components, not by the length of the name asked for.
+TEST_F(ArchiveFolderTest, RenamingAFolderKeepsTheRestOfEachPathWhateverTheCaseOfItsFolder)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> members;
+        std::u16string folder;
+        std::map<std::string, std::string> after;
+    };
+    const Case cases[] = {
+        {"a longer folded form", {"Stra\xc3\x9f" "e/x.jpg", "STRASSE/y.jpg"}, u"Stra\u00dfe",
+         {{"Road/x.jpg", "m"}, {"Road/y.jpg", "m"}}},
+        {"a member path shorter than the name asked for", {"SSSS/a.jpg", "\xc3\x9f\xc3\x9f/b"}, u"SSSS",
+         {{"Road/a.jpg", "m"}, {"Road/b", "m"}}},
+        {"a deeper folder", {"top/Stra\xc3\x9f" "e/in/x.jpg", "top/STRASSE/y.jpg", "top/keep.jpg"},
+         u"top/Stra\u00dfe", {{"top/Road/in/x.jpg", "m"}, {"top/Road/y.jpg", "m"}, {"top/keep.jpg", "m"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path zip = m_dir.path() / "case.zip";
+        fs::remove(zip);
+        std::vector<TestMember> members;
+        for (const std::string& name : c.members)
+            members.push_back({name, "m"});
+        MakeZip(zip, members);
+        auto archive = Archive(u"case.zip");
+        EXPECT_EQ(archive->RenameItem(Full(u"case.zip/" + c.folder), u"Road"), 0);
+        EXPECT_EQ(ZipContents(zip), c.after);
+    }
+}
+
 TEST_F(ArchiveFolderTest, ASecondExtractionReusesTheCopyUntilItChanges)
 {
     MakeZip(m_dir.path() / "e.zip", {{"x.jpg", "picture"}});
