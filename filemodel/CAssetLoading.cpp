@@ -127,11 +127,16 @@ bool CAsset::RefreshFileInfo()
         ReadFindData(found);
         return true;
     };
-    // Without a source folder the path is the record's own, read in place under the lock: a
-    // refresh of every item of a folder would otherwise copy each one's path first.
+    // Without a source folder the path is the record's own, copied under the lock into a buffer the
+    // thread keeps, so a refresh of every item of a folder makes no string for each; the disk is read
+    // after the lock is let go, as a slow mount would hold every reader of the asset waiting.
     if (m_source.IsNull()) {
-        std::lock_guard guard(m_lock);
-        return readAt(m_record.PATH);
+        thread_local std::u16string path;
+        {
+            std::lock_guard guard(m_lock);
+            path.assign(m_record.PATH);
+        }
+        return readAt(path);
     }
     return readAt(GetPath());
 }
