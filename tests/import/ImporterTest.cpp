@@ -411,30 +411,15 @@ TEST_F(ImportRun, AFileThatIsNotImportedLeavesNoBackup)
     }
 }
 
-// A backup kept in the destination folder itself is a second file beside the imported one, named
-// free of it, as when the backup is made after the import copy.
-TEST_F(ImportRun, ABackupIntoTheDestinationItselfGetsAFreeNameOfItsOwn)
-{
-    for (const char* name : {"a.jpg", "b.jpg"})
-        WriteBytes(source / name, 4000);
-    auto session = Session();
-    session->backupFolder = U16Path(destination);
-    Run(session);
-    EXPECT_TRUE(session->GetErrors().empty());
-    const std::set<std::string> names = FilesBelow(destination);
-    EXPECT_EQ(names.size(), 4u);
-    EXPECT_TRUE(names.count("a.jpg") && names.count("b.jpg"));
-    for (const std::string& name : names)
-        EXPECT_EQ(fs::file_size(destination / name), 4000u) << name;
-}
-
-// The destination folder named another way (through a link, with a dot) is still the folder the
-// import copies go into: each backup beside them takes a free name of its own.
-TEST_F(ImportRun, ABackupIntoTheDestinationSpelledAnotherWayGetsAFreeNameOfItsOwn)
+// A backup kept in the destination folder itself, named as it is or another way (through a link,
+// with a dot), is a second file beside the imported one, named free of it, as when the backup is
+// made after the import copy.
+TEST_F(ImportRun, ABackupIntoTheDestinationGetsAFreeNameOfItsOwnHoweverTheFolderIsNamed)
 {
     fs::create_directories(destination);
     fs::create_directory_symlink(destination, scratch.Path() / "alias");
-    const std::string spellings[] = {(scratch.Path() / "alias").string(), (destination / ".").string(),
+    const std::string spellings[] = {destination.string(), (scratch.Path() / "alias").string(),
+                                     (destination / ".").string(),
                                      (scratch.Path() / "card" / ".." / "Pictures").string()};
     for (const std::string& spelling : spellings) {
         SCOPED_TRACE(spelling);
