@@ -276,9 +276,18 @@ void CMetadataHandler::BindCatalogFields()
         }
     }
 
-    AddFixedChoices();
-
+    // A new catalogue gets these rows on its first open: they are written under one hold of their
+    // tables, and the fields read their lists once the hold has written them.
+    const bool held = m_catalog->BeginListWrites();
+    std::vector<MetadataField*> grown = AddFixedChoices();
     m_catalog->RegisterFileTypes(*this);
+    if (held)
+        m_catalog->EndListWrites();
+    for (MetadataField* field : grown) {
+        std::vector<MetadataLookupItem> items;
+        if (m_catalog->GetLookupListItems(field->GetLookupListID(), items))
+            field->ReplaceLookupItems(std::move(items));
+    }
     if (MetadataField* fileTypes = m_slots[44].field.get(); fileTypes && fileTypes->GetLookupItems()) {
         std::vector<MetadataLookupItem> items;
         if (!m_catalog->GetLookupListItems(fileTypes->GetLookupListID(), items))
@@ -291,11 +300,12 @@ void CMetadataHandler::BindCatalogFields()
             m_fieldSetFieldMap[field->GetExtra()] = tag;
 }
 
-void CMetadataHandler::AddFixedChoices()
+std::vector<MetadataField*> CMetadataHandler::AddFixedChoices()
 {
     // Catalogues create these lists empty, and older ones keep them so: the missing codes go to the
-    // catalogue's list, and the field reads its list again, as a single-choice field takes its
-    // items only from there. Codes the list holds already keep their items.
+    // catalogue's list, and the fields given back read their lists again, as a single-choice field
+    // takes its items only from there. Codes the list holds already keep their items.
+    std::vector<MetadataField*> grown;
     for (const FixedChoices& choices : kFixedChoices) {
         MetadataField* field = m_slots[static_cast<std::size_t>(choices.tag)].field.get();
         if (!field || field->GetType() != kFieldTypeSingleLookupList || field->GetLookupListID() < 1 ||
@@ -309,10 +319,10 @@ void CMetadataHandler::AddFixedChoices()
             MetadataLookupItem item{0, field->GetLookupListID(), orquil::text::Utf16ToUtf8(key), code};
             added = m_catalog->AddLookupListItem(item) || added; // a refused code stays unknown
         }
-        std::vector<MetadataLookupItem> items;
-        if (added && m_catalog->GetLookupListItems(field->GetLookupListID(), items))
-            field->ReplaceLookupItems(std::move(items));
+        if (added)
+            grown.push_back(field);
     }
+    return grown;
 }
 
 void CMetadataHandler::LoadSupportedMetadataKinds()

@@ -105,7 +105,8 @@ private:
     void BuildOwnFields(std::int32_t& counter);
 
     void BindCatalogFields();
-    void AddFixedChoices();
+    /// The fields whose lists took codes.
+    std::vector<MetadataField*> AddFixedChoices();
     void LoadSupportedMetadataKinds();
     void AddCandidates(std::vector<FieldCandidate>& list, std::uint32_t flag, bool displayOrder) const;
     const MetadataField* FileTypeField() const;

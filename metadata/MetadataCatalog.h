@@ -60,6 +60,11 @@ public:
     virtual void RegisterFileTypes(CMetadataHandler& handler) = 0;
 
     virtual bool AddLookupListItem(MetadataLookupItem& item) = 0;
+    /// Holds the lookup lists and file types for a run of writes, which then go to the files at
+    /// its end; false where they could not be held (the writes go one by one). What a failed end
+    /// leaves unwritten is read back as missing.
+    virtual bool BeginListWrites() { return false; }
+    virtual bool EndListWrites() { return true; }
     virtual bool DeleteLookupListItem(std::int64_t itemId) = 0;
     virtual bool GetLookupListItem(std::int64_t itemId, MetadataLookupItem& item) = 0;
     virtual bool UpdateLookupListItem(const MetadataLookupItem& item) = 0;

@@ -353,7 +353,7 @@ int CDBConnectionCore::StartOptimization(std::uint32_t flags)
         return kDBSuccess;
     if (m_optimizing)
         return kDBOptimizing;
-    if (!(flags & (kOptimizeAssets | kOptimizeFolders | kOptimizeCategories)))
+    if (!(flags & (kOptimizeAssets | kOptimizeFolders | kOptimizeCategories | kOptimizeLookupLists)))
         return kDBMissingArgument;
     if (!m_engine || !m_tableManager)
         return kDBNoEngine;

@@ -23,6 +23,9 @@ inline constexpr int kDBAccessExclusiveNoTables = 3;
 inline constexpr std::uint32_t kOptimizeAssets = 0x1;
 inline constexpr std::uint32_t kOptimizeFolders = 0x2;
 inline constexpr std::uint32_t kOptimizeCategories = 0x4;
+/// The lookup lists' items and the file types with their joins to the asset types: the rows a
+/// catalogue gets on its first open, written under one hold of their tables.
+inline constexpr std::uint32_t kOptimizeLookupLists = 0x8;
 inline constexpr std::uint32_t kOptimizeKeepRecordLocks = 0x100;
 
 class CDBConnectionCore {

@@ -473,6 +473,9 @@ std::vector<CDBTableBase*> CDBTableManager::GroupTables(std::uint32_t flags) con
     if (flags & kOptimizeCategories)
         for (DBTable table : {Category, JoinCategoryAsset})
             tables.push_back(&GetTable(table));
+    if (flags & kOptimizeLookupLists)
+        for (DBTable table : {LookupListItem, FileType, JoinAssetTypeFileType})
+            tables.push_back(&GetTable(table));
     return tables;
 }
 

@@ -56,6 +56,9 @@ public:
     bool EndExclusiveSession();
     bool BeginSession(std::uint32_t flags);
     bool EndSession();
+    /// A session's flags for writing lookup-list items and file types, which may retype assets:
+    /// their tables are held once for every row instead of once a row.
+    static constexpr std::uint32_t kListRowsSession = 0x1 | 0x8;
 
     // IFolderCatalog
     bool FindFolderRecord(std::int64_t rootId, std::int64_t parentId, const std::u16string& name, bool create,

@@ -162,7 +162,7 @@ bool CCatalogAccess::IsExtensionOf(const PlugInFormat& format, const std::u16str
 
 bool CCatalogAccess::RegisterPlugInFileTypes(std::int64_t formatListId, const std::vector<PlugInFormatList>& plugIns)
 {
-    const bool session = BeginSession(1);
+    const bool session = BeginSession(kListRowsSession);
     {
         // Asked afresh: the types may have been added since this gateway looked.
         std::lock_guard guard(m_assetTypeLock);

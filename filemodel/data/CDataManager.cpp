@@ -348,6 +348,8 @@ public:
     {
         return Gateway() && Gateway()->AddLookupListItem(item);
     }
+    bool BeginListWrites() override { return Gateway() && Gateway()->BeginSession(CCatalogAccess::kListRowsSession); }
+    bool EndListWrites() override { return Gateway() && Gateway()->EndSession(); }
     bool DeleteLookupListItem(std::int64_t itemId) override
     {
         return Gateway() && Gateway()->DeleteLookupListItem(itemId);

@@ -850,6 +850,107 @@ TEST_F(DataManagerCatalogTest, PlugInFormatsBecomeFileTypesOfTheirAssetTypesAndI
 }
 
 #ifdef ZELSTD_PLUGIN_PATH
+// The catalogue's side of the fields as the data manager gives it, writing its rows one by one.
+class OneByOneFieldsCatalog final : public IMetadataCatalog {
+public:
+    OneByOneFieldsCatalog(CDataManager& manager, CCatalogAccess& gateway) : m_manager(manager), m_gateway(gateway) {}
+    bool GetClientIDMaps(ClientID2DBFSFMap& fields, std::vector<ClientIDLookupListIDPair>& lists) override
+    {
+        return m_gateway.GetFieldSetFieldIDsOrderByClientID(fields, lists);
+    }
+    bool GetFieldSetFields(std::vector<FieldSetFieldRecord>& records) override
+    {
+        return m_gateway.GetFieldSetFieldList(records);
+    }
+    bool SetFieldClientID(std::int64_t id, std::int32_t clientId) override
+    {
+        return m_gateway.UpdateClientID(id, clientId);
+    }
+    bool GetLookupListItems(std::int64_t listId, std::vector<MetadataLookupItem>& items) override
+    {
+        return m_gateway.GetLookupListItemList(listId, items);
+    }
+    void RegisterFileTypes(CMetadataHandler& handler) override
+    {
+        if (const MetadataField* imageTypes = handler.GetField(44))
+            m_gateway.RegisterPlugInFileTypes(imageTypes->GetLookupListID(),
+                                              m_manager.GetFormatHost().GetPlugInFormatLists());
+    }
+    bool AddLookupListItem(MetadataLookupItem& item) override { return m_gateway.AddLookupListItem(item); }
+    bool DeleteLookupListItem(std::int64_t) override { return false; }
+    bool GetLookupListItem(std::int64_t, MetadataLookupItem&) override { return false; }
+    bool UpdateLookupListItem(const MetadataLookupItem&) override { return false; }
+    bool GetKeywordInfo(std::int64_t, std::u16string&, std::int64_t&) override { return false; }
+    bool GetCategoryInfo(std::int64_t, std::u16string&, std::int64_t&) override { return false; }
+    std::vector<FormatMetadataKinds> GetDecoderMetadataKinds() override
+    {
+        IAssetFormatHost& host = m_manager.GetFormatHost();
+        std::vector<FormatMetadataKinds> kinds;
+        for (const PlugInFormatList& plugIn : host.GetPlugInFormatLists())
+            if (!plugIn.archive)
+                for (const PlugInFormat& format : plugIn.formats)
+                    kinds.push_back(
+                        {static_cast<std::int32_t>(format.formatCode), host.GetFormatMetadataKinds(format.formatCode)});
+        return kinds;
+    }
+
+private:
+    CDataManager& m_manager;
+    CCatalogAccess& m_gateway;
+};
+
+/// A new catalogue's rows once its fields are bound, the data manager's way or one by one: every
+/// list's items, the file types and the file types of each asset type, in the catalogue's order.
+std::vector<std::string> FirstOpenRows(bool oneByOne)
+{
+    ScopedTempDir dir;
+    TestCatalogVolume catalog(dir.path());
+    CCatalogAccess* gateway = catalog.Manager().GetCatalogGateway();
+    if (!gateway)
+        return {};
+    OneByOneFieldsCatalog single(catalog.Manager(), *gateway);
+    CMetadataHandler own(&single);
+    CMetadataHandler* handler = &own;
+    if (oneByOne)
+        own.Build();
+    else
+        handler = catalog.Manager().GetMetadataHandler();
+    if (!handler || !handler->IsBuilt())
+        return {};
+    std::vector<std::string> rows;
+    for (METADATA_TAG tag = 0; tag < kMetadataTagCount; ++tag) {
+        const MetadataField* field = handler->GetField(tag);
+        std::vector<MetadataLookupItem> items;
+        if (!field || field->GetLookupListID() < 1 || !gateway->GetLookupListItemList(field->GetLookupListID(), items))
+            continue;
+        // The field holds what its list holds.
+        if (const auto* held = field->GetLookupItems())
+            EXPECT_EQ(held->size(), items.size()) << tag;
+        for (const MetadataLookupItem& item : items)
+            rows.push_back(std::to_string(tag) + " " + std::to_string(item.itemId) + " " +
+                           std::to_string(item.lookupListId) + " " + item.key + " " +
+                           orquil::text::Utf16ToUtf8(item.value));
+    }
+    for (const CDBFileTypeRec& type : FileTypes(*gateway))
+        rows.push_back("type " + std::to_string(type.FILE_TP_ID) + " " + orquil::text::Utf16ToUtf8(type.NAME) + " " +
+                       orquil::text::Utf16ToUtf8(type.EXT_LIST));
+    for (const std::int64_t assetType :
+         {gateway->GetImageTypeID(), gateway->GetMediaTypeID(), gateway->GetArchiveTypeID()})
+        for (const std::int64_t type : FileTypesOfAssetType(*gateway, assetType))
+            rows.push_back("join " + std::to_string(assetType) + " " + std::to_string(type));
+    return rows;
+}
+
+TEST(DataManagerFirstOpenTest, ANewCataloguesRowsWrittenUnderOneHoldAreThoseWrittenOneByOne)
+{
+    const DecoderPlugIns plugIns;
+    const std::vector<std::string> held = FirstOpenRows(false);
+    const std::vector<std::string> oneByOne = FirstOpenRows(true);
+    // The fixed choices and a file type with its image-type item for each decoder format.
+    EXPECT_GT(oneByOne.size(), 150u);
+    EXPECT_EQ(held, oneByOne);
+}
+
 TEST_F(DataManagerCatalogTest, AFilesImageTypeIsItsDecodersFormatOnceTheCatalogueIsOpen)
 {
     const DecoderPlugIns plugIns;
