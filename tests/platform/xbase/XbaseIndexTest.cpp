@@ -1113,7 +1113,7 @@ TEST_F(IndexTest, APackedTableOfManyRowsHasTheEntriesItsRecordsGiveInEveryKindOf
     for (long i = 1; i <= kRows; ++i) {
         ASSERT_EQ(0, data.AppendStart());
         data.Blank();
-        data.Field("NAME").Assign(i == 6500 ? std::string("\xc3\xa9clair 6500") : "img_" + std::to_string(rng() % 900));
+        data.Field("NAME").Assign(i == 6500 ? std::string("\xc3\xa9" "clair 6500") : "img_" + std::to_string(rng() % 900));
         data.Field("GRP").AssignLong(long(rng() % 40));
         data.Field("VAL").AssignDouble(double(long(rng() % 2000)) / 8 - 100);
         data.Field("AMOUNT").AssignDouble(double(long(rng() % 100000)) / 100);
@@ -1135,7 +1135,7 @@ TEST_F(IndexTest, APackedTableOfManyRowsHasTheEntriesItsRecordsGiveInEveryKindOf
     EXPECT_EQ(0, data.Check());
     data.TagSelect(data.Tag("NAME_DESC"));
     ASSERT_EQ(0, data.Top());
-    EXPECT_TRUE(data.Field("NAME").Str().starts_with("\xc3\xa9clair 6500")) << data.Field("NAME").Str();
+    EXPECT_TRUE(data.Field("NAME").Str().starts_with("\xc3\xa9" "clair 6500")) << data.Field("NAME").Str();
 }
 
 TEST_F(IndexTest, DamagedIndexIsDetectedAndRebuiltByReindex)
