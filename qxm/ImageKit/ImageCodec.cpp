@@ -125,9 +125,12 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
         }
         m_hostOwner = {st.st_uid, st.st_gid, st.st_mode & 07777};
         m_file = ::fdopen(fd, "w+b");
-        if (m_file == nullptr)
+        if (m_file == nullptr) {
             ::close(fd);
-        return m_file != nullptr;
+            return false;
+        }
+        UseLargeBuffer();
+        return true;
     }
     // A file reached through a symbolic link is replaced where it lies; renaming over the link
     // would put a plain file in the link's place and leave the real file as it was.
@@ -160,8 +163,18 @@ bool SafeFileWriter::Open(const std::filesystem::path& target)
             m_temp.clear();
             return false;
         }
+        UseLargeBuffer();
     }
     return m_file != nullptr;
+}
+
+void SafeFileWriter::UseLargeBuffer()
+{
+    constexpr std::size_t kBufferSize = 64 * 1024;
+    if (!m_buffer)
+        m_buffer = std::make_unique<char[]>(kBufferSize);
+    // Kept on failure: the stream then works with its own buffer.
+    std::setvbuf(m_file, m_buffer.get(), _IOFBF, kBufferSize);
 }
 
 int SafeFileWriter::Descriptor() const

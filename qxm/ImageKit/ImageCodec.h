@@ -165,7 +165,12 @@ public:
     const std::filesystem::path& TempPath() const { return m_temp; }
 
 private:
+    void UseLargeBuffer();
+
     std::FILE* m_file = nullptr;
+    /// The stream's buffer: the standard one passes each encoder block to the disk as its own
+    /// small write, and the kernel's cost per write then outweighs the bytes.
+    std::unique_ptr<char[]> m_buffer;
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
     bool m_committed = false;
