@@ -4,6 +4,7 @@
 // catalogue's column names.
 
 #include "filemodel/FieldValueMap.h"
+#include "filemodel/SparseText.h"
 #include "filemodel/TriState.h"
 #include "platform/base/WinTypes.h"
 
@@ -119,6 +120,7 @@ public:
     CountedMask& operator&=(std::uint64_t bits) { return *this = m_value & bits; }
 };
 
+/// A listing keeps one record for each item: the columns are ordered to leave little room unused.
 struct AssetRecord {
     std::int64_t ASSET_ID = 0;
     std::int64_t FOLDER_ID = 0;
@@ -130,6 +132,7 @@ struct AssetRecord {
     TriState ISHIDDEN = kTriUnknown;
     TriState HASASAUDIO = kTriUnknown;
     TriState HASEMCPROF = kTriUnknown;
+    std::uint32_t ATTRS = 0;
     CountedColumn<TriState> HASEXIFSCN{kTriUnknown};
     TriState TAGGED = kTriNo;
     TriState RPPUSED = kTriUnknown;
@@ -139,7 +142,6 @@ struct AssetRecord {
     TriState ZELDBUPOFF = kTriUnknown;
     TriState HASZELDBSC = kTriUnknown;
     TriState ZELONLINE = kTriUnknown;
-    std::uint32_t ATTRS = 0;
     FILETIME FTMODIFIED;
     FILETIME FTCREATED;
     FILETIME FTACCESSED;
@@ -155,24 +157,24 @@ struct AssetRecord {
     std::int32_t BPP = 0;
     std::int32_t NUM_PAGES = 0;
     std::int64_t IMAGE_TYPE = 0;
-    std::u16string CAPTION;
-    std::u16string AUTHOR;
-    std::u16string NOTES;
-    std::u16string RPP;
-    std::u16string LABEL;
+    SparseText CAPTION;
+    SparseText AUTHOR;
+    SparseText NOTES;
+    SparseText RPP;
+    SparseText LABEL;
     std::int32_t RATING = 0;
+    std::int32_t hasCategories = 0;
     std::int64_t MDDIRTY = 0;
     std::u16string PATH;
-    std::int32_t hasCategories = 0;
     std::int32_t hasCatalogueInfo = 0;
     std::int32_t hasKeywords = 0;
     std::int32_t derived29 = 0;
+    std::uint16_t loadStatus = 0;
     /// The catalogue's typed field values of the asset, made on first use.
     FieldValueMapHolder fieldValues;
 
     CountedMask loadedMask{0};
     std::uint64_t changedMask = 0;
-    std::uint16_t loadStatus = 0;
 
     /// What the date taken is read from (the EXIF date, its scan mark and their loaded bits): every
     /// write of them is counted in count from now on.

@@ -378,19 +378,18 @@ private:
     /// Reads program fields of the file (or of the kept original's sidecar) into the record.
     bool ScanProgramFields(int slot);
     /// The common pattern of the catalogue-information setters; false outside the catalogue.
-    bool SetInfoText(std::u16string AssetRecord::*column, std::uint64_t bit, const std::u16string& text, int mode,
+    bool SetInfoText(SparseText AssetRecord::*column, std::uint64_t bit, const std::u16string& text, int mode,
                      bool quiet, bool sync, bool clearInfoInRecordMode);
     void StoreByKind(bool sync);
     bool SetFileAttribute(TriState AssetRecord::*column, std::uint64_t bit, bool on, int mode, bool hidden);
 
     const std::uint32_t m_uniqueNumber;
+    std::int32_t m_categorySortPosition = -1;
     IEntryDataManager* m_dataManager = nullptr;
     DirEntryRefCountPtr m_parent;
     DirEntryRefCountPtr m_source;
     AssetRecord m_record;
     FILETIME m_diskWriteTime;
-    std::int32_t m_categorySortPosition = -1;
-    bool m_absolutePath = false;
     std::atomic<CDirEntry*> m_owner{nullptr};
     std::recursive_mutex m_lock;
 
@@ -412,6 +411,7 @@ private:
     AtomicTri m_ownKind{kTriUnknown};
     AtomicTri m_profileKind{kTriUnknown};
     AtomicTri m_audioKind{kTriUnknown};
+    bool m_absolutePath = false;
 
     /// The date taken as a sort key, kept so that sorting again does not read it again. Every change
     /// to what it comes from moves m_dateInputs on, after the change; a key kept under an older
@@ -432,6 +432,8 @@ private:
         std::u16string dimensions;
         std::u16string fileSize;
         std::u16string imageMemory;
+        /// The system's name of the file type.
+        std::u16string typeName;
     };
     /// The texts kept, made at the first one asked for: most items of a large listing never show
     /// one. The caller holds the lock.
@@ -445,7 +447,6 @@ private:
     std::unique_ptr<DisplayTexts> m_texts;
     /// Made on first use; guarded by m_lock.
     std::unique_ptr<CMakerNoteCache> m_makerNotes;
-    std::u16string m_typeName;
     COLORREF m_typeColour = 0xFFFFFFFF;
     AtomicTri m_exists{kTriUnknown};
     AtomicTri m_hasXmpSidecar{kTriUnknown};

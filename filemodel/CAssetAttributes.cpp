@@ -183,7 +183,7 @@ void CAsset::StoreByKind(bool sync)
         QuickStore();
 }
 
-bool CAsset::SetInfoText(std::u16string AssetRecord::*column, std::uint64_t bit, const std::u16string& text, int mode,
+bool CAsset::SetInfoText(SparseText AssetRecord::*column, std::uint64_t bit, const std::u16string& text, int mode,
                          bool quiet, bool sync, bool clearInfoInRecordMode)
 {
     std::lock_guard guard(m_lock);

@@ -281,8 +281,9 @@ bool CAsset::SaveDevelopSettings(const std::u16string& text, DirEntryRefCountPtr
             const std::u16string oldText = m_record.RPP;
             const std::uint64_t oldLoaded = m_record.loadedMask & kFieldRpp;
             const std::uint64_t oldChanged = m_record.changedMask & kFieldRpp;
-            m_record.RPP = text;
-            ApplyDevelopSettingsText(m_record.RPP);
+            std::u16string applied = text;
+            ApplyDevelopSettingsText(applied);
+            m_record.RPP = std::move(applied);
             m_record.MarkChanged(kFieldRpp);
             const bool used = !dropDeveloped && m_record.RPPUSED == kTriYes;
             result = DevelopFields(DevelopHandler(m_dataManager))

@@ -315,9 +315,9 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
 
     auto text = [&](std::u16string s) { return value.SetString(field, s); };
     auto integer = [&](bool established, const std::int32_t& v) { return established && value.SetInt(field, v); };
-    auto recordText = [&](std::uint64_t mask, std::u16string AssetRecord::*member) {
+    auto recordText = [&](std::uint64_t mask, SparseText AssetRecord::*member) {
         std::lock_guard guard(m_lock);
-        return LoadTextField(mask, tag, mode) && value.SetString(field, m_record.*member);
+        return LoadTextField(mask, tag, mode) && value.SetString(field, (m_record.*member).Get());
     };
     auto recordFlag = [&](std::uint64_t mask, TriState AssetRecord::*member) {
         std::lock_guard guard(m_lock);
@@ -609,7 +609,9 @@ bool CAsset::SetMetadataValue(int tag, const MetadataValue& value, int updateMod
         if (updateMode == kUpdateRecordOnly) {
             std::lock_guard guard(m_lock);
             MetadataValue copy(value);
-            copy.GetDisplayText(m_record.RPP);
+            std::u16string settings;
+            copy.GetDisplayText(settings);
+            m_record.RPP = std::move(settings);
             m_record.MarkChanged(kFieldRpp);
         }
         return true;

@@ -126,9 +126,10 @@ bool CAsset::SetExifDate(const FILETIME& date, int mode)
 std::u16string CAsset::GetTypeName()
 {
     std::lock_guard guard(m_lock);
-    if (m_typeName.empty())
-        m_typeName = MimeTypeName(GetName());
-    return m_typeName;
+    DisplayTexts& texts = Texts();
+    if (texts.typeName.empty())
+        texts.typeName = MimeTypeName(GetName());
+    return texts.typeName;
 }
 
 bool CAsset::GetTypeColour(COLORREF& colour)

@@ -348,20 +348,21 @@ private:
     std::int32_t m_uniqueId = 0;
     std::int32_t m_rootTag = 0;
     std::int32_t m_kind = 0;
+    // The flags sit together, in the room the numbers above leave: a listing keeps an entry per item.
+    TriState m_listPending = kTriYes;
+    TriState m_linkPending = kTriYes;
+    TriState m_isFolderLink = kTriUnknown;
+    TriState m_isFile = kTriUnknown;
+    TriState m_shortcutPending = kTriYes;
+    /// Made in the same block as its asset (see MakeFoundDirEntry).
+    bool m_inAssetBlock = false;
     AssetPtr m_asset;
     DirEntryRefCountPtr m_parent;
     VirtualFolderPtr m_folder;
     CPidlHolder m_list;
-    TriState m_listPending = kTriYes;
-    TriState m_linkPending = kTriYes;
-    TriState m_isFolderLink = kTriUnknown;
     DirEntryRefCountPtr m_linkTarget;
     std::u16string m_displayName;
-    TriState m_isFile = kTriUnknown;
     DirEntryRefCountPtr m_shortcutTarget;
-    TriState m_shortcutPending = kTriYes;
-    /// Made in the same block as its asset (see MakeFoundDirEntry).
-    bool m_inAssetBlock = false;
     std::recursive_mutex m_entryLock;
     std::recursive_mutex* m_listLock = nullptr;
 };

@@ -266,6 +266,51 @@ TEST_F(AssetTest, FindDataTimesEachBecomeTheirOwnLocalTime)
     }
 }
 
+TEST(AssetRecordTexts, CopiesHoldTheirOwnTextsAndReadAsStrings)
+{
+    AssetRecord record;
+    EXPECT_TRUE(record.CAPTION.empty());
+    EXPECT_EQ(record.CAPTION, u"");
+    record.CAPTION = u"Harbour";
+    record.LABEL = std::u16string(u"Red");
+    AssetRecord copy = record;
+    copy.CAPTION = u"Quay";
+    copy.LABEL = u"";
+    EXPECT_EQ(record.CAPTION, u"Harbour");
+    EXPECT_EQ(record.LABEL, u"Red");
+    EXPECT_EQ(copy.CAPTION, u"Quay");
+    EXPECT_TRUE(copy.LABEL.empty());
+    copy = record;
+    EXPECT_EQ(copy.LABEL, record.LABEL);
+    const AssetRecord& same = copy;
+    copy = same;
+    EXPECT_EQ(copy.CAPTION, u"Harbour") << "a record assigned to itself keeps its texts";
+    const std::u16string& text = record.CAPTION;
+    EXPECT_EQ(text.size(), 7u);
+    AssetRecord moved = std::move(copy);
+    EXPECT_EQ(moved.CAPTION, u"Harbour");
+    const std::u16string notes = u"long enough to leave the short-string room of any string type";
+    record.NOTES = notes;
+    AssetRecord longCopy = record;
+    record.NOTES.clear();
+    EXPECT_EQ(longCopy.NOTES, notes);
+    EXPECT_TRUE(record.NOTES.empty());
+}
+
+TEST_F(AssetTest, CaptionSetThroughTheAssetReadsBackAndClears)
+{
+    DirEntryRefCountPtr file = File("caption.jpg");
+    std::shared_ptr<CAsset> asset = file->GetAsset();
+    ASSERT_TRUE(asset->SetCaption(u"Evening on the sand", kUpdateRecordOnly, true));
+    std::u16string caption;
+    ASSERT_TRUE(asset->GetCaption(caption, kReadRecordOnly));
+    EXPECT_EQ(caption, u"Evening on the sand");
+    ASSERT_TRUE(asset->SetCaption(u"", kUpdateRecordOnly, true));
+    ASSERT_TRUE(asset->GetCaption(caption, kReadRecordOnly));
+    EXPECT_TRUE(caption.empty());
+    EXPECT_TRUE(asset->GetRecord().CAPTION.empty());
+}
+
 TEST_F(AssetTest, MergeTakesOnlyFieldsThisRecordLacks)
 {
     DirEntryRefCountPtr file = File("merge.jpg");

@@ -69,7 +69,7 @@ protected:
     }
 
     /// Puts a value straight into the entry's record, as a catalogue read leaves it.
-    void SetRecordText(const std::string& name, std::u16string AssetRecord::*field, std::uint64_t bit,
+    void SetRecordText(const std::string& name, SparseText AssetRecord::*field, std::uint64_t bit,
                        const std::u16string& value)
     {
         AssetRecord* record = Entry(name)->GetAsset()->LockRecord();
