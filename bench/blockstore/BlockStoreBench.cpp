@@ -5,6 +5,11 @@
 // checksummed against the blocks written; a store that differs stops with the reason and has no
 // ratio. One line "ratio NAME VALUE" per pair: our median time over the reference's (below 1 is faster).
 //
+// Every timed write makes a new file: what the run before left is removed with the clock stopped.
+// Writing over it had the store cut it inside the time and the file system then write the whole
+// new file out at its close (as it does for any file cut and written again), while LMDB's run
+// removed its folder instead and paid no write-out: each side paid for the run before, unevenly.
+//
 // Writes are set beside LMDB. Reads are set beside a floor: a store puts each block into its file
 // with a write of its own when WriteBlock is called, so every reader finds it there at once, where
 // LMDB writes a transaction's pages at its commit in long runs. The system keeps a file's cached
@@ -126,10 +131,15 @@ const std::filesystem::path& Folder()
     return orquil::bench::ScratchFolder("blockstore");
 }
 
-void Timed(benchmark::State& state, const std::function<void()>& body)
+void Timed(benchmark::State& state, const std::function<void()>& body, const std::function<void()>& untimed = {})
 {
     std::int64_t runs = 0;
     for (auto _ : state) {
+        if (untimed) {
+            state.PauseTiming();
+            untimed();
+            state.ResumeTiming();
+        }
         body();
         ++runs;
     }
@@ -169,12 +179,8 @@ void ReadStore(const std::string& path, std::vector<unsigned char>& out, std::ui
     benchmark::DoNotOptimize(out.data());
 }
 
-MDB_env* OpenLmdb(const std::filesystem::path& dir, bool fresh)
+MDB_env* OpenLmdb(const std::filesystem::path& dir)
 {
-    if (fresh) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
     MDB_env* env = nullptr;
     mdb_env_create(&env);
     mdb_env_set_mapsize(env, std::size_t(Blocks1To64K().total * 2 + (std::uint64_t(64) << 20)));
@@ -186,7 +192,8 @@ MDB_env* OpenLmdb(const std::filesystem::path& dir, bool fresh)
 
 void WriteLmdb(const std::filesystem::path& dir)
 {
-    MDB_env* env = OpenLmdb(dir, true);
+    std::filesystem::create_directories(dir);
+    MDB_env* env = OpenLmdb(dir);
     MDB_txn* txn = nullptr;
     MDB_dbi dbi = 0;
     mdb_txn_begin(env, nullptr, 0, &txn);
@@ -205,7 +212,7 @@ void WriteLmdb(const std::filesystem::path& dir)
 
 void ReadLmdb(const std::filesystem::path& dir, std::vector<unsigned char>& out, std::uint64_t* sum = nullptr)
 {
-    MDB_env* env = OpenLmdb(dir, false);
+    MDB_env* env = OpenLmdb(dir);
     MDB_txn* txn = nullptr;
     MDB_dbi dbi = 0;
     mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
@@ -300,7 +307,9 @@ void BM_WriteMapped(benchmark::State& state)
         if (!ReadsBack(state, "the mapped store written", sum))
             return;
     }
-    Timed(state, [&] { WriteStore<CMappedBlockStore>(path); });
+    const auto removeLast = [&] { std::filesystem::remove(path); };
+    const auto write = [&] { WriteStore<CMappedBlockStore>(path); };
+    Timed(state, write, removeLast);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteMapped)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -316,7 +325,9 @@ void BM_WriteCached(benchmark::State& state)
         if (!ReadsBack(state, "the cached store written", sum))
             return;
     }
-    Timed(state, [&] { WriteStore<CCachedBlockStore>(path); });
+    const auto removeLast = [&] { std::filesystem::remove(path); };
+    const auto write = [&] { WriteStore<CCachedBlockStore>(path); };
+    Timed(state, write, removeLast);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_WriteCached)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -332,7 +343,9 @@ void BM_WriteLmdb(benchmark::State& state)
         if (!ReadsBack(state, "the LMDB written", sum))
             return;
     }
-    Timed(state, [&] { WriteLmdb(dir); });
+    const auto removeLast = [&] { std::filesystem::remove_all(dir); };
+    const auto write = [&] { WriteLmdb(dir); };
+    Timed(state, write, removeLast);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WriteLmdb)->Unit(benchmark::kMillisecond)->UseRealTime();
