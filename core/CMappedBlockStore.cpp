@@ -13,6 +13,9 @@ using namespace orquil::blockstore;
 namespace {
 
 constexpr std::uint64_t kMappedOffsetLimit = 0xFFFFFFFFull;
+// Growth beyond the grow size goes by an eighth of the file, up to this much at a time: growing
+// the file and its mapping costs two calls, which at one per block took a quarter of a write.
+constexpr std::uint64_t kLargestGrowth = 64ull << 20;
 
 } // namespace
 
@@ -31,6 +34,7 @@ int CMappedBlockStore::Map(std::uint64_t size)
         return kIoError;
     m_view = static_cast<std::byte*>(view);
     m_size = size;
+    m_grownFrom = size;
     Advise();
     return 0;
 }
@@ -78,12 +82,21 @@ int CMappedBlockStore::Open(const char* path, std::uint32_t mode)
 
 int CMappedBlockStore::Close()
 {
+    if (m_view && m_size > m_grownFrom) {
+        // What this store added past its data is cut off; the file as it came is kept whatever its
+        // header says, so a damaged end offset loses nothing.
+        const std::uint64_t keep = std::max<std::uint64_t>(m_grownFrom, Get32(m_view, kFieldEndOffset));
+        if (keep < m_size && ::ftruncate(m_fd, off_t(keep)) != 0) {
+            // Refused: the file keeps a tail of zeros past its data, which readers pass over.
+        }
+    }
     if (m_view)
         ::munmap(m_view, m_size);
     if (m_fd >= 0)
         ::close(m_fd);
     m_view = nullptr;
     m_size = 0;
+    m_grownFrom = 0;
     m_fd = -1;
     m_indexHint = 0;
     return 0;
@@ -237,9 +250,11 @@ int CMappedBlockStore::Reserve(std::uint64_t end)
         return rc;
     if (end <= m_size)
         return 0;
-    // At least the grow size at a time, so a run of small appends does not remap each time.
-    const std::uint64_t size =
-        std::max(end, std::min(m_size + std::max<std::uint64_t>(end - m_size, m_growSize), kMappedOffsetLimit));
+    // At least the grow size at a time, so a run of small appends does not remap each time; the
+    // space past the data is given back at Close.
+    const std::uint64_t step =
+        std::max<std::uint64_t>({end - m_size, m_growSize, std::min(m_size / 8, kLargestGrowth)});
+    const std::uint64_t size = std::max(end, std::min(m_size + step, kMappedOffsetLimit));
     void* view = MAP_FAILED;
     if (::ftruncate(m_fd, off_t(size)) == 0)
         view = ::mremap(m_view, m_size, size, MREMAP_MAYMOVE);

@@ -59,4 +59,6 @@ private:
     int m_fd = -1;
     std::byte* m_view = nullptr;
     std::uint64_t m_size = 0;
+    /// The file's size when it was mapped: Close cuts back no further.
+    std::uint64_t m_grownFrom = 0;
 };

@@ -112,6 +112,31 @@ TYPED_TEST(BlockStoreTest, FirstBlockGoesAtTheEndOffset)
     EXPECT_EQ(bytes.substr(kNewStoreSize + 32, 100), Payload(0, 100));
 }
 
+// Growing ahead of the data while open leaves no tail once closed, from a new store and from one
+// opened again, and every block reads back.
+TYPED_TEST(BlockStoreTest, AClosedStoreEndsWhereItsDataEnds)
+{
+    // Every seventh block is short, the last of each run among them, so a write ends inside what was grown.
+    const auto lengthOf = [](int n) { return std::size_t(n % 7 == 6 ? 10 : 1 + n * 397 % 70000); };
+    int written = 0;
+    for (const int upTo : {301, 455}) {
+        SCOPED_TRACE(upTo);
+        {
+            TypeParam store;
+            ASSERT_EQ(written == 0 ? store.Create(this->Path().c_str(), 0) : store.Open(this->Path().c_str(), 0), 0);
+            for (; written < upTo; ++written)
+                ASSERT_EQ(Write(store, Payload(written, lengthOf(written)), std::uint32_t(written)), written);
+            ASSERT_EQ(store.Close(), 0);
+        }
+        const std::string bytes = ReadFile(this->Path());
+        EXPECT_EQ(bytes.size(), Raw32(bytes, 24)); // the end offset
+        TypeParam store;
+        ASSERT_EQ(store.Open(this->Path().c_str(), 1), 0);
+        for (int n = 0; n < written; ++n)
+            ASSERT_EQ(Read(store, n), (Block{std::uint32_t(n), Payload(n, lengthOf(n))})) << n;
+    }
+}
+
 TYPED_TEST(BlockStoreTest, Block200StartsASecondIndexBlock)
 {
     this->MakeStore(201);
