@@ -128,7 +128,7 @@ void ReadAttributes(std::u16string_view tag, XMLNode& node)
             i = end;
         }
         if (!name.empty())
-            node.AddAttribute(XMLAttribute::Adopting(std::move(name), std::move(value)));
+            node.AddAttribute(std::move(name), std::move(value));
     }
 }
 
@@ -200,15 +200,24 @@ void WriteNode(std::u16string& out, const XMLNode& node)
     }
 }
 
-template <class T>
-void Select(XMLNode::Selection<T>& selection, const std::vector<std::unique_ptr<T>>& items,
-            const std::u16string_view* name)
+XMLNode* Held(const std::unique_ptr<XMLNode>& node)
+{
+    return node.get();
+}
+
+XMLAttribute* Held(XMLAttribute* attribute)
+{
+    return attribute;
+}
+
+template <class T, class Items>
+void Select(XMLNode::Selection<T>& selection, const Items& items, const std::u16string_view* name)
 {
     selection.cursor = 0;
     selection.items.clear();
     for (const auto& item : items) {
         if (!name || item->GetName() == *name)
-            selection.items.push_back(item.get());
+            selection.items.push_back(Held(item));
     }
 }
 
@@ -231,12 +240,27 @@ XMLNode* XMLNode::AddChild(std::unique_ptr<XMLNode> node)
     return m_children.back().get();
 }
 
+XMLAttribute* XMLAttributeList::Add(XMLAttribute&& attribute)
+{
+    if (!m_hasFirst) {
+        m_first = std::move(attribute);
+        m_hasFirst = true;
+        return &m_first;
+    }
+    m_rest.push_back(std::make_unique<XMLAttribute>(std::move(attribute)));
+    return m_rest.back().get();
+}
+
 XMLAttribute* XMLNode::AddAttribute(std::unique_ptr<XMLAttribute> attribute)
 {
     if (!attribute)
         return nullptr;
-    m_attributes.push_back(std::move(attribute));
-    return m_attributes.back().get();
+    return m_attributes.Add(std::move(*attribute));
+}
+
+XMLAttribute* XMLNode::AddAttribute(std::u16string name, std::u16string value)
+{
+    return m_attributes.Add(XMLAttribute::Adopting(std::move(name), std::move(value)));
 }
 
 void XMLNode::SetText(std::u16string_view text)
@@ -274,9 +298,9 @@ XMLNode* XMLNode::FindChild(std::u16string_view name) const
 
 XMLAttribute* XMLNode::FindAttribute(std::u16string_view name) const
 {
-    for (const auto& attribute : m_attributes) {
+    for (XMLAttribute* attribute : m_attributes) {
         if (attribute->GetName() == name)
-            return attribute.get();
+            return attribute;
     }
     return nullptr;
 }
@@ -317,8 +341,8 @@ std::unique_ptr<XMLNode> XMLNode::Clone() const
         copy->SetText(m_text);
     for (const auto& child : m_children)
         copy->AddChild(child->Clone());
-    for (const auto& attribute : m_attributes)
-        copy->AddAttribute(attribute->Clone());
+    for (const XMLAttribute* attribute : m_attributes)
+        copy->AddAttribute(attribute->GetName(), attribute->GetValue());
     return copy;
 }
 

@@ -16,11 +16,11 @@ class XMLAttribute {
 public:
     XMLAttribute(std::u16string_view name, std::u16string_view value) : m_name(name), m_value(value) {}
     /// The same with the strings moved in.
-    static std::unique_ptr<XMLAttribute> Adopting(std::u16string name, std::u16string value)
+    static XMLAttribute Adopting(std::u16string name, std::u16string value)
     {
-        auto attribute = std::make_unique<XMLAttribute>(std::u16string_view{}, std::u16string_view{});
-        attribute->m_name = std::move(name);
-        attribute->m_value = std::move(value);
+        XMLAttribute attribute{std::u16string_view{}, std::u16string_view{}};
+        attribute.m_name = std::move(name);
+        attribute.m_value = std::move(value);
         return attribute;
     }
 
@@ -33,6 +33,46 @@ public:
 private:
     std::u16string m_name;
     std::u16string m_value;
+};
+
+/// The attributes of an element in their order. The first lives in the list itself: most elements
+/// of a settings text have one, and a separate block for it and for the list was two allocations
+/// of every element read.
+class XMLAttributeList {
+public:
+    class const_iterator {
+    public:
+        const_iterator(const XMLAttributeList* list, std::size_t index) : m_list(list), m_index(index) {}
+        XMLAttribute* operator*() const { return (*m_list)[m_index]; }
+        const_iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        const XMLAttributeList* m_list;
+        std::size_t m_index;
+    };
+
+    XMLAttributeList() = default;
+    XMLAttributeList(const XMLAttributeList&) = delete;
+    XMLAttributeList& operator=(const XMLAttributeList&) = delete;
+
+    std::size_t size() const { return m_hasFirst ? 1 + m_rest.size() : 0; }
+    bool empty() const { return !m_hasFirst; }
+    XMLAttribute* operator[](std::size_t index) const { return index == 0 ? &m_first : m_rest[index - 1].get(); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    /// Answers the attribute as held.
+    XMLAttribute* Add(XMLAttribute&& attribute);
+
+private:
+    mutable XMLAttribute m_first{std::u16string_view{}, std::u16string_view{}};
+    bool m_hasFirst = false;
+    std::vector<std::unique_ptr<XMLAttribute>> m_rest;
 };
 
 class XMLNode {
@@ -55,6 +95,7 @@ public:
     /// The node owns what it receives; answers the added node.
     XMLNode* AddChild(std::unique_ptr<XMLNode> node);
     XMLAttribute* AddAttribute(std::unique_ptr<XMLAttribute> attribute);
+    XMLAttribute* AddAttribute(std::u16string name, std::u16string value);
 
     const std::u16string& GetName() const { return m_name; }
     void SetName(std::u16string_view name) { m_name = name; }
@@ -70,7 +111,7 @@ public:
     const std::u16string* GetEscapedText();
 
     const std::vector<std::unique_ptr<XMLNode>>& GetChildren() const { return m_children; }
-    const std::vector<std::unique_ptr<XMLAttribute>>& GetAttributes() const { return m_attributes; }
+    const XMLAttributeList& GetAttributes() const { return m_attributes; }
 
     /// First child or attribute with exactly this name (case matters), or null.
     XMLNode* FindChild(std::u16string_view name) const;
@@ -85,7 +126,7 @@ public:
     std::unique_ptr<XMLNode> Clone() const;
 
 private:
-    std::vector<std::unique_ptr<XMLAttribute>> m_attributes;
+    XMLAttributeList m_attributes;
     std::vector<std::unique_ptr<XMLNode>> m_children;
     std::u16string m_name;
     std::u16string m_text;

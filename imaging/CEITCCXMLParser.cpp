@@ -228,7 +228,7 @@ XMLNode* CEITCCXMLParser::FindParameter(std::u16string_view id, std::u16string_v
         if (parameters == nullptr)
             return nullptr;
         XMLNode* node = parameters->AddChild(std::make_unique<XMLNode>(type));
-        node->AddAttribute(std::make_unique<XMLAttribute>(u"id", id));
+        node->AddAttribute(u"id", std::u16string(id));
         AddToIndex(node);
         return node;
     }
@@ -251,7 +251,7 @@ XMLNode* CEITCCXMLParser::FindParameter(std::u16string_view id, std::u16string_v
     if (!create)
         return nullptr;
     XMLNode* node = parameters->AddChild(std::make_unique<XMLNode>(type));
-    node->AddAttribute(std::make_unique<XMLAttribute>(u"id", id));
+    node->AddAttribute(u"id", std::u16string(id));
     return node;
 }
 

@@ -205,6 +205,18 @@ TEST(CXMLParser, SelectionsFindAndClone)
 
     std::unique_ptr<XMLNode> copy = r->Clone();
     EXPECT_EQ(Written(parser, copy.get()), Written(parser, r));
+
+    // What an add answers stays valid, in its place, while more are added.
+    XMLNode n(u"n");
+    XMLAttribute* first = n.AddAttribute(u"a", u"1");
+    XMLAttribute* second = n.AddAttribute(std::make_unique<XMLAttribute>(u"b", u"2"));
+    for (int i = 0; i < 20; ++i)
+        n.AddAttribute(u"c", u"3");
+    EXPECT_EQ(n.GetAttributes()[0], first);
+    EXPECT_EQ(n.GetAttributes()[1], second);
+    EXPECT_EQ(first->GetValue(), u"1");
+    EXPECT_EQ(second->GetValue(), u"2");
+    EXPECT_EQ(n.GetAttributes().size(), 22u);
 }
 
 TEST(CXMLParser, DecodeTextHookReplacesElementText)
