@@ -67,7 +67,9 @@ bool IsAliasName(const char* ns, std::string_view name)
 {
     static std::mutex lock;
     static std::unordered_map<std::string, bool> known;
-    std::string key = std::string(ns) + '\n' + std::string(name);
+    // Asked for every absent name of every packet read: the key is built in a buffer of the thread.
+    thread_local std::string key;
+    key.assign(ns).append(1, '\n').append(name);
     {
         std::lock_guard guard(lock);
         if (const auto found = known.find(key); found != known.end())
@@ -84,7 +86,7 @@ bool IsAliasName(const char* ns, std::string_view name)
         alias = true;
     }
     std::lock_guard guard(lock);
-    known.emplace(std::move(key), alias);
+    known.emplace(key, alias);
     return alias;
 }
 
@@ -97,7 +99,7 @@ std::string PresenceKey(const char* ns, std::string_view path)
 /// Per mapping table, made once: each row's presence key, and whether the row is always asked
 /// (localized texts resolve aliases of their own first; alias names live elsewhere).
 struct RowPresence {
-    std::vector<std::string> keys;
+    std::vector<XmpPropertyIndex::Name> keys;
     std::vector<bool> alwaysAsked;
 };
 
@@ -107,9 +109,9 @@ template <class Row, std::size_t Count> const RowPresence& PresenceOf(const Row 
         RowPresence made;
         for (const Row& row : rows) {
             const std::string_view path(row.path);
-            made.keys.push_back(PresenceKey(row.ns, path));
-            made.alwaysAsked.push_back(row.form == XmpForm::Alt ||
-                                       IsAliasName(row.ns, path.substr(0, path.find_first_of("/["))));
+            const std::string_view top = path.substr(0, path.find_first_of("/["));
+            made.keys.push_back({row.ns, top});
+            made.alwaysAsked.push_back(row.form == XmpForm::Alt || IsAliasName(row.ns, top));
         }
         return made;
     }();
@@ -381,6 +383,29 @@ XmpPropertyIndex::XmpPropertyIndex(const dng_xmp_sdk& packet)
 {
     for (const auto& [schema, property] : packet.TopLevelProperties())
         m_present.insert(PresenceKey(schema.c_str(), property));
+}
+
+bool XmpPropertyIndex::Holds(const Name& name) const
+{
+    const auto isKey = [&name](std::string_view key) {
+        return key.size() == name.ns.size() + 1 + name.name.size() && key[name.ns.size()] == '\n' &&
+               key.substr(name.ns.size() + 1) == name.name && key.substr(0, name.ns.size()) == name.ns;
+    };
+    // Most packets hold a handful of properties: comparing them beats joining and hashing a key.
+    if (m_present.size() <= 16)
+        return std::any_of(m_present.begin(), m_present.end(), isKey);
+    thread_local std::string key;
+    key.assign(name.ns).append(1, '\n').append(name.name);
+    return m_present.count(key) != 0;
+}
+
+bool XmpPropertyIndex::MayHold(const char* ns, std::string_view path) const
+{
+    std::size_t top = 0;
+    while (top < path.size() && path[top] != '/' && path[top] != '[')
+        ++top;
+    const Name name{ns, path.substr(0, top)};
+    return Holds(name) || IsAliasName(ns, name.name);
 }
 
 void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, const XmpPropertyIndex* index)

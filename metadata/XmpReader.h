@@ -7,9 +7,11 @@
 #include "metadata/CMetadataItem.h"
 #include "platform/base/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -27,10 +29,19 @@ void ReadXmpIntoMetadataList(int filterCount, const GUID* filterKinds, MD_Metada
 /// unchanged.
 class XmpPropertyIndex {
 public:
+    /// A namespace and a top-level name, looked up without joining them into a key first.
+    struct Name {
+        std::string_view ns;
+        std::string_view name;
+    };
     explicit XmpPropertyIndex(const dng_xmp_sdk& packet);
-    bool Holds(const std::string& key) const { return m_present.count(key) != 0; }
+    bool Holds(const Name& name) const;
+    /// Whether looking the property up can find anything: its top-level name is listed, or the
+    /// name is an alias the toolkit keeps under another one.
+    bool MayHold(const char* ns, std::string_view path) const;
 
 private:
+    /// Keys are the namespace, a line break and the name.
     std::unordered_set<std::string> m_present;
 };
 

@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace orquil::metadata;
@@ -45,6 +46,44 @@ bool IsLongitudeTag(std::uint16_t tag)
     return tag == 0xB003 || tag == 0xB004;
 }
 
+bool IsPaddingByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
+}
+
+/// The packet with the padding before its closing instruction taken out: writers leave kilobytes
+/// of blanks there for edits in place, which the toolkit would read through for nothing. Any
+/// other text after the packet keeps the whole text as it is.
+std::string WithoutPadding(std::string_view text)
+{
+    constexpr std::string_view kClose = "</x:xmpmeta>";
+    const std::size_t close = text.rfind(kClose);
+    if (close == std::string_view::npos)
+        return std::string(text);
+    const std::string_view packet = text.substr(0, close + kClose.size());
+    std::string_view rest = text.substr(packet.size());
+    const auto skipPadding = [&rest] {
+        while (!rest.empty() && IsPaddingByte(rest.front()))
+            rest.remove_prefix(1);
+    };
+    skipPadding();
+    std::string_view instruction;
+    if (rest.substr(0, 9) == "<?xpacket") {
+        const std::size_t end = rest.find("?>");
+        if (end == std::string_view::npos)
+            return std::string(text);
+        instruction = rest.substr(0, end + 2);
+        rest.remove_prefix(instruction.size());
+        skipPadding();
+    }
+    if (!rest.empty())
+        return std::string(text);
+    std::string compact;
+    compact.reserve(packet.size() + instruction.size());
+    compact.append(packet).append(instruction);
+    return compact;
+}
+
 /// The toolkit throws only where a packet cannot be handled at all; a throw while parsing means
 /// the packet is skipped.
 std::unique_ptr<dng_xmp_sdk> ParsePacket(MD_MetadataList* list)
@@ -55,7 +94,7 @@ std::unique_ptr<dng_xmp_sdk> ParsePacket(MD_MetadataList* list)
         return nullptr;
     try {
         auto packet = std::make_unique<dng_xmp_sdk>();
-        if (packet->Parse(BoundedText(bytes, size)))
+        if (packet->Parse(WithoutPadding(BoundedText(bytes, size))))
             return packet;
         DebugPrintf(u"XMP: the packet of the list does not parse and is skipped\n");
     } catch (const dng_exception& error) {
@@ -293,9 +332,15 @@ bool IsDateFamilyKey(std::uint32_t key)
            key == kKeyDigitalDate || key == kKeyDigitalTime;
 }
 
-bool RowText(const dng_xmp_sdk& packet, const XmpPropertyName& name, std::string& text)
+/// Without an index every property is asked for.
+bool MayHold(const XmpPropertyIndex* index, const char* ns, const char* path)
 {
-    return name && packet.GetProperty(name.ns, name.path, text) && !text.empty();
+    return index == nullptr || index->MayHold(ns, path);
+}
+
+bool RowText(const dng_xmp_sdk& packet, const XmpPropertyIndex* index, const XmpPropertyName& name, std::string& text)
+{
+    return name && MayHold(index, name.ns, name.path) && packet.GetProperty(name.ns, name.path, text) && !text.empty();
 }
 
 void AppendAscii(std::vector<ExifMetadataItem*>& fields, std::uint16_t tag, const std::string& text)
@@ -308,7 +353,7 @@ void AppendAscii(std::vector<ExifMetadataItem*>& fields, std::uint16_t tag, cons
 }
 
 /// The dates the packet gives, with their sub-seconds and offsets, as new unlinked fields.
-std::vector<ExifMetadataItem*> ReadExifDatesFromXmp(const dng_xmp_sdk& packet)
+std::vector<ExifMetadataItem*> ReadExifDatesFromXmp(const dng_xmp_sdk& packet, const XmpPropertyIndex* index)
 {
     std::vector<ExifMetadataItem*> fields;
     struct DateRow {
@@ -318,7 +363,7 @@ std::vector<ExifMetadataItem*> ReadExifDatesFromXmp(const dng_xmp_sdk& packet)
                                 DateRow{0x9004, 0x9292, 0x9012}}) {
         const ExifXmpRow* row = FindExifXmpRow(date.date);
         std::string text;
-        if (row == nullptr || !(RowText(packet, row->first, text) || RowText(packet, row->second, text)))
+        if (row == nullptr || !(RowText(packet, index, row->first, text) || RowText(packet, index, row->second, text)))
             continue;
         std::string exifText;
         std::string fraction;
@@ -354,8 +399,10 @@ CExifMetadataItem* ReadExifForReconcile(const dng_xmp_sdk& packet, const XmpProp
 {
     CExifMetadataItem* read = nullptr;
     ReadExifFromXmp(packet, read, index);
-    std::vector<ExifMetadataItem*> own = ReadExifDatesFromXmp(packet);
-    const std::string artist = JoinStrings(packet.GetArrayItems(XMP_NS_DC, "dc:creator"), "; ");
+    std::vector<ExifMetadataItem*> own = ReadExifDatesFromXmp(packet, index);
+    const std::string artist = MayHold(index, XMP_NS_DC, "dc:creator")
+                                   ? JoinStrings(packet.GetArrayItems(XMP_NS_DC, "dc:creator"), "; ")
+                                   : std::string();
     if (!artist.empty())
         AppendAscii(own, 0x013B, artist);
     ExifMetadataItem* first = nullptr;
@@ -413,14 +460,18 @@ void ExifPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, ExifMeta
 }
 
 /// The rows the older reader table leaves out (genre, subject code, record 99).
-void ReadExtraIptcRows(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, bool includeExtended)
+void ReadExtraIptcRows(const dng_xmp_sdk& packet, const XmpPropertyIndex* index, CIptcMetadataItem*& item,
+                       bool includeExtended)
 {
     // The contact fields live in one structure, which most packets lack: asked for once.
-    const bool hasContact = packet.Exists(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo");
+    const bool hasContact = MayHold(index, XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo") &&
+                            packet.Exists(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo");
     for (const IptcXmpRow& row : IptcXmpMap()) {
         if (FindXmpIptcMapping(static_cast<std::int32_t>(row.key)) != nullptr)
             continue;
         if (row.key == kKeyTimeCreated || row.key == kKeyDigitalTime || (!row.iim && !includeExtended))
+            continue;
+        if (!row.contactField && !MayHold(index, row.property.ns, row.property.path))
             continue;
         const auto key = static_cast<std::int32_t>(row.key);
         std::string text;
@@ -444,7 +495,7 @@ void ReadExtraIptcRows(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, bool
 
 /// The release date and time and the two date-times, each dataset from its property by the
 /// reconciliation's rules; a time without zone keeps the offset of the dataset it replaces.
-void ReadIptcDatesFromXmp(const dng_xmp_sdk& packet, IptcMetadata& table, bool override)
+void ReadIptcDatesFromXmp(const dng_xmp_sdk& packet, const XmpPropertyIndex* index, IptcMetadata& table, bool override)
 {
     struct DateRow {
         std::uint32_t key;
@@ -456,7 +507,7 @@ void ReadIptcDatesFromXmp(const dng_xmp_sdk& packet, IptcMetadata& table, bool o
                                 DateRow{kKeyDigitalTime, kKeyDigitalDate}}) {
         const IptcXmpRow* row = FindIptcXmpRow(date.propertyKey);
         std::string text;
-        if (row == nullptr || !RowText(packet, row->property, text))
+        if (row == nullptr || !RowText(packet, index, row->property, text))
             continue;
         IptcMetadataItem* existing = table.FindItem(static_cast<std::int32_t>(date.key));
         std::string iim;
@@ -476,7 +527,7 @@ void IptcPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, IptcMeta
 {
     CIptcMetadataItem* fromXmp = nullptr;
     ReadIptcFromXmp(packet, fromXmp, &index);
-    ReadExtraIptcRows(packet, fromXmp, includeExtended);
+    ReadExtraIptcRows(packet, &index, fromXmp, includeExtended);
     for (const IptcMetadataItem* element = fromXmp != nullptr ? fromXmp->GetChain() : nullptr; element != nullptr;
          element = element->next) {
         if (TextValueCount(*element) == 0 || IsDateFamilyKey(static_cast<std::uint32_t>(element->key)))
@@ -491,14 +542,15 @@ void IptcPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, IptcMeta
     }
     if (fromXmp != nullptr)
         fromXmp->Release();
-    ReadIptcDatesFromXmp(packet, table, override);
+    ReadIptcDatesFromXmp(packet, &index, table, override);
 }
 
 /// xmp:Rating as a whole number kept within 0 to 5; the program's own rating as it stands.
-std::optional<std::string> ReadRating(const dng_xmp_sdk& packet)
+std::optional<std::string> ReadRating(const dng_xmp_sdk& packet, const XmpPropertyIndex* index)
 {
     std::string text;
-    if (packet.GetProperty(XMP_NS_XMP, "xmp:Rating", text) && !text.empty()) {
+    if (MayHold(index, XMP_NS_XMP, "xmp:Rating") && packet.GetProperty(XMP_NS_XMP, "xmp:Rating", text) &&
+        !text.empty()) {
         long value = 0;
         const char* begin = text.c_str();
         if (*begin == '+')
@@ -507,7 +559,8 @@ std::optional<std::string> ReadRating(const dng_xmp_sdk& packet)
         value = std::clamp(value, 0L, 5L);
         return std::to_string(value);
     }
-    if (packet.GetProperty(XMP_NS_ORQUIL, "orquil:rating", text) && !text.empty())
+    if (MayHold(index, XMP_NS_ORQUIL, "orquil:rating") && packet.GetProperty(XMP_NS_ORQUIL, "orquil:rating", text) &&
+        !text.empty())
         return text;
     return std::nullopt;
 }
@@ -527,7 +580,7 @@ void OwnFieldPass(const dng_xmp_sdk& packet, const XmpPropertyIndex& index, ZelM
     }
     if (fromXmp != nullptr)
         fromXmp->Release();
-    if (const std::optional<std::string> rating = ReadRating(packet)) {
+    if (const std::optional<std::string> rating = ReadRating(packet, &index)) {
         if (ZelMetadataItem* element = NewTextElement(ZEL_RATING)) {
             SetTextValues(*element, {*rating});
             table.InsertSorted(element);

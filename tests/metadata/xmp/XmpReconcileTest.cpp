@@ -250,6 +250,85 @@ TEST_F(XmpReconcile, EveryPresentFormIsReadAndAliasesStillReachTheirFields)
     EXPECT_EQ(tables.Ascii(0x013B), "<none>") << "nothing is made up";
 }
 
+TEST_F(XmpReconcile, PropertiesOutsideTheTablesAreReadWhenThePacketHoldsThem)
+{
+    // The dates, the artist, the extra IPTC rows and the rating are asked for only where the
+    // packet may hold them; each is still read when it does, also under an alias's actual name.
+    using Fill = std::function<void(dng_xmp_sdk&)>;
+    using Get = std::function<std::string(const Tables&)>;
+    struct Case {
+        const char* what;
+        Fill fill;
+        Get get;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"every creator into the artist",
+         [](dng_xmp_sdk& p) {
+             p.SetArray(XMP_NS_DC, "dc:creator", {"Ann", "Bo"}, true);
+         },
+         [](const Tables& t) { return t.Ascii(0x013B); }, "Ann; Bo"},
+        {"the digitized date under its actual name",
+         [](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_XMP, "xmp:CreateDate", "2014-03-05T07:08:09"); },
+         [](const Tables& t) { return t.Ascii(0x9004); }, "2014:03:05 07:08:09"},
+        {"the original date from its second property",
+         [](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", "2014-03-05T07:08:09"); },
+         [](const Tables& t) { return t.Ascii(0x9003); }, "2014:03:05 07:08:09"},
+        {"the creation date dataset",
+         [](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_PHOTOSHOP, "photoshop:DateCreated", "2014-03-05T07:08:09"); },
+         [](const Tables& t) { return t.Dataset(Key(2, 55)); }, "20140305"},
+        {"the intellectual genre",
+         [](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_IPTC_CORE, "Iptc4xmpCore:IntellectualGenre", "genre"); },
+         [](const Tables& t) { return t.Dataset(Key(2, 4)); }, "genre"},
+        {"the scene codes",
+         [](dng_xmp_sdk& p) { p.SetArray(XMP_NS_IPTC_CORE, "Iptc4xmpCore:Scene", {"010100"}, false); },
+         [](const Tables& t) { return t.Dataset(static_cast<std::int32_t>(IptcRecordKey(99, 1))); }, "010100"},
+        {"the usage terms",
+         [](dng_xmp_sdk& p) {
+             p.SetLocalizedText("http://ns.adobe.com/xap/1.0/rights/", "xmpRights:UsageTerms", "terms");
+         },
+         [](const Tables& t) { return t.Dataset(static_cast<std::int32_t>(IptcRecordKey(99, 2))); }, "terms"},
+        {"the program's own rating", [](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_ORQUIL, "orquil:rating", "3"); },
+         [](const Tables& t) { return t.Own(5); }, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListPtr list(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(list.list), Packet(c.fill));
+        EXPECT_EQ(c.get(Read(list.list, true)), c.expected);
+    }
+}
+
+TEST_F(XmpReconcile, APaddedPacketReadsAsTheSamePacketAndTrailingTextIsNotDropped)
+{
+    const std::string body = Packet([](dng_xmp_sdk& p) {
+        p.SetProperty(XMP_NS_XMP, "xmp:Rating", "4");
+        p.SetArray(XMP_NS_DC, "dc:subject", {"travel"}, false);
+    });
+    const std::string begin = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
+    std::string padding;
+    for (int line = 0; line < 20; ++line)
+        padding += std::string(99, ' ') + "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"padded, closed by its instruction", begin + body + padding + "<?xpacket end=\"w\"?>", true},
+        {"padded, without the closing instruction", begin + body + padding, true},
+        {"padded after the closing instruction too", begin + body + padding + "<?xpacket end=\"w\"?>" + padding, true},
+        {"followed by another element, which keeps it from parsing", body + padding + "<other/>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListPtr list(MakeList(nullptr, nullptr, nullptr));
+        AddPacket(static_cast<CMetadataList*>(list.list), c.text);
+        const Tables tables = Read(list.list, true);
+        EXPECT_EQ(tables.Own(5), c.read ? "4" : "<none>");
+        EXPECT_EQ(tables.Dataset(Key(2, 25)), c.read ? "travel" : "<none>");
+    }
+}
+
 TEST_F(XmpReconcile, IptcPrecedenceAndRemovedPositions)
 {
     const std::string text = Packet([](dng_xmp_sdk& p) {
