@@ -3,10 +3,12 @@
 // A cell is more than its picture: the list paints every pixel of its cell (background, frame and
 // label around the picture, about twice the picture's pixels here), which drawing the pictures
 // alone does not. The floor of the paint is Qt writing each of those pixels once: per cell the
-// picture and the frame's rows and columns around it, each one drawImage from the very images the
-// cell shows; the paint's ratio is taken against it, the pictures alone stay in the table to show
-// what the frame costs. Before timing, both must leave the same pixels outside the labels (the
-// floor's rows below the box are a blank frame's).
+// picture, the cell's name where its label changed the frame, and the frame's rows and columns
+// around them, each one drawImage from the very images the cell shows; the paint's ratio is taken
+// against it, the pictures alone stay in the table to show what the frame costs. A name is shown
+// pixels too, each cell's own: a floor writing the blank frame there would leave the names out
+// and read from two cached frames what the list must read from five hundred labels. Before
+// timing, both must leave the same pixels, labels and all.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -165,6 +167,12 @@ BENCHMARK(Sort_VersionOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCells = 500;
 
+/// Every seventh cell is selected.
+unsigned CellState(int i)
+{
+    return i % 7 == 0 ? kRowSelected : 0u;
+}
+
 struct PaintScene {
     BenchModel model;
     COptions options{kKey};
@@ -212,7 +220,7 @@ void Ours_PaintCells(benchmark::State& state)
         for (int i = 0; i < kCells; ++i) {
             const int x = (i % 16) * cell.cx, y = (i / 16 % 8) * cell.cy;
             mode->DrawCell(painter, scene.items[static_cast<std::size_t>(i)].get(),
-                           RECT{x, y, x + cell.cx, y + cell.cy}, i % 7 == 0 ? kRowSelected : 0u,
+                           RECT{x, y, x + cell.cx, y + cell.cy}, CellState(i),
                            scene.items[static_cast<std::size_t>(i)]->GetDisplayName());
         }
     }
@@ -230,16 +238,19 @@ QImage PaintOnce(PaintScene& scene)
     for (int i = 0; i < kCells; ++i) {
         const int x = (i % 16) * cell.cx, y = (i / 16 % 8) * cell.cy;
         mode->DrawCell(painter, scene.items[static_cast<std::size_t>(i)].get(), RECT{x, y, x + cell.cx, y + cell.cy},
-                       i % 7 == 0 ? kRowSelected : 0u, scene.items[static_cast<std::size_t>(i)]->GetDisplayName());
+                       CellState(i), scene.items[static_cast<std::size_t>(i)]->GetDisplayName());
     }
     return target;
 }
 
 /// The floor's sources: the cells' frames as the list paints them, with nothing in the picture
-/// area (a wholly clear picture) and no label, and where each picture goes in its cell.
+/// area (a wholly clear picture) and no label, where each picture goes in its cell, and each
+/// cell's label: the rectangle below the box where its name changed the frame, and those pixels.
 struct FloorParts {
     QImage frames[2]; // plain, selected
     QRect picture;
+    std::vector<QRect> labelPlaces;
+    std::vector<QImage> labels;
 };
 
 FloorParts MakeFloorParts(PaintScene& scene)
@@ -273,22 +284,52 @@ FloorParts MakeFloorParts(PaintScene& scene)
         for (int x = 0; x < cell.cx; ++x)
             if (one.pixel(x, y) != parts.frames[1].pixel(x, y))
                 parts.picture |= QRect(x, y, 1, 1);
+    // Each cell's name, as the list paints it, where it differs from the frame below the box.
+    for (int i = 0; i < kCells; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        const QImage& frame = parts.frames[CellState(i) ? 1 : 0];
+        QImage painted(cell.cx, cell.cy, QImage::Format_RGB32);
+        {
+            QPainter painter(&painted);
+            mode->DrawCell(painter, scene.items[at].get(), RECT{0, 0, cell.cx, cell.cy}, CellState(i),
+                           scene.items[at]->GetDisplayName());
+        }
+        QRect place;
+        for (int y = boxBottom; y < cell.cy; ++y)
+            for (int x = 0; x < cell.cx; ++x)
+                if (painted.pixel(x, y) != frame.pixel(x, y))
+                    place |= QRect(x, y, 1, 1);
+        parts.labelPlaces.push_back(place);
+        parts.labels.push_back(place.isEmpty() ? QImage() : painted.copy(place));
+    }
     return parts;
 }
 
-/// The floor's cell: the frame's rows above and below the picture, its columns beside it, the picture.
-void DrawFloorCell(QPainter& painter, const QImage& frame, const QImage& picture, const QRect& place, QPoint at)
+/// The floor's cell: the frame's rows above, between and below the picture and the label, its
+/// columns beside them, the picture and the label.
+void DrawFloorCell(QPainter& painter, const QImage& frame, const QImage& picture, const QRect& place,
+                   const QImage& label, const QRect& labelPlace, QPoint at)
 {
     const int width = frame.width(), height = frame.height();
     const auto piece = [&](const QRect& source) {
         if (!source.isEmpty())
             painter.drawImage(at + source.topLeft(), frame, source);
     };
+    // The image's rows: the image in its place, the frame's pixels beside it.
+    const auto beside = [&](const QImage& image, const QRect& where) {
+        piece(QRect(0, where.top(), where.left(), where.height()));
+        painter.drawImage(at + where.topLeft(), image);
+        piece(QRect(where.right() + 1, where.top(), width - where.right() - 1, where.height()));
+    };
     piece(QRect(0, 0, width, place.top()));
-    piece(QRect(0, place.top(), place.left(), place.height()));
-    painter.drawImage(at + place.topLeft(), picture);
-    piece(QRect(place.right() + 1, place.top(), width - place.right() - 1, place.height()));
-    piece(QRect(0, place.bottom() + 1, width, height - place.bottom() - 1));
+    beside(picture, place);
+    if (labelPlace.isEmpty()) {
+        piece(QRect(0, place.bottom() + 1, width, height - place.bottom() - 1));
+        return;
+    }
+    piece(QRect(0, place.bottom() + 1, width, labelPlace.top() - place.bottom() - 1));
+    beside(label, labelPlace);
+    piece(QRect(0, labelPlace.bottom() + 1, width, height - labelPlace.bottom() - 1));
 }
 
 void Qt_DrawCellPieces(benchmark::State& state)
@@ -304,29 +345,26 @@ void Qt_DrawCellPieces(benchmark::State& state)
     const auto pass = [&](QImage& target) {
         QPainter painter(&target);
         for (int i = 0; i < kCells; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
             const int x = (i % 16) * cell.cx, y = (i / 16 % 8) * cell.cy;
-            DrawFloorCell(painter, parts.frames[i % 7 == 0 ? 1 : 0], scene.pictures[static_cast<std::size_t>(i)],
-                          parts.picture, QPoint(x, y));
+            DrawFloorCell(painter, parts.frames[CellState(i) ? 1 : 0], scene.pictures[at], parts.picture,
+                          parts.labels[at], parts.labelPlaces[at], QPoint(x, y));
         }
     };
     {
-        // Checked once before the timing: the same pixels as ours outside the label bands.
+        // Checked once before the timing: the same pixels as ours, labels and all.
         QImage floor(scene.target.size(), scene.target.format());
         floor.fill(Qt::black);
         pass(floor);
         const QImage ours = PaintOnce(scene);
-        const int boxBottom = mode->GetGeometry().Box.bottom;
         long long differing = 0;
         for (int y = 0; y < floor.height(); ++y) {
-            if (y % cell.cy >= boxBottom)
-                continue;
             const auto* a = reinterpret_cast<const QRgb*>(floor.constScanLine(y));
             const auto* b = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
             for (int x = 0; x < floor.width(); ++x)
                 differing += a[x] != b[x];
         }
-        if (!orquil::bench::SidesAgree(
-                state, orquil::bench::CompareCounts("pixels unlike ours outside the labels", differing, 0)))
+        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pixels unlike ours", differing, 0)))
             return;
     }
     for (auto _ : state)
