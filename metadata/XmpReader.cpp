@@ -97,7 +97,8 @@ std::string PresenceKey(const char* ns, std::string_view path)
 }
 
 /// Per mapping table, made once: each row's presence key, and whether the row is always asked
-/// (localized texts resolve aliases of their own first; alias names live elsewhere).
+/// (alias names live elsewhere; the localized texts the packet class resolves itself are aliases
+/// of the toolkit too).
 struct RowPresence {
     std::vector<XmpPropertyIndex::Name> keys;
     std::vector<bool> alwaysAsked;
@@ -111,7 +112,7 @@ template <class Row, std::size_t Count> const RowPresence& PresenceOf(const Row 
             const std::string_view path(row.path);
             const std::string_view top = path.substr(0, path.find_first_of("/["));
             made.keys.push_back({row.ns, top});
-            made.alwaysAsked.push_back(row.form == XmpForm::Alt || IsAliasName(row.ns, top));
+            made.alwaysAsked.push_back(IsAliasName(row.ns, top));
         }
         return made;
     }();
@@ -450,7 +451,8 @@ void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item, co
     const RowPresence& rows = PresenceOf(kXmpZelMap);
     for (std::size_t at = 0; at < std::size(kXmpZelMap); ++at) {
         const XmpZelMapping& row = kXmpZelMap[at];
-        if (!MayHold(present, rows, at))
+        const bool mayHoldLegacy = row.form == XmpForm::Alt && present.MayHold(row.ns, kXmpLegacyDevelopPath);
+        if (!MayHold(present, rows, at) && !mayHoldLegacy)
             continue;
         std::string text;
         if (row.form == XmpForm::Bag) {

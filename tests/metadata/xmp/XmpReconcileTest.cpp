@@ -290,6 +290,13 @@ TEST_F(XmpReconcile, PropertiesOutsideTheTablesAreReadWhenThePacketHoldsThem)
          [](const Tables& t) { return t.Dataset(static_cast<std::int32_t>(IptcRecordKey(99, 2))); }, "terms"},
         {"the program's own rating", [](dng_xmp_sdk& p) { p.SetProperty(XMP_NS_ORQUIL, "orquil:rating", "3"); },
          [](const Tables& t) { return t.Own(5); }, "3"},
+        {"the title, a localized text", [](dng_xmp_sdk& p) { p.SetLocalizedText(XMP_NS_DC, "dc:title", "titled"); },
+         [](const Tables& t) { return t.Dataset(Key(2, 5)); }, "titled"},
+        {"the rights, a localized text", [](dng_xmp_sdk& p) { p.SetLocalizedText(XMP_NS_DC, "dc:rights", "(c) Ann"); },
+         [](const Tables& t) { return t.Dataset(Key(2, 116)) + " / " + t.Ascii(33432); }, "(c) Ann / (c) Ann"},
+        {"the user comment, a localized text",
+         [](dng_xmp_sdk& p) { p.SetLocalizedText(XMP_NS_EXIF, "exif:UserComment", "said"); },
+         [](const Tables& t) { return t.exif->FindItem(37510) != nullptr ? "held" : "<none>"; }, "held"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
