@@ -485,6 +485,23 @@ ORQUIL_VECTOR_CLONES void UnscaleSites(std::uint16_t* words, int count, float i0
     }
 }
 
+/// UnscaleSites from a tile's buffer straight into the rows it gives back, in the one pass that
+/// copies them out: the tile's halo is left unscaled, as nothing takes it.
+ORQUIL_VECTOR_CLONES void UnscaleSitesInto(std::uint16_t* out, const std::uint16_t* words, int count, float i0,
+                                           float i1, float i2)
+{
+#pragma omp simd
+    for (int x = 0; x < count; ++x) {
+        const std::uint16_t* pixel = words + 4 * x;
+        std::uint16_t* target = out + 4 * x;
+        const std::uint16_t green = pixel[1];
+        target[0] = static_cast<std::uint16_t>(ScaleSample(pixel[0], i0));
+        target[1] = static_cast<std::uint16_t>(ScaleSample(green, i1));
+        target[2] = static_cast<std::uint16_t>(ScaleSample(pixel[2], i2));
+        target[3] = green;
+    }
+}
+
 } // namespace
 
 bool ColorBalance(const PassContext& context, const float factors[4], PassProgress progress)
@@ -730,7 +747,11 @@ bool UndoColorBalance(const PassContext& context, const float inverse[4], PassPr
         kPointwise);
 }
 
-bool RunPassSequence(const PassContext& context, int quality, bool balance, const BalanceFactors& factors)
+namespace {
+
+/// The sequence; without undo the balance stays on the pixels, for a caller that takes it off as
+/// it copies them out.
+bool RunPasses(const PassContext& context, int quality, bool balance, const BalanceFactors& factors, bool undo)
 {
     if (quality < 0 || quality > 2)
         return false;
@@ -746,7 +767,7 @@ bool RunPassSequence(const PassContext& context, int quality, bool balance, cons
     if (quality == 0) {
         if (!InterpolateBorder(context, 3, at(4)))
             return false;
-        return !balance || UndoColorBalance(context, factors.inverse, at(5));
+        return !balance || !undo || UndoColorBalance(context, factors.inverse, at(5));
     }
     if (!EnhanceGreen(context, at(4)) || !InterpolateInterpolateRedAtBlueBlueAtRed(context, at(5)) ||
         !InterpolateRedAndBlueAtGreen(context, at(6)) || !Median(context, quality == 1 ? 3 : 5, at(7)))
@@ -756,7 +777,14 @@ bool RunPassSequence(const PassContext& context, int quality, bool balance, cons
         return false;
     if (!InterpolateBorder(context, 3, at(step++)))
         return false;
-    return !balance || UndoColorBalance(context, factors.inverse, at(step));
+    return !balance || !undo || UndoColorBalance(context, factors.inverse, at(step));
+}
+
+} // namespace
+
+bool RunPassSequence(const PassContext& context, int quality, bool balance, const BalanceFactors& factors)
+{
+    return RunPasses(context, quality, balance, factors, true);
 }
 
 namespace {
@@ -873,11 +901,17 @@ public:
             const std::size_t sites = c.rows.size() * static_cast<std::size_t>(c.columns);
             std::fill(tile.planes.begin(), tile.planes.begin() + static_cast<std::ptrdiff_t>(2 * sites), 0);
             c.planes = {tile.planes.data(), tile.planes.data() + sites, 1};
-            RunPassSequence(c, quality, balance, factors);
+            RunPasses(c, quality, balance, factors, false);
             std::uint16_t* results = m_results[k % kStripesInFlight].data();
-            for (int y = begin; y < end; ++y)
-                std::memcpy(results + static_cast<std::size_t>(y - begin) * m_words + 4 * static_cast<std::size_t>(from),
-                            c.Pixel(y, from), 4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t));
+            for (int y = begin; y < end; ++y) {
+                std::uint16_t* out =
+                    results + static_cast<std::size_t>(y - begin) * m_words + 4 * static_cast<std::size_t>(from);
+                if (balance)
+                    UnscaleSitesInto(out, c.Pixel(y, from), to - from, factors.inverse[0], factors.inverse[1],
+                                     factors.inverse[2]);
+                else
+                    std::memcpy(out, c.Pixel(y, from), 4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t));
+            }
         }
         if (m_finished[static_cast<std::size_t>(k)].fetch_add(1) + 1 == m_across)
             return WriteBack(k);
