@@ -254,9 +254,15 @@ int CMappedBlockStore::Reserve(std::uint64_t end)
     // space past the data is given back at Close.
     const std::uint64_t step =
         std::max<std::uint64_t>({end - m_size, m_growSize, std::min(m_size / 8, kLargestGrowth)});
-    const std::uint64_t size = std::max(end, std::min(m_size + step, kMappedOffsetLimit));
+    std::uint64_t size = std::max(end, std::min(m_size + step, kMappedOffsetLimit));
+    bool grown = ::ftruncate(m_fd, off_t(size)) == 0;
+    if (!grown && size > end) {
+        // A file system that cannot leave holes may have room for the data but not the growth ahead.
+        size = end;
+        grown = ::ftruncate(m_fd, off_t(size)) == 0;
+    }
     void* view = MAP_FAILED;
-    if (::ftruncate(m_fd, off_t(size)) == 0)
+    if (grown)
         view = ::mremap(m_view, m_size, size, MREMAP_MAYMOVE);
     if (view == MAP_FAILED) {
         Close();

@@ -480,6 +480,38 @@ TEST(MappedBlockStoreTest, AWriteTheSystemRefusesLeavesTheBlockFree)
               0);
 }
 
+// A disk with room for the block but not for the growth ahead of it (a file system that cannot
+// leave holes) still takes the block, and the store stays open.
+TEST(MappedBlockStoreTest, AWriteThatFitsTheDiskIsTakenWhenTheRoomAheadIsRefused)
+{
+    ScopedTempDir dir;
+    const std::string path = (dir.path() / "s.bin").string();
+    {
+        CMappedBlockStore store;
+        ASSERT_EQ(store.Create(path.c_str(), 0), 0);
+        for (int n = 0; n < 40; ++n)
+            ASSERT_EQ(Write(store, Payload(n, 50000), std::uint32_t(n)), n);
+        ASSERT_EQ(store.Close(), 0);
+    }
+    const auto stored = std::uint64_t(std::filesystem::file_size(path));
+    EXPECT_EQ(RunInChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  CMappedBlockStore store;
+                  if (store.Open(path.c_str(), 0) != 0)
+                      return 1;
+                  rlimit limit{};
+                  ::getrlimit(RLIMIT_FSIZE, &limit);
+                  limit.rlim_cur = rlim_t(stored + 20000);
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  if (Write(store, Payload(40, 10000), 40) != 40)
+                      return 2;
+                  if (!store.IsOpen() || Read(store, 40) != Block{40, Payload(40, 10000)})
+                      return 3;
+                  return store.IsValid() ? 0 : 4;
+              }),
+              0);
+}
+
 // Each class reads what the other wrote, block for block.
 template <typename Writer, typename Reader> void CheckReadsThrough()
 {
