@@ -206,8 +206,7 @@ void ReportOnce(DBAsyncCallback callback, void* context, int code, std::int32_t 
 
 } // namespace
 
-int CLocalProtocols::RunSession(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin,
-                                const std::function<int(CDBInterfaceBase&)>& call)
+int CLocalProtocols::RunSession(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin, FrameCall call)
 {
     if (!db)
         return kDBRequestFailed;

@@ -30,11 +30,12 @@ void CLocalProtocols::SetNotificationHandlers(CNotificationHandlers* handlers)
 
 void CLocalProtocols::DeliverNotifications()
 {
-    CNotificationQueue::Global().Deliver(m_handlers);
+    // Every call ends here: without handlers nothing is taken from the queue.
+    if (m_handlers)
+        CNotificationQueue::Global().Deliver(m_handlers);
 }
 
-int CLocalProtocols::RunConnection(CAssetDatabase* db, DBEntity entity,
-                                   const std::function<int(CDBInterfaceBase&)>& call)
+int CLocalProtocols::RunConnection(CAssetDatabase* db, DBEntity entity, FrameCall call)
 {
     if (!db)
         return kDBRequestFailed;
@@ -52,8 +53,7 @@ int CLocalProtocols::RunConnection(CAssetDatabase* db, DBEntity entity,
     return MapInterfaceResult(result);
 }
 
-int CLocalProtocols::RunExclusive(CAssetDatabase* db, DBEntity entity,
-                                  const std::function<int(CDBInterfaceBase&)>& call)
+int CLocalProtocols::RunExclusive(CAssetDatabase* db, DBEntity entity, FrameCall call)
 {
     if (!db)
         return kDBRequestFailed;

@@ -391,10 +391,25 @@ private:
         CLocalProtocols& protocols;
         ~DeliveryScope() { protocols.DeliverNotifications(); }
     };
-    int RunConnection(CAssetDatabase* db, DBEntity entity, const std::function<int(CDBInterfaceBase&)>& call);
-    int RunExclusive(CAssetDatabase* db, DBEntity entity, const std::function<int(CDBInterfaceBase&)>& call);
-    int RunSession(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin,
-                   const std::function<int(CDBInterfaceBase&)>& call);
+    /// The call a frame runs, borrowed for the frame: every catalogue call passes through one, so
+    /// it costs no copy of the callable and no indirect destroy.
+    class FrameCall {
+    public:
+        template <class F>
+        explicit FrameCall(F& call)
+            : m_object(&call),
+              m_invoke([](void* object, CDBInterfaceBase& face) { return (*static_cast<F*>(object))(face); })
+        {
+        }
+        int operator()(CDBInterfaceBase& face) const { return m_invoke(m_object, face); }
+
+    private:
+        void* m_object;
+        int (*m_invoke)(void*, CDBInterfaceBase&);
+    };
+    int RunConnection(CAssetDatabase* db, DBEntity entity, FrameCall call);
+    int RunExclusive(CAssetDatabase* db, DBEntity entity, FrameCall call);
+    int RunSession(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin, FrameCall call);
 
     ConnectionManager* m_pool;
     unsigned m_holdMilliseconds = 10'000;
@@ -409,22 +424,24 @@ template <class Interface, class Call> int CLocalProtocols::RunFrame(CAssetDatab
 template <class Interface, class Call>
 int CLocalProtocols::RunFrameQuiet(CAssetDatabase* db, DBEntity entity, Call call)
 {
-    return RunConnection(db, entity, [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); });
+    auto typed = [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); };
+    return RunConnection(db, entity, FrameCall(typed));
 }
 
 template <class Interface, class Call>
 int CLocalProtocols::RunExclusiveFrame(CAssetDatabase* db, DBEntity entity, Call call)
 {
     DeliveryScope scope{*this};
-    return RunExclusive(db, entity, [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); });
+    auto typed = [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); };
+    return RunExclusive(db, entity, FrameCall(typed));
 }
 
 template <class Interface, class Call>
 int CLocalProtocols::RunSessionFrame(CAssetDatabase* db, DBEntity entity, int requiredMode, bool mayBegin, Call call)
 {
     DeliveryScope scope{*this};
-    return RunSession(db, entity, requiredMode, mayBegin,
-                      [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); });
+    auto typed = [&](CDBInterfaceBase& base) { return call(static_cast<Interface&>(base)); };
+    return RunSession(db, entity, requiredMode, mayBegin, FrameCall(typed));
 }
 
 template <class Interface, class Record, class Fill>

@@ -436,8 +436,13 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
             }
             if (chosen != m_idle.end()) {
                 CDBConnection* connection = chosen->connection.release();
+                if (kind == Kind::Ordinary && chosen->returner == self) {
+                    LendLocked(entry, connection, std::move(chosen->returnerLife), self);
+                    out = connection;
+                } else {
+                    give(connection);
+                }
                 m_idle.erase(chosen);
-                give(connection);
                 return finish(kDBRequestSuccess);
             }
         } else {
@@ -533,9 +538,14 @@ void ConnectionManager::HandOut(Entry& entry, CDBConnection* connection, Kind ki
         *token = next;
 }
 
-void ConnectionManager::LendLocked(Entry& entry, CDBConnection* connection)
+void ConnectionManager::LendLocked(Entry& entry, CDBConnection* connection, std::weak_ptr<const int> life,
+                                   std::thread::id taker)
 {
-    m_lent.push_back(Lent{connection, &entry});
+    Lent& lent = m_lent.emplace_back(Lent{connection, &entry});
+    if (!life.expired()) {
+        lent.taker = taker;
+        lent.takerLife = std::move(life);
+    }
 }
 
 void ConnectionManager::Undo(Entry& entry, Kind kind)
@@ -583,7 +593,8 @@ void ConnectionManager::WakeFirstLocked(CDBConnection* connection)
     m_wake.notify_all();
 }
 
-void ConnectionManager::HandOverLocked(CDBConnection* connection, Entry* entry)
+void ConnectionManager::HandOverLocked(CDBConnection* connection, Entry* entry, std::weak_ptr<const int> life,
+                                       std::thread::id self)
 {
     if (!m_waiters.empty()) {
         if (m_waiters.front()->path != connection->GetDBPath() || !connection->IsConnected()) {
@@ -602,7 +613,11 @@ void ConnectionManager::HandOverLocked(CDBConnection* connection, Entry* entry)
         DestroyLocked(connection);
         return;
     }
-    m_idle.push_back(Idle{std::unique_ptr<CDBConnection>(connection), entry, std::this_thread::get_id(), ThreadLife()});
+    if (life.expired())
+        life = ThreadLife();
+    if (self == std::thread::id())
+        self = std::this_thread::get_id();
+    m_idle.push_back(Idle{std::unique_ptr<CDBConnection>(connection), entry, self, std::move(life)});
 }
 
 void ConnectionManager::ReleaseConnection(CDBConnection* connection)
@@ -619,10 +634,16 @@ void ConnectionManager::ReleaseConnection(CDBConnection* connection)
         if (it != m_lent.end()) {
             lender = it->entry;
             session = it->session;
-            *it = m_lent.back();
+            // A live life recorded for this thread's id is this thread's: no other live thread has it.
+            const std::thread::id self = std::this_thread::get_id();
+            std::weak_ptr<const int> life;
+            if (it->taker == self)
+                life = std::move(it->takerLife);
+            if (&*it != &m_lent.back())
+                *it = std::move(m_lent.back());
             m_lent.pop_back();
             if (!session && !lender->dropped) {
-                HandOverLocked(connection, lender);
+                HandOverLocked(connection, lender, std::move(life), self);
                 handedOver = true;
             }
         }

@@ -94,6 +94,10 @@ private:
         CDBConnection* connection;
         Entry* entry;
         bool session = false; // the entry's session connection, taken with its token
+        // The life of the thread that took it, when that thread had given it back before: handed
+        // on to the connection's idle place again, so a thread's run of calls copies no shared count.
+        std::thread::id taker{};
+        std::weak_ptr<const int> takerLife{};
     };
     struct Waiter {
         std::u16string path;
@@ -113,7 +117,9 @@ private:
                       CDBConnection*& out, std::int32_t* token, bool own = false);
     void HandOut(Entry& entry, CDBConnection* connection, Kind kind, std::uint32_t flags, std::int32_t* token);
     /// With the pool lock held: an ordinary call's connection leaves the pool.
-    void LendLocked(Entry& entry, CDBConnection* connection);
+    /// life: the taking thread's life, when it is the thread that gave the connection back.
+    void LendLocked(Entry& entry, CDBConnection* connection, std::weak_ptr<const int> life = {},
+                    std::thread::id taker = {});
     /// Gives back a connection that no ordinary call of this pool holds (a session's, or one lent
     /// by an entry the pool has since dropped).
     void ReleaseOther(CDBConnection* connection, Entry* lender);
@@ -123,7 +129,9 @@ private:
     void Undo(Entry& entry, Kind kind);
     /// With the pool lock held.
     /// entry: the pool entry of the connection's catalogue, as its caller found it.
-    void HandOverLocked(CDBConnection* connection, Entry* entry);
+    /// life: the releasing thread's life, self its id, when the caller has them at hand.
+    void HandOverLocked(CDBConnection* connection, Entry* entry, std::weak_ptr<const int> life = {},
+                        std::thread::id self = {});
     void DestroyLocked(CDBConnection* connection);
     void WakeFirstLocked(CDBConnection* connection);
     int EndAnySession(std::u16string path, std::int32_t token, bool exclusive);

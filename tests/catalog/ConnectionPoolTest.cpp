@@ -598,7 +598,8 @@ TEST_F(ConnectionPoolTest, ACallerThatFindsItsIdleConnectionIsNotHeldBehindAnoth
 TEST_F(ConnectionPoolTest, ACallerForOwnConnectionTakesItsOwnIdleOneOrOpensBelowTheLimit)
 {
     // Each row: the limit, whether this thread gave back an idle connection, whether another did
-    // and whether that thread has ended since; which one ObtainOwnConnection then takes.
+    // (taking it back once more and giving it back again, when othersAgain) and whether that thread
+    // has ended since; which one ObtainOwnConnection then takes.
     enum class Taken { Mine, Others, New };
     const struct {
         const char* name;
@@ -607,12 +608,15 @@ TEST_F(ConnectionPoolTest, ACallerForOwnConnectionTakesItsOwnIdleOneOrOpensBelow
         bool others;
         bool othersEnded;
         Taken taken;
+        bool othersAgain = false;
     } cases[] = {
         {"its own idle one first", 10, true, true, true, Taken::Mine},
         {"a new one below the limit, leaving a running thread's", 10, false, true, false, Taken::New},
         {"an ended thread's below the limit, rather than a new one", 10, false, true, true, Taken::Others},
         {"a running thread's at the limit", 1, false, true, false, Taken::Others},
         {"a new one when none is idle", 10, false, false, false, Taken::New},
+        {"a new one, leaving a running thread's that it took back", 10, false, true, false, Taken::New, true},
+        {"an ended thread's that it had taken back", 10, false, true, true, Taken::Others, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -632,6 +636,12 @@ TEST_F(ConnectionPoolTest, ACallerForOwnConnectionTakesItsOwnIdleOneOrOpensBelow
         if (others) {
             other = std::thread([&] {
                 rowPool.ReleaseConnection(others);
+                if (c.othersAgain) {
+                    CDBConnection* again = nullptr;
+                    rowPool.ObtainConnection(u"/cat/A", again, 0);
+                    EXPECT_EQ(others, again);
+                    rowPool.ReleaseConnection(again);
+                }
                 released.set_value();
                 if (!c.othersEnded)
                     rowDone.get_future().wait();
