@@ -491,7 +491,8 @@ int FormatExifValue(const ExifMetadataItem* item, char16_t* buffer, int room, HI
 {
     if (buffer == nullptr || room <= 0)
         return 0;
-    std::fill_n(buffer, room, u'\0');
+    // Every writer below ends its text; the callers' rooms run to thousands of characters.
+    buffer[0] = u'\0';
     if (item == nullptr || !Exif::IsValidType(item->type))
         return 0;
     const std::uint8_t* bytes = Exif::GetValuePointer(*item);
