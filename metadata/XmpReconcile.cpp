@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,32 +53,46 @@ bool IsPaddingByte(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
 }
 
+/// Where the blanks starting at the position end; runs of spaces go eight at a time.
+std::size_t SkipPadding(std::string_view text, std::size_t at)
+{
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020ull;
+    while (at < text.size()) {
+        if (text.size() - at >= 8) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, text.data() + at, sizeof eight);
+            if (eight == kEightSpaces) {
+                at += 8;
+                continue;
+            }
+        }
+        if (!IsPaddingByte(text[at]))
+            break;
+        ++at;
+    }
+    return at;
+}
+
 /// The packet with the padding before its closing instruction taken out: writers leave kilobytes
 /// of blanks there for edits in place, which the toolkit would read through for nothing. Any
 /// other text after the packet keeps the whole text as it is.
 std::string WithoutPadding(std::string_view text)
 {
     constexpr std::string_view kClose = "</x:xmpmeta>";
-    const std::size_t close = text.rfind(kClose);
+    const std::size_t close = text.find(kClose);
     if (close == std::string_view::npos)
         return std::string(text);
     const std::string_view packet = text.substr(0, close + kClose.size());
-    std::string_view rest = text.substr(packet.size());
-    const auto skipPadding = [&rest] {
-        while (!rest.empty() && IsPaddingByte(rest.front()))
-            rest.remove_prefix(1);
-    };
-    skipPadding();
+    std::size_t at = SkipPadding(text, packet.size());
     std::string_view instruction;
-    if (rest.substr(0, 9) == "<?xpacket") {
-        const std::size_t end = rest.find("?>");
+    if (text.substr(at, 9) == "<?xpacket") {
+        const std::size_t end = text.find("?>", at);
         if (end == std::string_view::npos)
             return std::string(text);
-        instruction = rest.substr(0, end + 2);
-        rest.remove_prefix(instruction.size());
-        skipPadding();
+        instruction = text.substr(at, end + 2 - at);
+        at = SkipPadding(text, end + 2);
     }
-    if (!rest.empty())
+    if (at != text.size())
         return std::string(text);
     std::string compact;
     compact.reserve(packet.size() + instruction.size());
