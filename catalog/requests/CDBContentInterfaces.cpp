@@ -138,23 +138,28 @@ int CDBAssetInterface::UpdateAssets(CDBAssetRec* records, int count, int* notFou
         return kDBTableNotOpen;
     // In bulk mode the records' rows and index pages are written once at the end, not once for
     // every row an asset brings or changes (its words, list values, field sets).
-    return assets->RunInBulkMode([&] {
-        for (int i = 0; i < count; ++i) {
-            CDBAssetRec& record = records[i];
-            int rc = assets->UpdateRecord(record, false);
-            if (rc == kDBNotFound) {
-                if (notFound)
-                    ++*notFound;
-                if (!addIfMissing || record.FOLDER_ID <= 0 || record.FILE_TP_ID <= 0 || record.NAME.empty())
-                    continue;
-                record.ASSET_ID = 0;
-                rc = assets->AddRecord(record);
+    bool columnsOnly = !addIfMissing;
+    for (int i = 0; i < count && columnsOnly; ++i)
+        columnsOnly = records[i].GetFieldValues() == nullptr;
+    return assets->RunInBulkMode(
+        [&] {
+            for (int i = 0; i < count; ++i) {
+                CDBAssetRec& record = records[i];
+                int rc = assets->UpdateRecord(record, false);
+                if (rc == kDBNotFound) {
+                    if (notFound)
+                        ++*notFound;
+                    if (!addIfMissing || record.FOLDER_ID <= 0 || record.FILE_TP_ID <= 0 || record.NAME.empty())
+                        continue;
+                    record.ASSET_ID = 0;
+                    rc = assets->AddRecord(record);
+                }
+                if (rc != kDBSuccess)
+                    return rc;
             }
-            if (rc != kDBSuccess)
-                return rc;
-        }
-        return kDBSuccess;
-    });
+            return kDBSuccess;
+        },
+        columnsOnly);
 }
 
 int CDBAssetInterface::DeleteAsset(const std::int64_t* assetIds, int count)

@@ -26,6 +26,9 @@ inline constexpr std::uint32_t kOptimizeCategories = 0x4;
 /// The lookup lists' items and the file types with their joins to the asset types: the rows a
 /// catalogue gets on its first open, written under one hold of their tables.
 inline constexpr std::uint32_t kOptimizeLookupLists = 0x8;
+/// With kOptimizeAssets: the asset rows and their words only, leaving out the field-set tables and
+/// the list values, which a change of an asset's own columns does not write.
+inline constexpr std::uint32_t kOptimizeAssetColumnsOnly = 0x10;
 inline constexpr std::uint32_t kOptimizeKeepRecordLocks = 0x100;
 
 class CDBConnectionCore {

@@ -467,7 +467,8 @@ std::vector<CDBTableBase*> CDBTableManager::GroupTables(std::uint32_t flags) con
     std::vector<CDBTableBase*> tables;
     if (flags & kOptimizeAssets)
         for (DBTable table : {Asset, LookupValueItem, FTSWordTable, JoinAssetFTSWordTable})
-            tables.push_back(&GetTable(table));
+            if (table != LookupValueItem || !(flags & kOptimizeAssetColumnsOnly))
+                tables.push_back(&GetTable(table));
     if (flags & kOptimizeFolders)
         tables.push_back(&GetTable(Folder));
     if (flags & kOptimizeCategories)
@@ -485,7 +486,9 @@ int CDBTableManager::StartGroupOptimization(std::uint32_t flags)
     // Every table's failure counts, not only the last one of a group.
     int result = kDBSuccess;
     for (CDBTableBase* table : GroupTables(flags)) {
-        const int rc = table->StartOptimization(lockFile);
+        const int rc = table == &GetAssetTable() && (flags & kOptimizeAssetColumnsOnly)
+                           ? GetAssetTable().StartOptimizationWithoutSubTables(lockFile)
+                           : table->StartOptimization(lockFile);
         if (rc != kDBSuccess && result == kDBSuccess)
             result = rc;
     }

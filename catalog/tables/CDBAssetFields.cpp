@@ -1004,13 +1004,21 @@ int CDBAssetTable::StartOptimization(bool lockFile)
     return CDBDeclaredTable::StartOptimization(lockFile);
 }
 
+int CDBAssetTable::StartOptimizationWithoutSubTables(bool lockFile)
+{
+    return CDBDeclaredTable::StartOptimization(lockFile);
+}
+
 int CDBAssetTable::EndOptimization()
 {
-    // Every table is let go; the first failure is the result.
+    // Every table held is let go; the first failure is the result.
     int result = kDBSuccess;
-    for (auto& [id, table] : m_subTables)
+    for (auto& [id, table] : m_subTables) {
+        if (!table->IsHeld())
+            continue;
         if (const int rc = table->EndOptimization(); rc != kDBSuccess && result == kDBSuccess)
             result = rc;
+    }
     const int rc = CDBDeclaredTable::EndOptimization();
     return result == kDBSuccess ? rc : result;
 }

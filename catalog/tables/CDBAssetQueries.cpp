@@ -438,7 +438,7 @@ constexpr DBTable kBulkModeTables[] = {DBTable::Asset, DBTable::LookupValueItem,
 
 } // namespace
 
-int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
+int CDBAssetTable::RunInBulkMode(const std::function<int()>& work, bool columnsOnly)
 {
     if (!IsOpen())
         return kDBTableNotOpen;
@@ -457,12 +457,14 @@ int CDBAssetTable::RunInBulkMode(const std::function<int()>& work)
                     held.push_back(&member);
             }
         } else if (core.GetAccessMode() == kDBAccessShared) {
-            started = core.StartOptimization(kOptimizeAssets) == kDBSuccess;
+            // Each table held costs a lock and a read of its heads at the start and an unlock at the end.
+            started =
+                core.StartOptimization(kOptimizeAssets | (columnsOnly ? kOptimizeAssetColumnsOnly : 0)) == kDBSuccess;
         }
     }
     // Held, no other writer can take a word away: the batch looks each word up once.
     auto* words = manager ? static_cast<CDBFTSSearchWordTable*>(&manager->GetTable(DBTable::FTSWordTable)) : nullptr;
-    const bool wordBatch = words && words->IsOpen() && (started || words->IsHeld()) && words->BeginWordBatch();
+    const bool wordBatch = words && words->IsOpen() && words->IsHeld() && words->BeginWordBatch();
     // Alone on the catalogue, the folders and file types each row names are sought once.
     std::vector<CDBTableBase*> remembering;
     if (manager && core.GetAccessMode() == kDBAccessExclusive) {

@@ -104,6 +104,8 @@ public:
     int RemoveFieldSetColumns(const std::vector<CDBFieldSetColumnDef>* definitions);
     void DescribeTags(std::vector<Tag4Info>& tags, std::string& idFieldName, int& tableFlags) const override;
     int StartOptimization(bool lockFile) override;
+    /// Bulk mode for the asset rows alone; EndOptimization ends it.
+    int StartOptimizationWithoutSubTables(bool lockFile);
     int EndOptimization() override;
     void AddToPackSet(std::vector<CDBTableBase*>& set) override;
     int CompressMemo(int step, CDBProgress* progress) override;
@@ -131,7 +133,9 @@ public:
     int AddRecords(const std::vector<CDBAssetRec*>& records, std::vector<int>* results = nullptr);
     /// Runs work with the tables AddRecords holds in bulk mode (unless a bulk mode already runs) and
     /// writes what it gathered at the end; answers work's answer, else the first failed write.
-    int RunInBulkMode(const std::function<int()>& work);
+    /// columnsOnly: the work changes the assets' own columns and words only (no field values, no
+    /// new assets), so the field-set tables and list values are not held for it.
+    int RunInBulkMode(const std::function<int()>& work, bool columnsOnly = false);
     /// Taken by every asset creation, change and bulk write of the process, before any table lock:
     /// two writers of one name cannot both pass the duplicate check, and a writer waits for another
     /// connection's bulk write here instead of being refused by its table holds.
