@@ -482,10 +482,19 @@ void ReadExtraIptcRows(const dng_xmp_sdk& packet, const XmpPropertyIndex* index,
     // The contact fields live in one structure, which most packets lack: asked for once.
     const bool hasContact = MayHold(index, XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo") &&
                             packet.Exists(XMP_NS_IPTC_CORE, "Iptc4xmpCore:CreatorContactInfo");
-    for (const IptcXmpRow& row : IptcXmpMap()) {
-        if (FindXmpIptcMapping(static_cast<std::int32_t>(row.key)) != nullptr)
-            continue;
-        if (row.key == kKeyTimeCreated || row.key == kKeyDigitalTime || (!row.iim && !includeExtended))
+    // The rows this walk reads, picked out of the table once.
+    static const std::vector<const IptcXmpRow*> extraRows = [] {
+        std::vector<const IptcXmpRow*> rows;
+        for (const IptcXmpRow& row : IptcXmpMap()) {
+            if (FindXmpIptcMapping(static_cast<std::int32_t>(row.key)) == nullptr && row.key != kKeyTimeCreated &&
+                row.key != kKeyDigitalTime)
+                rows.push_back(&row);
+        }
+        return rows;
+    }();
+    for (const IptcXmpRow* extra : extraRows) {
+        const IptcXmpRow& row = *extra;
+        if (!row.iim && !includeExtended)
             continue;
         if (!row.contactField && !MayHold(index, row.property.ns, row.property.path))
             continue;
