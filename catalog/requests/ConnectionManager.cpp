@@ -436,13 +436,18 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
             }
             if (chosen != m_idle.end()) {
                 CDBConnection* connection = chosen->connection.release();
-                if (kind == Kind::Ordinary && chosen->returner == self) {
-                    LendLocked(entry, connection, std::move(chosen->returnerLife), self);
+                const bool again = kind == Kind::Ordinary && chosen->returner == self;
+                std::weak_ptr<const int> life;
+                if (again)
+                    life = std::move(chosen->returnerLife);
+                // Out of the list while the lock is held: a session's hand-out lets go of it.
+                m_idle.erase(chosen);
+                if (again) {
+                    LendLocked(entry, connection, std::move(life), self);
                     out = connection;
                 } else {
                     give(connection);
                 }
-                m_idle.erase(chosen);
                 return finish(kDBRequestSuccess);
             }
         } else {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -379,6 +380,50 @@ TEST_F(ConnectionPoolTest, SessionTokensSelectTheSessionConnection)
     EXPECT_FALSE(session->IsOptimizing());
     EXPECT_EQ(nullptr, Obtain(u"/cat/A", token, &code));
     EXPECT_EQ(kDBTokenMismatch, code);
+}
+
+/// A connection that runs the test's hook while a session starts on it, the pool's lock not held.
+class HookedConnection final : public FakeConnection {
+public:
+    HookedConnection(ConnectionLog& log, std::function<void()>& hook) : FakeConnection(log), m_hook(hook) {}
+    int StartOptimization(std::uint32_t flags) override
+    {
+        if (m_hook)
+            std::exchange(m_hook, nullptr)();
+        return FakeConnection::StartOptimization(flags);
+    }
+
+private:
+    std::function<void()>& m_hook;
+};
+
+TEST_F(ConnectionPoolTest, ASessionTakingAnIdleConnectionLeavesNothingBehindForACallMeanwhile)
+{
+    std::function<void()> hook;
+    pool.SetConnectionFactory([&] { return std::make_unique<HookedConnection>(log, hook); });
+    CDBConnection* idle = Obtain(u"/cat/A");
+    ASSERT_NE(nullptr, idle);
+    pool.ReleaseConnection(idle);
+    ASSERT_EQ(1, pool.GetIdleCount());
+
+    // While the session sets its connection up, another thread's call on the folder gets a
+    // connection of its own, never the session's place in the idle list.
+    int idleMeanwhile = -1;
+    int code = 0;
+    CDBConnection* meanwhile = nullptr;
+    hook = [&] {
+        idleMeanwhile = pool.GetIdleCount();
+        std::thread([&] { code = pool.ObtainConnection(u"/cat/A", meanwhile, 0); }).join();
+    };
+    std::int32_t token = 0;
+    ASSERT_EQ(kDBRequestSuccess, pool.BeginSession(u"/cat/A", 0x3, token));
+    EXPECT_EQ(0, idleMeanwhile);
+    EXPECT_EQ(kDBRequestSuccess, code);
+    ASSERT_NE(nullptr, meanwhile);
+    EXPECT_NE(idle, meanwhile);
+    pool.ReleaseConnection(meanwhile);
+    EXPECT_EQ(1, pool.GetIdleCount());
+    EXPECT_EQ(kDBRequestSuccess, pool.EndSession(u"/cat/A", token));
 }
 
 TEST_F(ConnectionPoolTest, ASessionWhoseRowsCannotBeWrittenEndsWithThatFailure)
