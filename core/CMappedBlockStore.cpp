@@ -2,9 +2,11 @@
 #include "platform/base/PositionedIo.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -165,6 +167,7 @@ int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
         copy.resize(length);
         bytes = copy.data();
     }
+    const std::uint32_t dataEnd = Get32(m_view, kFieldEndOffset);
     const int number = Allocate(length);
     if (number < 0)
         return number;
@@ -175,9 +178,14 @@ int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
     // Written through the file, not the mapping: storing into new file space through the mapping
     // costs two faults per page. The mapping shares the file's pages, so it sees the bytes at once.
     const std::uint64_t offset = std::uint64_t(record - m_view);
-    std::byte head[4];
+    // A record past the data's end goes in new space, whose head is all zeros but the value: one
+    // write takes head and payload. A reused record keeps the rest of its head.
+    const bool appended = offset >= dataEnd;
+    std::byte head[kRecordHeadSize] = {};
     Put32(head, 0, value);
-    if (!WriteAt(offset, head, sizeof head) || !WriteAt(offset + kRecordHeadSize, bytes, length)) {
+    const bool written = appended ? WriteRecordAt(offset, head, bytes, length)
+                                  : WriteAt(offset, head, 4) && WriteAt(offset + kRecordHeadSize, bytes, length);
+    if (!written) {
         Free(number); // a disk full or failing leaves no block of half a payload behind
         return kIoError;
     }
@@ -187,6 +195,25 @@ int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
 bool CMappedBlockStore::WriteAt(std::uint64_t offset, const void* data, std::uint64_t bytes)
 {
     return orquil::io::WriteAll(m_fd, offset, data, std::size_t(bytes));
+}
+
+bool CMappedBlockStore::WriteRecordAt(std::uint64_t offset, const std::byte* head, const std::byte* payload,
+                                      std::uint32_t length)
+{
+    iovec parts[2] = {{const_cast<std::byte*>(head), kRecordHeadSize}, {const_cast<std::byte*>(payload), length}};
+    ssize_t done = -1;
+    do
+        done = ::pwritev(m_fd, parts, length ? 2 : 1, off_t(offset));
+    while (done < 0 && errno == EINTR);
+    if (done < 0)
+        return false;
+    // What a short write left goes on through the plain write, which carries on until all is taken.
+    const auto taken = std::uint64_t(done);
+    if (taken < kRecordHeadSize)
+        return WriteAt(offset + taken, head + taken, kRecordHeadSize - taken) &&
+               WriteAt(offset + kRecordHeadSize, payload, length);
+    const std::uint64_t payloadTaken = taken - kRecordHeadSize;
+    return WriteAt(offset + taken, payload + payloadTaken, length - payloadTaken);
 }
 
 int CMappedBlockStore::FreeBlock(int number)

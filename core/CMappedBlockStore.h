@@ -53,6 +53,8 @@ private:
     void Advise();
     /// Writes bytes at offset through the file; false when the system refuses part of them.
     bool WriteAt(std::uint64_t offset, const void* data, std::uint64_t bytes);
+    /// Writes a record's 32-byte head and its payload behind it with one call where the system takes all.
+    bool WriteRecordAt(std::uint64_t offset, const std::byte* head, const std::byte* payload, std::uint32_t length);
     /// The record of number inside the file: 0, -5 (no entry) or -1 (damaged entry).
     int RecordOf(int number, std::byte** record, std::uint32_t* length);
 

@@ -480,6 +480,41 @@ TEST(MappedBlockStoreTest, AWriteTheSystemRefusesLeavesTheBlockFree)
               0);
 }
 
+// A new record whose write the system takes only in part, the limit falling in its head or in its
+// payload, is given up; once the limit is lifted the same write is taken whole.
+TEST(MappedBlockStoreTest, ANewRecordWrittenInPartIsGivenUp)
+{
+    for (const std::uint64_t into : {std::uint64_t(3), std::uint64_t(40)}) {
+        SCOPED_TRACE(into);
+        ScopedTempDir dir;
+        const std::string path = (dir.path() / "s.bin").string();
+        EXPECT_EQ(RunInChild([&] {
+                      std::signal(SIGXFSZ, SIG_IGN);
+                      CMappedBlockStore store;
+                      if (store.Create(path.c_str(), 0) != 0 || Write(store, Payload(0, 10), 0) != 0)
+                          return 1;
+                      // The store has grown past that block, so the next record needs no growth.
+                      if (store.GetFileSize() < std::int64_t(kNewStoreSize + 42 + 32 + 100))
+                          return 2;
+                      rlimit limit{};
+                      ::getrlimit(RLIMIT_FSIZE, &limit);
+                      const rlim_t was = limit.rlim_cur;
+                      limit.rlim_cur = rlim_t(kNewStoreSize + 42 + into);
+                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                      if (Write(store, Payload(1, 100), 1) != -1)
+                          return 3;
+                      if (store.GetBlockCount() != 1)
+                          return 4;
+                      limit.rlim_cur = was;
+                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                      if (Write(store, Payload(1, 100), 1) != 1 || Read(store, 1) != Block{1, Payload(1, 100)})
+                          return 5;
+                      return store.IsValid() ? 0 : 6;
+                  }),
+                  0);
+    }
+}
+
 // A disk with room for the block but not for the growth ahead of it (a file system that cannot
 // leave holes) still takes the block, and the store stays open.
 TEST(MappedBlockStoreTest, AWriteThatFitsTheDiskIsTakenWhenTheRoomAheadIsRefused)
