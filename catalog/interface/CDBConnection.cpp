@@ -85,7 +85,9 @@ int CDBConnection::SetAccessMode(int mode)
 
 int CDBConnection::StartOptimization(std::uint32_t flags)
 {
-    return m_core->StartOptimization(flags);
+    // Holding the asset rows without their list values is the asset table's own choice for a
+    // change of columns: a caller's bulk mode always holds the whole asset group.
+    return m_core->StartOptimization(flags & ~kOptimizeAssetColumnsOnly);
 }
 
 int CDBConnection::EndOptimization()

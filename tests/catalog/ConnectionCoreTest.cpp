@@ -212,6 +212,20 @@ TEST_F(ConnectTest, ABulkRunWhoseRowsCannotReachTheDiskEndsInFailure)
     EXPECT_EQ(kDBSuccess, core.EndOptimization());
 }
 
+TEST_F(ConnectTest, BulkModeAskedThroughTheConnectionHoldsTheWholeAssetGroupWhateverOtherBitsItCarries)
+{
+    ASSERT_EQ(kDBSuccess, Connect(kDBAccessShared));
+    CDBTableManager& tables = *connection.GetCore().GetTableManager();
+    for (std::uint32_t flags : {0x1u, 0x11u, 0xFFu}) {
+        SCOPED_TRACE(flags);
+        ASSERT_EQ(kDBSuccess, connection.StartOptimization(flags));
+        EXPECT_TRUE(tables.GetAssetTable().IsHeld());
+        EXPECT_TRUE(tables.GetTable(DBTable::LookupValueItem).IsHeld());
+        EXPECT_EQ(kDBSuccess, connection.EndOptimization());
+        EXPECT_FALSE(tables.GetTable(DBTable::LookupValueItem).IsHeld());
+    }
+}
+
 TEST_F(ConnectTest, BulkModeDoesNothingWhenExclusive)
 {
     ASSERT_EQ(kDBSuccess, Connect(kDBAccessExclusive));
