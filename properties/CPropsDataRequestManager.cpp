@@ -326,6 +326,10 @@ SingleResult CPropsDataRequestManager::MergeFieldValue(const MetadataField& fiel
             break;
         MetadataValue value;
         const bool read = held[i]->GetMetadata(tag, value, 3, false);
+        // A date or text equal to the first shows the same text: no need to make it to see it is there.
+        if (firstHas && read && (type == kFieldTypeDateTime || type == kFieldTypeString || type == kFieldTypeMemo) &&
+            value.IsEqual(first))
+            continue;
         bool different = false;
         if (type == 11) {
             different = orquil::text::CompareNoCase(FirstItemText(value), reference) != 0;

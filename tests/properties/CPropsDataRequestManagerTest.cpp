@@ -5,6 +5,8 @@
 
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
+#include "metadata/CMetadataHandler.h"
+#include "platform/base/Text.h"
 #include "platform/window/CWindowBase.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/platform/window/WindowTestSupport.h"
@@ -71,6 +73,47 @@ TEST_F(PropsMergeTest, RatingsMergeToTheCommonValueOrMixed)
             result.value.GetDisplayText(shown);
         EXPECT_EQ(result.value.IsSet(), !c.shown.empty());
         EXPECT_EQ(shown, c.shown);
+    }
+}
+
+TEST_F(PropsMergeTest, TextsAndDatesMergeToTheCommonValueOrMixed)
+{
+    constexpr METADATA_TAG kText = 19;
+    constexpr METADATA_TAG kDate = 10;
+    CMetadataHandler* handler = m_files.Data().GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    struct Case {
+        METADATA_TAG tag;
+        std::vector<const char16_t*> texts; // nullptr is no value; dates are given as tick counts
+        bool mixed;
+    };
+    const Case cases[] = {
+        {kText, {u"same", u"same", u"same"}, false},    {kText, {u"same", u"same", u"other"}, true},
+        {kText, {u"same", nullptr, u"same"}, true},     {kText, {nullptr, u"same", u"same"}, true},
+        {kDate, {u"1320000000", u"1320000000"}, false}, {kDate, {u"1320000000", u"1320000000", u"1330000000"}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        CDirRefTable entries;
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            DirEntryRefCountPtr entry = m_files.File("t" + std::to_string(n) + "_" + std::to_string(i) + ".jpg");
+            if (c.texts[i] != nullptr) {
+                MetadataValue value;
+                if (c.tag == kDate)
+                    value.SetInt64(handler->GetField(c.tag),
+                                   std::stoll(orquil::text::Utf16ToUtf8(c.texts[i])) * 100000000);
+                else
+                    value.SetString(handler->GetField(c.tag), c.texts[i]);
+                ASSERT_TRUE(entry->GetAsset()->SetMetadataValue(c.tag, value, kUpdateStore, 0, 0));
+            }
+            entries.Add(entry);
+        }
+        ++n;
+        PropsResultMap map = Merge(entries, {c.tag});
+        ASSERT_EQ(map.count(c.tag), 1u);
+        EXPECT_EQ(map[c.tag].mixed != 0, c.mixed);
+        EXPECT_EQ(map[c.tag].value.IsSet(), !c.mixed);
     }
 }
 
