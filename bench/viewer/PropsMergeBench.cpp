@@ -242,10 +242,10 @@ BENCHMARK(Ours_MergeUncatalogued)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor of the merge: the same files' metadata read alone, as the merge reads them first. Each
 // file's read is the program's one import of it (its EXIF, IPTC and XMP reconciled into one set of
 // fields and every field stored, for every reader that asks later), where libexiv2 reads the blocks
-// and looks up two keys. Measured with callgrind on the quick run, the read is 99 % of the merge;
-// in it the XMP parse is a quarter, the reconciling with EXIF and IPTC another quarter, the opening
-// of the file through its decoder a seventh and formatting the EXIF values a sixth, most of that
-// the formatter clearing its whole room (10,240 characters) before each value, as it must.
+// and looks up two keys. Measured with callgrind on the quick run, the read is 99.5 % of the merge
+// (the rest compares the entries' values); in it the XMP parse is a quarter, the reconciling with
+// EXIF and IPTC another quarter, the opening of the file through its decoder a fifth, storing the
+// EXIF and IPTC values an eighth and asking the catalogue whether it holds the file a sixteenth.
 void Ours_ReadFilesAlone(benchmark::State& state)
 {
     MergeBenchFolder& folder = Folder();
