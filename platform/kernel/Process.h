@@ -47,8 +47,10 @@ HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std:
 /// Most threads here allocate and free in bursts (decodes, scans, paint helpers); left alone the C
 /// allocator gives each new thread an arena of its own, up to eight per core, which keeps its freed
 /// blocks resident for good. Caps the arenas made from now on at kAllocatorArenas (the ones already
-/// made stay), and gives every block of kOwnMappingFrom bytes or more (pictures, paint buffers) its
-/// own mapping, handed back to the system when it is freed.
+/// made stay), and gives every block of kOwnMappingFrom bytes or more (pictures, paint buffers, a
+/// camera picture's decode rows) its own mapping, handed back to the system when it is freed: a
+/// decode's rows, some 760 KB for 4000 pixels across, left in a worker's heap stay resident there
+/// long after the worker has gone idle, as free room at its top.
 /// The cap is about the threads that decode at once and a few more: past it a new thread shares
 /// whichever arena it finds free, the interface thread's among them, and every allocation of that
 /// thread then takes turns with the workers'.
@@ -56,7 +58,7 @@ HANDLE StartProcess(const std::filesystem::path& program, const std::vector<std:
 /// folder's entries are freed when it is listed again or the next folder is, and were that room
 /// handed back each time, every page of the next listing's entries would fault in anew.
 inline constexpr int kAllocatorArenas = 16;
-inline constexpr int kOwnMappingFrom = 1024 * 1024;
+inline constexpr int kOwnMappingFrom = 512 * 1024;
 inline constexpr int kKeptFreeHeap = 32 * 1024 * 1024;
 void LimitAllocatorArenas();
 

@@ -77,6 +77,24 @@ int ArenaCount()
     std::_Exit(ownMapping ? 0 : 1);
 }
 
+/// The rows a camera picture's decode holds, made and freed on a worker as a decode of 4000
+/// pixels across makes them. Ends the process with 0 when the worker left no free room behind in
+/// the allocator's heaps, the rows handed back to the system with the free.
+[[noreturn]] void DecodeRowsOnAWorkerAndExit()
+{
+    orquil::LimitAllocatorArenas();
+    constexpr std::size_t kDecodeRows = 760 * 1024;
+    const std::size_t freeBefore = ::mallinfo2().fordblks;
+    std::thread([] {
+        void* rows = std::malloc(kDecodeRows);
+        std::memset(rows, 1, kDecodeRows);
+        g_kept = rows;
+        std::free(rows);
+    }).join();
+    const std::size_t freeAfter = ::mallinfo2().fordblks;
+    std::_Exit(freeAfter < freeBefore + kDecodeRows / 4 ? 0 : 1);
+}
+
 /// Small blocks making up some megabytes, freed and made again, as a folder's entries when it is
 /// listed a second time. Ends the process with 0 when the second round found its pages resident,
 /// none handed back in between.
@@ -130,6 +148,11 @@ TEST_F(AllocatorLimits, ALargeBlockAskedForAgainIsItsOwnMapping)
 {
     EXPECT_EXIT(AllocateLargeTwiceAndExit(true), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(AllocateLargeTwiceAndExit(false), ::testing::ExitedWithCode(1), "");
+}
+
+TEST_F(AllocatorLimits, AWorkersDecodeRowsLeaveWithTheirFree)
+{
+    EXPECT_EXIT(DecodeRowsOnAWorkerAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AllocatorLimits, BlocksFreedAndMadeAgainKeepTheirPages)
