@@ -74,15 +74,13 @@ bool FirstScreenDecodes::Start(Chooser choose)
             return false;
         m_started = true;
     }
-    for (int i = 0; i < m_threads; ++i) {
-        try {
-            m_workers.emplace_back([this, chooses = i == 0, choose] { Run(chooses, chooses ? choose : Chooser()); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    if (!m_workers.empty())
+    // Only the first thread is made here and it makes the others: making each of them held the
+    // interface thread, which builds the window meanwhile, for a further while.
+    try {
+        m_workers.emplace_back([this, choose] { Run(true, choose); });
         return true;
+    } catch (const std::system_error&) {
+    }
     std::lock_guard lock(m_lock);
     m_chosen = true;
     return false;
@@ -90,6 +88,7 @@ bool FirstScreenDecodes::Start(Chooser choose)
 
 void FirstScreenDecodes::Run(bool chooses, Chooser choose)
 {
+    bool anyChosen = false;
     if (chooses) {
         std::vector<std::u16string> paths;
         try {
@@ -108,8 +107,22 @@ void FirstScreenDecodes::Run(bool chooses, Chooser choose)
                 chosen.future = chosen.result.get_future();
             }
         }
+        anyChosen = !m_pictures.empty();
         m_chosen = true;
         m_chosenReady.notify_all();
+    }
+    // The chosen pictures are known: each helper begins on them as soon as it is made.
+    if (anyChosen) {
+        for (int i = 1; i < m_threads; ++i) {
+            std::lock_guard spawn(m_spawnLock);
+            if (m_stop.IsCancelled())
+                break;
+            try {
+                m_helpers.emplace_back([this] { Run(false, Chooser()); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
     }
     {
         std::unique_lock lock(m_lock);
@@ -170,10 +183,18 @@ void FirstScreenDecodes::Stop()
         m_chosen = true;
         m_chosenReady.notify_all();
     }
+    // The first thread first: it makes no helper once it has ended.
     for (std::thread& worker : m_workers)
         if (worker.joinable())
             worker.join();
     m_workers.clear();
+    {
+        std::lock_guard spawn(m_spawnLock);
+        for (std::thread& helper : m_helpers)
+            if (helper.joinable())
+                helper.join();
+        m_helpers.clear();
+    }
     // Only begun decodes were handed out, and each has its answer now; the rest never begin.
     std::lock_guard lock(m_lock);
     m_waiting.clear();

@@ -114,7 +114,9 @@ private:
     std::map<std::u16string, std::size_t> m_waiting; // untaken, by path: their place in m_pictures
     int m_taken = 0;
     std::mutex m_joinLock;
-    std::vector<std::thread> m_workers;
+    std::vector<std::thread> m_workers; // the first thread, made by Start
+    std::mutex m_spawnLock;
+    std::vector<std::thread> m_helpers; // the others, made by the first
 };
 
 /// The pictures of the folder that a list of it shows first, by name (numbers in their order) and
