@@ -21,6 +21,13 @@
 // own window, as a user starting it sees it, so the first-screen ratio is that of a full window
 // each. With the quick run's 24 pictures both windows hold them all, and a screen showing every
 // picture is complete without waiting for it to settle.
+//
+// Peak memory is set beside the least program twice. "peak_rss_vs_least" takes each whole peak,
+// which counts the program's own start: its code and libraries (the catalogue, the metadata readers,
+// the panes, printing), the catalogue opened and the window's panes made, some 40 MB more than a
+// QListView needs, of which the least program does none. "peak_rss_above_start_vs_least" takes
+// what the folder's pictures cost each side: its peak on the folder above its peak on a folder of
+// only the first picture, started the same way (the program on a fresh home).
 
 #include "bench/BenchFolder.h"
 #include "bench/app/FirstScreenWatch.h"
@@ -259,19 +266,38 @@ std::vector<std::string> WindowArgs()
     return {std::to_string(kWindow.width()), std::to_string(kWindow.height())};
 }
 
-/// One start of the program (first_screen_ours) on the folder with the home given (an empty one: cold).
-std::optional<RunResult> RunProgram(const fs::path& home)
+/// A folder of only the folder's first picture, to which the peaks above a start are taken.
+const fs::path& OnePicture()
 {
-    std::vector<std::string> args{Pictures().string(), home.string()};
+    static const fs::path folder = [] {
+        const fs::path made = orquil::bench::ScratchFolder("first-screen") / "one-picture";
+        fs::create_directories(made);
+        const std::vector<std::string> files = PictureFiles();
+        if (!files.empty()) {
+            const fs::path first = made / fs::path(files.front()).filename();
+            std::error_code error;
+            fs::create_hard_link(files.front(), first, error);
+            if (error)
+                fs::copy_file(files.front(), first, fs::copy_options::overwrite_existing, error);
+        }
+        return made;
+    }();
+    return folder;
+}
+
+/// One start of the program (first_screen_ours) on the folder with the home given (an empty one: cold).
+std::optional<RunResult> RunProgram(const fs::path& home, const fs::path& folder = Pictures())
+{
+    std::vector<std::string> args{folder.string(), home.string()};
     for (std::string& arg : WindowArgs())
         args.push_back(std::move(arg));
     return RunBeside("first_screen_ours", std::move(args));
 }
 
 /// One start of the least Qt program (first_screen_least) on the folder and window size.
-std::optional<RunResult> RunLeast()
+std::optional<RunResult> RunLeast(const fs::path& folder = Pictures())
 {
-    std::vector<std::string> args{Pictures().string()};
+    std::vector<std::string> args{folder.string()};
     for (std::string& arg : WindowArgs())
         args.push_back(std::move(arg));
     return RunBeside("first_screen_least", std::move(args));
@@ -351,6 +377,11 @@ void Report(benchmark::State& state, const RunResult& result, double seconds)
         benchmark::Counter(result.peakRssBytes, benchmark::Counter::kAvgIterations);
 }
 
+/// The peaks of the last cold start of the program and of the last start of the least program on
+/// the folder, which the peaks above a start are taken from (negative: none yet).
+double g_coldPeak = -1;
+double g_leastPeak = -1;
+
 /// The home of the last cold run, kept for a warm run to start on once more, and that run's
 /// result, whose whole-folder time is the same start's.
 std::optional<fs::path> g_coldHome;
@@ -379,8 +410,10 @@ std::optional<RunResult> ProgramRun(bool warm)
         g_coldHome = home;
     else
         fs::remove_all(home);
-    if (!warm)
+    if (!warm) {
         g_coldRun = result;
+        g_coldPeak = result ? result->peakRssBytes : -1;
+    }
     return result;
 }
 
@@ -406,8 +439,46 @@ void BM_FirstScreen_Least(benchmark::State& state)
             return state.SkipWithError("first_screen_least, beside this benchmark, did not run");
         if (!orquil::bench::SidesAgree(state, ScreensDiffer("the least Qt program", *result)))
             return;
+        g_leastPeak = result->peakRssBytes;
         Report(state, *result, result->firstScreen);
     }
+}
+
+/// A side's peak on the folder above its peak on the folder of one picture; the run on the one
+/// picture must have shown its thumbnail, as the run on the folder showed all of theirs.
+void ReportAboveStart(benchmark::State& state, const char* side, double folderPeak,
+                      const std::optional<RunResult>& onePicture)
+{
+    if (folderPeak < 0)
+        return state.SkipWithError("runs only after the side's start on the whole folder");
+    if (!onePicture)
+        return state.SkipWithError((std::string(side) + " did not run on the folder of one picture").c_str());
+    if (onePicture->firstScreenShown != 1) {
+        const std::string differ = std::string("the sides differ: ") + side + " showed " +
+                                   std::to_string(onePicture->firstScreenShown) +
+                                   " thumbnails of the folder of one picture";
+        return state.SkipWithError(differ.c_str());
+    }
+    state.SetIterationTime(std::max(onePicture->firstScreen, 1e-9));
+    state.counters[orquil::bench::kPeakRss] = benchmark::Counter(folderPeak - onePicture->peakRssBytes);
+}
+
+void BM_PeakAboveStart_Ours(benchmark::State& state)
+{
+    static int runs = 0;
+    for (auto _ : state) {
+        const fs::path home = orquil::bench::ScratchFolder("first-screen") / ("one-home-" + std::to_string(++runs));
+        fs::create_directories(home);
+        const std::optional<RunResult> result = RunProgram(home, OnePicture());
+        fs::remove_all(home);
+        ReportAboveStart(state, "the program", g_coldPeak, result);
+    }
+}
+
+void BM_PeakAboveStart_Least(benchmark::State& state)
+{
+    for (auto _ : state)
+        ReportAboveStart(state, "the least Qt program", g_leastPeak, RunLeast(OnePicture()));
 }
 
 void BM_WholeFolder_Ours(benchmark::State& state)
@@ -449,8 +520,11 @@ BENCHMARK(BM_FirstScreen_Ours)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark:
 BENCHMARK(BM_FirstScreen_Least)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WholeFolder_Ours)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WholeFolder_Vips)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakAboveStart_Ours)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakAboveStart_Least)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 ORQUIL_BENCH_RATIO("first_screen_vs_least", "BM_FirstScreen_Ours/0", "BM_FirstScreen_Least", Wall);
 ORQUIL_BENCH_RATIO("whole_folder_vs_vips", "BM_WholeFolder_Ours/0", "BM_WholeFolder_Vips", Wall);
 ORQUIL_BENCH_RATIO("warm_vs_cold", "BM_FirstScreen_Ours/1", "BM_FirstScreen_Ours/0", Wall);
 ORQUIL_BENCH_RATIO("peak_rss_vs_least", "BM_FirstScreen_Ours/0", "BM_FirstScreen_Least", PeakRss);
+ORQUIL_BENCH_RATIO("peak_rss_above_start_vs_least", "BM_PeakAboveStart_Ours", "BM_PeakAboveStart_Least", PeakRss);
