@@ -46,6 +46,18 @@ std::string Payload(int number, std::size_t length)
     return s;
 }
 
+/// Sets the file-size limit of the process (a test's child, whose limit ends with it); the limit
+/// it had.
+rlim_t SetFileSizeLimit(rlim_t bytes)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t was = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return was;
+}
+
 template <typename Store> class BlockStoreTest : public ::testing::Test {
 protected:
     std::string Path(const std::string& name = "store.bin") const { return (m_dir.path() / name).string(); }
@@ -462,17 +474,12 @@ TEST(MappedBlockStoreTest, AWriteTheSystemRefusesLeavesTheBlockFree)
                   CMappedBlockStore store;
                   if (store.Open(path.c_str(), 0) != 0)
                       return 1;
-                  rlimit limit{};
-                  ::getrlimit(RLIMIT_FSIZE, &limit);
-                  const rlim_t was = limit.rlim_cur;
-                  limit.rlim_cur = 1000;
-                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  const rlim_t was = SetFileSizeLimit(1000);
                   if (Write(store, Payload(20, 40), 20) != -1)
                       return 2;
                   if (store.IsBlockUsed(3) || store.GetBlockCount() != 10)
                       return 3;
-                  limit.rlim_cur = was;
-                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  SetFileSizeLimit(was);
                   if (Write(store, Payload(20, 40), 20) != 3 || Read(store, 3) != Block{20, Payload(20, 40)})
                       return 4;
                   return store.IsValid() ? 0 : 5;
@@ -496,17 +503,12 @@ TEST(MappedBlockStoreTest, ANewRecordWrittenInPartIsGivenUp)
                       // The store has grown past that block, so the next record needs no growth.
                       if (store.GetFileSize() < std::int64_t(kNewStoreSize + 42 + 32 + 100))
                           return 2;
-                      rlimit limit{};
-                      ::getrlimit(RLIMIT_FSIZE, &limit);
-                      const rlim_t was = limit.rlim_cur;
-                      limit.rlim_cur = rlim_t(kNewStoreSize + 42 + into);
-                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                      const rlim_t was = SetFileSizeLimit(rlim_t(kNewStoreSize + 42 + into));
                       if (Write(store, Payload(1, 100), 1) != -1)
                           return 3;
                       if (store.GetBlockCount() != 1)
                           return 4;
-                      limit.rlim_cur = was;
-                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                      SetFileSizeLimit(was);
                       if (Write(store, Payload(1, 100), 1) != 1 || Read(store, 1) != Block{1, Payload(1, 100)})
                           return 5;
                       return store.IsValid() ? 0 : 6;
@@ -534,10 +536,7 @@ TEST(MappedBlockStoreTest, AWriteThatFitsTheDiskIsTakenWhenTheRoomAheadIsRefused
                   CMappedBlockStore store;
                   if (store.Open(path.c_str(), 0) != 0)
                       return 1;
-                  rlimit limit{};
-                  ::getrlimit(RLIMIT_FSIZE, &limit);
-                  limit.rlim_cur = rlim_t(stored + 20000);
-                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  SetFileSizeLimit(rlim_t(stored + 20000));
                   if (Write(store, Payload(40, 10000), 40) != 40)
                       return 2;
                   if (!store.IsOpen() || Read(store, 40) != Block{40, Payload(40, 10000)})
