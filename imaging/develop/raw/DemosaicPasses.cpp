@@ -471,22 +471,9 @@ ORQUIL_VECTOR_CLONES void ScaleSites(std::uint16_t* words, int count, float f0, 
     }
 }
 
-/// Channels 0..2 of count sites scaled back, channel 3 given the green from before.
-ORQUIL_VECTOR_CLONES void UnscaleSites(std::uint16_t* words, int count, float i0, float i1, float i2)
-{
-#pragma omp simd
-    for (int x = 0; x < count; ++x) {
-        std::uint16_t* pixel = words + 4 * x;
-        const std::uint16_t green = pixel[1];
-        pixel[0] = static_cast<std::uint16_t>(ScaleSample(pixel[0], i0));
-        pixel[1] = static_cast<std::uint16_t>(ScaleSample(green, i1));
-        pixel[2] = static_cast<std::uint16_t>(ScaleSample(pixel[2], i2));
-        pixel[3] = green;
-    }
-}
-
-/// UnscaleSites from a tile's buffer straight into the rows it gives back, in the one pass that
-/// copies them out: the tile's halo is left unscaled, as nothing takes it.
+/// Channels 0..2 of count sites scaled back, channel 3 given the green from before, written to out
+/// (the sites themselves, or a tile's rows as they are copied out: the tile's halo is left
+/// unscaled, as nothing takes it).
 ORQUIL_VECTOR_CLONES void UnscaleSitesInto(std::uint16_t* out, const std::uint16_t* words, int count, float i0,
                                            float i1, float i2)
 {
@@ -743,7 +730,9 @@ bool UndoColorBalance(const PassContext& context, const float inverse[4], PassPr
 {
     return RunRows(
         context, context.first, context.end, progress, RowRunner::Team,
-        [&](int y) { UnscaleSites(context.Row(y), context.columns, inverse[0], inverse[1], inverse[2]); },
+        [&](int y) {
+            UnscaleSitesInto(context.Row(y), context.Row(y), context.columns, inverse[0], inverse[1], inverse[2]);
+        },
         kPointwise);
 }
 
