@@ -6,6 +6,8 @@
 #include "platform/dng/dng_xmp_sdk.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 /// The program's metadata namespace (prefix "orquil") and its metadata-preset namespace (prefix
 /// "orquilmp"). Sidecars written by every version carry these URIs: they never change.
@@ -17,6 +19,13 @@ inline constexpr const char* XMP_NS_ORQUIL_PRESETS = "http://ns.orquil-vantor.or
 void RegisterXmpNamespaces();
 /// Ends the toolkit at exit when it was started; failures are ignored.
 void ShutDownXmpToolkit();
+
+// Reading by the form the tables give. Other writers put a plain text where an alternative text
+// or an array belongs; that text is the value.
+/// The "x-default" item of an alternative text, or the plain text in its place.
+bool GetXmpAltText(const dng_xmp_sdk& packet, const char* ns, const char* path, std::string& text);
+/// The items of an array, or the one non-empty plain text in its place.
+std::vector<std::string> GetXmpArrayItems(const dng_xmp_sdk& packet, const char* ns, const char* path);
 
 /// Forms of XMP values in the mapping.
 enum class XmpForm : std::uint8_t {

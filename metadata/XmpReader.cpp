@@ -422,12 +422,12 @@ void ReadIptcFromXmp(const dng_xmp_sdk& packet, CIptcMetadataItem*& item, const 
         std::string text;
         switch (row.form) {
         case XmpForm::Alt:
-            if (packet.GetLocalizedText(row.ns, row.path, text))
+            if (GetXmpAltText(packet, row.ns, row.path, text))
                 SetIptcDatasetFromXmp(item, row.key, text.c_str(), nullptr, mode);
             break;
         case XmpForm::Bag:
         case XmpForm::Seq: {
-            const std::vector<std::string> items = packet.GetArrayItems(row.ns, row.path);
+            const std::vector<std::string> items = GetXmpArrayItems(packet, row.ns, row.path);
             if (!items.empty())
                 SetIptcDatasetFromXmp(item, row.key, nullptr, &items, mode);
             break;
@@ -456,15 +456,14 @@ void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item, co
             continue;
         std::string text;
         if (row.form == XmpForm::Bag) {
-            const std::vector<std::string> items = packet.GetArrayItems(row.ns, row.path);
+            const std::vector<std::string> items = GetXmpArrayItems(packet, row.ns, row.path);
             if (!items.empty())
                 SetZelFieldFromXmp(item, row.key, nullptr, &items);
             continue;
         }
-        // Older sidecars hold the settings under the legacy name, as an alternative or a plain text.
-        const bool found = row.form == XmpForm::Alt ? packet.GetLocalizedText(row.ns, row.path, text) ||
-                                                          packet.GetLocalizedText(row.ns, kXmpLegacyDevelopPath, text) ||
-                                                          packet.GetProperty(row.ns, kXmpLegacyDevelopPath, text)
+        // Older sidecars hold the settings under the legacy name.
+        const bool found = row.form == XmpForm::Alt ? GetXmpAltText(packet, row.ns, row.path, text) ||
+                                                          GetXmpAltText(packet, row.ns, kXmpLegacyDevelopPath, text)
                                                     : packet.GetProperty(row.ns, row.path, text);
         if (!found || text.empty() || (row.key == ZEL_RATING && text == "0"))
             continue;
@@ -503,13 +502,13 @@ void ReadExifFromXmp(const dng_xmp_sdk& packet, CExifMetadataItem*& item, const 
                 ReadExifFlash(item, packet);
             break;
         case XmpExifRule::Array: {
-            const std::vector<std::string> items = packet.GetArrayItems(row.ns, row.path);
+            const std::vector<std::string> items = GetXmpArrayItems(packet, row.ns, row.path);
             if (!items.empty())
                 SetExifFieldFromXmp(item, row.tag, row.type, nullptr, &items);
             break;
         }
         default: {
-            const bool found = row.form == XmpForm::Alt ? packet.GetLocalizedText(row.ns, row.path, text)
+            const bool found = row.form == XmpForm::Alt ? GetXmpAltText(packet, row.ns, row.path, text)
                                                         : packet.GetProperty(row.ns, row.path, text);
             if (found)
                 SetExifFieldFromXmp(item, row.tag, row.type, text.c_str(), nullptr);

@@ -125,14 +125,11 @@ bool PropertyHasValue(const dng_xmp_sdk& packet, const XmpPropertyName& name, bo
         return false;
     std::string value;
     if (isArray) {
-        for (const std::string& item : packet.GetArrayItems(name.ns, name.path)) {
-            if (!item.empty())
-                return true;
-        }
-        return packet.GetProperty(name.ns, name.path, value) && !value.empty();
+        const std::vector<std::string> items = GetXmpArrayItems(packet, name.ns, name.path);
+        return std::any_of(items.begin(), items.end(), [](const std::string& item) { return !item.empty(); });
     }
     if (alternative)
-        return packet.GetLocalizedText(name.ns, name.path, value) && !value.empty();
+        return GetXmpAltText(packet, name.ns, name.path, value) && !value.empty();
     return packet.GetProperty(name.ns, name.path, value) && !value.empty();
 }
 
@@ -417,7 +414,7 @@ CExifMetadataItem* ReadExifForReconcile(const dng_xmp_sdk& packet, const XmpProp
     ReadExifFromXmp(packet, read, index);
     std::vector<ExifMetadataItem*> own = ReadExifDatesFromXmp(packet, index);
     const std::string artist = MayHold(index, XMP_NS_DC, "dc:creator")
-                                   ? JoinStrings(packet.GetArrayItems(XMP_NS_DC, "dc:creator"), "; ")
+                                   ? JoinStrings(GetXmpArrayItems(packet, XMP_NS_DC, "dc:creator"), "; ")
                                    : std::string();
     if (!artist.empty())
         AppendAscii(own, 0x013B, artist);
@@ -507,10 +504,10 @@ void ReadExtraIptcRows(const dng_xmp_sdk& packet, const XmpPropertyIndex* index,
                 !text.empty())
                 SetIptcDatasetFromXmp(item, key, text.c_str(), nullptr, 0);
         } else if (row.isArray) {
-            const std::vector<std::string> values = packet.GetArrayItems(row.property.ns, row.property.path);
+            const std::vector<std::string> values = GetXmpArrayItems(packet, row.property.ns, row.property.path);
             if (!values.empty())
                 SetIptcDatasetFromXmp(item, key, nullptr, &values, 0);
-        } else if (row.languageAlternative ? packet.GetLocalizedText(row.property.ns, row.property.path, text)
+        } else if (row.languageAlternative ? GetXmpAltText(packet, row.property.ns, row.property.path, text)
                                            : packet.GetProperty(row.property.ns, row.property.path, text)) {
             if (!text.empty())
                 SetIptcDatasetFromXmp(item, key, text.c_str(), nullptr, 0);

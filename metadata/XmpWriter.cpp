@@ -59,8 +59,8 @@ bool PacketValueWins(const ExifMetadataItem& field, const dng_xmp_sdk& packet)
 {
     std::string value;
     switch (field.tag) {
-    case 270: return packet.GetLocalizedText(XMP_NS_DC, "dc:description", value) && !value.empty();
-    case 33432: return packet.GetLocalizedText(XMP_NS_DC, "dc:rights", value) && !value.empty();
+    case 270: return GetXmpAltText(packet, XMP_NS_DC, "dc:description", value) && !value.empty();
+    case 33432: return GetXmpAltText(packet, XMP_NS_DC, "dc:rights", value) && !value.empty();
     case 305: return packet.GetProperty(XMP_NS_XMP, "xmp:CreatorTool", value) && !value.empty();
     case 315:
         // The toolkit keeps tiff:Artist as an alias of the first dc:creator item, so writing it

@@ -306,6 +306,123 @@ TEST_F(XmpReconcile, PropertiesOutsideTheTablesAreReadWhenThePacketHoldsThem)
     }
 }
 
+/// A packet as another writer puts it down: the given elements and attributes of one description.
+std::string ForeignPacket(const std::string& elements, const std::string& attributes = "")
+{
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+           " xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\""
+           " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\""
+           " xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\""
+           " xmlns:orquil=\"http://ns.orquil-vantor.org/xmp/1.0/\" " +
+           attributes + ">" + elements + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+TEST_F(XmpReconcile, PlainTextsWhereTheTablesExpectAnAlternativeOrAnArrayAreRead)
+{
+    // Other writers put a plain text in properties that are alternative texts or arrays; the
+    // text is the value, never lost. The proper forms read as before.
+    using Get = std::function<std::string(const Tables&)>;
+    const Get rights = [](const Tables& t) { return t.Ascii(33432) + " / " + t.Dataset(Key(2, 116)); };
+    const Get caption = [](const Tables& t) { return t.Ascii(0x010E) + " / " + t.Dataset(Key(2, 120)); };
+    const Get artist = [](const Tables& t) { return t.Ascii(0x013B) + " / " + t.Dataset(Key(2, 80)); };
+    struct Case {
+        const char* what;
+        std::string packet;
+        Get get;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the copyright as an element", ForeignPacket("<tiff:Copyright>(c) Ann</tiff:Copyright>"), rights,
+         "(c) Ann / (c) Ann"},
+        {"the copyright as an attribute", ForeignPacket("", "tiff:Copyright=\"(c) Ann\""), rights, "(c) Ann / (c) Ann"},
+        {"the rights as an element", ForeignPacket("<dc:rights>(c) Ann</dc:rights>"), rights, "(c) Ann / (c) Ann"},
+        {"the rights as an attribute", ForeignPacket("", "dc:rights=\"(c) Ann\""), rights, "(c) Ann / (c) Ann"},
+        {"the rights in another language beside the default",
+         ForeignPacket("<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">(c) Ann</rdf:li>"
+                       "<rdf:li xml:lang=\"fr\">(c) Anne</rdf:li></rdf:Alt></dc:rights>"),
+         rights, "(c) Ann / (c) Ann"},
+        {"the rights in one language only",
+         ForeignPacket("<dc:rights><rdf:Alt><rdf:li xml:lang=\"fr\">(c) Anne</rdf:li></rdf:Alt></dc:rights>"), rights,
+         "(c) Anne / (c) Anne"},
+        {"the caption as an element", ForeignPacket("<tiff:ImageDescription>Bay</tiff:ImageDescription>"), caption,
+         "Bay / Bay"},
+        {"the caption as an attribute", ForeignPacket("", "tiff:ImageDescription=\"Bay\""), caption, "Bay / Bay"},
+        {"the description as an element", ForeignPacket("<dc:description>Bay</dc:description>"), caption, "Bay / Bay"},
+        {"the artist as an element", ForeignPacket("<tiff:Artist>Ann</tiff:Artist>"), artist, "Ann / Ann"},
+        {"the artist as an attribute", ForeignPacket("", "tiff:Artist=\"Ann\""), artist, "Ann / Ann"},
+        {"the creators as a plain text", ForeignPacket("<dc:creator>Ann</dc:creator>"), artist, "Ann / Ann"},
+        {"the user comment as a plain text", ForeignPacket("<exif:UserComment>said</exif:UserComment>"),
+         [](const Tables& t) { return t.exif->FindItem(37510) != nullptr ? "held" : "<none>"; }, "held"},
+        {"the usage terms as a plain text", ForeignPacket("", "xmpRights:UsageTerms=\"terms\""),
+         [](const Tables& t) { return t.Dataset(static_cast<std::int32_t>(IptcRecordKey(99, 2))); }, "terms"},
+        {"the speed as a plain text", ForeignPacket("<exif:ISOSpeedRatings>200</exif:ISOSpeedRatings>"),
+         [](const Tables& t) {
+             const ExifMetadataItem* field = t.exif->FindItem(34855);
+             std::int32_t speed = 0;
+             return field != nullptr && field->count == 1 && Exif::GetInt(*field, &speed) != 0 ? std::to_string(speed)
+                                                                                               : "<none>";
+         },
+         "200"},
+        {"the supplemental categories as a plain text", ForeignPacket("", "photoshop:SupplementalCategories=\"Sea\""),
+         [](const Tables& t) { return t.Dataset(Key(2, 20)); }, "Sea"},
+        {"the own keywords as a plain text", ForeignPacket("<orquil:keywords>kiwi</orquil:keywords>"),
+         [](const Tables& t) { return t.Own(8); }, "kiwi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool withoutNative : {false, true}) {
+            ListPtr list(MakeList(nullptr, nullptr, nullptr));
+            AddPacket(static_cast<CMetadataList*>(list.list), c.packet);
+            EXPECT_EQ(c.get(Read(list.list, withoutNative)), c.expected);
+        }
+    }
+}
+
+TEST_F(XmpReconcile, APlainCopyrightIsKeptWhenThePictureIsWrittenBack)
+{
+    const std::string texts[] = {
+        ForeignPacket("<tiff:Copyright>(c) Ann</tiff:Copyright>"),
+        ForeignPacket("", "tiff:Copyright=\"(c) Ann\" tiff:ImageDescription=\"Bay\""),
+        ForeignPacket("<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">(c) Ann</rdf:li></rdf:Alt></dc:rights>"),
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        // The encoder's list for a format whose packet wins, with the caption edited or not: the
+        // packet's copyright refreshes the stale EXIF copy and stays in the packet.
+        for (const bool edit : {false, true}) {
+            ListPtr list(MakeList(nullptr, nullptr, ExifChain({Ascii(33432, "(c) Stale")})));
+            AddPacket(static_cast<CMetadataList*>(list.list), text);
+            IptcMetadataItem* edited = edit ? TextChain({Text(Key(2, 120), {"Cove"})}) : nullptr;
+            ListPtr built(BuildReconciledMetadataList(list.list, true, nullptr, edited, nullptr, {true, true, true},
+                                                      true, false));
+            const auto packet = PacketOf(built.list);
+            ASSERT_NE(packet, nullptr);
+            std::string value;
+            EXPECT_TRUE(packet->GetLocalizedText(XMP_NS_DC, "dc:rights", value));
+            EXPECT_EQ(value, "(c) Ann");
+            EXPECT_EQ(AsciiOf(FindField(built.list, 33432)), "(c) Ann");
+            if (edit)
+                EXPECT_EQ(Caption(*packet), "Cove");
+            FreeIptcChain(edited);
+        }
+
+        // A sidecar read and written again keeps it too, over the camera's own copyright.
+        CMetadataList* sidecar = MakeList(nullptr, nullptr, ExifChain({Ascii(33432, "(c) Camera")}));
+        ReadXmpIntoMetadataList(0, nullptr, sidecar, text.c_str());
+        EXPECT_EQ(AsciiOf(FindField(sidecar, 33432)), "(c) Ann");
+        EXPECT_EQ(ValuesOf(FindDataset(sidecar, Key(2, 116))), std::vector<std::string>{"(c) Ann"});
+        std::optional<std::string> written;
+        EXPECT_EQ(UpdateXmpPacket(sidecar, std::string_view(text), written), 1);
+        dng_xmp_sdk packet;
+        ASSERT_TRUE(packet.Parse(written.value_or(text)));
+        std::string value;
+        EXPECT_TRUE(packet.GetLocalizedText(XMP_NS_DC, "dc:rights", value));
+        EXPECT_EQ(value, "(c) Ann");
+        sidecar->Release();
+    }
+}
+
 TEST_F(XmpReconcile, APaddedPacketReadsAsTheSamePacketAndTrailingTextIsNotDropped)
 {
     const std::string body = Packet([](dng_xmp_sdk& p) {
