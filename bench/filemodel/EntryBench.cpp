@@ -6,17 +6,25 @@
 // kernel walks the whole path for each item, where find reads each item relative to the folder it
 // has open; and the program lists each item's extended attributes as well (the hidden mark and a
 // kept creation time live there), which find never reads. The floor makes exactly those calls for
-// every file, one status read and one attribute listing by the full path, with nothing else around
-// them. Both sides read the folder's names the same way. find's time is printed for the record.
+// every file, one status read and one attribute listing by the full path. An item's asset keeps
+// the item's catalogue row, its name and path among the row's texts, and the file fields read into
+// it: so the floor also makes, for every file, one new row with the name and the full path in the
+// row's text form and the size, times and attribute marks just read, and keeps the rows until the
+// round's end, as ours keeps its entries. It leaves out all else ours must do: no entry, no lock,
+// no caches, and the times stay as the disk gives them, with no zone lookup. With only the two
+// calls the floor ran about 2 ms shorter on 10,000 files (the median of five paired runs). Both
+// sides read the folder's names the same way. find's time is printed for the record.
 
 #include "bench/BenchFolder.h"
 #include "bench/filemodel/BenchDataManager.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/QuietTool.h"
+#include "filemodel/AssetRecord.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "platform/kernel/Process.h"
 
 #include <benchmark/benchmark.h>
@@ -114,11 +122,40 @@ FieldTotals LoadEntries(BenchDataManager& manager, const std::u16string& folderP
     return totals;
 }
 
-/// The floor's work: each file's status and attribute list read by its full path.
-FieldTotals FloorTotals()
+/// The time of a status read as a file time, as the disk gives it.
+FILETIME StatxFileTime(const statx_timestamp& stamp)
+{
+    FILETIME time{};
+    orquil::time::TimespecToFileTime(timespec{static_cast<time_t>(stamp.tv_sec), static_cast<long>(stamp.tv_nsec)},
+                                     time);
+    return time;
+}
+
+/// Whether a file's attribute list names the hidden mark (no file of the folder has one, so its
+/// value is never read).
+bool ListsHiddenMark(const char* names, ssize_t size)
+{
+    for (ssize_t at = 0; at < size;) {
+        const std::string_view name(names + at);
+        if (name == "user.hidden")
+            return true;
+        at += static_cast<ssize_t>(name.size()) + 1;
+    }
+    return false;
+}
+
+/// The floor's work: each file's status and attribute list read by its full path, and a new
+/// catalogue row for it holding its name, its path and those fields, kept until the round's end.
+FieldTotals FloorTotals(const std::u16string& folderPath)
 {
     const std::string folder = Folder().string() + '/';
+    std::u16string folderPrefix = folderPath;
+    folderPrefix += u'/';
     std::string path;
+    // Rows are kept in runs well under the allocator's own-mapping size: one array for all would be
+    // mapped anew and fault in on every round, which ours, an allocation per item, never does.
+    constexpr std::size_t kRowsPerRun = 512;
+    std::vector<std::vector<AssetRecord>> runs;
     FieldTotals totals;
     ForEachFileName([&](const char* name) {
         path.assign(folder);
@@ -128,11 +165,28 @@ FieldTotals FloorTotals()
                     STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0)
             return;
         char names[1024];
-        benchmark::DoNotOptimize(::llistxattr(path.c_str(), names, sizeof names));
+        const ssize_t listed = ::llistxattr(path.c_str(), names, sizeof names);
+        if (runs.empty() || runs.back().size() == kRowsPerRun)
+            runs.emplace_back().reserve(kRowsPerRun);
+        AssetRecord& row = runs.back().emplace_back();
+        orquil::text::Utf8ToUtf16(name, row.NAME);
+        row.PATH.reserve(folderPrefix.size() + row.NAME.size());
+        row.PATH = folderPrefix;
+        row.PATH += row.NAME;
+        row.SIZE = static_cast<double>(info.stx_size);
+        row.FTMODIFIED = StatxFileTime(info.stx_mtime);
+        row.FTACCESSED = StatxFileTime(info.stx_atime);
+        row.FTCREATED = StatxFileTime(info.stx_btime);
+        row.ISREADONLY = ToTri((info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0);
+        row.ISHIDDEN = ToTri(name[0] == '.' || ListsHiddenMark(names, listed));
+        row.MarkChanged(kFieldName | kFieldSize | kFieldFtModified | kFieldFtCreated | kFieldFtAccessed |
+                        kFieldIsReadOnly | kFieldIsHidden);
+        row.MarkLoaded(kFieldPath);
         ++totals.files;
-        totals.bytes += static_cast<long long>(info.stx_size);
-        totals.readOnly += (info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        totals.bytes += static_cast<long long>(row.SIZE);
+        totals.readOnly += row.ISREADONLY == kTriYes;
     });
+    benchmark::DoNotOptimize(runs.data());
     return totals;
 }
 
@@ -206,11 +260,12 @@ BENCHMARK(BM_Entries_Find)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Entries_Floor(benchmark::State& state)
 {
     UseProgramAllocator();
-    if (!orquil::bench::SidesAgree(state, TotalsDifference(FloorTotals())))
+    const std::u16string folderPath = orquil::text::Utf8ToUtf16(Folder().string());
+    if (!orquil::bench::SidesAgree(state, TotalsDifference(FloorTotals(folderPath))))
         return;
     long long total = 0;
     for (auto _ : state) {
-        const FieldTotals totals = FloorTotals();
+        const FieldTotals totals = FloorTotals(folderPath);
         total += totals.bytes + totals.readOnly;
     }
     benchmark::DoNotOptimize(total);
