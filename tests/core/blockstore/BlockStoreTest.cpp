@@ -149,6 +149,48 @@ TYPED_TEST(BlockStoreTest, AClosedStoreEndsWhereItsDataEnds)
     }
 }
 
+// A store whose owner was ended before Close keeps the zeros grown ahead of its data: it opens
+// again, every block reads back, and new blocks and index blocks go after the data, not the zeros.
+TYPED_TEST(BlockStoreTest, AStoreLeftWithZerosPastItsDataReadsAndAppendsAfterTheData)
+{
+    const auto lengthOf = [](int n) { return std::size_t(1 + n * 397 % 9000); };
+    this->MakeStore(0);
+    {
+        TypeParam store;
+        ASSERT_EQ(store.Open(this->Path().c_str(), 0), 0);
+        for (int n = 0; n < 250; ++n)
+            ASSERT_EQ(Write(store, Payload(n, lengthOf(n)), std::uint32_t(n)), n);
+        ASSERT_EQ(store.Close(), 0);
+    }
+    const std::uint32_t dataEnd = Raw32(ReadFile(this->Path()), 24);
+    std::filesystem::resize_file(this->Path(), dataEnd + (3u << 20));
+    {
+        TypeParam store;
+        ASSERT_EQ(store.Open(this->Path().c_str(), 2), 0);
+        ASSERT_EQ(store.GetBlockCount(), 250);
+        for (int n = 0; n < 250; ++n)
+            ASSERT_EQ(Read(store, n), (Block{std::uint32_t(n), Payload(n, lengthOf(n))})) << n;
+        // Blocks 400 on need a third index block.
+        for (int n = 250; n < 420; ++n)
+            ASSERT_EQ(Write(store, Payload(n, lengthOf(n)), std::uint32_t(n)), n);
+        ASSERT_EQ(store.Close(), 0);
+    }
+    const std::string bytes = ReadFile(this->Path());
+    const std::size_t secondIndex = Raw32(bytes, kFirstIndex + 12);
+    EXPECT_EQ(Raw32(bytes, secondIndex + 16 + 20 * 50), dataEnd); // block 250's record
+    const std::uint32_t thirdIndex = Raw32(bytes, secondIndex + 12);
+    EXPECT_GT(thirdIndex, dataEnd);
+    EXPECT_LT(thirdIndex, dataEnd + 170 * (9000 + 32) + 20 * 200);
+    TypeParam store;
+    ASSERT_EQ(store.Open(this->Path().c_str(), 1), 0);
+    for (int n = 0; n < 420; ++n)
+        ASSERT_EQ(Read(store, n), (Block{std::uint32_t(n), Payload(n, lengthOf(n))})) << n;
+    CMappedBlockStore check;
+    store.Close();
+    ASSERT_EQ(check.Open(this->Path().c_str(), 1), 0);
+    EXPECT_TRUE(check.IsValid());
+}
+
 TYPED_TEST(BlockStoreTest, Block200StartsASecondIndexBlock)
 {
     this->MakeStore(201);
@@ -544,6 +586,47 @@ TEST(MappedBlockStoreTest, AWriteThatFitsTheDiskIsTakenWhenTheRoomAheadIsRefused
                   return store.IsValid() ? 0 : 4;
               }),
               0);
+}
+
+// The program ended while writing, its store never closed: the file ends in the zeros grown
+// ahead of the data, and the store opened again holds every block written and takes more.
+TEST(MappedBlockStoreTest, AStoreNeverClosedOpensWithEveryBlockWritten)
+{
+    ScopedTempDir dir;
+    const std::string path = (dir.path() / "s.bin").string();
+    const auto lengthOf = [](int n) { return std::size_t(1 + n * 397 % 70000); };
+    EXPECT_EQ(RunInChild([&] {
+                  auto* store = new CMappedBlockStore; // never closed
+                  if (store->Create(path.c_str(), 0) != 0)
+                      return 1;
+                  for (int n = 0; n < 300; ++n) {
+                      if (Write(*store, Payload(n, lengthOf(n)), std::uint32_t(n)) != n)
+                          return 2;
+                  }
+                  ::_exit(0);
+              }),
+              0);
+    const std::string left = ReadFile(path);
+    const std::uint32_t dataEnd = Raw32(left, 24);
+    ASSERT_GT(left.size(), dataEnd); // the road under test: a tail of zeros
+    EXPECT_EQ(left.find_first_not_of('\0', dataEnd), std::string::npos);
+    CMappedBlockStore store;
+    ASSERT_EQ(store.Open(path.c_str(), 0), 0);
+    EXPECT_TRUE(store.IsValid());
+    ASSERT_EQ(store.GetBlockCount(), 300);
+    for (int n = 0; n < 300; ++n)
+        ASSERT_EQ(Read(store, n), (Block{std::uint32_t(n), Payload(n, lengthOf(n))})) << n;
+    ASSERT_EQ(Write(store, Payload(300, 100), 300), 300);
+    ASSERT_EQ(store.Close(), 0);
+    const std::string bytes = ReadFile(path);
+    const std::size_t secondIndex = Raw32(bytes, kFirstIndex + 12);
+    EXPECT_EQ(Raw32(bytes, secondIndex + 16 + 20 * 100), dataEnd); // block 300's record
+    EXPECT_EQ(Raw32(bytes, 24), dataEnd + 132);
+    CCachedBlockStore cached;
+    ASSERT_EQ(cached.Open(path.c_str(), 1), 0);
+    for (int n = 0; n < 300; ++n)
+        ASSERT_EQ(Read(cached, n), (Block{std::uint32_t(n), Payload(n, lengthOf(n))})) << n;
+    EXPECT_EQ(Read(cached, 300), (Block{300, Payload(300, 100)}));
 }
 
 // Each class reads what the other wrote, block for block.
