@@ -164,6 +164,13 @@ public:
         }
     }
 
+    /// Starts fetching the slot a lookup of the name begins at, so a large set's probe does not
+    /// wait on memory after the file's status call.
+    void Prefetch(std::u16string_view folded) const
+    {
+        __builtin_prefetch(&m_slots[Hash(folded) & (m_slots.size() - 1)]);
+    }
+
     void Insert(std::u16string_view folded)
     {
         if (2 * (m_count + 1) > m_slots.size())
@@ -791,11 +798,13 @@ int CBurnController::AddInto(CBurnFolder* folder, const CDirRefTable& diskEntrie
         if (steps.IsCancelled())
             return 1;
         std::u16string name = disk->GetName();
+        std::u16string folded = FoldName(name);
+        taken.Prefetch(folded);
+        m_pending.Prefetch(disk->GetAssetUniqueID());
         // One status call, in the folder already open for the file before it.
         const std::string utf8 = Utf16ToUtf8(diskPath);
         const bool isFolder = status.IsFolder(utf8);
         CBurnFolder* into = nullptr;
-        std::u16string folded = FoldName(name);
         if (taken.Contains(folded) && !freed.count(folded)) {
             // A folder of the same name takes the new folder's contents.
             if (isFolder && (into = folder->FindSubfolderByName(name)) != nullptr) {
@@ -930,6 +939,18 @@ void CBurnController::PendingUsageList::Reserve(std::size_t more)
             MarkRead(stored - 1);
 }
 
+std::size_t CBurnController::PendingUsageList::FirstSlot(std::uint32_t key) const
+{
+    const std::uint64_t mixed = (key + 1ull) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(mixed >> 32) & (readSlots.size() - 1);
+}
+
+void CBurnController::PendingUsageList::Prefetch(std::uint32_t key) const
+{
+    if (!readSlots.empty())
+        __builtin_prefetch(&readSlots[FirstSlot(key)]);
+}
+
 bool CBurnController::PendingUsageList::MarkRead(std::uint32_t key)
 {
     if (2 * (read + 1) > readSlots.size())
@@ -939,8 +960,7 @@ bool CBurnController::PendingUsageList::MarkRead(std::uint32_t key)
         return true;
     const std::uint32_t stored = key + 1;
     const std::size_t mask = readSlots.size() - 1;
-    const std::uint64_t mixed = stored * 0x9E3779B97F4A7C15ull;
-    for (std::size_t at = static_cast<std::size_t>(mixed >> 32) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = FirstSlot(key);; at = (at + 1) & mask) {
         if (readSlots[at] == stored)
             return false;
         if (readSlots[at] == 0) {

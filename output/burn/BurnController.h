@@ -332,6 +332,9 @@ private:
         void Reserve(std::size_t more);
         /// False when the asset's size was read for a file before (this call marks it read).
         bool MarkRead(std::uint32_t key);
+        /// Starts fetching the asset's first slot ahead of its MarkRead.
+        void Prefetch(std::uint32_t key) const;
+        std::size_t FirstSlot(std::uint32_t key) const;
         void Clear();
     };
     PendingUsageList m_pending;
