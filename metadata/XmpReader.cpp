@@ -461,10 +461,11 @@ void ReadZelFieldsFromXmp(const dng_xmp_sdk& packet, CZelMetadataItem*& item, co
                 SetZelFieldFromXmp(item, row.key, nullptr, &items);
             continue;
         }
-        // Older sidecars hold the settings under the legacy name.
-        const bool found = row.form == XmpForm::Alt ? GetXmpAltText(packet, row.ns, row.path, text) ||
-                                                          GetXmpAltText(packet, row.ns, kXmpLegacyDevelopPath, text)
-                                                    : packet.GetProperty(row.ns, row.path, text);
+        // Older sidecars hold the settings under the legacy name, read when the new one is empty.
+        const bool found = row.form == XmpForm::Alt
+                               ? (GetXmpAltText(packet, row.ns, row.path, text) && !text.empty()) ||
+                                     GetXmpAltText(packet, row.ns, kXmpLegacyDevelopPath, text)
+                               : packet.GetProperty(row.ns, row.path, text);
         if (!found || text.empty() || (row.key == ZEL_RATING && text == "0"))
             continue;
         SetZelFieldFromXmp(item, row.key, text.c_str(), nullptr);

@@ -141,6 +141,22 @@ TEST_F(XmpWriteRead, ReadingProgramFields)
     ReadXmpIntoMetadataList(0, nullptr, list, plain.c_str());
     EXPECT_EQ(ValuesOf(FindZelField(list, 1)), std::vector<std::string>{"plain"});
     list->Release();
+
+    // Empty settings under the new name, plain or alternative, leave the legacy ones to be read.
+    for (const bool alternative : {false, true}) {
+        SCOPED_TRACE(alternative);
+        const std::string emptyNew = PacketText([alternative](dng_xmp_sdk& p) {
+            if (alternative)
+                p.SetLocalizedText(XMP_NS_ORQUIL, "orquil:dpp", "");
+            else
+                p.SetProperty(XMP_NS_ORQUIL, "orquil:dpp", "");
+            p.SetProperty(XMP_NS_ORQUIL, "orquil:rpp", "old");
+        });
+        list = CMetadataList::Create();
+        ReadXmpIntoMetadataList(0, nullptr, list, emptyNew.c_str());
+        EXPECT_EQ(ValuesOf(FindZelField(list, 1)), std::vector<std::string>{"old"});
+        list->Release();
+    }
 }
 
 // The IPTC date and time made from an XMP date hold what the XMP text holds: its zone when it
