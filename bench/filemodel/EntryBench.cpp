@@ -10,10 +10,12 @@
 // the item's catalogue row, its name and path among the row's texts, and the file fields read into
 // it: so the floor also makes, for every file, one new row with the name and the full path in the
 // row's text form and the size, times and attribute marks just read, and keeps the rows until the
-// round's end, as ours keeps its entries. It leaves out all else ours must do: no entry, no lock,
-// no caches, and the times stay as the disk gives them, with no zone lookup. With only the two
-// calls the floor ran about 2 ms shorter on 10,000 files (the median of five paired runs). Both
-// sides read the folder's names the same way. find's time is printed for the record.
+// round's end, as ours keeps its entries. The row holds the times in local time, and a refresh
+// must ask the zone afresh, as it may have changed since the last: the floor asks it once for each
+// second among a file's three times, the least that can be asked. It leaves out all else ours
+// must do: no entry, no lock, no caches, no conversion of the kept path for the calls. On 10,000
+// files the row costs the floor about 2 ms and the zone about 1.5 ms (medians of five paired
+// runs). Both sides read the folder's names the same way. find's time is printed for the record.
 
 #include "bench/BenchFolder.h"
 #include "bench/filemodel/BenchDataManager.h"
@@ -34,7 +36,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <ctime>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -122,13 +126,33 @@ FieldTotals LoadEntries(BenchDataManager& manager, const std::u16string& folderP
     return totals;
 }
 
-/// The time of a status read as a file time, as the disk gives it.
-FILETIME StatxFileTime(const statx_timestamp& stamp)
+/// A status read's time shifted by offset seconds, as a file time.
+FILETIME StatxFileTime(const statx_timestamp& stamp, long offset)
 {
     FILETIME time{};
-    orquil::time::TimespecToFileTime(timespec{static_cast<time_t>(stamp.tv_sec), static_cast<long>(stamp.tv_nsec)},
-                                     time);
+    orquil::time::TimespecToFileTime(
+        timespec{static_cast<time_t>(stamp.tv_sec + offset), static_cast<long>(stamp.tv_nsec)}, time);
     return time;
+}
+
+/// A file's three times in local time into its row, asking the zone once for each second among
+/// them, the least a refresh can ask: the zone may have changed since the last one.
+void TakeLocalTimes(const struct statx& info, AssetRecord& row)
+{
+    std::int64_t lastSecond = std::numeric_limits<std::int64_t>::min();
+    long offset = 0;
+    const auto local = [&](const statx_timestamp& stamp) {
+        if (stamp.tv_sec != lastSecond) {
+            lastSecond = stamp.tv_sec;
+            const auto seconds = static_cast<time_t>(stamp.tv_sec);
+            std::tm parts{};
+            offset = ::localtime_r(&seconds, &parts) != nullptr ? parts.tm_gmtoff : 0;
+        }
+        return StatxFileTime(stamp, offset);
+    };
+    row.FTMODIFIED = local(info.stx_mtime);
+    row.FTCREATED = local(info.stx_btime);
+    row.FTACCESSED = local(info.stx_atime);
 }
 
 /// Whether a file's attribute list names the hidden mark (no file of the folder has one, so its
@@ -174,9 +198,7 @@ FieldTotals FloorTotals(const std::u16string& folderPath)
         row.PATH = folderPrefix;
         row.PATH += row.NAME;
         row.SIZE = static_cast<double>(info.stx_size);
-        row.FTMODIFIED = StatxFileTime(info.stx_mtime);
-        row.FTACCESSED = StatxFileTime(info.stx_atime);
-        row.FTCREATED = StatxFileTime(info.stx_btime);
+        TakeLocalTimes(info, row);
         row.ISREADONLY = ToTri((info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0);
         row.ISHIDDEN = ToTri(name[0] == '.' || ListsHiddenMark(names, listed));
         row.MarkChanged(kFieldName | kFieldSize | kFieldFtModified | kFieldFtCreated | kFieldFtAccessed |
