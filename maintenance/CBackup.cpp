@@ -1,6 +1,7 @@
 #include "maintenance/CBackup.h"
 
 #include "maintenance/BackupInfoFile.h"
+#include "core/FileCopy.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "imageio/CDevelopedController.h"
@@ -222,9 +223,9 @@ bool CopyFileCreatingFolders(const std::u16string& source, const std::u16string&
     const std::u16string folder = Folder(destination);
     if (!folder.empty() && BuildFolderPath(folder) != 1)
         return false;
-    std::error_code error;
-    const auto options = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
-    return fs::copy_file(Native(source), Native(destination), options, error) && !error;
+    // The program's one file copy: a failed copy leaves no part of a file as if it were whole, and a
+    // copy over an existing file leaves that file as it was.
+    return CopyFileWithProgress(source, destination, !failIfExists, nullptr, nullptr);
 }
 
 SpecialFolderPaths CurrentSpecialFolders()

@@ -112,7 +112,8 @@ std::u16string GetBackupDisplayName(const CBackupInfo& record);
 bool FormatBackupDate(const FILETIME& time, std::u16string& text);
 /// The size shown for the estimates, in whole megabytes and at least 1.
 std::int64_t EstimatedMegabytes(double catalogue, double thumbnails, double files);
-/// Creates the destination's missing folders, then copies (replacing unless failIfExists).
+/// Creates the destination's missing folders, then copies (replacing unless failIfExists): a
+/// failed copy leaves no new file behind and an existing one as it was.
 bool CopyFileCreatingFolders(const std::u16string& source, const std::u16string& destination, bool failIfExists);
 
 class CBackup {

@@ -15,12 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
+
+#include <sys/resource.h>
 
 namespace orquil::test {
 namespace {
@@ -446,6 +449,51 @@ TEST_F(BackupEngineTest, WritesAUnitAndAnUpdateHoldingOnlyWhatChanged)
     ASSERT_TRUE(ReadBackupInfoFile(U(updated / "Orquil.bkup"), written));
     EXPECT_EQ(written.UpdateNo, 2);
     EXPECT_EQ(catalogue.recorded.size(), 1u);
+}
+
+/// Files may grow only to a limit while it lives: a disk that fills up as the copy writes.
+class BackupFileSizeLimit {
+public:
+    explicit BackupFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~BackupFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(BackupEngineTest, ACopyCutShortLeavesNoPartOfTheFileAndIsReported)
+{
+    PutFile(pictures / "big.jpg", std::string(6000, 'g'));
+    catalogue.assets.push_back(Asset(15, pictures / "big.jpg"));
+    PrepareNew();
+    const fs::path unit = UnitFolder();
+    {
+        const BackupFileSizeLimit limit(4096);
+        ASSERT_TRUE(backup.Run(&page));
+    }
+    // Nothing stands where the cut copy would go, and it is neither recorded nor passed over.
+    EXPECT_FALSE(fs::exists(unit / "Pictures" / "big.jpg"));
+    for (const auto& item : fs::directory_iterator(unit / "Pictures"))
+        EXPECT_EQ(item.path().filename().string().find("big"), std::string::npos) << item.path();
+    std::set<std::int64_t> ids;
+    for (const CBackupAsset& entry : catalogue.recorded)
+        ids.insert(entry.AssetID);
+    EXPECT_EQ(ids, (std::set<std::int64_t>{11, 12, 13}));
+    EXPECT_EQ(FileBytes(unit / "Pictures" / "c.png"), std::string(1000, 'c'));
+    EXPECT_EQ(page.messages, std::vector<int>{IDS_BACKUP_FILES_NOT_COPIED});
+    EXPECT_NE(page.detail.find(U(pictures / "big.jpg")), std::u16string::npos);
 }
 
 TEST_F(BackupEngineTest, RemembersALocationOutsideTheDefault)
