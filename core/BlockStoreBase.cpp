@@ -249,6 +249,8 @@ int BlockStoreBase::Allocate(std::uint32_t length)
             number = next;
             continue;
         }
+        if (!PlaceRecord(Get32(entry, kEntryOffset), false))
+            return kIoError;
         Put32(entry, kEntryLength, length);
         Changed(false, true);
         if (std::byte* before = previous >= 0 ? EntryOf(previous) : nullptr) {
@@ -297,7 +299,7 @@ int BlockStoreBase::Append(std::uint32_t length)
     if (!index)
         return kIoError;
     const std::int64_t slot = std::int64_t(number) - GetInt(index, kIndexFirst);
-    if (slot < 0 || slot >= GetInt(index, kIndexCapacity))
+    if (slot < 0 || slot >= GetInt(index, kIndexCapacity) || !PlaceRecord(end, true))
         return kIoError;
     Put32(index, kIndexLast, std::uint32_t(number));
     std::byte* entry = index + kIndexHeadSize + kEntrySize * slot;

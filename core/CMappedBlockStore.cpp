@@ -167,29 +167,26 @@ int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
         copy.resize(length);
         bytes = copy.data();
     }
-    const std::uint32_t dataEnd = Get32(m_view, kFieldEndOffset);
+    // The record is written before the block is entered, so an end in the middle leaves no block.
+    const PendingRecord pending{value, bytes, length};
+    m_pending = &pending;
     const int number = Allocate(length);
-    if (number < 0)
-        return number;
-    std::byte* record = nullptr;
-    std::uint32_t size = 0;
-    if (const int rc = RecordOf(number, &record, &size); rc < 0)
-        return rc;
-    // Written through the file, not the mapping: storing into new file space through the mapping
-    // costs two faults per page. The mapping shares the file's pages, so it sees the bytes at once.
-    const std::uint64_t offset = std::uint64_t(record - m_view);
-    // A record past the data's end goes in new space, whose head is all zeros but the value: one
-    // write takes head and payload. A reused record keeps the rest of its head.
-    const bool appended = offset >= dataEnd;
-    std::byte head[kRecordHeadSize] = {};
-    Put32(head, 0, value);
-    const bool written = appended ? WriteRecordAt(offset, head, bytes, length)
-                                  : WriteAt(offset, head, 4) && WriteAt(offset + kRecordHeadSize, bytes, length);
-    if (!written) {
-        Free(number); // a disk full or failing leaves no block of half a payload behind
-        return kIoError;
-    }
+    m_pending = nullptr;
     return number;
+}
+
+// Written through the file, not the mapping: storing into new file space through the mapping
+// costs two faults per page. The mapping shares the file's pages, so it sees the bytes at once.
+bool CMappedBlockStore::PlaceRecord(std::uint32_t offset, bool fresh)
+{
+    if (!m_pending)
+        return false;
+    // New space is all zeros but the value in its head: one write takes head and payload. A reused
+    // record keeps the rest of its head.
+    std::byte head[kRecordHeadSize] = {};
+    Put32(head, 0, m_pending->value);
+    return fresh ? WriteRecordAt(offset, head, m_pending->payload, m_pending->length)
+                 : WriteAt(offset, head, 4) && WriteAt(offset + kRecordHeadSize, m_pending->payload, m_pending->length);
 }
 
 bool CMappedBlockStore::WriteAt(std::uint64_t offset, const void* data, std::uint64_t bytes)

@@ -47,6 +47,7 @@ protected:
     int Reserve(std::uint64_t end) override;
     bool DataEndFits(std::uint32_t end) const override { return end <= m_size; }
     void Changed(bool, bool) override {}
+    bool PlaceRecord(std::uint32_t offset, bool fresh) override;
 
 private:
     int Map(std::uint64_t size);
@@ -58,6 +59,13 @@ private:
     /// The record of number inside the file: 0, -5 (no entry) or -1 (damaged entry).
     int RecordOf(int number, std::byte** record, std::uint32_t* length);
 
+    /// The block WriteBlock is storing, which PlaceRecord writes.
+    struct PendingRecord {
+        std::uint32_t value;
+        const std::byte* payload;
+        std::uint32_t length;
+    };
+    const PendingRecord* m_pending = nullptr;
     int m_fd = -1;
     std::byte* m_view = nullptr;
     std::uint64_t m_size = 0;

@@ -629,6 +629,56 @@ TEST(MappedBlockStoreTest, AStoreNeverClosedOpensWithEveryBlockWritten)
     EXPECT_EQ(Read(cached, 300), (Block{300, Payload(300, 100)}));
 }
 
+// The program ended in the middle of writing a block, new or reused (here by the system, at the
+// file-size limit): the block is not in the store when it opens again, and the next write takes it.
+TEST(MappedBlockStoreTest, ABlockWhoseWriteWasCutShortByTheEndOfTheProgramIsNotKept)
+{
+    for (const bool reused : {false, true}) {
+        SCOPED_TRACE(reused);
+        ScopedTempDir dir;
+        const std::string path = (dir.path() / "s.bin").string();
+        {
+            CMappedBlockStore store;
+            ASSERT_EQ(store.Create(path.c_str(), 0), 0);
+            for (int n = 0; n < 10; ++n)
+                ASSERT_EQ(Write(store, Payload(n, 500), std::uint32_t(n)), n);
+            if (reused) {
+                ASSERT_EQ(store.FreeBlock(3), 0);
+            }
+            ASSERT_EQ(store.Close(), 0);
+        }
+        const std::string before = ReadFile(path);
+        const std::uint32_t dataEnd = Raw32(before, 24);
+        // A new block goes behind the one the child writes first, which grows the file ahead.
+        const std::uint32_t record = reused ? Raw32(before, kFirstEntry + 20 * 3) : dataEnd + 32 + 1;
+        EXPECT_EQ(RunInChild([&] {
+                      CMappedBlockStore store;
+                      if (store.Open(path.c_str(), 0) != 0)
+                          return 1;
+                      if (!reused && Write(store, "x", 10) != 10)
+                          return 2;
+                      SetFileSizeLimit(rlim_t(record + 32 + 100));
+                      Write(store, Payload(20, 300), 20);
+                      return 3;
+                  }),
+                  128 + SIGXFSZ);
+        const int count = reused ? 10 : 11;
+        CMappedBlockStore store;
+        ASSERT_EQ(store.Open(path.c_str(), 0), 0);
+        EXPECT_TRUE(store.IsValid());
+        EXPECT_EQ(store.GetBlockCount(), count);
+        EXPECT_EQ(store.IsBlockUsed(3), !reused);
+        for (int n = 0; n < 10; ++n) {
+            if (n != 3 || !reused) {
+                ASSERT_EQ(Read(store, n), (Block{std::uint32_t(n), Payload(n, 500)})) << n;
+            }
+        }
+        ASSERT_EQ(Write(store, Payload(21, 300), 21), reused ? 3 : count);
+        EXPECT_EQ(Read(store, reused ? 3 : count), (Block{21, Payload(21, 300)}));
+        EXPECT_TRUE(store.IsValid());
+    }
+}
+
 // Each class reads what the other wrote, block for block.
 template <typename Writer, typename Reader> void CheckReadsThrough()
 {
