@@ -89,9 +89,10 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
     m_record.MarkChanged(kFieldName);
     // Without a parent the name stands alone: there is no folder to join it to. The folder's
     // path is joined under its lock rather than copied out first: a listing joins it for every item.
+    // The parent entry is held, and keeps its asset while it lives: no count is taken on it.
     CDirEntry* parentEntry = m_parent.GetEntryOrNull();
-    const AssetPtr folder = parentEntry != nullptr ? parentEntry->GetAsset() : AssetPtr();
-    if (folder) {
+    CAsset* folder = parentEntry != nullptr ? parentEntry->GetAssetOrNull() : nullptr;
+    if (folder != nullptr) {
         std::lock_guard folderGuard(folder->m_lock);
         m_record.PATH =
             JoinFoundPath(folder->m_absolutePath ? std::u16string_view() : folder->m_record.PATH, found.cFileName);
@@ -490,8 +491,10 @@ void CAsset::TakeFindData(const WIN32_FIND_DATAW& found)
     m_record.MarkChanged(kFieldIsReadOnly | kFieldIsHidden);
     m_record.SIZE = static_cast<double>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
     m_record.MarkChanged(kFieldSize);
+    // Once known, a refresh leaves it without a locked exchange.
     TriState unknown = kTriUnknown;
-    m_folder.compare_exchange_strong(unknown, ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0));
+    if (m_folder.load(std::memory_order_relaxed) == kTriUnknown)
+        m_folder.compare_exchange_strong(unknown, ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0));
 }
 
 void CAsset::NotePlainFile()

@@ -105,8 +105,9 @@ void CDirEntry::Destroy(CDirEntry* entry)
     // The entry's memory is the asset's block: it must stay until the entry is gone, and goes
     // with the asset's last holder, this one or another. The entry's own holder is taken over, as
     // the destructor would give it back.
+    // An asset no one else holds goes with its entry, and need not forget it.
     const AssetPtr block = std::move(entry->m_asset);
-    if (block)
+    if (block && block.use_count() > 1)
         block->ForgetOwnerEntry(entry);
     entry->~CDirEntry();
 }
