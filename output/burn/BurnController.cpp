@@ -316,9 +316,11 @@ CBurnController::~CBurnController()
     m_closing = true;
     if (m_host && m_model)
         m_host->SetIncludeCatalogOption(m_model->GetIncludeCatalog() != 0);
-    m_model.reset();
+    // The usage records let go first, so each file's entry is freed with its file, in one pass
+    // over the basket instead of a second one over entries long out of the caches.
     m_usage.clear();
     m_pending.Clear();
+    m_model.reset();
 }
 
 void CBurnController::Initialize(IBurnControllerHost* host, IBurnBasketView* view)
