@@ -378,11 +378,11 @@ template <typename P, typename Acc> int Passes(const Run& run)
     std::atomic<int> counter{0};
     const CGaussianBlurParams& params = *run.params;
     const double lines = static_cast<double>(W) + H;
-    // After each line: count it; the worker of chunk 0 (the calling thread) reports and may cancel.
-    auto linesDone = [&](int chunk, int count) {
+    // After each line: count it; thread 0 (the calling thread) reports and may cancel.
+    auto linesDone = [&](int thread, int count) {
         for (int i = 0; i < count; ++i) {
             const int done = counter.fetch_add(1) + 1;
-            if (chunk != 0 || !params.progress || !proceed.load(std::memory_order_relaxed))
+            if (thread != 0 || !params.progress || !proceed.load(std::memory_order_relaxed))
                 continue;
             const int percent = static_cast<int>(
                 100.0 * (params.progressStart + (params.progressEnd - params.progressStart) * done / lines));
@@ -399,46 +399,48 @@ template <typename P, typename Acc> int Passes(const Run& run)
             FractionalLanes<P, Acc, false>(E, K, run.kernel, run.renormalize, state, at, store);
     };
 
-#pragma omp parallel for schedule(static) num_threads(N) if (N > 1)
-    for (int chunk = 0; chunk < N; ++chunk) {
+    // Blocks are handed out as threads come free, so a thread slowed by a busy processor takes
+    // fewer and the others wait less at the end of a pass; each lane runs its own line, so any
+    // split gives the same pixels. The column blocks are as many per thread as the widest block
+    // allows, and of near equal widths.
+    const int columnChunks = N * (((W + N - 1) / N + columnBlock - 1) / columnBlock);
+    const int rowChunks = (H + rowBlockRows - 1) / rowBlockRows;
+#pragma omp parallel num_threads(N) if (N > 1)
+    {
+        const int thread = omp_get_thread_num();
         LaneState state;
+        std::vector<Sample> gathered;
+        bool ready = true;
         try {
             state.Reserve(lanes);
+            gathered.resize(static_cast<std::size_t>(W) * rowLanes);
         } catch (const std::bad_alloc&) {
             failed = 1;
-            continue;
+            ready = false;
         }
-        const int from = static_cast<int>(static_cast<std::int64_t>(chunk) * W / N);
-        const int to = static_cast<int>(static_cast<std::int64_t>(chunk + 1) * W / N);
-        for (int column = from; column < to && proceed.load(std::memory_order_relaxed) && !failed.load(); column += columnBlock) {
-            const int count = std::min(columnBlock, to - column);
+#pragma omp for schedule(dynamic, 1)
+        for (int chunk = 0; chunk < columnChunks; ++chunk) {
+            if (!ready || !proceed.load(std::memory_order_relaxed) || failed.load())
+                continue;
+            const int column = static_cast<int>(static_cast<std::int64_t>(chunk) * W / columnChunks);
+            const int count = static_cast<int>(static_cast<std::int64_t>(chunk + 1) * W / columnChunks) - column;
+            if (count <= 0)
+                continue;
             const std::size_t offset = static_cast<std::size_t>(column) * PS;
             pass(
                 H, count * PS, state, [&](int j) { return reinterpret_cast<const Sample*>(run.in[j]) + offset; },
                 [&](int j, const std::int32_t* v) {
                     StoreSamples(reinterpret_cast<Sample*>(run.out[j]) + offset, v, count * PS);
                 });
-            linesDone(chunk, count);
+            linesDone(thread, count);
         }
-    }
-    if (!proceed.load() || failed.load())
-        return 0;
-
-#pragma omp parallel for schedule(static) num_threads(N) if (N > 1)
-    for (int chunk = 0; chunk < N; ++chunk) {
-        LaneState state;
-        std::vector<Sample> gathered;
-        try {
-            state.Reserve(lanes);
-            gathered.resize(static_cast<std::size_t>(W) * rowLanes);
-        } catch (const std::bad_alloc&) {
-            failed = 1;
-            continue;
-        }
-        const int from = static_cast<int>(static_cast<std::int64_t>(chunk) * H / N);
-        const int to = static_cast<int>(static_cast<std::int64_t>(chunk + 1) * H / N);
-        for (int row = from; row < to && proceed.load(std::memory_order_relaxed) && !failed.load(); row += rowBlockRows) {
-            const int count = std::min(rowBlockRows, to - row);
+        // The loop's barrier: every column is done before a row is read.
+#pragma omp for schedule(dynamic, 1)
+        for (int chunk = 0; chunk < rowChunks; ++chunk) {
+            if (!ready || !proceed.load(std::memory_order_relaxed) || failed.load())
+                continue;
+            const int row = chunk * rowBlockRows;
+            const int count = std::min(rowBlockRows, H - row);
             // Pixel x of the block's rows side by side; missing rows read zeros and are not stored.
             for (int r = 0; r < rowBlockRows; ++r) {
                 const Sample* pixels = r < count ? reinterpret_cast<const Sample*>(run.out[row + r]) : nullptr;
@@ -466,7 +468,7 @@ template <typename P, typename Acc> int Passes(const Run& run)
                             put(r);
                     }
                 });
-            linesDone(chunk, count);
+            linesDone(thread, count);
         }
     }
     if (failed.load())
