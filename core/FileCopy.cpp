@@ -25,14 +25,11 @@ bool CopyBytes(int from, int to, std::uint64_t total, FileCopyProgress progress,
     bool rangeCopy = true;
     std::string buffer;
     // The whole size taken at once spares the file system a reservation for every page (a quarter
-    // of a copy's time on ext4) and finds a full disk before a byte is written. A file system that
-    // cannot reserve copies as before.
-    bool reserved = false;
-    if (total > 0) {
-        reserved = ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(total)) == 0;
-        if (!reserved && (errno == ENOSPC || errno == EDQUOT))
-            return false;
-    }
+    // of a copy's time on ext4). A refusal copies as before, even one for want of room: a file
+    // system that shares the source's blocks or packs them may need far less than the size, and
+    // a disk truly full fails at a write.
+    if (total > 0)
+        ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(total));
     for (;;) {
         if (const auto hook = g_writeHook.load(); hook != nullptr) {
             if (const int injected = hook(done); injected != 0) {
@@ -69,7 +66,7 @@ bool CopyBytes(int from, int to, std::uint64_t total, FileCopyProgress progress,
             return false;
         if (moved == 0) {
             // A source that shrank meanwhile gives back what was reserved past its end.
-            if (reserved && done < total)
+            if (done < total)
                 ::ftruncate(to, static_cast<off_t>(done));
             return true;
         }

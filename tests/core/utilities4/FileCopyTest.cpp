@@ -9,10 +9,17 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +98,40 @@ TEST(FileCopy, AMissingSourceOrFolderTargetFailsAndMakesNothing)
                                       orquil::text::Utf8ToUtf16(inside.string()), false, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(fs::exists(inside));
+}
+
+/// Whether the folder's file system lets a file share another's blocks (a copy there may take no room).
+bool SharesBlocks(const fs::path& folder)
+{
+    WriteAll(folder / "probe", std::string(4096, 'p'));
+    const int from = ::open((folder / "probe").c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open((folder / "probe copy").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool shared = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
+    if (from >= 0)
+        ::close(from);
+    if (to >= 0)
+        ::close(to);
+    return shared;
+}
+
+TEST(FileCopy, ACopyTheFileSystemSharesTheBlocksOfNeedsNoFreeRoomForItsSize)
+{
+    const orquil::test::ScopedTempDir dir;
+    struct statvfs room {};
+    if (!SharesBlocks(dir.path()) || ::statvfs(dir.path().c_str(), &room) != 0)
+        GTEST_SKIP() << "the temporary folder's file system does not share blocks between files";
+    const std::uint64_t free = std::uint64_t(room.f_bavail) * room.f_frsize;
+    // A file of holes larger than the free room: its copy takes none, chunk by chunk.
+    if (free > (std::uint64_t(1) << 30))
+        GTEST_SKIP() << "too much free room for a quick copy larger than it";
+    const fs::path source = dir.path() / "large.mov";
+    const fs::path target = dir.path() / "copy.mov";
+    WriteAll(source, "head");
+    fs::resize_file(source, free + (std::uint64_t(64) << 20));
+    ASSERT_TRUE(CopyFileWithProgress(orquil::text::Utf8ToUtf16(source.string()),
+                                     orquil::text::Utf8ToUtf16(target.string()), false, nullptr, nullptr))
+        << GetLastError();
+    EXPECT_EQ(fs::file_size(target), fs::file_size(source));
 }
 
 } // namespace
