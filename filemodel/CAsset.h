@@ -390,6 +390,10 @@ private:
     DirEntryRefCountPtr m_source;
     AssetRecord m_record;
     FILETIME m_diskWriteTime;
+    /// Refreshes read the disk without the lock: each takes a number as it starts, and one that
+    /// ends after a later-started one has stored its fields leaves them. Guarded by m_lock.
+    std::uint32_t m_refreshesStarted = 0;
+    std::uint32_t m_refreshStored = 0;
     std::atomic<CDirEntry*> m_owner{nullptr};
     std::recursive_mutex m_lock;
 

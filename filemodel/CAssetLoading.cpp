@@ -118,27 +118,40 @@ void CAsset::CopyFieldValueFlags(const AssetFieldValue& from, AssetFieldValue& t
 
 bool CAsset::RefreshFileInfo()
 {
-    const auto readAt = [this](const std::u16string& path) {
+    // The disk is read with the lock let go, as a slow mount would hold every reader of the asset
+    // waiting; the fields are stored under it, all from one read, unless a refresh that started
+    // later has stored its own.
+    const auto readAt = [this](const std::u16string& path, std::uint32_t ticket) {
         if (path.empty() || path == u"/")
             return false;
         WIN32_FIND_DATAW found;
         if (!GetListedFindData(path, found))
             return false;
-        ReadFindData(found);
+        std::lock_guard guard(m_lock);
+        if (static_cast<std::int32_t>(ticket - m_refreshStored) > 0) {
+            m_refreshStored = ticket;
+            TakeFindData(found);
+        }
         return true;
     };
     // Without a source folder the path is the record's own, copied under the lock into a buffer the
-    // thread keeps, so a refresh of every item of a folder makes no string for each; the disk is read
-    // after the lock is let go, as a slow mount would hold every reader of the asset waiting.
+    // thread keeps, so a refresh of every item of a folder makes no string for each.
     if (m_source.IsNull()) {
         thread_local std::u16string path;
+        std::uint32_t ticket = 0;
         {
             std::lock_guard guard(m_lock);
             path.assign(m_record.PATH);
+            ticket = ++m_refreshesStarted;
         }
-        return readAt(path);
+        return readAt(path, ticket);
     }
-    return readAt(GetPath());
+    std::uint32_t ticket = 0;
+    {
+        std::lock_guard guard(m_lock);
+        ticket = ++m_refreshesStarted;
+    }
+    return readAt(GetPath(), ticket);
 }
 
 void CAsset::DeriveImageTypeFromFile()
@@ -237,10 +250,39 @@ bool CAsset::LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readF
 
 bool CAsset::LoadFileFields(std::uint64_t mask, int mode)
 {
-    if (mode == kReadRecordOnly)
-        return true;
-    std::lock_guard guard(m_lock);
-    return LoadFieldsByMode(mask, mode, &CAsset::RefreshFileInfo);
+    // As LoadFieldsByMode, but the disk is read without the lock: callers must not hold it.
+    switch (mode) {
+    case kReadRecordOnly: return true;
+    case kReadCatalogThenFile:
+    case kReadCatalogOnly: {
+        {
+            std::lock_guard guard(m_lock);
+            if (m_record.IsLoaded(mask)) {
+                if (IsMetadataScanned())
+                    return true;
+            } else if (!IsOutsideCatalog(0)) {
+                if (LoadFieldsFromCatalog(mask))
+                    return true;
+            }
+        }
+        return mode == kReadCatalogThenFile && RefreshFileInfo();
+    }
+    case kReadReloadCatalog: {
+        std::lock_guard guard(m_lock);
+        return !IsOutsideCatalog(0) && LoadFieldsFromCatalog(mask);
+    }
+    case kReadFileThenStore:
+    case kReadFileOnly: {
+        const bool read = RefreshFileInfo();
+        if (mode == kReadFileThenStore) {
+            std::lock_guard guard(m_lock);
+            if (!IsOutsideCatalog(0))
+                QuickStore();
+        }
+        return read;
+    }
+    default: return false;
+    }
 }
 
 bool CAsset::LoadImageFields(std::uint64_t mask, int mode)
@@ -337,8 +379,15 @@ bool CAsset::LoadImageType(int mode, ImageTypeItem* item)
 template <class T, class Member>
 bool CAsset::ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image)
 {
+    if (!image) {
+        // The file fields are loaded before the lock is taken: a refresh reads the disk without it.
+        const bool established = LoadFileFields(bit, mode);
+        std::lock_guard guard(m_lock);
+        out = static_cast<T>(m_record.*member);
+        return established;
+    }
     std::lock_guard guard(m_lock);
-    const bool established = image ? LoadImageFields(bit, mode) : LoadFileFields(bit, mode);
+    const bool established = LoadImageFields(bit, mode);
     out = static_cast<T>(m_record.*member);
     return established;
 }

@@ -324,8 +324,9 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
         return LoadTextField(mask, tag, mode) && value.SetInt(field, m_record.*member == kTriYes ? 1 : 0);
     };
     auto recordTime = [&](std::uint64_t mask, FILETIME AssetRecord::*member, bool file) {
-        std::lock_guard guard(m_lock);
+        // Each loader takes the lock itself; a file refresh reads the disk without it.
         const bool established = file ? LoadFileFields(mask, mode) : LoadTextField(mask, tag, mode);
+        std::lock_guard guard(m_lock);
         return established && value.SetInt64(field, FileTimeValue(m_record.*member));
     };
 
@@ -410,8 +411,8 @@ bool CAsset::GetMetadataValue(int tag, MetadataValue& value, int mode)
         return integer(GetBitDepth(bits, mode), bits);
     }
     case 41: {
-        std::lock_guard guard(m_lock);
         const bool established = LoadFileFields(kFieldAttrs, mode);
+        std::lock_guard guard(m_lock);
         return integer(established, static_cast<std::int32_t>(m_record.ATTRS));
     }
     case 42: {

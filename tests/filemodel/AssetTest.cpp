@@ -8,6 +8,49 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+/// Runs after each status read this program makes, once it has read the status; empty otherwise.
+std::function<void(const char*)> g_afterStatus;
+
+/// Whether work, run on a thread of its own, ends within a limit and answers yes. A thread that is
+/// stuck is left to end by itself, so a fault fails the test and does not hang it.
+bool EndsInTime(std::function<bool()> work)
+{
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> ended = answer->get_future();
+    std::thread([answer, work = std::move(work)]() mutable {
+        const bool yes = work();
+        work = nullptr; // what it holds goes before the test can end
+        answer->set_value(yes);
+    }).detach();
+    return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready && ended.get();
+}
+
+} // namespace
+
+// The program's status reads come here first, so a test can act while a read is under way.
+extern "C" int statx(int folder, const char* path, int flags, unsigned int mask, struct statx* info) noexcept
+{
+    const int result = static_cast<int>(::syscall(SYS_statx, folder, path, flags, mask, info));
+    if (g_afterStatus) {
+        const std::function<void(const char*)> hook = std::move(g_afterStatus);
+        g_afterStatus = nullptr;
+        hook(path);
+    }
+    return result;
+}
+
 namespace orquil::test {
 namespace {
 
@@ -201,6 +244,45 @@ TEST_F(AssetTest, FileFieldsComeFromTheDisk)
     EXPECT_FALSE(IsFileTimeEmpty(modified)) << "the listing filled it";
     EXPECT_FALSE(file->IsHidden());
     EXPECT_TRUE(File(".hidden.jpg")->IsHidden());
+}
+
+TEST_F(AssetTest, ARefreshReadsTheDiskWithoutHoldingTheItem)
+{
+    DirEntryRefCountPtr file = File("slow.jpg", std::string(10, 'x'));
+    // While the refresh's status read is under way, another reader of the item gets through.
+    bool otherReadEnded = false;
+    g_afterStatus = [&](const char*) {
+        otherReadEnded = EndsInTime([file] {
+            std::uint64_t size = 0;
+            return file->GetFileSize(size, kReadRecordOnly);
+        });
+    };
+    std::uint64_t size = 0;
+    EXPECT_TRUE(file->GetFileSize(size, kReadFileOnly));
+    g_afterStatus = nullptr;
+    EXPECT_TRUE(otherReadEnded) << "the item was held while the disk was read";
+    EXPECT_EQ(size, 10u);
+}
+
+TEST_F(AssetTest, OfTwoRefreshesAtOnceTheLaterStartedOneStands)
+{
+    DirEntryRefCountPtr file = File("grows.jpg", std::string(10, 'x'));
+    // The first refresh has read the old size when the file grows and a second refresh reads and
+    // stores it whole; the first, ending last, must not put its older fields back.
+    bool secondEnded = false;
+    g_afterStatus = [&](const char*) {
+        WriteFile(m_dir.path() / "grows.jpg", std::string(25, 'x'));
+        secondEnded = EndsInTime([file] {
+            std::uint64_t size = 0;
+            return file->GetFileSize(size, kReadFileOnly) && size == 25;
+        });
+    };
+    std::uint64_t size = 0;
+    EXPECT_TRUE(file->GetFileSize(size, kReadFileOnly));
+    g_afterStatus = nullptr;
+    EXPECT_TRUE(secondEnded);
+    EXPECT_TRUE(file->GetFileSize(size, kReadRecordOnly));
+    EXPECT_EQ(size, 25u);
 }
 
 TEST_F(AssetTest, FindDataWithAZeroCreationTimeKeepsTheOldValue)
