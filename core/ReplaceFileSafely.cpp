@@ -657,7 +657,16 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
 {
     const bool modeLater = modeOnceWritten && known != nullptr && S_ISREG(known->st_mode);
     const std::string folder = FolderOf(target);
-    const std::string name = target.substr(target.rfind('/') + 1);
+    std::string name = target.substr(target.rfind('/') + 1);
+    // The temporary name must fit a folder's name limit too: a target name near it lends only its
+    // start, cut before a character's continuation bytes.
+    constexpr std::size_t kAdded = 1 + 13 + 4; // "." name "." 12 digits ".tmp"
+    if (name.size() > NAME_MAX - kAdded) {
+        std::size_t keep = NAME_MAX - kAdded;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        name.resize(keep);
+    }
     // Seeded once for each thread: a generator made afresh for every file costs more than the
     // write of a small picture's new segments. O_EXCL keeps a clash from reusing a name.
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -685,7 +694,7 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
     return fd;
 }
 
-// True for the names CreateBeside gives: "." + target name + "." + 12 hex digits + ".tmp".
+// True for the names CreateBeside gives: "." + target name (its start when long) + "." + 12 hex digits + ".tmp".
 bool IsReplacementName(std::string_view name)
 {
     constexpr std::string_view kEnd = ".tmp";

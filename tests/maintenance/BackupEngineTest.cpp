@@ -20,6 +20,7 @@
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -189,6 +190,25 @@ TEST(BackupListTest, EstimatesNeverShowZero)
 {
     EXPECT_EQ(EstimatedMegabytes(60.0 * 1048576, 0, 100.0 * 1048576), 110);
     EXPECT_EQ(EstimatedMegabytes(0, 0, 0), 1);
+}
+
+TEST(BackupCopyTest, ReplacesAFileWhoseNameTakesTheWholeNameLimit)
+{
+    std::string wide;
+    for (int i = 0; i < 83; ++i)
+        wide += "\u5199";
+    // 255 and 253 bytes: the longest names a folder holds, one of three-byte characters.
+    for (const std::string& name : {std::string(251, 'n') + ".jpg", wide + ".jpg"}) {
+        const ScopedTempDir dir;
+        const fs::path source = dir.path() / "unit" / "a.jpg";
+        const fs::path original = dir.path() / "pictures" / name;
+        PutFile(source, "backed up");
+        PutFile(original, "changed since");
+        EXPECT_TRUE(CopyFileCreatingFolders(U(source), U(original), false)) << name.size();
+        EXPECT_EQ(FileBytes(original), "backed up") << name.size();
+        EXPECT_EQ(std::distance(fs::directory_iterator(original.parent_path()), fs::directory_iterator()), 1)
+            << name.size();
+    }
 }
 
 TEST(BackupListTest, FormatsALocalDate)
