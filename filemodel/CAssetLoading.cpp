@@ -3,6 +3,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/base/FileAttributes.h"
+#include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
 void CAsset::EnsureFolderID()
@@ -121,12 +122,7 @@ bool CAsset::RefreshFileInfo()
     // The disk is read with the lock let go, as a slow mount would hold every reader of the asset
     // waiting; the fields are stored under it, all from one read, unless a refresh that started
     // later has stored its own.
-    const auto readAt = [this](const std::u16string& path, std::uint32_t ticket) {
-        if (path.empty() || path == u"/")
-            return false;
-        WIN32_FIND_DATAW found;
-        if (!GetListedFindData(path, found))
-            return false;
+    const auto store = [this](const WIN32_FIND_DATAW& found, std::uint32_t ticket) {
         std::lock_guard guard(m_lock);
         if (static_cast<std::int32_t>(ticket - m_refreshStored) > 0) {
             m_refreshStored = ticket;
@@ -134,24 +130,41 @@ bool CAsset::RefreshFileInfo()
         }
         return true;
     };
-    // Without a source folder the path is the record's own, copied under the lock into a buffer the
-    // thread keeps, so a refresh of every item of a folder makes no string for each.
-    if (m_source.IsNull()) {
-        thread_local std::u16string path;
-        std::uint32_t ticket = 0;
+    const auto readAt = [&store](const std::u16string& path, std::uint32_t ticket) {
+        WIN32_FIND_DATAW found;
+        return !path.empty() && path != u"/" && GetListedFindData(path, found) && store(found, ticket);
+    };
+    std::uint32_t ticket = 0;
+    if (!m_source.IsNull()) {
         {
             std::lock_guard guard(m_lock);
-            path.assign(m_record.PATH);
             ticket = ++m_refreshesStarted;
         }
-        return readAt(path, ticket);
+        return readAt(GetPath(), ticket);
     }
-    std::uint32_t ticket = 0;
+    // Without a source folder the path is the record's own, made native under the lock into a
+    // buffer the thread keeps, so a refresh of every item of a folder makes no string for each and
+    // converts the path once. A link is read again by its wide path, which follows it.
+    thread_local std::string native;
     {
         std::lock_guard guard(m_lock);
+        if (m_record.PATH.empty() || m_record.PATH == u"/")
+            return false;
+        orquil::text::Utf16ToUtf8(m_record.PATH, native);
         ticket = ++m_refreshesStarted;
     }
-    return readAt(GetPath(), ticket);
+    WIN32_FIND_DATAW found;
+    bool link = false;
+    if (GetListedFindDataNative(native, found, link))
+        return store(found, ticket);
+    if (!link)
+        return false;
+    std::u16string path;
+    {
+        std::lock_guard guard(m_lock);
+        path = m_record.PATH;
+    }
+    return readAt(path, ticket);
 }
 
 void CAsset::DeriveImageTypeFromFile()

@@ -246,6 +246,27 @@ bool GetListedFindData(std::u16string_view path, WIN32_FIND_DATAW& data)
     return true;
 }
 
+bool GetListedFindDataNative(const std::string& native, WIN32_FIND_DATAW& data, bool& link)
+{
+    link = false;
+    struct statx info {};
+    if (native.empty() || !StatItem(native, info))
+        return false;
+    if (S_ISLNK(info.stx_mode)) {
+        link = true;
+        return false;
+    }
+    // The dot test of the last component, as the wide path's: '.' and '/' are single bytes here.
+    std::string_view name(native);
+    while (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1);
+    const std::size_t slash = name.find_last_of('/');
+    if (slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    FillFindData(name.size() > 1 && name.front() == '.' && name != "..", native, info, ListOwnAttributes(native), data);
+    return true;
+}
+
 bool GetListedFindDataAt(int folderFd, std::string_view folderPath, const char* name, std::string& path,
                          WIN32_FIND_DATAW& data)
 {

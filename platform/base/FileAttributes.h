@@ -46,6 +46,10 @@ bool GetFileFindData(std::u16string_view path, WIN32_FIND_DATAW& data);
 /// times and read-only state of what it finally leads to, and keeps its own name, hidden state
 /// and the reparse-point bit. A link that leads nowhere (dangling, a loop) is described itself.
 bool GetListedFindData(std::u16string_view path, WIN32_FIND_DATAW& data);
+/// GetListedFindData for an item's path already in native form, leaving the record's name as it
+/// was: a refresh keeps the name it has. A link is not followed here: false, with link set, tells
+/// the caller to ask GetListedFindData.
+bool GetListedFindDataNative(const std::string& native, WIN32_FIND_DATAW& data, bool& link);
 
 /// GetListedFindData for the item name of an open folder, read relative to the folder's
 /// descriptor: an item that is no link takes one status read and one attribute listing, and no

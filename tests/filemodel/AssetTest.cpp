@@ -264,6 +264,36 @@ TEST_F(AssetTest, ARefreshReadsTheDiskWithoutHoldingTheItem)
     EXPECT_EQ(size, 10u);
 }
 
+TEST_F(AssetTest, ARefreshReadsAsTheListingDoesLinksFollowed)
+{
+    WriteFile(m_dir.path() / "target.jpg", std::string(40, 'x'));
+    std::filesystem::create_symlink(m_dir.path() / "target.jpg", m_dir.path() / "link.jpg");
+    std::filesystem::create_symlink(m_dir.path() / "gone.jpg", m_dir.path() / "dangling.jpg");
+    WriteFile(m_dir.path() / ".dotted.jpg", "x");
+    WriteFile(m_dir.path() / "plain.jpg", "xyz");
+    std::filesystem::permissions(m_dir.path() / "plain.jpg", std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    for (const char* name : {"target.jpg", "link.jpg", "dangling.jpg", ".dotted.jpg", "plain.jpg"}) {
+        SCOPED_TRACE(name);
+        DirEntryRefCountPtr file = m_manager.Child(m_folder, orquil::text::Utf8ToUtf16(name));
+        // The link's target grows after the item was listed: the refresh must read it again.
+        WriteFile(m_dir.path() / "target.jpg", std::string(50, 'x'));
+        WIN32_FIND_DATAW listed;
+        ASSERT_TRUE(GetListedFindData(file->GetPath(), listed));
+        std::uint64_t size = 0;
+        ASSERT_TRUE(file->GetFileSize(size, kReadFileOnly));
+        EXPECT_EQ(size, listed.nFileSizeLow);
+        EXPECT_EQ(file->IsHidden(), (listed.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0);
+        EXPECT_EQ(file->IsReadOnly(), (listed.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0);
+        WriteFile(m_dir.path() / "target.jpg", std::string(40, 'x'));
+    }
+    std::uint64_t linkSize = 0;
+    EXPECT_TRUE(m_manager.Child(m_folder, u"link.jpg")->GetFileSize(linkSize, kReadFileOnly));
+    EXPECT_EQ(linkSize, 40u);
+    EXPECT_TRUE(m_manager.Child(m_folder, u".dotted.jpg")->IsHidden());
+    EXPECT_TRUE(m_manager.Child(m_folder, u"plain.jpg")->IsReadOnly());
+}
+
 TEST_F(AssetTest, OfTwoRefreshesAtOnceTheLaterStartedOneStands)
 {
     DirEntryRefCountPtr file = File("grows.jpg", std::string(10, 'x'));
