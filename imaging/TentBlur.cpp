@@ -158,7 +158,69 @@ void FractionalLanes(int E, int K, const Kernel& k, bool renormalize, LaneState&
     }
     const __m128 vphi = _mm_set1_ps(phi), ve = _mm_set1_ps(e), vmax = _mm_set1_ps(static_cast<float>(P::kMax));
     const __m128 half = _mm_set1_ps(0.5f);
-    for (std::int64_t l = -2 * static_cast<std::int64_t>(f) - 1; l <= E - 1; ++l) {
+    // Until the lead reaches the line (l + f < 0) each step adds the first sample again: those
+    // steps run with the sums held in registers, sixteen lanes at a time. The steps up to the first
+    // output then take the doubled centre out in the same pass over the lanes. The same additions
+    // in the same order give the same sums, and the lead-in, which grows with the radius, costs
+    // a fraction of what it did.
+    const std::int64_t still = static_cast<std::int64_t>(f) + 1;
+    int g = 0;
+    for (; g + 16 <= vectorLanes; g += 16) {
+        __m128 x[4], px[4], s[4], t[4];
+        for (int v = 0; v < 4; ++v) {
+            x[v] = _mm_cvtepi32_ps(Load4(first + g + 4 * v));
+            px[v] = _mm_mul_ps(vphi, x[v]);
+            s[v] = _mm_loadu_ps(S + g + 4 * v);
+            t[v] = _mm_loadu_ps(T + g + 4 * v);
+        }
+        for (std::int64_t n = 0; n < still; ++n)
+            for (int v = 0; v < 4; ++v) {
+                s[v] = _mm_add_ps(s[v], _mm_add_ps(px[v], t[v]));
+                t[v] = _mm_add_ps(t[v], x[v]);
+            }
+        for (int v = 0; v < 4; ++v) {
+            _mm_storeu_ps(S + g + 4 * v, s[v]);
+            _mm_storeu_ps(T + g + 4 * v, t[v]);
+        }
+    }
+    for (; g < vectorLanes; g += 4) {
+        const __m128 x = _mm_cvtepi32_ps(Load4(first + g)), px = _mm_mul_ps(vphi, x);
+        __m128 s = _mm_loadu_ps(S + g), t = _mm_loadu_ps(T + g);
+        for (std::int64_t n = 0; n < still; ++n) {
+            s = _mm_add_ps(s, _mm_add_ps(px, t));
+            t = _mm_add_ps(t, x);
+        }
+        _mm_storeu_ps(S + g, s);
+        _mm_storeu_ps(T + g, t);
+    }
+    for (; g < K; ++g) {
+        const float x = static_cast<float>(first[g]), px = phi * x;
+        float s = S[g], t = T[g];
+        for (std::int64_t n = 0; n < still; ++n) {
+            s = s + (px + t);
+            t = t + x;
+        }
+        S[g] = s;
+        T[g] = t;
+    }
+    for (std::int64_t l = -static_cast<std::int64_t>(f); l < 0; ++l) {
+        const Sample* lead = clamped(l + f);
+        int i = 0;
+        for (; i < vectorLanes; i += 4) {
+            const __m128 x = _mm_cvtepi32_ps(Load4(lead + i));
+            const __m128i c = Load4(first + i);
+            __m128 s = _mm_loadu_ps(S + i), t = _mm_loadu_ps(T + i);
+            s = _mm_add_ps(s, _mm_add_ps(_mm_mul_ps(vphi, x), t));
+            _mm_storeu_ps(S + i, s);
+            _mm_storeu_ps(T + i, _mm_sub_ps(_mm_add_ps(t, x), _mm_cvtepi32_ps(_mm_add_epi32(c, c))));
+        }
+        for (; i < K; ++i) {
+            const float x = static_cast<float>(lead[i]);
+            S[i] = S[i] + (phi * x + T[i]);
+            T[i] = (T[i] + x) - static_cast<float>(2 * static_cast<Acc>(first[i]));
+        }
+    }
+    for (std::int64_t l = 0; l <= E - 1; ++l) {
         const Sample* lead = clamped(l + f);
         int i = 0;
         for (; i < vectorLanes; i += 4) {
@@ -173,89 +235,83 @@ void FractionalLanes(int E, int K, const Kernel& k, bool renormalize, LaneState&
             S[i] = S[i] + (phi * x + T[i]);
             T[i] = T[i] + x;
         }
-        if (l >= 0) {
-            const Sample* leaving = clamped(l - f - 1);
-            const Sample* back = clamped(l - f);
-            const Sample* centre = clamped(l);
-            // Positions whose kernel reaches past an end take out what lies outside.
-            const std::int64_t J = f - l, R = l + f - E + 1;
-            Acc wL = 0, wR = 0;
-            if (renormalize) {
-                wL = J >= 1 ? static_cast<Acc>(static_cast<float>(J * (J - 1) / 2) + static_cast<float>(J) * phi) : 0;
-                wR = R >= 1 ? static_cast<Acc>(static_cast<float>(R * (R - 1) / 2) + static_cast<float>(R) * phi) : 0;
+        const Sample* leaving = clamped(l - f - 1);
+        const Sample* back = clamped(l - f);
+        const Sample* centre = clamped(l);
+        // Positions whose kernel reaches past an end take out what lies outside.
+        const std::int64_t J = f - l, R = l + f - E + 1;
+        Acc wL = 0, wR = 0;
+        if (renormalize) {
+            wL = J >= 1 ? static_cast<Acc>(static_cast<float>(J * (J - 1) / 2) + static_cast<float>(J) * phi) : 0;
+            wR = R >= 1 ? static_cast<Acc>(static_cast<float>(R * (R - 1) / 2) + static_cast<float>(R) * phi) : 0;
+        }
+        const bool inner = wL == 0 && wR == 0;
+        i = 0;
+        for (; i < vectorLanes; i += 4) {
+            __m128 s = _mm_sub_ps(_mm_loadu_ps(S + i), _mm_mul_ps(vphi, _mm_cvtepi32_ps(Load4(leaving + i))));
+            _mm_storeu_ps(S + i, s);
+            if (inner) {
+                __m128 v = _mm_div_ps(s, ve);
+                if constexpr (Round)
+                    v = _mm_add_ps(v, half);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i), ClampStored4(v, vmax));
             }
-            const bool inner = wL == 0 && wR == 0;
-            i = 0;
-            for (; i < vectorLanes; i += 4) {
-                __m128 s = _mm_sub_ps(_mm_loadu_ps(S + i), _mm_mul_ps(vphi, _mm_cvtepi32_ps(Load4(leaving + i))));
-                _mm_storeu_ps(S + i, s);
-                if (inner) {
-                    __m128 v = _mm_div_ps(s, ve);
+            const __m128i b = Load4(back + i), c = Load4(centre + i);
+            const __m128i slope = _mm_sub_epi32(b, _mm_add_epi32(c, c));
+            _mm_storeu_ps(T + i, _mm_add_ps(_mm_loadu_ps(T + i), _mm_cvtepi32_ps(slope)));
+        }
+        for (; i < K; ++i) {
+            S[i] = S[i] - phi * static_cast<float>(leaving[i]);
+            if (inner) {
+                const float v = S[i] / e;
+                values[i] = ClampStored(Round ? v + 0.5f : v, P::kMax);
+            }
+            T[i] = T[i] + static_cast<float>(static_cast<Acc>(back[i]) - 2 * static_cast<Acc>(centre[i]));
+        }
+        if (!inner) {
+            const float divisor = e - static_cast<float>(wL + wR);
+            int n = 0;
+            // Near the ends four lanes at a time as well: a wide tent spends a tenth of every
+            // line there. Where one end reaches in, in floats: a weight below 2^24 times a
+            // sample rounds once, to the float the double form gives. Where both do, in
+            // doubles: the weighted ends are whole numbers yet, so they round to the very
+            // float the integer sum gives.
+            const Acc one = wR == 0 ? wL : wL == 0 ? wR : 0;
+            if (one > 0 && static_cast<std::int64_t>(one) < (std::int64_t{1} << 24)) {
+                const Sample* end = wR == 0 ? first : last;
+                const __m128 weight = _mm_set1_ps(static_cast<float>(one));
+                const __m128 vdivisor = _mm_set1_ps(divisor);
+                for (; n < vectorLanes; n += 4) {
+                    const __m128 outside = _mm_mul_ps(weight, _mm_cvtepi32_ps(Load4(end + n)));
+                    __m128 v = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(S + n), outside), vdivisor);
                     if constexpr (Round)
                         v = _mm_add_ps(v, half);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i), ClampStored4(v, vmax));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + n), ClampStored4(v, vmax));
                 }
-                const __m128i b = Load4(back + i), c = Load4(centre + i);
-                const __m128i slope = _mm_sub_epi32(b, _mm_add_epi32(c, c));
-                _mm_storeu_ps(T + i, _mm_add_ps(_mm_loadu_ps(T + i), _mm_cvtepi32_ps(slope)));
-            }
-            for (; i < K; ++i) {
-                S[i] = S[i] - phi * static_cast<float>(leaving[i]);
-                if (inner) {
-                    const float v = S[i] / e;
-                    values[i] = ClampStored(Round ? v + 0.5f : v, P::kMax);
-                }
-                T[i] = T[i] + static_cast<float>(static_cast<Acc>(back[i]) - 2 * static_cast<Acc>(centre[i]));
-            }
-            if (!inner) {
-                const float divisor = e - static_cast<float>(wL + wR);
-                int n = 0;
-                // Near the ends four lanes at a time as well: a wide tent spends a tenth of every
-                // line there. Where one end reaches in, in floats: a weight below 2^24 times a
-                // sample rounds once, to the float the double form gives. Where both do, in
-                // doubles: the weighted ends are whole numbers yet, so they round to the very
-                // float the integer sum gives.
-                const Acc one = wR == 0 ? wL : wL == 0 ? wR : 0;
-                if (one > 0 && static_cast<std::int64_t>(one) < (std::int64_t{1} << 24)) {
-                    const Sample* end = wR == 0 ? first : last;
-                    const __m128 weight = _mm_set1_ps(static_cast<float>(one));
-                    const __m128 vdivisor = _mm_set1_ps(divisor);
-                    for (; n < vectorLanes; n += 4) {
-                        const __m128 outside = _mm_mul_ps(weight, _mm_cvtepi32_ps(Load4(end + n)));
-                        __m128 v = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(S + n), outside), vdivisor);
-                        if constexpr (Round)
-                            v = _mm_add_ps(v, half);
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + n), ClampStored4(v, vmax));
-                    }
-                } else if (static_cast<double>(wL + wR) * P::kMax < 9007199254740992.0) {
-                    const __m128d dl = _mm_set1_pd(static_cast<double>(wL)), dr = _mm_set1_pd(static_cast<double>(wR));
-                    const __m128 vdivisor = _mm_set1_ps(divisor);
-                    for (; n < vectorLanes; n += 4) {
-                        const __m128i a = Load4(first + n), z = Load4(last + n);
-                        const __m128i ah = _mm_unpackhi_epi64(a, a), zh = _mm_unpackhi_epi64(z, z);
-                        const __m128d low =
-                            _mm_add_pd(_mm_mul_pd(dl, _mm_cvtepi32_pd(a)), _mm_mul_pd(dr, _mm_cvtepi32_pd(z)));
-                        const __m128d high =
-                            _mm_add_pd(_mm_mul_pd(dl, _mm_cvtepi32_pd(ah)), _mm_mul_pd(dr, _mm_cvtepi32_pd(zh)));
-                        const __m128 outside = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-                        __m128 v = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(S + n), outside), vdivisor);
-                        if constexpr (Round)
-                            v = _mm_add_ps(v, half);
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + n), ClampStored4(v, vmax));
-                    }
-                }
-                for (; n < K; ++n) {
-                    const Acc outside = wL * first[n] + wR * last[n];
-                    const float v = (S[n] - static_cast<float>(outside)) / divisor;
-                    values[n] = ClampStored(Round ? v + 0.5f : v, P::kMax);
+            } else if (static_cast<double>(wL + wR) * P::kMax < 9007199254740992.0) {
+                const __m128d dl = _mm_set1_pd(static_cast<double>(wL)), dr = _mm_set1_pd(static_cast<double>(wR));
+                const __m128 vdivisor = _mm_set1_ps(divisor);
+                for (; n < vectorLanes; n += 4) {
+                    const __m128i a = Load4(first + n), z = Load4(last + n);
+                    const __m128i ah = _mm_unpackhi_epi64(a, a), zh = _mm_unpackhi_epi64(z, z);
+                    const __m128d low =
+                        _mm_add_pd(_mm_mul_pd(dl, _mm_cvtepi32_pd(a)), _mm_mul_pd(dr, _mm_cvtepi32_pd(z)));
+                    const __m128d high =
+                        _mm_add_pd(_mm_mul_pd(dl, _mm_cvtepi32_pd(ah)), _mm_mul_pd(dr, _mm_cvtepi32_pd(zh)));
+                    const __m128 outside = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+                    __m128 v = _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(S + n), outside), vdivisor);
+                    if constexpr (Round)
+                        v = _mm_add_ps(v, half);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(values + n), ClampStored4(v, vmax));
                 }
             }
-            store(static_cast<int>(l), values);
-        } else if (l >= -f) {
-            const Sample* centre = clamped(l);
-            for (int n = 0; n < K; ++n)
-                T[n] = T[n] - static_cast<float>(2 * static_cast<Acc>(centre[n]));
+            for (; n < K; ++n) {
+                const Acc outside = wL * first[n] + wR * last[n];
+                const float v = (S[n] - static_cast<float>(outside)) / divisor;
+                values[n] = ClampStored(Round ? v + 0.5f : v, P::kMax);
+            }
         }
+        store(static_cast<int>(l), values);
     }
 }
 
