@@ -28,6 +28,18 @@
 // QListView needs, of which the least program does none. "peak_rss_above_start_vs_least" takes
 // what the folder's pictures cost each side: its peak on the folder above its peak on a folder of
 // only the first picture, started the same way (the program on a fresh home).
+//
+// The first screen is set beside the least program twice as well. "first_screen_vs_least" takes
+// each whole cold first screen, which counts the program's own start: its code and libraries
+// loaded, its settings opened, a new catalogue made and its fields bound, the window's menus,
+// panes and folder and category trees built, none of which the least program does. Timed on the
+// folder of one picture, to its one thumbnail, that start costs the program some 70 ms and the
+// least program some 35 ms (full run, under a load of 5 to 10 on 15 cores).
+// "first_screen_above_start_vs_least" is the floor that sets the start apart: each side's cold
+// first screen on the folder above its cold first screen on the folder of one picture, the two
+// started one after the other (each on a fresh home for the program) so that both meet the same
+// load; what is left is what filling its window with the folder's thumbnails costs each side.
+// Both of its runs stop at the first screen.
 
 #include "bench/BenchFolder.h"
 #include "bench/app/FirstScreenWatch.h"
@@ -216,7 +228,7 @@ const std::string& ScreenPlatform()
 /// One start of a program found beside this benchmark, with the arguments given; its times come
 /// back on its standard output, its peak memory from its end. None when it did not start or did
 /// not end well.
-std::optional<RunResult> RunBeside(const char* name, std::vector<std::string> args)
+std::optional<RunResult> RunBeside(const char* name, std::vector<std::string> args, bool firstScreenOnly = false)
 {
     RunResult result;
     std::error_code error;
@@ -236,8 +248,11 @@ std::optional<RunResult> RunBeside(const char* name, std::vector<std::string> ar
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     // Both sides on the same platform and screen.
     ::setenv("QT_QPA_PLATFORM", ScreenPlatform().c_str(), 1);
+    if (firstScreenOnly)
+        ::setenv(kFirstScreenOnly, "1", 1);
     pid_t pid = 0;
     const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    ::unsetenv(kFirstScreenOnly);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     std::string out;
@@ -286,21 +301,22 @@ const fs::path& OnePicture()
 }
 
 /// One start of the program (first_screen_ours) on the folder with the home given (an empty one: cold).
-std::optional<RunResult> RunProgram(const fs::path& home, const fs::path& folder = Pictures())
+std::optional<RunResult> RunProgram(const fs::path& home, const fs::path& folder = Pictures(),
+                                    bool firstScreenOnly = false)
 {
     std::vector<std::string> args{folder.string(), home.string()};
     for (std::string& arg : WindowArgs())
         args.push_back(std::move(arg));
-    return RunBeside("first_screen_ours", std::move(args));
+    return RunBeside("first_screen_ours", std::move(args), firstScreenOnly);
 }
 
 /// One start of the least Qt program (first_screen_least) on the folder and window size.
-std::optional<RunResult> RunLeast(const fs::path& folder = Pictures())
+std::optional<RunResult> RunLeast(const fs::path& folder = Pictures(), bool firstScreenOnly = false)
 {
     std::vector<std::string> args{folder.string()};
     for (std::string& arg : WindowArgs())
         args.push_back(std::move(arg));
-    return RunBeside("first_screen_least", std::move(args));
+    return RunBeside("first_screen_least", std::move(args), firstScreenOnly);
 }
 
 // ---- vipsthumbnail ------------------------------------------------------------------------------
@@ -481,6 +497,66 @@ void BM_PeakAboveStart_Least(benchmark::State& state)
         ReportAboveStart(state, "the least Qt program", g_leastPeak, RunLeast(OnePicture()));
 }
 
+/// A cold start of a side, to its first screen only, on the folder or on the folder of one picture.
+using ColdStart = std::function<std::optional<RunResult>(bool onePicture)>;
+
+/// What the folder's pictures cost a side's first screen above its start: its first screen on
+/// the folder above that on the folder of one picture, the two started one after the other (in
+/// turn the one picture first) so that both meet the same load. The one picture's run must have
+/// shown its thumbnail and the folder's a full screen.
+void ReportFirstScreenAboveStart(benchmark::State& state, const char* side, const ColdStart& start)
+{
+    static int turn = 0;
+    std::optional<RunResult> folder;
+    std::optional<RunResult> onePicture;
+    if (++turn % 2 == 0) {
+        onePicture = start(true);
+        folder = start(false);
+    } else {
+        folder = start(false);
+        onePicture = start(true);
+    }
+    if (!onePicture || !folder)
+        return state.SkipWithError((std::string(side) + " did not run on the folder or on one picture").c_str());
+    if (onePicture->firstScreenShown != 1) {
+        const std::string differ = std::string("the sides differ: ") + side + " showed " +
+                                   std::to_string(onePicture->firstScreenShown) +
+                                   " thumbnails of the folder of one picture";
+        return state.SkipWithError(differ.c_str());
+    }
+    if (!orquil::bench::SidesAgree(state, ScreensDiffer(side, *folder)))
+        return;
+    // Where the load outweighs what the pictures cost (small ones), this run cannot tell it.
+    if (folder->firstScreen <= onePicture->firstScreen)
+        return state.SkipWithError((std::string(side) + "'s first screen on the folder came no later than on one "
+                                                        "picture: the load outweighed what its pictures cost")
+                                       .c_str());
+    state.SetIterationTime(folder->firstScreen - onePicture->firstScreen);
+    state.counters["folder_ms"] = benchmark::Counter(folder->firstScreen * 1e3);
+    state.counters["one_picture_ms"] = benchmark::Counter(onePicture->firstScreen * 1e3);
+}
+
+void BM_FirstScreenAboveStart_Ours(benchmark::State& state)
+{
+    static int runs = 0;
+    const ColdStart start = [](bool onePicture) {
+        const fs::path home = orquil::bench::ScratchFolder("first-screen") / ("above-home-" + std::to_string(++runs));
+        fs::create_directories(home);
+        std::optional<RunResult> result = RunProgram(home, onePicture ? OnePicture() : Pictures(), true);
+        fs::remove_all(home);
+        return result;
+    };
+    for (auto _ : state)
+        ReportFirstScreenAboveStart(state, "the program", start);
+}
+
+void BM_FirstScreenAboveStart_Least(benchmark::State& state)
+{
+    const ColdStart start = [](bool onePicture) { return RunLeast(onePicture ? OnePicture() : Pictures(), true); };
+    for (auto _ : state)
+        ReportFirstScreenAboveStart(state, "the least Qt program", start);
+}
+
 void BM_WholeFolder_Ours(benchmark::State& state)
 {
     Pictures();
@@ -522,9 +598,13 @@ BENCHMARK(BM_WholeFolder_Ours)->Arg(0)->UseManualTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_WholeFolder_Vips)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakAboveStart_Ours)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PeakAboveStart_Least)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstScreenAboveStart_Ours)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstScreenAboveStart_Least)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 ORQUIL_BENCH_RATIO("first_screen_vs_least", "BM_FirstScreen_Ours/0", "BM_FirstScreen_Least", Wall);
 ORQUIL_BENCH_RATIO("whole_folder_vs_vips", "BM_WholeFolder_Ours/0", "BM_WholeFolder_Vips", Wall);
 ORQUIL_BENCH_RATIO("warm_vs_cold", "BM_FirstScreen_Ours/1", "BM_FirstScreen_Ours/0", Wall);
 ORQUIL_BENCH_RATIO("peak_rss_vs_least", "BM_FirstScreen_Ours/0", "BM_FirstScreen_Least", PeakRss);
 ORQUIL_BENCH_RATIO("peak_rss_above_start_vs_least", "BM_PeakAboveStart_Ours", "BM_PeakAboveStart_Least", PeakRss);
+ORQUIL_BENCH_RATIO("first_screen_above_start_vs_least", "BM_FirstScreenAboveStart_Ours",
+                   "BM_FirstScreenAboveStart_Least", Wall);

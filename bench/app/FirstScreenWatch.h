@@ -98,6 +98,10 @@ inline double UntilSettled(QWidget* window, std::chrono::steady_clock::time_poin
     return count > 0 ? std::chrono::duration<double>(last - start).count() : -1;
 }
 
+/// Set in a side's environment when only its first screen is timed (the whole-folder time then
+/// stays negative).
+inline constexpr const char* kFirstScreenOnly = "ORQUIL_BENCH_FIRST_SCREEN_ONLY";
+
 /// The first screen full, then page by page (Page Down, as a user pages) to the folder's end:
 /// the times a user waited for thumbnails, without the settling after each screen. `pictures` is
 /// the folder's count of pictures.
@@ -108,6 +112,8 @@ inline void MeasureSeen(QWidget* window, QWidget* keyboard, std::chrono::steady_
     if (result.firstScreen < 0)
         return;
     result.mostShown = result.thumbnailsSeen = result.firstScreenShown;
+    if (qEnvironmentVariableIsSet(kFirstScreenOnly))
+        return;
     double waited = result.firstScreen;
     for (QImage before = window->grab().toImage();;) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
