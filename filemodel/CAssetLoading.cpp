@@ -121,12 +121,35 @@ bool CAsset::RefreshFileInfo()
 {
     // The disk is read with the lock let go, as a slow mount would hold every reader of the asset
     // waiting; the fields are stored under it, all from one read, unless a refresh that started
-    // later has stored its own.
-    const auto store = [this](const WIN32_FIND_DATAW& found, std::uint32_t ticket) {
+    // later has stored its own. A field the program stores while the disk is read (a read-only
+    // mark the user set, a size it wrote) is newer than the read and stands.
+    struct FileFields {
+        std::uint64_t loaded;
+        FILETIME modified, created, accessed;
+        TriState readOnly, hidden;
+        double size;
+    };
+    const auto fields = [this] {
+        return FileFields{m_record.loadedMask, m_record.FTMODIFIED, m_record.FTCREATED, m_record.FTACCESSED,
+                          m_record.ISREADONLY, m_record.ISHIDDEN,   m_record.SIZE};
+    };
+    FileFields seen{};
+    const auto store = [this, &seen, &fields](const WIN32_FIND_DATAW& found, std::uint32_t ticket) {
         std::lock_guard guard(m_lock);
         if (static_cast<std::int32_t>(ticket - m_refreshStored) > 0) {
             m_refreshStored = ticket;
+            const FileFields now = fields();
             TakeFindData(found);
+            const auto keep = [&](std::uint64_t bit, auto AssetRecord::*member, auto FileFields::*field) {
+                if ((seen.loaded & bit) != 0 && !(now.*field == seen.*field))
+                    m_record.*member = now.*field;
+            };
+            keep(kFieldFtModified, &AssetRecord::FTMODIFIED, &FileFields::modified);
+            keep(kFieldFtCreated, &AssetRecord::FTCREATED, &FileFields::created);
+            keep(kFieldFtAccessed, &AssetRecord::FTACCESSED, &FileFields::accessed);
+            keep(kFieldIsReadOnly, &AssetRecord::ISREADONLY, &FileFields::readOnly);
+            keep(kFieldIsHidden, &AssetRecord::ISHIDDEN, &FileFields::hidden);
+            keep(kFieldSize, &AssetRecord::SIZE, &FileFields::size);
         }
         return true;
     };
@@ -139,6 +162,7 @@ bool CAsset::RefreshFileInfo()
         {
             std::lock_guard guard(m_lock);
             ticket = ++m_refreshesStarted;
+            seen = fields();
         }
         return readAt(GetPath(), ticket);
     }
@@ -152,6 +176,7 @@ bool CAsset::RefreshFileInfo()
             return false;
         orquil::text::Utf16ToUtf8(m_record.PATH, native);
         ticket = ++m_refreshesStarted;
+        seen = fields();
     }
     WIN32_FIND_DATAW found;
     bool link = false;

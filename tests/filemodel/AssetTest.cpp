@@ -294,6 +294,32 @@ TEST_F(AssetTest, ARefreshReadsAsTheListingDoesLinksFollowed)
     EXPECT_TRUE(m_manager.Child(m_folder, u"plain.jpg")->IsReadOnly());
 }
 
+TEST_F(AssetTest, WhatTheProgramStoresWhileARefreshReadsTheDiskStands)
+{
+    DirEntryRefCountPtr file = File("set.jpg", std::string(10, 'x'));
+    AssetPtr asset = file->GetAsset();
+    ASSERT_FALSE(asset->IsReadOnly());
+    // The refresh has read the disk when the user makes the file read-only and the program stores
+    // the size it knows: the refresh, ending last, must not put its older fields back.
+    bool storeEnded = false;
+    g_afterStatus = [&](const char*) {
+        storeEnded = EndsInTime([asset] {
+            return asset->SetReadOnly(true, kUpdateFileFirst) && asset->SetFileSize(40, kUpdateRecordOnly);
+        });
+    };
+    std::uint64_t size = 0;
+    EXPECT_TRUE(file->GetFileSize(size, kReadFileOnly));
+    g_afterStatus = nullptr;
+    EXPECT_TRUE(storeEnded);
+    EXPECT_TRUE(asset->IsReadOnly());
+    EXPECT_TRUE(file->GetFileSize(size, kReadRecordOnly));
+    EXPECT_EQ(size, 40u);
+    // A refresh that starts after them reads the disk again.
+    EXPECT_TRUE(file->GetFileSize(size, kReadFileOnly));
+    EXPECT_EQ(size, 10u);
+    EXPECT_TRUE(asset->IsReadOnly());
+}
+
 TEST_F(AssetTest, OfTwoRefreshesAtOnceTheLaterStartedOneStands)
 {
     DirEntryRefCountPtr file = File("grows.jpg", std::string(10, 'x'));
