@@ -231,10 +231,20 @@ bool CAsset::IsInOfflineFolder()
 namespace {
 
 template <class Asset, class Record>
-bool ReadAttributeFlag(Asset& asset, Record& record, std::uint64_t bit, TriState Record::*field)
+bool ReadAttributeFlag(Asset& asset, std::recursive_mutex& lock, Record& record, std::uint64_t bit,
+                       TriState Record::*field)
 {
-    if (!record.IsLoaded(bit) && !asset.RefreshFileInfo() && !asset.IsOutsideCatalog(0))
-        asset.LoadFromCatalog({}, bit | (record.IsLoaded(kFieldLmtScnCmpl) ? std::uint64_t{0} : std::uint64_t{kFieldLmtScnCmpl}));
+    // A refresh reads the disk without the lock: it is taken only around the record.
+    {
+        std::lock_guard guard(lock);
+        if (record.IsLoaded(bit))
+            return IsTriYes(record.*field);
+    }
+    const bool refreshed = asset.RefreshFileInfo();
+    std::lock_guard guard(lock);
+    if (!refreshed && !asset.IsOutsideCatalog(0))
+        asset.LoadFromCatalog(
+            {}, bit | (record.IsLoaded(kFieldLmtScnCmpl) ? std::uint64_t{0} : std::uint64_t{kFieldLmtScnCmpl}));
     return IsTriYes(record.*field);
 }
 
@@ -242,14 +252,12 @@ bool ReadAttributeFlag(Asset& asset, Record& record, std::uint64_t bit, TriState
 
 bool CAsset::IsHidden()
 {
-    std::lock_guard guard(m_lock);
-    return ReadAttributeFlag(*this, m_record, kFieldIsHidden, &AssetRecord::ISHIDDEN);
+    return ReadAttributeFlag(*this, m_lock, m_record, kFieldIsHidden, &AssetRecord::ISHIDDEN);
 }
 
 bool CAsset::IsReadOnly()
 {
-    std::lock_guard guard(m_lock);
-    return ReadAttributeFlag(*this, m_record, kFieldIsReadOnly, &AssetRecord::ISREADONLY);
+    return ReadAttributeFlag(*this, m_lock, m_record, kFieldIsReadOnly, &AssetRecord::ISREADONLY);
 }
 
 bool CAsset::Exists()

@@ -294,6 +294,27 @@ TEST_F(AssetTest, ARefreshReadsAsTheListingDoesLinksFollowed)
     EXPECT_TRUE(m_manager.Child(m_folder, u"plain.jpg")->IsReadOnly());
 }
 
+TEST_F(AssetTest, AskingHiddenOrReadOnlyReadsTheDiskWithoutHoldingTheItem)
+{
+    WriteFile(m_dir.path() / "unread.jpg", "x");
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden" : "read-only");
+        // Made from its path alone, the item has neither field yet: asking reads the disk.
+        auto asset = std::make_shared<CAsset>(U16(m_dir.path() / "unread.jpg"), DirEntryRefCountPtr(),
+                                              DirEntryRefCountPtr(), &m_manager, false, false);
+        bool otherReadEnded = false;
+        g_afterStatus = [&](const char*) {
+            otherReadEnded = EndsInTime([asset] {
+                std::uint64_t size = 0;
+                return asset->GetFileSize(size, kReadRecordOnly);
+            });
+        };
+        EXPECT_FALSE(hidden ? asset->IsHidden() : asset->IsReadOnly());
+        g_afterStatus = nullptr;
+        EXPECT_TRUE(otherReadEnded) << "the item was held while the disk was read";
+    }
+}
+
 TEST_F(AssetTest, WhatTheProgramStoresWhileARefreshReadsTheDiskStands)
 {
     DirEntryRefCountPtr file = File("set.jpg", std::string(10, 'x'));
