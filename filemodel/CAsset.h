@@ -394,6 +394,18 @@ private:
     /// ends after a later-started one has stored its fields leaves them. Guarded by m_lock.
     std::uint32_t m_refreshesStarted = 0;
     std::uint32_t m_refreshStored = 0;
+    /// The file fields as a refresh finds them or as it read them: a refresh keeps a field that
+    /// changed while it read the disk, unless an earlier-started refresh's read changed it. Guarded
+    /// by m_lock.
+    struct FileFields {
+        std::uint64_t loaded;
+        FILETIME modified, created, accessed;
+        TriState readOnly, hidden;
+        double size;
+    };
+    FileFields m_refreshLeft{};
+    /// m_refreshesStarted when a refresh last stored.
+    std::uint32_t m_refreshLeftAt = 0;
     std::atomic<CDirEntry*> m_owner{nullptr};
     std::recursive_mutex m_lock;
 

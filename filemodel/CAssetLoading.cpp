@@ -123,12 +123,6 @@ bool CAsset::RefreshFileInfo()
     // waiting; the fields are stored under it, all from one read, unless a refresh that started
     // later has stored its own. A field the program stores while the disk is read (a read-only
     // mark the user set, a size it wrote) is newer than the read and stands.
-    struct FileFields {
-        std::uint64_t loaded;
-        FILETIME modified, created, accessed;
-        TriState readOnly, hidden;
-        double size;
-    };
     const auto fields = [this] {
         return FileFields{m_record.loadedMask, m_record.FTMODIFIED, m_record.FTCREATED, m_record.FTACCESSED,
                           m_record.ISREADONLY, m_record.ISHIDDEN,   m_record.SIZE};
@@ -139,9 +133,13 @@ bool CAsset::RefreshFileInfo()
         if (static_cast<std::int32_t>(ticket - m_refreshStored) > 0) {
             m_refreshStored = ticket;
             const FileFields now = fields();
+            // An earlier-started refresh that stored after this one started is older than this read.
+            const bool refreshedSince = static_cast<std::int32_t>(m_refreshLeftAt - ticket) >= 0;
             TakeFindData(found);
+            const FileFields read = fields();
             const auto keep = [&](std::uint64_t bit, auto AssetRecord::*member, auto FileFields::*field) {
-                if ((seen.loaded & bit) != 0 && !(now.*field == seen.*field))
+                if ((seen.loaded & bit) != 0 && !(now.*field == seen.*field) &&
+                    !(refreshedSince && now.*field == m_refreshLeft.*field))
                     m_record.*member = now.*field;
             };
             keep(kFieldFtModified, &AssetRecord::FTMODIFIED, &FileFields::modified);
@@ -150,6 +148,8 @@ bool CAsset::RefreshFileInfo()
             keep(kFieldIsReadOnly, &AssetRecord::ISREADONLY, &FileFields::readOnly);
             keep(kFieldIsHidden, &AssetRecord::ISHIDDEN, &FileFields::hidden);
             keep(kFieldSize, &AssetRecord::SIZE, &FileFields::size);
+            m_refreshLeft = read;
+            m_refreshLeftAt = m_refreshesStarted;
         }
         return true;
     };

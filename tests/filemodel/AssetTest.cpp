@@ -362,6 +362,36 @@ TEST_F(AssetTest, OfTwoRefreshesAtOnceTheLaterStartedOneStands)
     EXPECT_EQ(size, 25u);
 }
 
+TEST_F(AssetTest, ALaterStartedRefreshStandsOverOneThatStoresWhileItReads)
+{
+    DirEntryRefCountPtr file = File("grows.jpg", std::string(10, 'x'));
+    WriteFile(m_dir.path() / "grows.jpg", std::string(12, 'x'));
+    // The first refresh reads 12; the file grows and a second refresh starts and reads 25; the
+    // first stores while the second still reads: the second's 25 must stand, not the first's 12.
+    std::promise<void> secondRead, firstStored;
+    std::future<bool> second;
+    g_afterStatus = [&](const char*) {
+        WriteFile(m_dir.path() / "grows.jpg", std::string(25, 'x'));
+        g_afterStatus = [&](const char*) {
+            secondRead.set_value();
+            firstStored.get_future().wait_for(std::chrono::seconds(20));
+        };
+        second = std::async(std::launch::async, [file] {
+            std::uint64_t size = 0;
+            return file->GetFileSize(size, kReadFileOnly) && size == 25;
+        });
+        secondRead.get_future().wait_for(std::chrono::seconds(20));
+    };
+    std::uint64_t size = 0;
+    EXPECT_TRUE(file->GetFileSize(size, kReadFileOnly));
+    firstStored.set_value();
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    g_afterStatus = nullptr;
+    EXPECT_TRUE(second.get());
+    EXPECT_TRUE(file->GetFileSize(size, kReadRecordOnly));
+    EXPECT_EQ(size, 25u);
+}
+
 TEST_F(AssetTest, FindDataWithAZeroCreationTimeKeepsTheOldValue)
 {
     WIN32_FIND_DATAW found;
