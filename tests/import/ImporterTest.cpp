@@ -6,6 +6,8 @@
 
 #include "platform/base/TimeConv.h"
 
+#include "tests/support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -197,27 +199,7 @@ TEST_F(ImportRun, FoldersThatCannotBeMadeEndTheRunAndFilesThatCannotBeCopiedAreL
     EXPECT_TRUE(FilesBelow(destination).empty());
 }
 
-/// Files may grow only to a limit while it lives (a full disk as the writer sees it).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_signal)(int) = nullptr;
-};
+using orquil::test::FileSizeLimit;
 
 TEST_F(ImportRun, AFullDiskLeavesNoPartialFileAndKeepsTheSources)
 {

@@ -11,6 +11,7 @@
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -471,28 +472,6 @@ TEST_F(BackupEngineTest, WritesAUnitAndAnUpdateHoldingOnlyWhatChanged)
     EXPECT_EQ(catalogue.recorded.size(), 1u);
 }
 
-/// Files may grow only to a limit while it lives: a disk that fills up as the copy writes.
-class BackupFileSizeLimit {
-public:
-    explicit BackupFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~BackupFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_signal)(int) = nullptr;
-};
-
 TEST_F(BackupEngineTest, ACopyCutShortLeavesNoPartOfTheFileAndIsReported)
 {
     PutFile(pictures / "big.jpg", std::string(6000, 'g'));
@@ -500,7 +479,7 @@ TEST_F(BackupEngineTest, ACopyCutShortLeavesNoPartOfTheFileAndIsReported)
     PrepareNew();
     const fs::path unit = UnitFolder();
     {
-        const BackupFileSizeLimit limit(4096);
+        const orquil::test::FileSizeLimit limit(4096);
         ASSERT_TRUE(backup.Run(&page));
     }
     // Nothing stands where the cut copy would go, and it is neither recorded nor passed over.
