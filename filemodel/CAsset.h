@@ -363,6 +363,8 @@ private:
     void QuickStore();
     /// The catalogue side of the read modes, with readFile as the file side.
     bool LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readFile)());
+    /// True when the catalogue side answers the fields: loaded after a scan, or read from the catalogue.
+    bool CatalogAnswersFields(std::uint64_t mask);
     /// A format capability, read with the others while still unknown.
     bool FormatCapability(AtomicTri& cache);
     /// Image type from the file: a folder gets 0, an unopened file 0, an unlisted code keeps

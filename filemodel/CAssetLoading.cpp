@@ -256,19 +256,21 @@ bool CAsset::ReadImageSize(AssetImageInfo& info)
     return ReadOwnImageInfo(GetRecord().RPP, info);
 }
 
+bool CAsset::CatalogAnswersFields(std::uint64_t mask)
+{
+    // A catalogue value counts only once the item has been scanned.
+    if (m_record.IsLoaded(mask))
+        return IsMetadataScanned();
+    return !IsOutsideCatalog(0) && LoadFieldsFromCatalog(mask);
+}
+
 bool CAsset::LoadFieldsByMode(std::uint64_t mask, int mode, bool (CAsset::*readFile)())
 {
     switch (mode) {
     case kReadCatalogThenFile:
     case kReadCatalogOnly:
-        // A catalogue value counts only once the item has been scanned.
-        if (m_record.IsLoaded(mask)) {
-            if (IsMetadataScanned())
-                return true;
-        } else if (!IsOutsideCatalog(0)) {
-            if (LoadFieldsFromCatalog(mask))
-                return true;
-        }
+        if (CatalogAnswersFields(mask))
+            return true;
         if (mode == kReadCatalogOnly)
             return false;
         return (this->*readFile)();
@@ -295,13 +297,8 @@ bool CAsset::LoadFileFields(std::uint64_t mask, int mode)
     case kReadCatalogOnly: {
         {
             std::lock_guard guard(m_lock);
-            if (m_record.IsLoaded(mask)) {
-                if (IsMetadataScanned())
-                    return true;
-            } else if (!IsOutsideCatalog(0)) {
-                if (LoadFieldsFromCatalog(mask))
-                    return true;
-            }
+            if (CatalogAnswersFields(mask))
+                return true;
         }
         return mode == kReadCatalogThenFile && RefreshFileInfo();
     }
