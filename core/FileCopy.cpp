@@ -25,10 +25,12 @@ bool CopyBytes(int from, int to, std::uint64_t total, FileCopyProgress progress,
     bool rangeCopy = true;
     std::string buffer;
     // The whole size taken at once spares the file system a reservation for every page (a quarter
-    // of a copy's time on ext4). A refusal copies as before, even one for want of room: a file
-    // system that shares the source's blocks or packs them may need far less than the size, and
-    // a disk truly full fails at a write.
-    if (total > 0)
+    // of a large copy's time on ext4); for a small file the extra call costs more than it spares.
+    // A refusal copies as before, even one for want of room: a file system that shares the
+    // source's blocks or packs them may need far less than the size, and a disk truly full fails
+    // at a write.
+    constexpr std::uint64_t kReserveFrom = 1u << 20;
+    if (total >= kReserveFrom)
         ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(total));
     for (;;) {
         if (const auto hook = g_writeHook.load(); hook != nullptr) {
