@@ -647,6 +647,18 @@ std::string BatchTargetOfFileRead(std::u16string_view path, const struct stat& r
     return {};
 }
 
+// How much of a file name a name made from it may keep so that, with `added` bytes more, it fits a
+// folder's name limit: all of it, or its start cut before a character's continuation bytes.
+std::size_t LengthThatFits(std::string_view name, std::size_t added)
+{
+    if (name.size() + added <= NAME_MAX)
+        return name.size();
+    std::size_t keep = NAME_MAX - added;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return keep;
+}
+
 // Creates a new hidden file beside the target, so that folder listings do not show it half
 // written; its descriptor, or -1 (errno set). `known` is the target's status when the caller
 // already holds it open, so that it is not looked up again. With `modeOnceWritten` the file is
@@ -658,15 +670,8 @@ int CreateBeside(const std::string& target, std::string& temp, const struct stat
     const bool modeLater = modeOnceWritten && known != nullptr && S_ISREG(known->st_mode);
     const std::string folder = FolderOf(target);
     std::string name = target.substr(target.rfind('/') + 1);
-    // The temporary name must fit a folder's name limit too: a target name near it lends only its
-    // start, cut before a character's continuation bytes.
     constexpr std::size_t kAdded = 1 + 13 + 4; // "." name "." 12 digits ".tmp"
-    if (name.size() > NAME_MAX - kAdded) {
-        std::size_t keep = NAME_MAX - kAdded;
-        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-            --keep;
-        name.resize(keep);
-    }
+    name.resize(LengthThatFits(name, kAdded));
     // Seeded once for each thread: a generator made afresh for every file costs more than the
     // write of a small picture's new segments. O_EXCL keeps a clash from reusing a name.
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -781,11 +786,17 @@ bool SettleTarget(const std::string& target)
 
 bool ChooseBackupName(const std::string& target, std::string& backup)
 {
-    backup = target + ".bak";
+    // A target name near the folder's limit lends only its start, so that the suffix fits.
+    const std::size_t nameStart = target.rfind('/') + 1;
+    const std::string_view name = std::string_view(target).substr(nameStart);
+    const auto named = [&](const std::string& suffix) {
+        return target.substr(0, nameStart + LengthThatFits(name, suffix.size())) + suffix;
+    };
+    backup = named(".bak");
     if (!Exists(backup))
         return true;
     for (int n = 1; n <= 999; ++n) {
-        backup = target + ".bak" + std::to_string(n);
+        backup = named(".bak" + std::to_string(n));
         if (!Exists(backup))
             return true;
     }

@@ -45,6 +45,32 @@ TEST(ReplaceFileSafely, MissingTargetTakesTheNewFileWithoutBackup)
     EXPECT_FALSE(fs::exists(f.dir.path() / "photo.jpg.bak"));
 }
 
+TEST(ReplaceFileSafely, ReplacesAFileWhoseNameLeavesNoRoomForTheBackupSuffix)
+{
+    // Names at the folder's limit, in one-byte and three-byte characters: "<name>.bak" cannot be
+    // made, so the old version is kept under a name of the start of the target's while it is replaced.
+    std::string threeByte;
+    while (threeByte.size() + 3 <= 254)
+        threeByte += "\xE5\x86\x99";
+    for (const std::string& name : {std::string(251, 'a') + ".jpg", threeByte + "x", std::string(252, 'b')}) {
+        SCOPED_TRACE(name.size());
+        orquil::test::ScopedTempDir dir;
+        const fs::path target = dir.path() / name;
+        const fs::path fresh = dir.path() / "photo.new";
+        WriteFile(target, "old");
+        WriteFile(fresh, "new");
+        EXPECT_EQ(ReplaceFileSafely(U(target), U(fresh)), 1);
+        EXPECT_EQ(ReadFile(target), "new");
+        EXPECT_FALSE(fs::exists(fresh));
+        std::size_t left = 0;
+        for (const auto& item : fs::directory_iterator(dir.path())) {
+            EXPECT_EQ(item.path().filename().string(), name);
+            ++left;
+        }
+        EXPECT_EQ(left, 1u);
+    }
+}
+
 TEST(ReplaceFileSafely, ReplacesAndRemovesItsBackupLeavingAnEarlierOneAlone)
 {
     Files f;
