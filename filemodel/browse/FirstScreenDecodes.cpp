@@ -77,13 +77,11 @@ bool FirstScreenDecodes::Start(Chooser choose)
     // Only the first thread is made here and it makes the others: making each of them held the
     // interface thread, which builds the window meanwhile, for a further while.
     try {
-        m_workers.emplace_back([this, choose] { Run(true, choose); });
+        m_first = std::thread([this, choose] { Run(true, choose); });
         return true;
     } catch (const std::system_error&) {
+        return false;
     }
-    std::lock_guard lock(m_lock);
-    m_chosen = true;
-    return false;
 }
 
 void FirstScreenDecodes::Run(bool chooses, Chooser choose)
@@ -108,13 +106,10 @@ void FirstScreenDecodes::Run(bool chooses, Chooser choose)
             }
         }
         anyChosen = !m_pictures.empty();
-        m_chosen = true;
-        m_chosenReady.notify_all();
     }
     // The chosen pictures are known: each helper begins on them as soon as it is made.
     if (anyChosen) {
         for (int i = 1; i < m_threads; ++i) {
-            std::lock_guard spawn(m_spawnLock);
             if (m_stop.IsCancelled())
                 break;
             try {
@@ -123,10 +118,6 @@ void FirstScreenDecodes::Run(bool chooses, Chooser choose)
                 break;
             }
         }
-    }
-    {
-        std::unique_lock lock(m_lock);
-        m_chosenReady.wait(lock, [this] { return m_chosen; });
     }
     // Several pictures decode at once: each keeps its pixel loops to its own thread.
     const OneThreadScope oneThread;
@@ -178,23 +169,12 @@ void FirstScreenDecodes::Stop()
 {
     m_stop.Cancel();
     std::lock_guard join(m_joinLock);
-    {
-        std::lock_guard lock(m_lock);
-        m_chosen = true;
-        m_chosenReady.notify_all();
-    }
-    // The first thread first: it makes no helper once it has ended.
-    for (std::thread& worker : m_workers)
-        if (worker.joinable())
-            worker.join();
-    m_workers.clear();
-    {
-        std::lock_guard spawn(m_spawnLock);
-        for (std::thread& helper : m_helpers)
-            if (helper.joinable())
-                helper.join();
-        m_helpers.clear();
-    }
+    // The first thread first: it alone makes helpers, and makes none once it has ended.
+    if (m_first.joinable())
+        m_first.join();
+    for (std::thread& helper : m_helpers)
+        helper.join();
+    m_helpers.clear();
     // Only begun decodes were handed out, and each has its answer now; the rest never begin.
     std::lock_guard lock(m_lock);
     m_waiting.clear();

@@ -13,7 +13,6 @@
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -106,16 +105,13 @@ private:
     const int m_threads;
     BrowseJob m_stop;
     mutable std::mutex m_lock;
-    std::condition_variable m_chosenReady;
-    bool m_chosen = false;
     bool m_started = false;
     std::vector<Chosen> m_pictures;
     std::size_t m_next = 0;
     std::map<std::u16string, std::size_t> m_waiting; // untaken, by path: their place in m_pictures
     int m_taken = 0;
     std::mutex m_joinLock;
-    std::vector<std::thread> m_workers; // the first thread, made by Start
-    std::mutex m_spawnLock;
+    std::thread m_first;                // made by Start
     std::vector<std::thread> m_helpers; // the others, made by the first
 };
 
