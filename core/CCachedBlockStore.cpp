@@ -297,8 +297,10 @@ int CCachedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
     StampRecord(record.get());
     if (length)
         std::memcpy(record.get() + kRecordHeadSize, payload, length);
-    if (!WriteAt(offset, record.get(), bytes))
+    if (!WriteAt(offset, record.get(), bytes)) {
+        Free(number); // a disk full or failing leaves no block of half a payload behind
         return kIoError;
+    }
     return number;
 }
 

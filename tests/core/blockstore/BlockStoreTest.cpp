@@ -464,6 +464,36 @@ TYPED_TEST(BlockStoreTest, ShortFilesAreNotStores)
     }
 }
 
+TYPED_TEST(BlockStoreTest, AWriteTheSystemRefusesLeavesTheBlockFree)
+{
+    const std::string path = this->Path();
+    {
+        TypeParam store;
+        ASSERT_EQ(store.Create(path.c_str(), 0), 0);
+        for (int n = 0; n < 10; ++n)
+            ASSERT_EQ(Write(store, Payload(n, 50), std::uint32_t(n)), n);
+        ASSERT_EQ(store.FreeBlock(3), 0);
+        ASSERT_EQ(store.Close(), 0);
+    }
+    // A file size limit below block 3's record stands in for a full disk; the limit is the process's own.
+    EXPECT_EQ(RunInChild([&] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  TypeParam store;
+                  if (store.Open(path.c_str(), 0) != 0)
+                      return 1;
+                  const rlim_t was = SetFileSizeLimit(1000);
+                  if (Write(store, Payload(20, 40), 20) != -1)
+                      return 2;
+                  if (store.IsBlockUsed(3) || store.GetBlockCount() != 10)
+                      return 3;
+                  SetFileSizeLimit(was);
+                  if (Write(store, Payload(20, 40), 20) != 3 || Read(store, 3) != Block{20, Payload(20, 40)})
+                      return 4;
+                  return store.IsValid() ? 0 : 5;
+              }),
+              0);
+}
+
 TEST(MappedBlockStoreTest, GetBlockStampsTheAccessTime)
 {
     ScopedTempDir dir;
@@ -496,37 +526,6 @@ TEST(MappedBlockStoreTest, WritesAPayloadTakenFromItsOwnMapping)
     EXPECT_EQ(store.CopyBlock(1), 2);
     EXPECT_EQ(Read(store, 2), (Block{1, big}));
     EXPECT_TRUE(store.IsValid());
-}
-
-TEST(MappedBlockStoreTest, AWriteTheSystemRefusesLeavesTheBlockFree)
-{
-    ScopedTempDir dir;
-    const std::string path = (dir.path() / "s.bin").string();
-    {
-        CMappedBlockStore store;
-        ASSERT_EQ(store.Create(path.c_str(), 0), 0);
-        for (int n = 0; n < 10; ++n)
-            ASSERT_EQ(Write(store, Payload(n, 50), std::uint32_t(n)), n);
-        ASSERT_EQ(store.FreeBlock(3), 0);
-        ASSERT_EQ(store.Close(), 0);
-    }
-    // A file size limit below block 3's record stands in for a full disk; the limit is the process's own.
-    EXPECT_EQ(RunInChild([&] {
-                  std::signal(SIGXFSZ, SIG_IGN);
-                  CMappedBlockStore store;
-                  if (store.Open(path.c_str(), 0) != 0)
-                      return 1;
-                  const rlim_t was = SetFileSizeLimit(1000);
-                  if (Write(store, Payload(20, 40), 20) != -1)
-                      return 2;
-                  if (store.IsBlockUsed(3) || store.GetBlockCount() != 10)
-                      return 3;
-                  SetFileSizeLimit(was);
-                  if (Write(store, Payload(20, 40), 20) != 3 || Read(store, 3) != Block{20, Payload(20, 40)})
-                      return 4;
-                  return store.IsValid() ? 0 : 5;
-              }),
-              0);
 }
 
 // A new record whose write the system takes only in part, the limit falling in its head or in its
