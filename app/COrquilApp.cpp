@@ -234,6 +234,8 @@ std::filesystem::path COrquilApp::TemporaryFolder()
 BOOL COrquilApp::InitInstance(std::u16string_view commandLine)
 {
     OutputDebugStringA("\nOrquil starting...\n");
+    // Before any thread or helper process starts: they all keep the stores found from here.
+    orquil::store::AnchorOrquilHome();
     InitializeCriticalSection(&g_browseResultGroupLock);
     // The classes of values (file sizes, focal lengths, ...) that the grouping and the category
     // trees' metadata rows offer.

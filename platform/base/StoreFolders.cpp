@@ -25,9 +25,20 @@ fs::path EnvFolder(const char* name)
     return {};
 }
 
+// ORQUIL_HOME as set; a relative one is below the current folder.
+fs::path RelocationHome()
+{
+    const char* value = std::getenv("ORQUIL_HOME");
+    if (value == nullptr || *value == '\0')
+        return {};
+    std::error_code error;
+    fs::path home = fs::absolute(fs::path(value), error);
+    return error ? fs::path() : home;
+}
+
 fs::path Relocated(const char* sub)
 {
-    if (fs::path home = EnvFolder("ORQUIL_HOME"); !home.empty())
+    if (fs::path home = RelocationHome(); !home.empty())
         return home / sub;
     return {};
 }
@@ -64,6 +75,15 @@ std::string HostName()
 }
 
 } // namespace
+
+void AnchorOrquilHome()
+{
+    const char* value = std::getenv("ORQUIL_HOME");
+    if (value == nullptr || *value == '\0' || *value == '/')
+        return;
+    if (const fs::path home = RelocationHome(); !home.empty())
+        ::setenv("ORQUIL_HOME", home.c_str(), 1);
+}
 
 fs::path HomeFolder()
 {

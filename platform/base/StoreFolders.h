@@ -1,11 +1,17 @@
 #pragma once
 // Where the program keeps its stores. ORQUIL_HOME, when set, relocates all of them
-// under one folder (tests and portable use); otherwise the XDG base folders apply.
+// under one folder (tests and portable use); otherwise the XDG base folders apply. A relative
+// ORQUIL_HOME is taken from the current folder (the program makes it absolute once at start).
 // Nothing is cached: a change of ORQUIL_HOME takes effect at the next call.
 
 #include <filesystem>
 
 namespace orquil::store {
+
+/// A relative ORQUIL_HOME made absolute from the current folder, in the environment: the stores
+/// stay where they were when the current folder changes, and processes started in another folder
+/// share them. Called once at start, before other threads run.
+void AnchorOrquilHome();
 
 /// The user's home: $HOME when absolute, else the password database, else /tmp.
 std::filesystem::path HomeFolder();

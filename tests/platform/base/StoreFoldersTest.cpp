@@ -36,6 +36,26 @@ TEST(StoreFolders, XdgFoldersApplyWithoutOrquilHome)
     ::setenv("ORQUIL_HOME", saved.c_str(), 1);
 }
 
+TEST(StoreFolders, ARelativeOrquilHomeIsTakenFromTheCurrentFolderAtStart)
+{
+    orquil::test::ScopedTempDir start, elsewhere;
+    const fs::path previous = fs::current_path();
+    fs::current_path(start.path());
+    {
+        orquil::test::ScopedEnv home("ORQUIL_HOME", "myhome");
+        const fs::path expected = fs::current_path() / "myhome";
+        EXPECT_EQ(ConfigFolder(), expected / "config");
+        EXPECT_EQ(RuntimeFolder(), expected / "run");
+        AnchorOrquilHome();
+        EXPECT_EQ(fs::path(std::getenv("ORQUIL_HOME")), expected);
+        fs::current_path(elsewhere.path());
+        EXPECT_EQ(DataFolder(), expected / "data") << "the folder of the start, not the current one";
+        AnchorOrquilHome(); // an absolute one is left as it is
+        EXPECT_EQ(fs::path(std::getenv("ORQUIL_HOME")), expected);
+    }
+    fs::current_path(previous);
+}
+
 TEST(StoreFolders, EnsureFolderCreatesParents)
 {
     const fs::path nested = orquil::test::TestHome() / "a" / "b" / "c";
