@@ -201,12 +201,22 @@ bool CAsset::GetDimensionsText(std::u16string& text, int mode)
 
 bool CAsset::GetFileSizeText(std::u16string& text, int mode)
 {
+    {
+        std::lock_guard guard(m_lock);
+        if (m_texts && !m_texts->fileSize.empty()) {
+            text = m_texts->fileSize;
+            return true;
+        }
+    }
+    // The size is read without the lock, as a refresh reads the disk; the text is made under it
+    // from the size the record holds then, so a refresh that stored a newer one meanwhile stands.
+    std::uint64_t size = 0;
+    if (!GetFileSize(size, mode))
+        return false;
     std::lock_guard guard(m_lock);
     DisplayTexts& texts = Texts();
     if (texts.fileSize.empty()) {
-        std::uint64_t size = 0;
-        if (!GetFileSize(size, mode))
-            return false;
+        size = static_cast<std::uint64_t>(m_record.SIZE);
         if (size == 0 && IsFolder(false))
             return false;
         texts.fileSize = KilobyteText(size);

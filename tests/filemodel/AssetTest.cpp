@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -248,20 +249,34 @@ TEST_F(AssetTest, FileFieldsComeFromTheDisk)
 
 TEST_F(AssetTest, ARefreshReadsTheDiskWithoutHoldingTheItem)
 {
-    DirEntryRefCountPtr file = File("slow.jpg", std::string(10, 'x'));
-    // While the refresh's status read is under way, another reader of the item gets through.
-    bool otherReadEnded = false;
-    g_afterStatus = [&](const char*) {
-        otherReadEnded = EndsInTime([file] {
-            std::uint64_t size = 0;
-            return file->GetFileSize(size, kReadRecordOnly);
-        });
+    // Each read that goes to the disk the first time: while its status read is under way, another
+    // reader of the item gets through.
+    const std::pair<const char*, std::function<bool(const DirEntryRefCountPtr&)>> reads[] = {
+        {"size",
+         [](const DirEntryRefCountPtr& file) {
+             std::uint64_t size = 0;
+             return file->GetFileSize(size, kReadFileOnly) && size == 10;
+         }},
+        {"size text",
+         [](const DirEntryRefCountPtr& file) {
+             std::u16string text;
+             return file->GetAsset()->GetFileSizeText(text, kReadFileOnly) && !text.empty();
+         }},
     };
-    std::uint64_t size = 0;
-    EXPECT_TRUE(file->GetFileSize(size, kReadFileOnly));
-    g_afterStatus = nullptr;
-    EXPECT_TRUE(otherReadEnded) << "the item was held while the disk was read";
-    EXPECT_EQ(size, 10u);
+    for (const auto& [what, read] : reads) {
+        SCOPED_TRACE(what);
+        DirEntryRefCountPtr file = File(std::string("slow ") + what + ".jpg", std::string(10, 'x'));
+        bool otherReadEnded = false;
+        g_afterStatus = [&](const char*) {
+            otherReadEnded = EndsInTime([file] {
+                std::uint64_t size = 0;
+                return file->GetFileSize(size, kReadRecordOnly);
+            });
+        };
+        EXPECT_TRUE(read(file));
+        g_afterStatus = nullptr;
+        EXPECT_TRUE(otherReadEnded) << "the item was held while the disk was read";
+    }
 }
 
 TEST_F(AssetTest, ARefreshReadsAsTheListingDoesLinksFollowed)
