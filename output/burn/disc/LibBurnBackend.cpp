@@ -396,14 +396,22 @@ public:
             bool closing = false;
             burn_progress progress {};
             burn_drive_status status;
+            // The end is seen within a few milliseconds, so a small image is not held back by the
+            // poll; progress is still reported only every 50 ms.
+            constexpr auto kPoll = std::chrono::milliseconds(2);
+            constexpr auto kReport = std::chrono::milliseconds(50);
+            auto reported = std::chrono::steady_clock::now() - kReport;
             while ((status = burn_drive_get_status(drive, &progress)) != BURN_DRIVE_IDLE) {
-                if (status == BURN_DRIVE_WRITING && progress.sectors > 0)
+                const auto now = std::chrono::steady_clock::now();
+                if (status == BURN_DRIVE_WRITING && progress.sectors > 0 && now - reported >= kReport) {
+                    reported = now;
                     events(12, static_cast<std::uint64_t>(progress.sectors), static_cast<std::uint64_t>(progress.sector));
+                }
                 if (!closing && (status == BURN_DRIVE_CLOSING_SESSION || status == BURN_DRIVE_CLOSING_TRACK)) {
                     closing = true;
                     events(41, 0, 0);
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(kPoll);
             }
             written = burn_drive_wrote_well(drive) == 1;
             if (written)
