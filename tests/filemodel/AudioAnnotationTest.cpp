@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace orquil::test {
@@ -55,6 +56,33 @@ TEST_F(AudioAnnotation, TheWaveBesideTheImageInAnyLetterCase)
             EXPECT_EQ(path, U16(m_dir.path() / c.wave));
         }
     }
+}
+
+TEST_F(AudioAnnotation, AFolderIsReadAgainOnlyOnceItChanged)
+{
+    // A folder last changed long ago: what was read of it stands while its time stays.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const DirEntryRefCountPtr first = File("d1.jpg");
+    const DirEntryRefCountPtr second = File("d2.jpg");
+    fs::last_write_time(m_dir.path(), past);
+    std::u16string path;
+    EXPECT_FALSE(first->GetAsset()->GetAudioAnnotationPath(path));
+    // A note slipped in behind the folder's time is not seen: the folder was not read again.
+    WriteFile(m_dir.path() / "d2.WAV", "RIFF");
+    fs::last_write_time(m_dir.path(), past);
+    EXPECT_FALSE(second->GetAsset()->GetAudioAnnotationPath(path));
+    // Once its time moves the folder is read again.
+    fs::last_write_time(m_dir.path(), past + std::chrono::seconds(1));
+    EXPECT_TRUE(second->GetAsset()->GetAudioAnnotationPath(path));
+    EXPECT_EQ(path, U16(m_dir.path() / "d2.WAV"));
+    // A folder changed a moment ago is read at every look: it may change again within the tick of
+    // its clock, its time unchanged.
+    fs::rename(m_dir.path() / "d2.WAV", m_dir.path() / "d1.Wav");
+    EXPECT_FALSE(second->GetAsset()->GetAudioAnnotationPath(path));
+    fs::rename(m_dir.path() / "d1.Wav", m_dir.path() / "d2.wAV");
+    EXPECT_TRUE(second->GetAsset()->GetAudioAnnotationPath(path));
+    EXPECT_EQ(path, U16(m_dir.path() / "d2.wAV"));
+    EXPECT_FALSE(first->GetAsset()->GetAudioAnnotationPath(path));
 }
 
 TEST_F(AudioAnnotation, TheAnswerIsKeptUntilForced)
