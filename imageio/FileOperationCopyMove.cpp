@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,17 @@ bool IsDirectory(const std::u16string& path)
 {
     struct stat info {};
     return ::lstat(orquil::text::Utf16ToUtf8(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+/// What one look at a path finds: nothing there, a folder, or anything else.
+enum class CopySourceKind { Missing, Folder, Other };
+
+CopySourceKind LookAtCopySource(const std::u16string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::lstat(orquil::text::Utf16ToUtf8(path).c_str(), &info) != 0)
+        return CopySourceKind::Missing;
+    return S_ISDIR(info.st_mode) ? CopySourceKind::Folder : CopySourceKind::Other;
 }
 
 /// Gives the file its owner's write permission back, so it can be replaced or removed.
@@ -149,8 +161,17 @@ std::u16string FileOperationSteps::MakeCopyName(const std::u16string& targetFold
 int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgress& progress,
                                  FileOperationPaths& paths)
 {
+    // One look at the source answers both whether a companion is still there and whether it is a
+    // folder: nothing below moves it.
+    std::optional<CopySourceKind> source;
+    const auto sourceKind = [&] {
+        if (!source)
+            source = LookAtCopySource(paths.sourcePath);
+        return *source;
+    };
     // A companion that its image's step used up (a restore takes the kept original's sidecar).
-    if (row.mainItem != nullptr && !PathExists(paths.sourcePath) && (host == nullptr || !host->IsArchiveMember(row.entry)))
+    if (row.mainItem != nullptr && sourceKind() == CopySourceKind::Missing &&
+        (host == nullptr || !host->IsArchiveMember(row.entry)))
         return 0;
     if (row.mainItem == nullptr) {
         if (paths.sourcePath == paths.targetPath) {
@@ -165,10 +186,12 @@ int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgre
     if (!targetExists)
         set.NotifyPathChanged(paths.targetPath, manager, true);
     // A folder inside an archive is no folder on disk: its archive lists what it holds.
-    if (IsDirectory(paths.sourcePath) || (host != nullptr && host->IsArchiveMember(row.entry) && row.entry->IsFolder()))
+    if (sourceKind() == CopySourceKind::Folder ||
+        (host != nullptr && host->IsArchiveMember(row.entry) && row.entry->IsFolder()))
         return CopyFolder(row.entry, progress, paths);
+    // The target was just found free: the copy need not look again.
     if (!targetExists)
-        return CopyOneFile(row, progress, paths);
+        return CopyOneFile(row, progress, paths, true);
     if (row.mainItem != nullptr) {
         // The companion of an image that replaced its target takes the old companion's place.
         if (set.destination.empty() && !set.destinationEntry)
@@ -199,11 +222,11 @@ int FileOperationSteps::CopyItem(FileOperationWorkItem& row, FileOperationProgre
 }
 
 int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationProgress& progress,
-                                    FileOperationPaths& paths)
+                                    FileOperationPaths& paths, bool targetFree)
 {
     if (IntoArchive(paths.targetFolder))
         return CopyIntoArchive(row, progress, paths);
-    const bool existed = PathExists(paths.targetPath);
+    const bool existed = !targetFree && PathExists(paths.targetPath);
     const SaverEntryPtr known = existed ? KnownEntry(paths.targetPath) : nullptr;
     if (existed)
         MakeWritable(paths.targetPath);

@@ -38,7 +38,9 @@ struct FileOperationSteps {
 
     // Copy and move (FileOperationCopyMove.cpp).
     int CopyItem(FileOperationWorkItem& row, FileOperationProgress& progress, FileOperationPaths& paths);
-    int CopyOneFile(FileOperationWorkItem& row, FileOperationProgress& progress, FileOperationPaths& paths);
+    // targetFree: the caller has just found nothing at the target path.
+    int CopyOneFile(FileOperationWorkItem& row, FileOperationProgress& progress, FileOperationPaths& paths,
+                    bool targetFree = false);
     int CopyFolder(const SaverEntryPtr& entry, FileOperationProgress& progress, FileOperationPaths& paths);
     int MoveItem(FileOperationWorkItem& row, FileOperationProgress& progress, FileOperationPaths& paths);
     /// Moves (replace: over an existing file); false with the last error kept on failure.
