@@ -229,8 +229,9 @@ std::byte* BlockStoreBase::EntryOf(std::int32_t number, std::byte** block)
     return index + kIndexHeadSize + kEntrySize * slot;
 }
 
-int BlockStoreBase::Allocate(std::uint32_t length)
+int BlockStoreBase::Allocate(const NewBlock& block)
 {
+    const std::uint32_t length = block.length;
     const std::uint64_t needed = std::uint64_t(length) + kRecordHeadSize;
     const std::int32_t count = Count();
     std::int32_t number = GetInt(Header(), kFieldFreeHead);
@@ -249,7 +250,7 @@ int BlockStoreBase::Allocate(std::uint32_t length)
             number = next;
             continue;
         }
-        if (!PlaceRecord(Get32(entry, kEntryOffset), false))
+        if (!PlaceRecord(Get32(entry, kEntryOffset), false, block))
             return kIoError;
         Put32(entry, kEntryLength, length);
         Changed(false, true);
@@ -269,11 +270,12 @@ int BlockStoreBase::Allocate(std::uint32_t length)
         Changed(true, false);
         return number;
     }
-    return Append(length);
+    return Append(block);
 }
 
-int BlockStoreBase::Append(std::uint32_t length)
+int BlockStoreBase::Append(const NewBlock& block)
 {
+    const std::uint32_t length = block.length;
     const std::int32_t number = Count();
     if (number < 0 || number == INT32_MAX)
         return kIoError;
@@ -299,7 +301,7 @@ int BlockStoreBase::Append(std::uint32_t length)
     if (!index)
         return kIoError;
     const std::int64_t slot = std::int64_t(number) - GetInt(index, kIndexFirst);
-    if (slot < 0 || slot >= GetInt(index, kIndexCapacity) || !PlaceRecord(end, true))
+    if (slot < 0 || slot >= GetInt(index, kIndexCapacity) || !PlaceRecord(end, true, block))
         return kIoError;
     Put32(index, kIndexLast, std::uint32_t(number));
     std::byte* entry = index + kIndexHeadSize + kEntrySize * slot;

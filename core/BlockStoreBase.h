@@ -103,6 +103,13 @@ int OpenStoreFile(const char* path, bool writable, bool create);
 /// which a new store does not need and its owner would wait for.
 bool CutStoreFile(int fd);
 
+/// A block on its way into the store: its writer's value and payload.
+struct NewBlock {
+    std::uint32_t value;
+    const std::byte* payload;
+    std::uint32_t length;
+};
+
 class BlockStoreBase {
 public:
     BlockStoreBase() = default;
@@ -141,11 +148,11 @@ protected:
     virtual bool DataEndFits(std::uint32_t /*end*/) const { return true; }
     /// Notes a change of the header or of the current index block.
     virtual void Changed(bool header, bool index) = 0;
-    /// Writes the record of the block being allocated at offset (fresh: in new file space, else a
-    /// free block's record) before the block is entered, so a program ended between the two leaves
-    /// no half-written block in the store; false when the system refuses it, which enters nothing.
+    /// Writes the record of block, being allocated at offset (fresh: in new file space, else a free
+    /// block's record) before the block is entered, so a program ended between the two leaves no
+    /// half-written block in the store; false when the system refuses it, which enters nothing.
     /// A class that writes the record after Allocate has nothing to do here.
-    virtual bool PlaceRecord(std::uint32_t /*offset*/, bool /*fresh*/) { return true; }
+    virtual bool PlaceRecord(std::uint32_t /*offset*/, bool /*fresh*/, const NewBlock& /*block*/) { return true; }
 
     /// Sets GetBlock's outputs (each may be null) from a record of length payload bytes, or clears them.
     static void BlockOutputs(std::byte* record, std::uint32_t length, void** payload, std::uint32_t* value,
@@ -166,9 +173,9 @@ protected:
     std::int64_t IndexOffsetFor(std::int32_t number);
     /// The entry of number (0 <= number < count); null when unfound. block receives its index block.
     std::byte* EntryOf(std::int32_t number, std::byte** block = nullptr);
-    /// A block for a payload of length bytes: reused from the free list or appended, its record
-    /// placed first (PlaceRecord). Its number or a code.
-    int Allocate(std::uint32_t length);
+    /// A block for block's payload: reused from the free list or appended, its record placed
+    /// first (PlaceRecord). Its number or a code.
+    int Allocate(const NewBlock& block);
     /// Marks number free (the shared steps of FreeBlock); 0 or -5.
     int Free(std::int32_t number);
 
@@ -182,7 +189,7 @@ protected:
     std::uint32_t m_growSize = kDefaultGrowSize;
 
 private:
-    int Append(std::uint32_t length);
+    int Append(const NewBlock& block);
     std::int64_t AddIndexBlock();
 };
 

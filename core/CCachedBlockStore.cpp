@@ -279,7 +279,7 @@ int CCachedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
         return rc;
     if (!payload && length)
         return kIoError;
-    const int number = Allocate(length);
+    const int number = Allocate(NewBlock{value, static_cast<const std::byte*>(payload), length});
     if (number < 0)
         return number;
     const std::byte* entry = EntryOf(number);

@@ -2,7 +2,6 @@
 #include "platform/base/PositionedIo.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -168,49 +167,26 @@ int CMappedBlockStore::WriteBlock(const void* payload, std::uint32_t value, std:
         bytes = copy.data();
     }
     // The record is written before the block is entered, so an end in the middle leaves no block.
-    const PendingRecord pending{value, bytes, length};
-    m_pending = &pending;
-    const int number = Allocate(length);
-    m_pending = nullptr;
-    return number;
+    return Allocate(NewBlock{value, bytes, length});
 }
 
 // Written through the file, not the mapping: storing into new file space through the mapping
 // costs two faults per page. The mapping shares the file's pages, so it sees the bytes at once.
-bool CMappedBlockStore::PlaceRecord(std::uint32_t offset, bool fresh)
+bool CMappedBlockStore::PlaceRecord(std::uint32_t offset, bool fresh, const NewBlock& block)
 {
-    if (!m_pending)
-        return false;
     // New space is all zeros but the value in its head: one write takes head and payload. A reused
     // record keeps the rest of its head.
     std::byte head[kRecordHeadSize] = {};
-    Put32(head, 0, m_pending->value);
-    return fresh ? WriteRecordAt(offset, head, m_pending->payload, m_pending->length)
-                 : WriteAt(offset, head, 4) && WriteAt(offset + kRecordHeadSize, m_pending->payload, m_pending->length);
+    Put32(head, 0, block.value);
+    if (!fresh)
+        return WriteAt(offset, head, 4) && WriteAt(offset + kRecordHeadSize, block.payload, block.length);
+    iovec parts[2] = {{head, kRecordHeadSize}, {const_cast<std::byte*>(block.payload), block.length}};
+    return orquil::io::WriteAll(m_fd, offset, parts, 2);
 }
 
 bool CMappedBlockStore::WriteAt(std::uint64_t offset, const void* data, std::uint64_t bytes)
 {
     return orquil::io::WriteAll(m_fd, offset, data, std::size_t(bytes));
-}
-
-bool CMappedBlockStore::WriteRecordAt(std::uint64_t offset, const std::byte* head, const std::byte* payload,
-                                      std::uint32_t length)
-{
-    iovec parts[2] = {{const_cast<std::byte*>(head), kRecordHeadSize}, {const_cast<std::byte*>(payload), length}};
-    ssize_t done = -1;
-    do
-        done = ::pwritev(m_fd, parts, length ? 2 : 1, off_t(offset));
-    while (done < 0 && errno == EINTR);
-    if (done < 0)
-        return false;
-    // What a short write left goes on through the plain write, which carries on until all is taken.
-    const auto taken = std::uint64_t(done);
-    if (taken < kRecordHeadSize)
-        return WriteAt(offset + taken, head + taken, kRecordHeadSize - taken) &&
-               WriteAt(offset + kRecordHeadSize, payload, length);
-    const std::uint64_t payloadTaken = taken - kRecordHeadSize;
-    return WriteAt(offset + taken, payload + payloadTaken, length - payloadTaken);
 }
 
 int CMappedBlockStore::FreeBlock(int number)

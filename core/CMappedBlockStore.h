@@ -47,25 +47,16 @@ protected:
     int Reserve(std::uint64_t end) override;
     bool DataEndFits(std::uint32_t end) const override { return end <= m_size; }
     void Changed(bool, bool) override {}
-    bool PlaceRecord(std::uint32_t offset, bool fresh) override;
+    bool PlaceRecord(std::uint32_t offset, bool fresh, const orquil::blockstore::NewBlock& block) override;
 
 private:
     int Map(std::uint64_t size);
     void Advise();
     /// Writes bytes at offset through the file; false when the system refuses part of them.
     bool WriteAt(std::uint64_t offset, const void* data, std::uint64_t bytes);
-    /// Writes a record's 32-byte head and its payload behind it with one call where the system takes all.
-    bool WriteRecordAt(std::uint64_t offset, const std::byte* head, const std::byte* payload, std::uint32_t length);
     /// The record of number inside the file: 0, -5 (no entry) or -1 (damaged entry).
     int RecordOf(int number, std::byte** record, std::uint32_t* length);
 
-    /// The block WriteBlock is storing, which PlaceRecord writes.
-    struct PendingRecord {
-        std::uint32_t value;
-        const std::byte* payload;
-        std::uint32_t length;
-    };
-    const PendingRecord* m_pending = nullptr;
     int m_fd = -1;
     std::byte* m_view = nullptr;
     std::uint64_t m_size = 0;

@@ -2,9 +2,11 @@
 // Reads and writes at a file offset that carry on after a short transfer or an interrupted call.
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace orquil::io {
@@ -33,21 +35,44 @@ inline bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size)
     return ReadSome(fd, offset, buf, size) == long(size);
 }
 
-/// Writes exactly size bytes at offset; false on an error (a full disk among them).
-inline bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size)
+/// Writes the count pieces one after the other at offset, with as few calls as the system allows;
+/// false on an error, errno telling which (ENOSPC where the system took nothing). The pieces are
+/// used up as they go out.
+inline bool WriteAll(int fd, std::uint64_t offset, iovec* pieces, int count)
 {
-    const auto* p = static_cast<const std::uint8_t*>(buf);
-    while (size) {
-        const ssize_t n = ::pwrite(fd, p, size, off_t(offset));
+    for (;;) {
+        // Pieces of no bytes are passed over: a call with nothing left to write takes nothing.
+        while (count > 0 && pieces->iov_len == 0) {
+            ++pieces;
+            --count;
+        }
+        if (count == 0)
+            return true;
+        const ssize_t n = ::pwritev(fd, pieces, count < IOV_MAX ? count : IOV_MAX, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
             return false;
-        p += n;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         offset += std::uint64_t(n);
-        size -= std::size_t(n);
+        auto left = std::size_t(n);
+        for (; count > 0 && left >= pieces->iov_len; --count, ++pieces)
+            left -= pieces->iov_len;
+        if (count > 0) {
+            pieces->iov_base = static_cast<std::uint8_t*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
     }
-    return true;
+}
+
+/// Writes exactly size bytes at offset; false on an error, as above.
+inline bool WriteAll(int fd, std::uint64_t offset, const void* buf, std::size_t size)
+{
+    iovec piece{const_cast<void*>(buf), size};
+    return WriteAll(fd, offset, &piece, 1);
 }
 
 } // namespace orquil::io

@@ -3,10 +3,8 @@
 #include "platform/xbase/FileIo.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sys/uio.h>
-#include <unistd.h>
 #include <vector>
 
 namespace orquil::xbase::detail {
@@ -225,28 +223,6 @@ namespace {
 // Buffered blocks that follow one another in the file go out in one call, up to this many.
 constexpr std::size_t kMaxBlocksWritten = 512;
 
-/// Writes the pieces one after the other at at; false on an error (a full disk among them).
-bool WriteBlockRun(int fd, std::uint64_t at, std::vector<iovec>& pieces)
-{
-    std::size_t first = 0;
-    while (first < pieces.size()) {
-        const ssize_t n = ::pwritev(fd, pieces.data() + first, int(pieces.size() - first), off_t(at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += std::uint64_t(n);
-        std::size_t left = std::size_t(n);
-        while (first < pieces.size() && left >= pieces[first].iov_len)
-            left -= pieces[first++].iov_len;
-        if (left > 0) {
-            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
-            pieces[first].iov_len -= left;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 bool RecordCache::Flush()
@@ -274,7 +250,7 @@ bool RecordCache::Flush()
         const Block& head = m_blocks.at(m_dirtyList[done]);
         const std::uint64_t at =
             m_headerLength + std::uint64_t(FirstOf(m_dirtyList[done]) + head.dirtyLo - 1) * m_recordLength;
-        if (!WriteBlockRun(m_fd, at, run)) {
+        if (!WriteAll(m_fd, at, run.data(), int(run.size()))) {
             ok = false;
             break;
         }
