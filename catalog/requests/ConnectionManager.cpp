@@ -13,11 +13,24 @@
 #include <optional>
 
 struct ConnectionManager::Entry {
-    std::u16string path;
-    std::mutex lock;
+    // What every ordinary call reads and changes comes first, so that a call touches one line of
+    // the entry.
     // 1 session, 2 exclusive session; changed under the lock, read without it by an ordinary call
     // on its way in.
     std::atomic<std::uint8_t> flags{0};
+    // Set when the pool stops and its table forgets the entry: what it lent is not kept for it.
+    std::atomic<bool> dropped{false};
+    // Shared users (ordinary calls and a session) against one exclusive holder. Either side may be
+    // released by another thread than the one that entered (the timer ends sessions). Every call
+    // enters and leaves: a shared user does so on the counter alone, and the lock serves the waits
+    // (a shared user's for the exclusive holder to leave, the exclusive one's for the last shared
+    // user), each side looking at the other's counter after changing its own.
+    static constexpr std::uint32_t kExclusiveHeld = 0x80000000u;
+    std::atomic<std::uint32_t> access{0}; // the shared users, with kExclusiveHeld while it is held
+    std::atomic<int> exclusiveWaiting{0}; // exclusive takers waiting for the shared users to leave
+
+    std::u16string path;
+    std::mutex lock;
     bool counting = false;  // the idle countdown runs (no call uses the session connection)
     std::uint32_t idleSince = 0;
     CDBConnection* session = nullptr;
@@ -25,24 +38,15 @@ struct ConnectionManager::Entry {
     // call; its release closes it.
     CDBConnection* held = nullptr;
     std::int32_t token = 0;
-    // Set when the pool stops and its table forgets the entry: what it lent is not kept for it.
-    std::atomic<bool> dropped{false};
 
     // Held by a caller while it uses the session connection.
     std::mutex gateLock;
     std::condition_variable gateCv;
     bool gateHeld = false;
 
-    // Shared users (ordinary calls and a session) against one exclusive holder. Either side may be
-    // released by another thread than the one that entered (the timer ends sessions). Every call
-    // enters and leaves: a shared user does so on the counter alone, and the lock serves the waits
-    // (a shared user's for the exclusive holder to leave, the exclusive one's for the last shared
-    // user), each side looking at the other's counter after changing its own.
-    static constexpr std::uint32_t kExclusiveHeld = 0x80000000u;
+    // The waits of the shared users and the exclusive takers (see access).
     std::mutex accessLock;
     std::condition_variable accessCv;
-    std::atomic<std::uint32_t> access{0}; // the shared users, with kExclusiveHeld while it is held
-    std::atomic<int> exclusiveWaiting{0}; // exclusive takers waiting for the shared users to leave
 
     void TakeGate()
     {
@@ -404,11 +408,11 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
     };
     if (m_closing)
         return undo(kDBPoolClosing);
-    if (static_cast<int>(m_waiters.size()) >= kMaxWaiters)
+    if (m_waiting >= kMaxWaiters)
         return undo(kDBBusy);
 
     // New requests never overtake queued ones.
-    bool mustWait = !m_waiters.empty();
+    bool mustWait = m_waiting != 0;
     if (!mustWait) {
         if (kind != Kind::Exclusive) {
             // The thread that gave a connection back takes it again first: a thread that opened
@@ -507,6 +511,7 @@ int ConnectionManager::GetConnection(Entry& entry, const std::u16string& path, K
             m_waiters.push_front(&waiter);
         else
             m_waiters.push_back(&waiter);
+        ++m_waiting;
         wokenBefore = true;
         m_wake.wait(pool, [&] { return waiter.woken; });
         if (m_closing) {
@@ -586,13 +591,14 @@ void ConnectionManager::DestroyLocked(CDBConnection* connection)
 
 void ConnectionManager::WakeFirstLocked(CDBConnection* connection)
 {
-    if (m_waiters.empty()) {
+    if (m_waiting == 0) {
         if (connection)
             DestroyLocked(connection);
         return;
     }
     Waiter* first = m_waiters.front();
     m_waiters.pop_front();
+    --m_waiting;
     first->handed = connection;
     first->woken = true;
     m_wake.notify_all();
@@ -601,7 +607,7 @@ void ConnectionManager::WakeFirstLocked(CDBConnection* connection)
 void ConnectionManager::HandOverLocked(CDBConnection* connection, Entry* entry, std::weak_ptr<const int> life,
                                        std::thread::id self)
 {
-    if (!m_waiters.empty()) {
+    if (m_waiting != 0) {
         if (m_waiters.front()->path != connection->GetDBPath() || !connection->IsConnected()) {
             DestroyLocked(connection);
             WakeFirstLocked(nullptr);
@@ -893,6 +899,7 @@ void ConnectionManager::Stop()
             waiter->handed = nullptr;
         }
         m_waiters.clear();
+        m_waiting = 0;
         m_wake.notify_all();
         // Woken callers see the closing state and leave.
         m_wake.wait_for(pool, std::chrono::milliseconds(1500), [&] { return m_inside == 0; });

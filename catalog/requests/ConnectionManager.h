@@ -140,6 +140,20 @@ private:
     void TimerThread();
     std::vector<Entry*> SnapshotEntries();
 
+    // What every call reads and changes lies together, so that a call touches few lines of the pool.
+    // m_stops moves on under the lock of the known entries; it is read without it to tell whether
+    // an entry a thread found before is still known.
+    alignas(64) std::atomic<std::uint64_t> m_stops{0};
+    const std::uint64_t m_serial; // this pool among all made in the program
+    std::atomic<bool> m_closing{false};
+    int m_inside = 0; // callers inside GetConnection, so Stop can let them leave
+    std::mutex m_lock; // the pool lock
+    std::vector<Idle> m_idle; // oldest first; a vector, so a request costs no allocation
+    std::vector<Lent> m_lent; // in no order; few, so searched
+    int m_waiting = 0; // the size of m_waiters, beside the rest that every call reads
+    int m_limit = kDefaultLimit;
+    int m_open = 0;
+
     CIndexedTupleTable m_table{2, 23};
     std::mutex m_entriesLock; // owns the entries; they live until the pool is destroyed
     std::vector<std::unique_ptr<Entry>> m_entries;
@@ -167,21 +181,9 @@ private:
     };
     std::shared_mutex m_knownLock;
     std::unordered_map<std::u16string, Entry*, KnownHash, KnownEqual> m_known;
-    // Moved on under the lock of the known entries; read without it to tell whether an entry a
-    // thread found before is still known.
-    std::atomic<std::uint64_t> m_stops{0};
-    const std::uint64_t m_serial; // this pool among all made in the program
 
-    std::mutex m_lock; // the pool lock
     std::condition_variable m_wake;
-    int m_limit = kDefaultLimit;
-    int m_open = 0;
-    std::vector<Idle> m_idle; // oldest first; a vector, so a request costs no allocation
-    std::vector<Lent> m_lent; // in no order; few, so searched
     std::deque<Waiter*> m_waiters;
-    int m_inside = 0; // callers inside GetConnection, so Stop can let them leave
-
-    std::atomic<bool> m_closing{false};
     std::atomic<std::int32_t> m_nextToken{0};
 
     std::mutex m_sessionEndedLock;
