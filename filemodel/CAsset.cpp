@@ -85,7 +85,6 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
     : m_uniqueNumber(++g_lastAssetNumber)
 {
     InitCommon(dataManager, std::move(parent), std::move(source));
-    m_record.NAME = found.cFileName;
     m_record.MarkChanged(kFieldName);
     // Without a parent the name stands alone: there is no folder to join it to. The folder's
     // path is joined under its lock rather than copied out first: a listing joins it for every item.
@@ -100,6 +99,15 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
         m_record.PATH = m_parent.IsNull() ? std::u16string(found.cFileName) : JoinFoundPath({}, found.cFileName);
     }
     m_record.MarkLoaded(kFieldPath);
+    // The joined path ends in the name, unless the name was empty or only separators.
+    const std::u16string_view name(found.cFileName);
+    if (!name.empty() && m_record.PATH.size() >= name.size() &&
+        std::u16string_view(m_record.PATH).substr(m_record.PATH.size() - name.size()) == name) {
+        m_nameAt = static_cast<std::uint32_t>(m_record.PATH.size() - name.size());
+        m_nameInPath = true;
+    } else {
+        m_record.NAME = name;
+    }
     if (online) {
         m_record.ZELONLINE = kTriYes;
         m_record.MarkChanged(kFieldZelOnline);
@@ -166,6 +174,7 @@ void CAsset::SetPath(const std::u16string& path)
 {
     std::lock_guard guard(m_lock);
     if (m_absolutePath) {
+        SpellOutName();
         m_record.PATH = path;
         m_record.MarkLoaded(kFieldPath);
         return;
@@ -174,6 +183,7 @@ void CAsset::SetPath(const std::u16string& path)
     m_record.PATH = path;
     m_record.MarkLoaded(kFieldPath);
     m_record.NAME = NameOf(path);
+    m_nameInPath = false;
     m_record.MarkChanged(kFieldName);
     // Case counts: a.jpg to a.JPG may change the decoder that claims the file.
     if (oldExtension != ExtensionOfName()) {
@@ -191,14 +201,23 @@ void CAsset::SetPath(const std::u16string& path)
 std::u16string CAsset::GetName()
 {
     std::lock_guard guard(m_lock);
-    return m_record.NAME;
+    return std::u16string(NameInRecord());
+}
+
+void CAsset::SpellOutName()
+{
+    if (!m_nameInPath)
+        return;
+    m_record.NAME = NameInRecord();
+    m_nameInPath = false;
 }
 
 std::u16string CAsset::ExtensionOfName()
 {
     std::lock_guard guard(m_lock);
-    const std::size_t dot = m_record.NAME.find_last_of(u'.');
-    return dot == std::u16string::npos ? std::u16string() : m_record.NAME.substr(dot);
+    const std::u16string_view name = NameInRecord();
+    const std::size_t dot = name.find_last_of(u'.');
+    return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot));
 }
 
 std::u16string CAsset::GetFolderPath()
@@ -282,6 +301,7 @@ std::int64_t CAsset::LookUpAssetID(int mode, bool& lacking)
         return m_record.ASSET_ID;
     bool found = false;
     std::int64_t id = 0;
+    SpellOutName();
     if (!catalog->FindAssetID(m_record.FOLDER_ID, m_record.NAME, id, found))
         found = false;
     else
@@ -320,7 +340,7 @@ std::int64_t CAsset::GetFileTypeID()
         if (IsFolder(false)) {
             m_record.FILE_TP_ID = 1;
         } else {
-            m_record.FILE_TP_ID = FileTypeIDOfFileName(m_dataManager, m_record.NAME);
+            m_record.FILE_TP_ID = FileTypeIDOfFileName(m_dataManager, std::u16string(NameInRecord()));
         }
         m_record.MarkChanged(kFieldFileTypeId);
     }
@@ -354,13 +374,17 @@ AssetRecord* CAsset::LockRecord()
 {
     m_lock.lock();
     EnsureFolderID();
+    SpellOutName();
     return &m_record;
 }
 
 AssetRecord CAsset::GetRecord()
 {
     std::lock_guard guard(m_lock);
-    return m_record;
+    AssetRecord copy = m_record;
+    if (m_nameInPath)
+        copy.NAME = NameInRecord();
+    return copy;
 }
 
 void CAsset::MergeRecord(const AssetRecord& other)

@@ -359,6 +359,15 @@ private:
     void InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr parent, DirEntryRefCountPtr source);
     /// ReadFindData for a caller that holds the lock, or a constructor no other thread can reach.
     void TakeFindData(const WIN32_FIND_DATAW& found);
+    /// The item's name: the record's, or the end of its path where the record has it there only.
+    /// The caller holds the lock.
+    std::u16string_view NameInRecord() const
+    {
+        return m_nameInPath ? std::u16string_view(m_record.PATH).substr(m_nameAt) : std::u16string_view(m_record.NAME);
+    }
+    /// Writes the name into the record before the record is handed on (to the catalogue, to a
+    /// holder of it): they read and may write both texts. The caller holds the lock.
+    void SpellOutName();
     std::u16string ExtensionOfName();
     void QuickStore();
     /// The catalogue side of the read modes, with readFile as the file side.
@@ -430,6 +439,11 @@ private:
     AtomicTri m_profileKind{kTriUnknown};
     AtomicTri m_audioKind{kTriUnknown};
     bool m_absolutePath = false;
+    /// A listed item keeps its name as the end of its path, at m_nameAt, and leaves the record's
+    /// name empty until the record is handed on: one text to make and keep for each item instead
+    /// of two. Guarded by m_lock.
+    bool m_nameInPath = false;
+    std::uint32_t m_nameAt = 0;
 
     /// The date taken as a sort key, kept so that sorting again does not read it again. Every change
     /// to what it comes from moves m_dateInputs on, after the change; a key kept under an older

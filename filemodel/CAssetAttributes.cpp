@@ -672,6 +672,7 @@ void CAsset::StoreRecordsTogether(const std::vector<std::shared_ptr<CAsset>>& as
             continue;
         asset->EnsureFolderID();
         asset->GetFileTypeID();
+        asset->SpellOutName();
         byCatalog[catalog].push_back(asset.get());
         held.push_back(std::move(lock));
     }

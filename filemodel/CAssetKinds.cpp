@@ -85,7 +85,7 @@ bool CAsset::IsImage()
         return false;
     std::unique_lock guard(m_lock);
     if (!m_record.IsLoaded(kFieldImageType)) {
-        const std::u16string name = m_record.NAME;
+        const std::u16string name(NameInRecord());
         guard.unlock();
         m_image.store(ToTri(m_dataManager->GetFormatHost().CheckFileExtension(name) >= 2));
         return IsTriYes(m_image.load());
@@ -100,7 +100,7 @@ bool CAsset::IsImage()
     const bool found = table != nullptr && table->FindFileTypeItemByID(m_record.IMAGE_TYPE, item);
     if (justDetermined && found)
         SetMetadataKinds(item.FormatCode(), item.id);
-    const std::u16string name = m_record.NAME;
+    const std::u16string name(NameInRecord());
     guard.unlock();
     // A record without a catalogue image type (no catalogue, or a format it does not list) is an
     // image when a decoder reads its name's format, as before its type was loaded.
@@ -114,24 +114,25 @@ void CAsset::ReadFormatCapabilities()
     std::lock_guard guard(m_lock);
     std::uint32_t flags = 0;
     IAssetFormatHost* host = m_dataManager ? &m_dataManager->GetFormatHost() : nullptr;
-    const std::uint32_t code = host ? host->CheckFileExtension(m_record.NAME) : 1;
+    const std::u16string name(NameInRecord());
+    const std::uint32_t code = host ? host->CheckFileExtension(name) : 1;
     if (host == nullptr || code <= 1 || !host->GetFormatFlags(code, flags)) {
         for (AtomicTri* cache : {&m_videoOrAudio, &m_video, &m_audio})
             cache->store(kTriNo);
         // Without a catalogue a camera RAW file is still known by its extension, as the develop
         // settings store knows it, so both name its sidecar alike.
-        m_raw.store(ToTri(host == nullptr && IsRawFileByExtension(m_record.NAME)));
+        m_raw.store(ToTri(host == nullptr && IsRawFileByExtension(name)));
         return;
     }
     m_video.store(ToTri(flags & 4));
     m_audio.store(ToTri(flags & 8));
     m_videoOrAudio.store(ToTri(flags & 12));
-    const std::size_t dot = m_record.NAME.find_last_of(u'.');
+    const std::size_t dot = name.find_last_of(u'.');
     if (dot == std::u16string::npos) {
         m_raw.store(kTriNo);
         return;
     }
-    const std::u16string extension = m_record.NAME.substr(dot + 1);
+    const std::u16string extension = name.substr(dot + 1);
     if (!EqualsNoCase(extension, u"TIF") && !EqualsNoCase(extension, u"TIFF")) {
         m_raw.store(ToTri(flags & 0x20));
         return;
@@ -319,7 +320,7 @@ bool CAsset::KindsFromNameAlone()
     // and the file's format gives way to the name's.
     if (m_dataManager == nullptr || m_dataManager->GetImageTypeTable() != nullptr || IsFolder(false))
         return false;
-    const std::uint32_t format = m_dataManager->GetFormatHost().CheckFileExtension(m_record.NAME);
+    const std::uint32_t format = m_dataManager->GetFormatHost().CheckFileExtension(std::u16string(NameInRecord()));
     if (format <= 1)
         return false;
     SetMetadataKinds(format, 0);

@@ -24,6 +24,7 @@ bool CAsset::LoadFromCatalog(const std::vector<std::int64_t>& fieldIds, std::uin
     if (m_heldNotCatalogued)
         return false;
     EnsureFolderID();
+    SpellOutName();
     m_record.loadStatus = 0;
     const bool loaded = catalog->GetAssetInfo(m_record, mask, fieldIds) && m_record.loadStatus == 0;
     if (m_heldFormat != 0 && (m_record.loadStatus & kLoadStatusNotFound) != 0)
@@ -55,6 +56,7 @@ void CAsset::StoreRecord(bool addIfMissing, bool afterScan)
         return;
     EnsureFolderID();
     GetFileTypeID();
+    SpellOutName();
     catalog->UpdateAssets(m_record, addIfMissing, afterScan);
 }
 
@@ -66,6 +68,7 @@ void CAsset::SyncWithCatalog(bool addIfMissing)
         if (catalog != nullptr && GetFolderID() != 0) {
             bool found = false;
             std::int64_t id = 0;
+            SpellOutName();
             if (catalog->FindAssetID(m_record.FOLDER_ID, m_record.NAME, id, found) && found)
                 m_record.ASSET_ID = id;
             if (!found && GetFileTypeID() != 0) {
@@ -105,7 +108,7 @@ void CAsset::ResetCatalogIdentity()
         changed &= ~kFieldFileTypeId;
     if (m_record.FOLDER_ID == 0)
         changed &= ~kFieldFolderId;
-    if (m_record.NAME.empty())
+    if (NameInRecord().empty())
         changed &= ~kFieldName;
     changed &= ~(kFieldHasCategories | kFieldHasCatalogueInfo | kFieldDerived29 | kFieldPath | kFieldHasKeywords);
     m_record.changedMask = changed;
