@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,25 @@ bool CopyBytes(int from, int to, std::uint64_t total, FileCopyProgress progress,
     }
 }
 
+/// The file a taken target name stands for: the name itself, or where a link leads in the end.
+/// False (the last error set) for a link that leads nowhere or round in a loop.
+bool FinalTarget(const std::string& name, FileCopyLinks links, std::string& file)
+{
+    file = name;
+    struct stat st {};
+    if (links == FileCopyLinks::ReplaceLink || ::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return true;
+    char resolved[PATH_MAX];
+    if (::realpath(name.c_str(), resolved) == nullptr) {
+        SetLastError(errno == ELOOP    ? ERROR_INVALID_NAME
+                     : errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                       : orquil::ErrnoToWinError(errno));
+        return false;
+    }
+    file = resolved;
+    return true;
+}
+
 void CopyTimes(int to, const struct stat& info)
 {
     const timespec times[2] = {info.st_atim, info.st_mtim};
@@ -95,7 +116,7 @@ void orquil::detail::SetFileCopyWriteHook(FileCopyWriteHook hook)
 }
 
 bool CopyFileWithProgress(const std::u16string& source, const std::u16string& target, bool replace,
-                          FileCopyProgress progress, void* context)
+                          FileCopyProgress progress, void* context, FileCopyLinks links)
 {
     using namespace orquil::filecopy;
     const std::string from = orquil::text::Utf16ToUtf8(source);
@@ -124,8 +145,15 @@ bool CopyFileWithProgress(const std::u16string& source, const std::u16string& ta
             SetLastError(ERROR_FILE_EXISTS);
             return false;
         }
+        // Renaming over a link would put a plain file in its place and leave the file it leads to
+        // as it was: the temporary goes beside that file and replaces it.
+        std::string file;
+        if (!FinalTarget(to, links, file)) {
+            ::close(in);
+            return false;
+        }
         SafeFileWriter writer;
-        if (!writer.Open(target)) {
+        if (!writer.Open(file == to ? target : orquil::text::Utf8ToUtf16(file))) {
             ::close(in);
             return false;
         }

@@ -514,7 +514,9 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
             SetLastError(ERROR_FILE_NOT_FOUND);
             return false;
         }
-        if (!CopyFileWithProgress(extracted, target, replace, FileOperationProgressRoutine, &data))
+        // A move takes the target's name as a rename would: a link there gives way, what it leads to stays.
+        if (!CopyFileWithProgress(extracted, target, replace, FileOperationProgressRoutine, &data,
+                                  FileCopyLinks::ReplaceLink))
             return false;
         const FileOperationGroup member{row.entry, {}};
         std::vector<SaverEntryPtr> removed;
@@ -530,7 +532,8 @@ bool FileOperationSteps::MoveOneFile(FileOperationWorkItem& row, FileOperationPr
             return false;
         }
         CopyProgressData data{this, &progress};
-        if (!CopyFileWithProgress(source, target, replace, FileOperationProgressRoutine, &data))
+        if (!CopyFileWithProgress(source, target, replace, FileOperationProgressRoutine, &data,
+                                  FileCopyLinks::ReplaceLink))
             return false;
         if (::unlink(from.c_str()) != 0) {
             // The source stays: the copy must go again, or the file would exist twice.

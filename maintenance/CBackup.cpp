@@ -48,6 +48,13 @@ bool Exists(const std::u16string& path)
     return fs::exists(Native(path), error);
 }
 
+/// A name is taken by a link too, even one that leads nowhere.
+bool NameTaken(const std::u16string& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(Native(path), error));
+}
+
 std::u16string DecimalText(std::int64_t value)
 {
     const std::string digits = std::to_string(value);
@@ -148,7 +155,7 @@ bool IsZipMember(const std::u16string& name)
 void RemoveFile(const fs::path& path)
 {
     std::error_code error;
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, error);
     fs::remove(path, error);
 }
 
@@ -218,14 +225,31 @@ std::int64_t EstimatedMegabytes(double catalogue, double thumbnails, double file
     return megabytes < 1 ? 1 : static_cast<std::int64_t>(megabytes);
 }
 
-bool CopyFileCreatingFolders(const std::u16string& source, const std::u16string& destination, bool failIfExists)
+namespace {
+
+bool CopyCreatingFolders(const std::u16string& source, const std::u16string& destination, bool failIfExists,
+                         FileCopyLinks links)
 {
     const std::u16string folder = Folder(destination);
     if (!folder.empty() && BuildFolderPath(folder) != 1)
         return false;
     // The program's one file copy: a failed copy leaves no part of a file as if it were whole, and a
     // copy over an existing file leaves that file as it was.
-    return CopyFileWithProgress(source, destination, !failIfExists, nullptr, nullptr);
+    return CopyFileWithProgress(source, destination, !failIfExists, nullptr, nullptr, links);
+}
+
+/// A copy into the unit folder never follows a link found there out of it.
+bool CopyIntoUnitFolder(const std::u16string& source, const std::u16string& destination)
+{
+    return CopyCreatingFolders(source, destination, false, FileCopyLinks::ReplaceLink);
+}
+
+} // namespace
+
+bool CopyFileCreatingFolders(const std::u16string& source, const std::u16string& destination, bool failIfExists)
+{
+    // A restored file that is a link in the library is restored where the link leads, as cp would.
+    return CopyCreatingFolders(source, destination, failIfExists, FileCopyLinks::WriteThrough);
 }
 
 SpecialFolderPaths CurrentSpecialFolders()
@@ -315,13 +339,13 @@ bool CBackup::MakeUnitFolderPath(std::u16string& path) const
     const SYSTEMTIME today = LocalNow();
     const QString date = QDate(today.wYear, today.wMonth, today.wDay).toString(QStringLiteral("yyyy'-'MM'-'dd"));
     const std::u16string base = path + u"OrquilBK_" + date.toStdU16String();
-    if (!Exists(base)) {
+    if (!NameTaken(base)) {
         path = base;
         return true;
     }
     for (int number = 1; number <= 10000; ++number) {
         path = Numbered(base, number);
-        if (!Exists(path))
+        if (!NameTaken(path))
             return true;
     }
     return false;
@@ -578,7 +602,7 @@ bool CBackup::CopyFiles()
             entry.TargetPath.clear();
             continue;
         }
-        if (!CopyFileCreatingFolders(entry.SourcePath, entry.TargetPath, false)) {
+        if (!CopyIntoUnitFolder(entry.SourcePath, entry.TargetPath)) {
             failures += entry.SourcePath + u'\n';
             // Only what was copied is recorded, so a restore never looks for a missing copy.
             entry.AssetID = 0;
@@ -756,7 +780,7 @@ int CBackup::CopyCatalogue()
         folder.pop_back();
     const std::u16string name = FileName(folder);
     if (!name.empty() && Exists(folder + u".dbin") &&
-        !CopyFileCreatingFolders(folder + u".dbin", m_current.BackupPath + u"/" + name + u".dbin", false))
+        !CopyIntoUnitFolder(folder + u".dbin", m_current.BackupPath + u"/" + name + u".dbin"))
         return 0;
 
     int last = -1;
@@ -784,7 +808,7 @@ bool CBackup::ZipCatalogue()
     std::error_code error;
     for (const fs::directory_entry& item : fs::directory_iterator(Native(m_current.BackupPath), error)) {
         std::error_code kind;
-        if (!item.is_regular_file(kind))
+        if (!fs::is_regular_file(item.symlink_status(kind)))
             continue;
         const std::u16string name = FromNative(item.path().filename());
         if (IsZipMember(name) && m_topLevelCopies.count(name) == 0)

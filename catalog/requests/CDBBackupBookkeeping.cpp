@@ -646,10 +646,11 @@ int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16st
         const fs::path place = destination / file.filename();
         fs::path partial = place;
         partial += ".part";
-        // A failed or stopped copy removes what it wrote of the file.
-        const bool copied = CopyFileWithProgress(orquil::text::Utf8ToUtf16(file.string()),
-                                                 orquil::text::Utf8ToUtf16(partial.string()), true,
-                                                 &CatalogueCopyProgress::OnChunk, &copy);
+        // A failed or stopped copy removes what it wrote of the file; a link found in the backup
+        // folder is replaced, never followed out of it.
+        const bool copied =
+            CopyFileWithProgress(orquil::text::Utf8ToUtf16(file.string()), orquil::text::Utf8ToUtf16(partial.string()),
+                                 true, &CatalogueCopyProgress::OnChunk, &copy, FileCopyLinks::ReplaceLink);
         if (copied)
             fs::rename(partial, place, error);
         if (!copied || error) {

@@ -212,6 +212,27 @@ TEST(BackupCopyTest, ReplacesAFileWhoseNameTakesTheWholeNameLimit)
     }
 }
 
+TEST(BackupCopyTest, ARestoreOverALinkWritesWhereTheLinkLeads)
+{
+    const ScopedTempDir dir;
+    const fs::path source = dir.path() / "unit" / "a.jpg";
+    const fs::path file = dir.path() / "disk" / "a.jpg";
+    const fs::path link = dir.path() / "pictures" / "a.jpg";
+    PutFile(source, "backed up");
+    PutFile(file, "changed since");
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(file, link);
+    EXPECT_TRUE(CopyFileCreatingFolders(U(source), U(link), false));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FileBytes(file), "backed up");
+    // A link that leads nowhere fails the copy and stays.
+    const fs::path dangling = dir.path() / "pictures" / "b.jpg";
+    fs::create_symlink(dir.path() / "gone" / "b.jpg", dangling);
+    EXPECT_FALSE(CopyFileCreatingFolders(U(source), U(dangling), false));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_FALSE(fs::exists(dir.path() / "gone"));
+}
+
 TEST(BackupListTest, FormatsALocalDate)
 {
     SYSTEMTIME local{};
@@ -493,6 +514,32 @@ TEST_F(BackupEngineTest, ACopyCutShortLeavesNoPartOfTheFileAndIsReported)
     EXPECT_EQ(FileBytes(unit / "Pictures" / "c.png"), std::string(1000, 'c'));
     EXPECT_EQ(page.messages, std::vector<int>{IDS_BACKUP_FILES_NOT_COPIED});
     EXPECT_NE(page.detail.find(U(pictures / "big.jpg")), std::u16string::npos);
+}
+
+TEST_F(BackupEngineTest, NeverFollowsALinkInTheUnitFolderOutOfIt)
+{
+    PrepareNew();
+    const fs::path unit = UnitFolder();
+    const fs::path outside = dir.path() / "outside";
+    PutFile(outside / "c.png", "keep me");
+    PutFile(outside / "Default.dbin", "keep me too");
+    fs::create_directories(unit / "Pictures");
+    fs::create_symlink(outside / "c.png", unit / "Pictures" / "c.png");
+    fs::create_symlink(outside / "Default.dbin", unit / "Default.dbin");
+    ASSERT_TRUE(backup.Run(&page));
+    EXPECT_EQ(FileBytes(outside / "c.png"), "keep me");
+    EXPECT_EQ(FileBytes(outside / "Default.dbin"), "keep me too");
+    EXPECT_FALSE(fs::is_symlink(unit / "Pictures" / "c.png"));
+    EXPECT_EQ(FileBytes(unit / "Pictures" / "c.png"), std::string(1000, 'c'));
+}
+
+TEST_F(BackupEngineTest, AUnitFolderNameALinkHoldsIsTaken)
+{
+    std::u16string path = U(location);
+    fs::create_directories(location);
+    fs::create_symlink(dir.path() / "nowhere", location / "OrquilBK_2026-12-15");
+    ASSERT_TRUE(backup.MakeUnitFolderPath(path));
+    EXPECT_EQ(path, U(location / "OrquilBK_2026-12-15(1)"));
 }
 
 TEST_F(BackupEngineTest, RemembersALocationOutsideTheDefault)

@@ -1,5 +1,6 @@
 // Copying one file: a free name gets a new file, a taken one (a link too, even a dangling one) is
-// refused unless the copy may replace it, and then the name holds the source's bytes.
+// refused unless the copy may replace it, and then the name holds the source's bytes: through a
+// link into the file it leads to, or in place of the link where the caller asks for that.
 
 #include "core/FileCopy.h"
 
@@ -40,38 +41,72 @@ void WriteAll(const fs::path& path, const std::string& text)
 
 TEST(FileCopy, TakenNamesAreRefusedUnlessReplacedAndFreeOnesGetANewFile)
 {
-    enum class Target { Free, File, DanglingLink };
+    enum class Target { Free, File, LinkToFile, DanglingLink, LinkLoop };
+    constexpr FileCopyLinks through = FileCopyLinks::WriteThrough;
+    constexpr FileCopyLinks own = FileCopyLinks::ReplaceLink;
     struct Case {
         Target target;
         bool replace;
+        FileCopyLinks links;
         bool copied;
         DWORD error; // when refused
     };
     const Case cases[] = {
-        {Target::Free, false, true, 0},
-        {Target::Free, true, true, 0},
-        {Target::File, false, false, ERROR_FILE_EXISTS},
-        {Target::File, true, true, 0},
-        {Target::DanglingLink, false, false, ERROR_FILE_EXISTS},
-        {Target::DanglingLink, true, true, 0},
+        {Target::Free, false, through, true, 0},
+        {Target::Free, true, through, true, 0},
+        {Target::File, false, through, false, ERROR_FILE_EXISTS},
+        {Target::File, true, through, true, 0},
+        {Target::File, true, own, true, 0},
+        {Target::LinkToFile, false, through, false, ERROR_FILE_EXISTS},
+        {Target::LinkToFile, true, through, true, 0},
+        {Target::LinkToFile, true, own, true, 0},
+        {Target::DanglingLink, false, through, false, ERROR_FILE_EXISTS},
+        {Target::DanglingLink, true, through, false, ERROR_PATH_NOT_FOUND},
+        {Target::DanglingLink, true, own, true, 0},
+        {Target::LinkLoop, true, through, false, ERROR_INVALID_NAME},
+        {Target::LinkLoop, true, own, true, 0},
     };
     for (const Case& c : cases) {
         const orquil::test::ScopedTempDir dir;
         const fs::path source = dir.path() / "a.jpg";
         const fs::path target = dir.path() / "b.jpg";
+        // A link's file lies in another folder: the copy's temporary must go there, not beside the link.
+        fs::create_directory(dir.path() / "elsewhere");
+        const fs::path linked = dir.path() / "elsewhere" / "c.jpg";
         WriteAll(source, "source bytes");
         if (c.target == Target::File)
             WriteAll(target, "old");
+        if (c.target == Target::LinkToFile) {
+            WriteAll(linked, "old");
+            fs::create_symlink(fs::path("elsewhere") / "c.jpg", target);
+        }
         if (c.target == Target::DanglingLink)
             fs::create_symlink(dir.path() / "nowhere", target);
-        const std::string what = std::to_string(static_cast<int>(c.target)) + (c.replace ? " replace" : "");
+        if (c.target == Target::LinkLoop) {
+            fs::create_symlink(dir.path() / "loop", target);
+            fs::create_symlink(target, dir.path() / "loop");
+        }
+        const std::string what =
+            std::to_string(static_cast<int>(c.target)) + (c.replace ? " replace" : "") + (c.links == own ? " own" : "");
         SetLastError(0);
         EXPECT_EQ(CopyFileWithProgress(orquil::text::Utf8ToUtf16(source.string()),
-                                       orquil::text::Utf8ToUtf16(target.string()), c.replace, nullptr, nullptr),
+                                       orquil::text::Utf8ToUtf16(target.string()), c.replace, nullptr, nullptr,
+                                       c.links),
                   c.copied)
             << what;
+        EXPECT_EQ(ReadAll(source), "source bytes") << what;
         if (c.copied) {
             EXPECT_EQ(ReadAll(target), "source bytes") << what;
+            const bool throughLink = c.target == Target::LinkToFile && c.links == through;
+            // Written through, the link stays and its file holds the copy; else the name holds a file of its own.
+            EXPECT_EQ(fs::is_symlink(target), throughLink) << what;
+            if (c.target == Target::LinkToFile) {
+                EXPECT_EQ(ReadAll(linked), throughLink ? "source bytes" : "old") << what;
+            }
+            std::size_t left = 0;
+            for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir.path() / "elsewhere"))
+                ++left;
+            EXPECT_EQ(left, c.target == Target::LinkToFile ? 1u : 0u) << what << ": no temporary is left";
             continue;
         }
         EXPECT_EQ(GetLastError(), c.error) << what;
@@ -79,7 +114,9 @@ TEST(FileCopy, TakenNamesAreRefusedUnlessReplacedAndFreeOnesGetANewFile)
             EXPECT_EQ(ReadAll(target), "old") << what;
         else
             EXPECT_TRUE(fs::is_symlink(target)) << what;
-        EXPECT_EQ(ReadAll(source), "source bytes") << what;
+        if (c.target == Target::LinkToFile) {
+            EXPECT_EQ(ReadAll(linked), "old") << what;
+        }
     }
 }
 
