@@ -11,6 +11,7 @@
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDatabaseRequestManager.h"
 #include "catalog/requests/ConnectionManager.h"
+#include "catalog/requests/DBRequestCodes.h"
 #include "catalog/storage/CDBConnectionCore.h"
 #include "catalog/storage/CDBInterfaceBase.h"
 #include "catalog/storage/CDBTableManager.h"
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <numeric>
@@ -147,11 +149,15 @@ void BM_RequestDirect(benchmark::State& state)
 }
 BENCHMARK(BM_RequestDirect);
 
-/// The floor of a call through a pool shared by threads: the same direct call, with the connection
-/// taken from and given back to a list under a lock, and held under a shared lock that a
-/// catalogue-wide exclusive session would take whole. The manager does that and more (finding the
-/// catalogue's entry by its path, the thread that gave a connection back taking it again first,
-/// result mapping, notification delivery); request-through-manager-floor sets it beside this.
+/// The floor of a call through a pool shared by threads: the same direct call, with the least the
+/// pool must do around it. The caller names its catalogue by its path, so the path is compared with
+/// the one its entry was made for; the connection is the catalogue's oldest idle one, taken from and
+/// given back to a list under a lock, and held under a shared lock that a catalogue-wide exclusive
+/// session would take whole; given back, it goes to a caller that waits or, while it is still
+/// connected, back to the list; a lost connection (1015) is disconnected first, and the answer
+/// becomes the request layer's code. The manager does that and more (the thread that gave a
+/// connection back taking it again first, the record of what it lent, notification delivery);
+/// request-through-manager-floor sets it beside this.
 void BM_RequestDirectPooled(benchmark::State& state)
 {
     BenchConnection connection;
@@ -159,29 +165,52 @@ void BM_RequestDirectPooled(benchmark::State& state)
         state.SkipWithError("connect failed");
         return;
     }
+    struct Catalog {
+        std::u16string path;
+        std::shared_mutex sessions;
+    };
+    struct Idle {
+        BenchConnection* connection;
+        Catalog* catalog;
+    };
+    Catalog catalog{ConnectionManager::NormalizePath(Catalogue()), {}};
+    const std::u16string asked = catalog.path;
     std::mutex listLock;
-    std::shared_mutex sessions;
-    std::vector<BenchConnection*> idle{&connection};
+    std::vector<Idle> idle{{&connection, &catalog}};
+    std::deque<BenchConnection**> waiters; // none in this run
     ConfigRead first;
-    first.code = TheCallInto(*idle.back()->GetInterface(DBEntity::Asset), first.record);
+    first.code = TheCallInto(*idle.back().connection->GetInterface(DBEntity::Asset), first.record);
     if (!orquil::bench::SidesAgree(state, ReadDifference(first)))
         return;
     for (auto _ : state) {
+        Catalog* found = asked == catalog.path ? &catalog : nullptr;
+        benchmark::DoNotOptimize(found);
         BenchConnection* taken = nullptr;
         {
             std::lock_guard guard(listLock);
-            taken = idle.back();
-            idle.pop_back();
+            for (auto it = idle.begin(); it != idle.end(); ++it)
+                if (it->catalog == found) {
+                    taken = it->connection;
+                    idle.erase(it);
+                    break;
+                }
         }
         int code = 0;
         {
-            std::shared_lock shared(sessions);
+            std::shared_lock shared(found->sessions);
             code = TheCall(*taken->GetInterface(DBEntity::Asset));
         }
+        if (code == 1015)
+            taken->Disconnect();
         {
             std::lock_guard guard(listLock);
-            idle.push_back(taken);
+            if (!waiters.empty()) {
+                *waiters.front() = taken;
+                waiters.pop_front();
+            } else if (taken->IsConnected())
+                idle.push_back({taken, found});
         }
+        code = MapInterfaceResult(code);
         benchmark::DoNotOptimize(code);
     }
 }
