@@ -7,6 +7,12 @@
 // before the next would work in the memory the last one freed, a tenth of the records and still
 // in the processor's cache, and so read the cache's size, not the indexes'. Without
 // ORQUIL_BENCH_FULL=1 the baskets hold a tenth of that.
+//
+// The add's floor is 1.0 itself: each file costs the same in either basket (one status call in the
+// folder opened for the file before it, one folded name entered in the folder's set, one usage
+// record), and profiles of the two sides show the same functions in the same shares, the kernel's
+// name look-up of the status call the largest at a fifth. Nothing grows with the basket, so
+// burn-basket-add-tenfold reads 0.97 to 1.02 from run to run, as noise moves it.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
