@@ -99,10 +99,9 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
         m_record.PATH = m_parent.IsNull() ? std::u16string(found.cFileName) : JoinFoundPath({}, found.cFileName);
     }
     m_record.MarkLoaded(kFieldPath);
-    // The joined path ends in the name, unless the name was empty or only separators.
+    // The joined path ends in the name, unless the join dropped the name's trailing separators.
     const std::u16string_view name(found.cFileName);
-    if (!name.empty() && m_record.PATH.size() >= name.size() &&
-        std::u16string_view(m_record.PATH).substr(m_record.PATH.size() - name.size()) == name) {
+    if (!name.empty() && name.back() != u'/' && m_record.PATH.size() >= name.size()) {
         m_nameAt = static_cast<std::uint32_t>(m_record.PATH.size() - name.size());
         m_nameInPath = true;
     } else {

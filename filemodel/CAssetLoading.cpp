@@ -171,20 +171,25 @@ bool CAsset::RefreshFileInfo()
     }
     // Without a source folder the path is the record's own, made native under the lock into a
     // buffer the thread keeps, so a refresh of every item of a folder makes no string for each and
-    // converts the path once. A link is read again by its wide path, which follows it.
-    thread_local std::string native;
+    // converts the path once. A link is read again by its wide path, which follows it. The find
+    // record is the thread's too: the read fills all of it but the name, which a refresh leaves,
+    // and a new one would clear its room for a name each time.
+    struct RefreshScratch {
+        std::string native;
+        WIN32_FIND_DATAW found;
+    };
+    thread_local RefreshScratch scratch;
     {
         std::lock_guard guard(m_lock);
         if (m_record.PATH.empty() || m_record.PATH == u"/")
             return false;
-        orquil::text::Utf16ToUtf8(m_record.PATH, native);
+        orquil::text::Utf16ToUtf8(m_record.PATH, scratch.native);
         ticket = ++m_refreshesStarted;
         seen = fields();
     }
-    WIN32_FIND_DATAW found;
     bool link = false;
-    if (GetListedFindDataNative(native, found, link))
-        return store(found, ticket);
+    if (GetListedFindDataNative(scratch.native, scratch.found, link))
+        return store(scratch.found, ticket);
     if (!link)
         return false;
     std::u16string path;
