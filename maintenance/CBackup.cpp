@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -150,6 +152,39 @@ bool IsZipMember(const std::u16string& name)
     if (!known)
         return false;
     return !StartsWithNoCase(name, u"thumb") || StartsWithNoCase(name, u"thumbdefn");
+}
+
+/// The path with its extension from the name's last dot replaced by ".xmp" (appended when none).
+std::u16string WithXmpExtension(const std::u16string& path)
+{
+    const std::size_t dot = path.rfind(u'.');
+    const std::size_t slash = path.rfind(u'/');
+    const bool hasExtension = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash);
+    return (hasExtension ? path.substr(0, dot) : path) + u".xmp";
+}
+
+/// Where a file that travels with another goes beside that one's copy: where a restore of the copy
+/// looks for it. Empty when the source is none of the files that travel with it.
+std::u16string RelatedTarget(const CBackupAsset& owner, const std::u16string& source)
+{
+    const std::u16string& from = owner.SourcePath;
+    const std::u16string& to = owner.TargetPath;
+    if (const std::u16string original = GetOriginalsPath(from); !original.empty()) {
+        if (source == original)
+            return GetOriginalsPath(to);
+        if (source == original + u".xmp")
+            return GetOriginalsPath(to) + u".xmp";
+    }
+    if (source == WithXmpExtension(from))
+        return WithXmpExtension(to);
+    if (source == from + u".xmp")
+        return to + u".xmp";
+    std::u16string developed;
+    GetDevelopedPathForFile(from, developed);
+    if (developed.empty() || source != developed)
+        return {};
+    GetDevelopedPathForFile(to, developed);
+    return developed;
 }
 
 void RemoveFile(const fs::path& path)
@@ -602,7 +637,9 @@ bool CBackup::CopyFiles()
             entry.TargetPath.clear();
             continue;
         }
-        if (!CopyIntoUnitFolder(entry.SourcePath, entry.TargetPath)) {
+        if (entry.TargetPath.empty() || !CopyIntoUnitFolder(entry.SourcePath, entry.TargetPath)) {
+            // No target: its name differs only in case from another file's copy in the same folder,
+            // which a file system that ignores case would have overwritten.
             failures += entry.SourcePath + u'\n';
             // Only what was copied is recorded, so a restore never looks for a missing copy.
             entry.AssetID = 0;
@@ -663,12 +700,7 @@ void CBackup::AddRelatedFiles(std::vector<CBackupAsset>& list, std::size_t index
             add(original + u".xmp");
     }
     if (Extension(name) != u".xmp") {
-        const std::size_t dot = source.rfind(u'.');
-        const std::size_t slash = source.rfind(u'/');
-        const std::u16string replaced =
-            (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) ? source.substr(0, dot)
-                                                                                          : source) +
-            u".xmp";
+        const std::u16string replaced = WithXmpExtension(source);
         if (Exists(replaced))
             add(replaced);
         else if (Exists(source + u".xmp"))
@@ -711,10 +743,28 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
 
     std::stable_sort(list.begin(), list.end(), FolderOrder);
     std::set<std::u16string> idNames;
+    // A file system that ignores case (a FAT stick, a case-folding folder) takes "a.jpg" for
+    // "A.jpg": every target of the run is kept folded, with the source copied there. A second file
+    // whose target differs only in case gets a numbered name of its own, which the catalogue
+    // records for the restore; the files that travel with it follow its name, where the restore
+    // looks for them.
+    std::map<std::u16string, std::u16string> taken;
+    constexpr std::size_t kNoOwner = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> owners(list.size(), kNoOwner);
+    std::vector<char> renamed(list.size(), 0);
+    std::vector<char> dropped(list.size(), 0);
+    auto rootOf = [&](std::size_t at) {
+        while (owners[at] != kNoOwner)
+            at = owners[at];
+        return at;
+    };
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i].SourcePath.empty())
             continue;
         AddRelatedFiles(list, i);
+        owners.resize(list.size(), i);
+        renamed.resize(list.size(), 0);
+        dropped.resize(list.size(), 0);
         CBackupAsset& entry = list[i];
         std::u16string folder = Folder(entry.SourcePath);
         std::u16string name = FileName(entry.SourcePath);
@@ -752,11 +802,38 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
             for (int number = 1; idNames.count(text::FoldCase(name)) != 0; ++number)
                 name = Numbered(stem, number) + kept;
             idNames.insert(text::FoldCase(name));
-            if (relative.empty())
-                m_topLevelCopies.insert(name);
         }
-        entry.TargetPath = folderPart + name;
+        std::u16string target = folderPart + name;
+        const std::size_t owner = owners[i];
+        if (owner != kNoOwner && renamed[owner]) {
+            target = RelatedTarget(list[owner], entry.SourcePath);
+            renamed[i] = 1;
+        }
+        auto clashes = [&](const std::u16string& candidate) {
+            const auto found = taken.find(text::FoldCase(candidate));
+            return found != taken.end() && found->second != entry.SourcePath;
+        };
+        if (owner == kNoOwner && clashes(target)) {
+            const std::u16string extension = Extension(name);
+            const std::u16string stem = name.substr(0, name.size() - extension.size());
+            for (int number = 1; clashes(target); ++number)
+                target = folderPart + Numbered(stem, number) + extension;
+            renamed[i] = 1;
+        }
+        if (target.empty() || clashes(target)) {
+            // A file that travels with another keeps its place beside that one's copy, or the
+            // restore would find the other file's: the whole group is left out and reported.
+            dropped[rootOf(i)] = 1;
+            continue;
+        }
+        taken.emplace(text::FoldCase(target), entry.SourcePath);
+        entry.TargetPath = target;
+        if (Folder(target).size() + 1 == base.size())
+            m_topLevelCopies.insert(FileName(target));
     }
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!list[i].SourcePath.empty() && dropped[rootOf(i)])
+            list[i].TargetPath.clear();
     return true;
 }
 

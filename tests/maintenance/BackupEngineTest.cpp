@@ -25,7 +25,11 @@
 #include <map>
 #include <set>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace orquil::test {
 namespace {
@@ -514,6 +518,94 @@ TEST_F(BackupEngineTest, ACopyCutShortLeavesNoPartOfTheFileAndIsReported)
     EXPECT_EQ(FileBytes(unit / "Pictures" / "c.png"), std::string(1000, 'c'));
     EXPECT_EQ(page.messages, std::vector<int>{IDS_BACKUP_FILES_NOT_COPIED});
     EXPECT_NE(page.detail.find(U(pictures / "big.jpg")), std::u16string::npos);
+}
+
+/// Whether the folder's file system ignores case: a name written one way is found the other way.
+bool IgnoresCase(const fs::path& folder)
+{
+    PutFile(folder / "probe", "p");
+    std::error_code error;
+    const bool ignores = fs::exists(folder / "PROBE", error);
+    fs::remove(folder / "probe", error);
+    return ignores;
+}
+
+/// Makes an empty folder ignore case where its file system can (ext4 with case folding).
+bool MakeCaseFolding(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool set =
+        ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &(flags |= FS_CASEFOLD_FL)) == 0;
+    ::close(fd);
+    return set && IgnoresCase(folder);
+}
+
+// Two pictures whose names differ only in case: a file system that ignores case would keep one
+// copy of the two. The second gets a name of its own that the catalogue records, and the files
+// that travel with it follow that name; a file whose companion would land on another's is left
+// out and reported, never written over another copy.
+void ExpectNoCopyLost(CBackup& backup, FakeCatalogue& catalogue, RecordingPage& page, const fs::path& trip)
+{
+    const std::u16string unit = backup.Current().BackupPath;
+    std::map<std::int64_t, std::u16string> copies;
+    std::set<std::u16string> folded;
+    for (const CBackupAsset& entry : catalogue.recorded) {
+        copies[entry.AssetID] = entry.TargetPath;
+        EXPECT_TRUE(folded.insert(text::FoldCase(entry.TargetPath)).second) << text::Utf16ToUtf8(entry.TargetPath);
+    }
+    ASSERT_EQ(copies.count(11), 1u);
+    ASSERT_EQ(copies.count(16), 1u);
+    // Each recorded copy holds its own picture, and its companions lie where the restore looks.
+    const fs::path a = fs::path(text::Utf16ToUtf8(unit + copies[11]));
+    const fs::path upper = fs::path(text::Utf16ToUtf8(unit + copies[16]));
+    EXPECT_EQ(FileBytes(a), std::string(1000, 'a'));
+    EXPECT_EQ(FileBytes(upper), "upper");
+    EXPECT_EQ(FileBytes(fs::path(a).replace_extension(".xmp")), "sidecar");
+    EXPECT_EQ(FileBytes(fs::path(upper).replace_extension(".xmp")), "upper sidecar");
+    EXPECT_EQ(FileBytes(a.parent_path() / "[Originals]" / a.filename()), std::string(900, 'o'));
+    EXPECT_EQ(FileBytes(upper.parent_path() / "[Originals]" / upper.filename()), "upper original");
+    // A.png's sidecar would go where a.xmp went: left out, reported and not recorded.
+    EXPECT_EQ(copies.count(17), 0u);
+    EXPECT_NE(page.detail.find(U(trip / "A.png")), std::u16string::npos);
+    EXPECT_EQ(page.detail.find(U(trip / "a.jpg")), std::u16string::npos);
+}
+
+class BackupCaseTest : public BackupEngineTest {
+public:
+    void SetUp() override
+    {
+        BackupEngineTest::SetUp();
+        const fs::path trip = pictures / "Trip";
+        PutFile(trip / "A.jpg", "upper");
+        PutFile(trip / "A.xmp", "upper sidecar");
+        PutFile(trip / "[Originals]" / "A.jpg", "upper original");
+        PutFile(trip / "A.png", "png");
+        catalogue.assets.push_back(Asset(16, trip / "A.jpg"));
+        catalogue.assets.push_back(Asset(17, trip / "A.png"));
+    }
+};
+
+TEST_F(BackupCaseTest, NamesThatDifferOnlyInCaseKeepCopiesOfTheirOwn)
+{
+    PrepareNew();
+    ASSERT_TRUE(backup.Run(&page));
+    ExpectNoCopyLost(backup, catalogue, page, pictures / "Trip");
+    EXPECT_TRUE(fs::exists(UnitFolder() / "Pictures" / "Trip" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(UnitFolder() / "Pictures" / "Trip" / "A(1).jpg"));
+}
+
+TEST_F(BackupCaseTest, NoCopyIsLostOnAFileSystemThatIgnoresCase)
+{
+    location = dir.path() / "folding" / "OrquilBK";
+    if (!MakeCaseFolding(dir.path() / "folding"))
+        GTEST_SKIP() << "no file system that ignores case can be had here";
+    PrepareNew();
+    ASSERT_TRUE(backup.Run(&page));
+    ExpectNoCopyLost(backup, catalogue, page, pictures / "Trip");
 }
 
 TEST_F(BackupEngineTest, NeverFollowsALinkInTheUnitFolderOutOfIt)
