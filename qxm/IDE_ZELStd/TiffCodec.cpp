@@ -192,72 +192,70 @@ bool PlausibleForStoredData(TIFF* tif, const PageLayout& l, std::uint64_t fileSi
     return IsPlausibleForData((rowBits + 7) / 8 * l.height, StoredBytes(tif, fileSize), limit);
 }
 
-// One plane of samples (all of them when interleaved), rows top-down of rowBytes each.
-bool ReadPlane(TIFF* tif, const PageLayout& l, std::uint16_t plane, std::size_t rowBytes,
-               std::vector<std::uint8_t>& samples)
-{
-    const std::uint64_t pixelBits =
-        std::uint64_t{l.bitsPerSample} * (l.planar == PLANARCONFIG_CONTIG ? l.samplesPerPixel : 1);
-    if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != rowBytes)
-        return false;
-    samples.assign(rowBytes * l.height, 0);
-    if (TIFFIsTiled(tif)) {
-        std::uint32_t tileWidth = 0, tileHeight = 0;
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
-        const tmsize_t tileSize = TIFFTileSize(tif);
-        const std::size_t tileRowBytes = (tileWidth * pixelBits + 7) / 8;
-        // Every tile must start on a whole byte of the row (tile widths are multiples of 16).
-        if (tileWidth == 0 || tileHeight == 0 || tileWidth * pixelBits % 8 != 0 || tileSize <= 0 ||
-            static_cast<std::uint64_t>(tileSize) < std::uint64_t{tileHeight} * tileRowBytes)
-            return false;
-        std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileSize));
-        for (std::uint32_t ty = 0; ty < l.height; ty += tileHeight)
-            for (std::uint32_t tx = 0; tx < l.width; tx += tileWidth) {
-                if (TIFFReadTile(tif, tile.data(), tx, ty, 0, plane) < 0)
-                    return false;
-                const std::uint32_t rows = std::min(tileHeight, l.height - ty);
-                const std::size_t start = tx * pixelBits / 8;
-                const std::size_t bytes = std::min(tileRowBytes, rowBytes - start);
-                for (std::uint32_t r = 0; r < rows; ++r)
-                    std::memcpy(&samples[(ty + r) * rowBytes + start], &tile[r * tileRowBytes], bytes);
-            }
-        return true;
-    }
-    std::uint32_t rowsPerStrip = l.height;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (rowsPerStrip == 0 || rowsPerStrip > l.height)
-        rowsPerStrip = l.height;
-    const std::uint32_t stripsPerPlane = (l.height + rowsPerStrip - 1) / rowsPerStrip;
-    const std::uint32_t first = plane * stripsPerPlane;
-    if (first + stripsPerPlane > TIFFNumberOfStrips(tif))
-        return false;
-    for (std::uint32_t strip = 0; strip < stripsPerPlane; ++strip) {
-        const std::uint64_t firstRow = std::uint64_t{strip} * rowsPerStrip;
-        const std::uint64_t rows = std::min<std::uint64_t>(rowsPerStrip, l.height - firstRow);
-        const auto wanted = static_cast<tmsize_t>(rows * rowBytes);
-        // A strip that decodes to fewer bytes than its rows is cut off: the page is damaged.
-        if (TIFFReadEncodedStrip(tif, first + strip, &samples[firstRow * rowBytes], wanted) != wanted)
-            return false;
-    }
-    return true;
-}
-
-// The whole page's samples interleaved, rows top-down (native byte order after libtiff's swab).
-bool ReadSamples(TIFF* tif, const PageLayout& l, std::vector<std::uint8_t>& samples)
+// The page's samples a band of rows at a time (a strip, or a row of tiles), the planes of separate
+// samples interleaved, rows top-down (native byte order after libtiff's swab): only a band is held
+// beside the decoded page. onBand(samples, firstRow, rows) takes rows of the whole width.
+template <typename OnBand> bool ReadBands(TIFF* tif, const PageLayout& l, OnBand&& onBand)
 {
     const std::size_t spp = l.samplesPerPixel;
-    if (l.planar == PLANARCONFIG_CONTIG || spp == 1)
-        return ReadPlane(tif, l, 0, (static_cast<std::size_t>(l.width) * spp * l.bitsPerSample + 7) / 8, samples);
+    const bool separate = l.planar != PLANARCONFIG_CONTIG && spp > 1;
+    const std::size_t planes = separate ? spp : 1;
     const std::size_t sampleBytes = l.bitsPerSample / 8;
-    const std::size_t planeRow = static_cast<std::size_t>(l.width) * sampleBytes;
-    samples.assign(planeRow * spp * l.height, 0);
-    std::vector<std::uint8_t> plane;
-    for (std::size_t s = 0; s < spp; ++s) {
-        if (!ReadPlane(tif, l, static_cast<std::uint16_t>(s), planeRow, plane))
+    const std::uint64_t pixelBits = std::uint64_t{l.bitsPerSample} * (l.planar == PLANARCONFIG_CONTIG ? spp : 1);
+    const std::size_t planeRow = separate ? static_cast<std::size_t>(l.width) * sampleBytes
+                                          : (static_cast<std::size_t>(l.width) * spp * l.bitsPerSample + 7) / 8;
+    if (static_cast<std::uint64_t>(TIFFScanlineSize64(tif)) != planeRow)
+        return false;
+    const bool tiled = TIFFIsTiled(tif);
+    std::uint32_t bandHeight = 0, tileWidth = 0, stripsPerPlane = 0;
+    std::size_t tileRowBytes = 0;
+    std::vector<std::uint8_t> tile;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandHeight);
+        const tmsize_t tileSize = TIFFTileSize(tif);
+        tileRowBytes = (tileWidth * pixelBits + 7) / 8;
+        // Every tile must start on a whole byte of the row (tile widths are multiples of 16).
+        if (tileWidth == 0 || bandHeight == 0 || tileWidth * pixelBits % 8 != 0 || tileSize <= 0 ||
+            static_cast<std::uint64_t>(tileSize) < std::uint64_t{bandHeight} * tileRowBytes)
             return false;
-        for (std::size_t i = 0, pixels = std::size_t{l.width} * l.height; i < pixels; ++i)
-            std::memcpy(&samples[(i * spp + s) * sampleBytes], &plane[i * sampleBytes], sampleBytes);
+        tile.resize(static_cast<std::size_t>(tileSize));
+    } else {
+        bandHeight = l.height;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandHeight);
+        if (bandHeight == 0 || bandHeight > l.height)
+            bandHeight = l.height;
+        stripsPerPlane = (l.height + bandHeight - 1) / bandHeight;
+        if (std::uint64_t{stripsPerPlane} * planes > TIFFNumberOfStrips(tif))
+            return false;
+    }
+    const std::size_t bandRows = std::min(bandHeight, l.height);
+    std::vector<std::uint8_t> band(bandRows * planeRow * planes, 0), plane(separate ? bandRows * planeRow : 0);
+    for (std::uint32_t firstRow = 0; firstRow < l.height; firstRow += bandHeight) {
+        const std::uint32_t rows = std::min(bandHeight, l.height - firstRow);
+        for (std::size_t p = 0; p < planes; ++p) {
+            std::uint8_t* target = separate ? plane.data() : band.data();
+            if (tiled) {
+                for (std::uint32_t tx = 0; tx < l.width; tx += tileWidth) {
+                    if (TIFFReadTile(tif, tile.data(), tx, firstRow, 0, static_cast<std::uint16_t>(p)) < 0)
+                        return false;
+                    const std::size_t start = tx * pixelBits / 8;
+                    const std::size_t bytes = std::min(tileRowBytes, planeRow - start);
+                    for (std::uint32_t r = 0; r < rows; ++r)
+                        std::memcpy(&target[r * planeRow + start], &tile[r * tileRowBytes], bytes);
+                }
+            } else {
+                const auto wanted = static_cast<tmsize_t>(std::uint64_t{rows} * planeRow);
+                const auto strip = static_cast<std::uint32_t>(p * stripsPerPlane + firstRow / bandHeight);
+                // A strip that decodes to fewer bytes than its rows is cut off: the page is damaged.
+                if (TIFFReadEncodedStrip(tif, strip, target, wanted) != wanted)
+                    return false;
+            }
+            if (separate)
+                for (std::size_t i = 0, pixels = std::size_t{l.width} * rows; i < pixels; ++i)
+                    std::memcpy(&band[(i * spp + p) * sampleBytes], &plane[i * sampleBytes], sampleBytes);
+        }
+        onBand(static_cast<const std::uint8_t*>(band.data()), firstRow, rows);
     }
     return true;
 }
@@ -327,8 +325,8 @@ void ColourOf(const PageLayout& l, Direct kind, const Sample* s, std::uint32_t m
 // Rows of 8- or 16-bit samples into the page: grey as it is, colour as blue, green, red (and
 // alpha) bytes, or red, green, blue and alpha words.
 template <typename Sample>
-void WriteRows(const std::vector<std::uint8_t>& samples, const PageLayout& l, Direct kind, const LabToSrgb* lab,
-               bool greyOnly, DibBuffer& out)
+void WriteRows(const std::uint8_t* samples, std::uint32_t firstRow, std::uint32_t rows, const PageLayout& l,
+               Direct kind, const LabToSrgb* lab, bool greyOnly, DibBuffer& out)
 {
     constexpr bool kWide = sizeof(Sample) == 2;
     constexpr std::uint32_t kMaximum = kWide ? 65535 : 255;
@@ -338,8 +336,8 @@ void WriteRows(const std::vector<std::uint8_t>& samples, const PageLayout& l, Di
     const bool associated = l.AssociatedAlpha();
     const std::size_t step = kWide || alpha ? 4 : 3;
     std::vector<Sample> labRow(lab ? width * 3 : 0), converted(lab ? width * 3 : 0);
-    for (std::uint32_t y = 0; y < l.height; ++y) {
-        const auto* s = reinterpret_cast<const Sample*>(&samples[y * width * spp * sizeof(Sample)]);
+    for (std::uint32_t y = firstRow; y < firstRow + rows; ++y) {
+        const auto* s = reinterpret_cast<const Sample*>(&samples[(y - firstRow) * width * spp * sizeof(Sample)]);
         auto* d = reinterpret_cast<Sample*>(out.Row(static_cast<std::int32_t>(y)));
         if (lab) {
             // The file's a* and b* are signed; the engine counts them from the middle of the range.
@@ -403,8 +401,7 @@ bool ReadColourMap(TIFF* tif, std::uint32_t levels, RGBQUAD* table)
 
 // Palette indices or grey levels with an alpha sample (interleaved, packed to the sample depth)
 // as 32-bit BGRA.
-std::int32_t DecodeLevelsWithAlpha(TIFF* tif, const PageLayout& l, const std::vector<std::uint8_t>& samples,
-                                   DibBuffer& out)
+std::int32_t DecodeLevelsWithAlpha(TIFF* tif, const PageLayout& l, DibBuffer& out)
 {
     const std::uint32_t bits = l.bitsPerSample;
     const std::uint32_t levels = 1u << bits;
@@ -426,79 +423,97 @@ std::int32_t DecodeLevelsWithAlpha(TIFF* tif, const PageLayout& l, const std::ve
     const std::size_t rowBytes = (static_cast<std::size_t>(width) * 2 * bits + 7) / 8;
     const std::uint32_t mask = levels - 1;
     const bool associated = l.AssociatedAlpha();
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint8_t* s = &samples[static_cast<std::size_t>(y) * rowBytes];
-        const auto sample = [&](std::size_t index) {
-            const std::size_t bit = index * bits;
-            return (s[bit / 8] >> (8 - bits - bit % 8)) & mask;
-        };
-        std::uint8_t* d = out.Row(y);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const RGBQUAD& colour = table[sample(2 * static_cast<std::size_t>(x))];
-            const std::uint32_t a = sample(2 * static_cast<std::size_t>(x) + 1) * 255 / mask;
-            const std::uint8_t bgr[3] = {colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
-            for (int c = 0; c < 3; ++c)
-                d[4 * x + c] = associated ? Unpremultiply<std::uint8_t>(bgr[c], a, 255) : bgr[c];
-            d[4 * x + 3] = static_cast<std::uint8_t>(a);
-        }
-    }
-    return kCodecOk;
+    const bool read =
+        ReadBands(tif, l,
+                  [&out, &table, rowBytes, bits, mask, width, associated](const std::uint8_t* samples,
+                                                                          std::uint32_t firstRow, std::uint32_t rows) {
+                      for (std::uint32_t r = 0; r < rows; ++r) {
+                          const std::uint8_t* s = &samples[static_cast<std::size_t>(r) * rowBytes];
+                          const auto sample = [&](std::size_t index) {
+                              const std::size_t bit = index * bits;
+                              return (s[bit / 8] >> (8 - bits - bit % 8)) & mask;
+                          };
+                          std::uint8_t* d = out.Row(static_cast<std::int32_t>(firstRow + r));
+                          for (std::int32_t x = 0; x < width; ++x) {
+                              const RGBQUAD& colour = table[sample(2 * static_cast<std::size_t>(x))];
+                              const std::uint32_t a = sample(2 * static_cast<std::size_t>(x) + 1) * 255 / mask;
+                              const std::uint8_t bgr[3] = {colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
+                              for (int c = 0; c < 3; ++c)
+                                  d[4 * x + c] = associated ? Unpremultiply<std::uint8_t>(bgr[c], a, 255) : bgr[c];
+                              d[4 * x + 3] = static_cast<std::uint8_t>(a);
+                          }
+                      }
+                  });
+    return read ? kCodecOk : kCodecCorrupt;
 }
 
+// Packed grey levels or palette indices of up to 8 bits as 8-bit indices into the page's table.
+std::int32_t DecodeLevels(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer& out)
+{
+    const auto width = static_cast<std::int32_t>(l.width);
+    const auto height = static_cast<std::int32_t>(l.height);
+    const int bits = l.bitsPerSample;
+    const std::uint32_t levels = 1u << bits;
+    if (!out.Create(width, height, 8, BI_RGB, kind == Direct::Palette ? levels : 256))
+        return kCodecNoMemory;
+    RGBQUAD* table = out.Colors();
+    std::array<std::uint8_t, 16> grey{};
+    if (kind == Direct::Palette) {
+        if (!ReadColourMap(tif, levels, table))
+            return kCodecCorrupt;
+    } else {
+        out.SetGreyPalette();
+        for (std::uint32_t v = 0; v < levels; ++v) {
+            const std::uint32_t level = v * 255 / (levels - 1);
+            grey[v] = static_cast<std::uint8_t>(l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level);
+        }
+    }
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
+    const int perByte = 8 / bits;
+    const std::uint32_t mask = levels - 1;
+    // Each stored byte spread once into its perByte output bytes: a fax page has millions.
+    std::array<std::array<std::uint8_t, 8>, 256> spread{};
+    for (std::uint32_t b = 0; b < 256; ++b)
+        for (int i = 0; i < perByte; ++i) {
+            const std::uint32_t v = (b >> ((perByte - 1 - i) * bits)) & mask;
+            spread[b][i] = kind == Direct::Palette ? static_cast<std::uint8_t>(v) : grey[v];
+        }
+    const std::size_t wholeBytes = static_cast<std::size_t>(width) / perByte;
+    // The sizes by value: the rows written could alias what is captured by reference.
+    const bool read = ReadBands(tif, l,
+                                [&out, &spread, rowBytes, bits, perByte, wholeBytes,
+                                 width](const std::uint8_t* samples, std::uint32_t firstRow, std::uint32_t rows) {
+                                    for (std::uint32_t r = 0; r < rows; ++r) {
+                                        const std::uint8_t* s = &samples[static_cast<std::size_t>(r) * rowBytes];
+                                        std::uint8_t* d = out.Row(static_cast<std::int32_t>(firstRow + r));
+                                        if (bits == 8) {
+                                            std::memcpy(d, s, static_cast<std::size_t>(width));
+                                            continue;
+                                        }
+                                        if (perByte == 8) // bilevel, the fax pages: eight output bytes in one move
+                                            for (std::size_t i = 0; i < wholeBytes; ++i, d += 8)
+                                                std::memcpy(d, spread[s[i]].data(), 8);
+                                        else
+                                            for (std::size_t i = 0; i < wholeBytes; ++i, d += perByte)
+                                                std::memcpy(d, spread[s[i]].data(), perByte);
+                                        for (std::int32_t x = 0, rest = width % perByte; x < rest; ++x)
+                                            d[x] = spread[s[wholeBytes]][x];
+                                    }
+                                });
+    return read ? kCodecOk : kCodecCorrupt;
+}
+
+// The page decoded a band at a time straight into the output's rows, as its samples are stored.
 std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer& out)
 {
-    std::vector<std::uint8_t> samples;
-    if (!ReadSamples(tif, l, samples))
-        return kCodecCorrupt;
+    if (kind == Direct::PaletteAlpha || kind == Direct::GreyPackedAlpha)
+        return DecodeLevelsWithAlpha(tif, l, out);
+    if (kind == Direct::GreyPacked || kind == Direct::Palette)
+        return DecodeLevels(tif, l, kind, out);
+
     const auto width = static_cast<std::int32_t>(l.width);
     const auto height = static_cast<std::int32_t>(l.height);
     const bool alpha = l.Alpha();
-    if (kind == Direct::PaletteAlpha || kind == Direct::GreyPackedAlpha)
-        return DecodeLevelsWithAlpha(tif, l, samples, out);
-
-    if (kind == Direct::GreyPacked || kind == Direct::Palette) {
-        const int bits = l.bitsPerSample;
-        const std::uint32_t levels = 1u << bits;
-        if (!out.Create(width, height, 8, BI_RGB, kind == Direct::Palette ? levels : 256))
-            return kCodecNoMemory;
-        RGBQUAD* table = out.Colors();
-        std::array<std::uint8_t, 16> grey{};
-        if (kind == Direct::Palette) {
-            if (!ReadColourMap(tif, levels, table))
-                return kCodecCorrupt;
-        } else {
-            out.SetGreyPalette();
-            for (std::uint32_t v = 0; v < levels; ++v) {
-                const std::uint32_t level = v * 255 / (levels - 1);
-                grey[v] = static_cast<std::uint8_t>(l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level);
-            }
-        }
-        const std::size_t rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
-        const int perByte = 8 / bits;
-        const std::uint32_t mask = levels - 1;
-        // Each stored byte spread once into its perByte output bytes: a fax page has millions.
-        std::array<std::array<std::uint8_t, 8>, 256> spread{};
-        for (std::uint32_t b = 0; b < 256; ++b)
-            for (int i = 0; i < perByte; ++i) {
-                const std::uint32_t v = (b >> ((perByte - 1 - i) * bits)) & mask;
-                spread[b][i] = kind == Direct::Palette ? static_cast<std::uint8_t>(v) : grey[v];
-            }
-        const std::size_t wholeBytes = static_cast<std::size_t>(width) / perByte;
-        for (std::int32_t y = 0; y < height; ++y) {
-            const std::uint8_t* s = &samples[static_cast<std::size_t>(y) * rowBytes];
-            std::uint8_t* d = out.Row(y);
-            if (bits == 8) {
-                std::memcpy(d, s, static_cast<std::size_t>(width));
-                continue;
-            }
-            for (std::size_t i = 0; i < wholeBytes; ++i, d += perByte)
-                std::memcpy(d, spread[s[i]].data(), perByte);
-            for (std::int32_t x = 0, rest = width % perByte; x < rest; ++x)
-                d[x] = spread[s[wholeBytes]][x];
-        }
-        return kCodecOk;
-    }
-
     std::unique_ptr<LabToSrgb> lab;
     if (kind == Direct::Lab) {
         lab = std::make_unique<LabToSrgb>(l.bitsPerSample == 16);
@@ -513,11 +528,13 @@ std::int32_t DecodeDirect(TIFF* tif, const PageLayout& l, Direct kind, DibBuffer
         return kCodecNoMemory;
     if (greyOnly && !wide)
         out.SetGreyPalette();
-    if (wide)
-        WriteRows<std::uint16_t>(samples, l, kind, lab.get(), greyOnly, out);
-    else
-        WriteRows<std::uint8_t>(samples, l, kind, lab.get(), greyOnly, out);
-    return kCodecOk;
+    const bool read = ReadBands(tif, l, [&](const std::uint8_t* samples, std::uint32_t firstRow, std::uint32_t rows) {
+        if (wide)
+            WriteRows<std::uint16_t>(samples, firstRow, rows, l, kind, lab.get(), greyOnly, out);
+        else
+            WriteRows<std::uint8_t>(samples, firstRow, rows, l, kind, lab.get(), greyOnly, out);
+    });
+    return read ? kCodecOk : kCodecCorrupt;
 }
 
 // The library's RGBA reader, for the layouts not read directly. Rows come as stored (the host

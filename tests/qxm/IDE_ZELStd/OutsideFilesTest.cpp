@@ -332,6 +332,80 @@ std::vector<std::uint8_t> WriteTiffRows(const std::filesystem::path& file, const
     return ReadBytes(file);
 }
 
+// A large page is decoded a strip (or a row of tiles) at a time into the picture: beside the
+// picture's own pixels only a band of them is held, whatever the layout, and the layouts agree.
+TEST(TiffLayoutTest, ALargePageCostsLittleMoreThanItsPixels)
+{
+    orquil::test::ScopedTempDir dir;
+    constexpr std::uint32_t kWidth = 3000, kHeight = 2000;
+    struct Case {
+        const char* name;
+        std::uint16_t planar;
+        std::uint32_t tile; // 0: strips of 16 rows
+    } cases[] = {{"interleaved strips", PLANARCONFIG_CONTIG, 0},
+                 {"separate planes", PLANARCONFIG_SEPARATE, 0},
+                 {"tiles", PLANARCONFIG_CONTIG, 256}};
+    std::string firstPicture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = dir.path() / "large.tif";
+        TIFF* tif = TIFFOpen(file.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.planar);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, 2);
+        const auto value = [](std::uint32_t x, std::uint32_t y, std::uint32_t s) {
+            return static_cast<std::uint8_t>((x * (s + 1) + y * 3) / 7);
+        };
+        if (c.tile != 0) {
+            TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tile);
+            TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tile);
+            std::vector<std::uint8_t> tile(std::size_t{c.tile} * c.tile * 3);
+            for (std::uint32_t ty = 0; ty < kHeight; ty += c.tile)
+                for (std::uint32_t tx = 0; tx < kWidth; tx += c.tile) {
+                    for (std::uint32_t y = 0; y < c.tile; ++y)
+                        for (std::uint32_t x = 0; x < c.tile; ++x)
+                            for (std::uint32_t s = 0; s < 3; ++s)
+                                tile[(std::size_t{y} * c.tile + x) * 3 + s] = value(tx + x, ty + y, s);
+                    ASSERT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0), 0);
+                }
+        } else {
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+            const bool separate = c.planar == PLANARCONFIG_SEPARATE;
+            std::vector<std::uint8_t> row(std::size_t{kWidth} * 3);
+            for (std::uint32_t s = 0; s < (separate ? 3u : 1u); ++s)
+                for (std::uint32_t y = 0; y < kHeight; ++y) {
+                    for (std::uint32_t x = 0; x < kWidth; ++x)
+                        for (std::uint32_t k = 0; k < 3; ++k)
+                            row[separate ? x : 3 * x + k] = value(x, y, separate ? s : k);
+                    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, static_cast<std::uint16_t>(s)), 1);
+                }
+        }
+        TIFFClose(tif);
+        const auto bytes = ReadBytes(file);
+        DibBuffer out;
+        ASSERT_EQ(DecodeLastPage(bytes, out), kCodecOk);
+        ASSERT_EQ(out.BitCount(), 24);
+        std::string picture;
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            picture.append(reinterpret_cast<const char*>(out.Row(static_cast<std::int32_t>(y))),
+                           std::size_t{kWidth} * 3);
+        EXPECT_EQ(static_cast<std::uint8_t>(picture[3 * 1234 + 2]), value(1234, 0, 0)) << "red of (1234, 0)";
+        if (firstPicture.empty())
+            firstPicture = picture;
+        else
+            EXPECT_TRUE(picture == firstPicture) << "differs from " << cases[0].name;
+        const long pictureKb = static_cast<long>(out.Stride() * kHeight / 1024);
+        out.Reset();
+        EXPECT_LT(DecodeGrowthKb(bytes), pictureKb * 14 / 10);
+    }
+}
+
 // Palette indices and packed grey levels with an alpha sample keep their alpha.
 TEST(TiffLayoutTest, PaletteWithAnAlphaSampleKeepsItsAlpha)
 {
