@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -152,73 +153,62 @@ void FractionalLanes(int E, int K, const Kernel& k, bool renormalize, LaneState&
     auto clamped = [&](std::int64_t j) { return at(static_cast<int>(std::clamp<std::int64_t>(j, 0, E - 1))); };
     const Sample* first = at(0);
     const Sample* last = at(E - 1);
-    for (int i = 0; i < K; ++i) {
-        S[i] = static_cast<float>(first[i]);
-        T[i] = -static_cast<float>(first[i]);
-    }
     const __m128 vphi = _mm_set1_ps(phi), ve = _mm_set1_ps(e), vmax = _mm_set1_ps(static_cast<float>(P::kMax));
     const __m128 half = _mm_set1_ps(0.5f);
-    // Until the lead reaches the line (l + f < 0) each step adds the first sample again: those
-    // steps run with the sums held in registers, sixteen lanes at a time. The steps up to the first
-    // output then take the doubled centre out in the same pass over the lanes. The same additions
-    // in the same order give the same sums, and the lead-in, which grows with the radius, costs
-    // a fraction of what it did.
+    // The lead-in, which grows with the radius, runs a group of lanes at a time with its sums in
+    // registers, written out once: until the lead reaches the line (l + f < 0) each step adds the
+    // first sample again and reads nothing; the steps up to the first output read samples 0 .. f - 1
+    // and take out the doubled first sample. The same additions in the same order give the same sums.
     const std::int64_t still = static_cast<std::int64_t>(f) + 1;
-    int g = 0;
-    for (; g + 16 <= vectorLanes; g += 16) {
-        __m128 x[4], px[4], s[4], t[4];
-        for (int v = 0; v < 4; ++v) {
-            x[v] = _mm_cvtepi32_ps(Load4(first + g + 4 * v));
+    auto leadIn = [&](int g, auto lanes) {
+        constexpr int V = decltype(lanes)::value;
+        __m128 x[V], px[V], c2[V], s[V], t[V];
+        for (int v = 0; v < V; ++v) {
+            const __m128i c = Load4(first + g + 4 * v);
+            x[v] = _mm_cvtepi32_ps(c);
             px[v] = _mm_mul_ps(vphi, x[v]);
-            s[v] = _mm_loadu_ps(S + g + 4 * v);
-            t[v] = _mm_loadu_ps(T + g + 4 * v);
+            c2[v] = _mm_cvtepi32_ps(_mm_add_epi32(c, c));
+            s[v] = x[v];
+            t[v] = _mm_xor_ps(x[v], _mm_set1_ps(-0.0f));
         }
         for (std::int64_t n = 0; n < still; ++n)
-            for (int v = 0; v < 4; ++v) {
+            for (int v = 0; v < V; ++v) {
                 s[v] = _mm_add_ps(s[v], _mm_add_ps(px[v], t[v]));
                 t[v] = _mm_add_ps(t[v], x[v]);
             }
-        for (int v = 0; v < 4; ++v) {
+        for (std::int64_t l = -static_cast<std::int64_t>(f); l < 0; ++l) {
+            const Sample* lead = clamped(l + f) + g;
+            for (int v = 0; v < V; ++v) {
+                const __m128 y = _mm_cvtepi32_ps(Load4(lead + 4 * v));
+                s[v] = _mm_add_ps(s[v], _mm_add_ps(_mm_mul_ps(vphi, y), t[v]));
+                t[v] = _mm_sub_ps(_mm_add_ps(t[v], y), c2[v]);
+            }
+        }
+        for (int v = 0; v < V; ++v) {
             _mm_storeu_ps(S + g + 4 * v, s[v]);
             _mm_storeu_ps(T + g + 4 * v, t[v]);
         }
-    }
-    for (; g < vectorLanes; g += 4) {
-        const __m128 x = _mm_cvtepi32_ps(Load4(first + g)), px = _mm_mul_ps(vphi, x);
-        __m128 s = _mm_loadu_ps(S + g), t = _mm_loadu_ps(T + g);
-        for (std::int64_t n = 0; n < still; ++n) {
-            s = _mm_add_ps(s, _mm_add_ps(px, t));
-            t = _mm_add_ps(t, x);
-        }
-        _mm_storeu_ps(S + g, s);
-        _mm_storeu_ps(T + g, t);
-    }
+    };
+    int g = 0;
+    for (; g + 16 <= vectorLanes; g += 16)
+        leadIn(g, std::integral_constant<int, 4>{});
+    for (; g < vectorLanes; g += 4)
+        leadIn(g, std::integral_constant<int, 1>{});
     for (; g < K; ++g) {
         const float x = static_cast<float>(first[g]), px = phi * x;
-        float s = S[g], t = T[g];
+        const float c2 = static_cast<float>(2 * static_cast<Acc>(first[g]));
+        float s = x, t = -x;
         for (std::int64_t n = 0; n < still; ++n) {
             s = s + (px + t);
             t = t + x;
         }
+        for (std::int64_t l = -static_cast<std::int64_t>(f); l < 0; ++l) {
+            const float y = static_cast<float>(clamped(l + f)[g]);
+            s = s + (phi * y + t);
+            t = (t + y) - c2;
+        }
         S[g] = s;
         T[g] = t;
-    }
-    for (std::int64_t l = -static_cast<std::int64_t>(f); l < 0; ++l) {
-        const Sample* lead = clamped(l + f);
-        int i = 0;
-        for (; i < vectorLanes; i += 4) {
-            const __m128 x = _mm_cvtepi32_ps(Load4(lead + i));
-            const __m128i c = Load4(first + i);
-            __m128 s = _mm_loadu_ps(S + i), t = _mm_loadu_ps(T + i);
-            s = _mm_add_ps(s, _mm_add_ps(_mm_mul_ps(vphi, x), t));
-            _mm_storeu_ps(S + i, s);
-            _mm_storeu_ps(T + i, _mm_sub_ps(_mm_add_ps(t, x), _mm_cvtepi32_ps(_mm_add_epi32(c, c))));
-        }
-        for (; i < K; ++i) {
-            const float x = static_cast<float>(lead[i]);
-            S[i] = S[i] + (phi * x + T[i]);
-            T[i] = (T[i] + x) - static_cast<float>(2 * static_cast<Acc>(first[i]));
-        }
     }
     for (std::int64_t l = 0; l <= E - 1; ++l) {
         const Sample* lead = clamped(l + f);
