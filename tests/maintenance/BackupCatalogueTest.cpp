@@ -471,6 +471,60 @@ TEST_F(BackupCatalogueTest, RestoresTheCatalogueAndItsFilesBesideTheCurrentOne)
     EXPECT_TRUE(fs::is_symlink(logs / "RestoreErrorLog.txt"));
 }
 
+TEST_F(BackupCatalogueTest, ARestoreBringsBackNamesThatDifferOnlyInCaseAndWritesThroughLinks)
+{
+    // A.jpg beside a.jpg: one copy would do for both on a disk that ignores case. b.jpg is a link
+    // to a picture kept elsewhere.
+    WriteFile(volume / "2024" / "A.jpg", "upper");
+    WriteFile(volume / "2024" / "A.xmp", "upper sidecar");
+    const fs::path kept = dir.path() / "elsewhere" / "b.jpg";
+    fs::create_directories(kept.parent_path());
+    fs::rename(volume / "2024" / "b.jpg", kept);
+    fs::create_symlink(kept, volume / "2024" / "b.jpg");
+    CDBAssetRec first;
+    first.ASSET_ID = ids[0];
+    std::uint32_t flags = 0;
+    ASSERT_EQ(513, manager.GetAssetInfo(&db, &first, &flags, nullptr));
+    CDBAssetRec upper;
+    upper.FOLDER_ID = first.FOLDER_ID;
+    upper.FILE_TP_ID = 2;
+    upper.NAME = u"A.jpg";
+    upper.SIZE = 5;
+    upper.SetBit(assetbits::SIZE);
+    ASSERT_EQ(513, manager.AddAsset(&db, &upper));
+
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 15));
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    EXPECT_TRUE(page.messages.empty());
+    std::set<std::u16string> folded;
+    for (const auto& item : fs::recursive_directory_iterator(fs::path(text::Utf16ToUtf8(backup.Current().BackupPath))))
+        EXPECT_TRUE(folded.insert(text::FoldCase(U(item.path()))).second) << item.path();
+
+    for (const char* name : {"a.jpg", "a.xmp", "A.jpg", "A.xmp"})
+        WriteFile(volume / "2024" / name, "changed since");
+    WriteFile(kept, "changed since");
+
+    CRestoreCatalogueGateway restoreGateway(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &restoreGateway);
+    ASSERT_TRUE(restore.AcceptBackupFile(U(fs::path(text::Utf16ToUtf8(backup.Current().BackupPath)) / "Orquil.bkup")));
+    EXPECT_EQ(restore.CheckBackupFolder(restore.Backup().BackupPath), 0);
+    QuietRestorePage restorePage;
+    ASSERT_TRUE(restore.Run(&restorePage));
+    EXPECT_FALSE(restore.HasErrors());
+
+    EXPECT_EQ(ReadFile(volume / "2024" / "a.jpg"), std::string(3000, 'a'));
+    EXPECT_EQ(ReadFile(volume / "2024" / "a.xmp"), "<x:xmpmeta/>");
+    EXPECT_EQ(ReadFile(volume / "2024" / "A.jpg"), "upper");
+    EXPECT_EQ(ReadFile(volume / "2024" / "A.xmp"), "upper sidecar");
+    // The link stays and the picture it leads to is the one backed up.
+    EXPECT_TRUE(fs::is_symlink(volume / "2024" / "b.jpg"));
+    EXPECT_EQ(ReadFile(kept), std::string(1000, 'b'));
+    EXPECT_FALSE(fs::exists(volume / "2024" / "A(1).jpg"));
+}
+
 TEST_F(BackupCatalogueTest, TheFinishPageOffersWhatWasNotRestoredAsTheProgramsLink)
 {
     CBackup backup;
