@@ -551,6 +551,28 @@ TEST_F(FileOperationEngineTest, ConflictAnswersOfCopyAndMove)
     }
 }
 
+TEST_F(FileOperationEngineTest, ACopyOverALinkWritesWhereItLeadsAndAMoveTakesTheLinksName)
+{
+    for (const FileOperationKind kind : {FileOperationKind::Copy, FileOperationKind::Move}) {
+        const fs::path kept = Make(m_dir.path() / "kept" / "a.txt", "old");
+        Make(Source() / "a.txt", "new");
+        fs::remove(Target() / "a.txt");
+        fs::create_symlink(kept, Target() / "a.txt");
+        ProgressScript script;
+        script.answers = {2, 3};
+        CFileOperation set(&m_manager);
+        Prepare(set, kind, {Source() / "a.txt"}, &script);
+        const bool copy = kind == FileOperationKind::Copy;
+        EXPECT_EQ(set.Execute(), 0) << copy;
+        EXPECT_EQ(ReadText(Target() / "a.txt"), "new") << copy;
+        // A copy keeps the link and replaces the file it leads to, as cp does; a move renames the
+        // file over the link, which leaves the file it led to alone.
+        EXPECT_EQ(fs::is_symlink(Target() / "a.txt"), copy) << copy;
+        EXPECT_EQ(ReadText(kept), copy ? "new" : "old") << copy;
+        EXPECT_EQ(std::distance(fs::directory_iterator(kept.parent_path()), fs::directory_iterator()), 1) << copy;
+    }
+}
+
 TEST_F(FileOperationEngineTest, CopyingAKeptOriginalOntoItsImageRestoresIt)
 {
     ScopedDataHome home(m_dir.path() / "home");
