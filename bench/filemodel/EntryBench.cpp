@@ -7,12 +7,13 @@
 // has open; and the program lists each item's extended attributes as well (the hidden mark and a
 // kept creation time live there), which find never reads. The floor makes exactly those calls for
 // every file, one status read and one attribute listing by the full path. An item's asset keeps
-// the item's catalogue row, its name and path among the row's texts, and the file fields read into
-// it: so the floor also makes, for every file, one new row with the name and the full path in the
-// row's text form and the size, times and attribute marks just read, and keeps the rows until the
-// round's end, as ours keeps its entries. The row holds the times in local time, and a refresh
-// must ask the zone afresh, as it may have changed since the last: the floor asks it once for each
-// second among a file's three times, the least that can be asked. It leaves out all else ours
+// the item's catalogue row, the path among the row's texts with the name as its end (the name is
+// written out only when the row goes to the catalogue), and the file fields read into it: so the
+// floor also makes, for every file, one new row with the full path in the row's text form and the
+// size, times and attribute marks just read, and keeps the rows until the round's end, as ours
+// keeps its entries. The row holds the times in local time, and a refresh must ask the zone
+// afresh, as it may have changed since the last: the floor asks it once for each second among a
+// file's three times, the least that can be asked. It leaves out all else ours
 // must do: no entry, no lock, no caches, no conversion of the kept path for the calls. On 10,000
 // files the row costs the floor about 2 ms and the zone about 1.5 ms (medians of five paired
 // runs). Both sides read the folder's names the same way. find's time is printed for the record.
@@ -180,6 +181,7 @@ FieldTotals FloorTotals(const std::u16string& folderPath)
     // mapped anew and fault in on every round, which ours, an allocation per item, never does.
     constexpr std::size_t kRowsPerRun = 512;
     std::vector<std::vector<AssetRecord>> runs;
+    std::u16string wideName;
     FieldTotals totals;
     ForEachFileName([&](const char* name) {
         path.assign(folder);
@@ -193,10 +195,10 @@ FieldTotals FloorTotals(const std::u16string& folderPath)
         if (runs.empty() || runs.back().size() == kRowsPerRun)
             runs.emplace_back().reserve(kRowsPerRun);
         AssetRecord& row = runs.back().emplace_back();
-        orquil::text::Utf8ToUtf16(name, row.NAME);
-        row.PATH.reserve(folderPrefix.size() + row.NAME.size());
+        orquil::text::Utf8ToUtf16(name, wideName);
+        row.PATH.reserve(folderPrefix.size() + wideName.size());
         row.PATH = folderPrefix;
-        row.PATH += row.NAME;
+        row.PATH += wideName;
         row.SIZE = static_cast<double>(info.stx_size);
         TakeLocalTimes(info, row);
         row.ISREADONLY = ToTri((info.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0);
