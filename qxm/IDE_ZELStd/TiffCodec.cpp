@@ -209,17 +209,18 @@ template <typename OnBand> bool ReadBands(TIFF* tif, const PageLayout& l, OnBand
     const bool tiled = TIFFIsTiled(tif);
     std::uint32_t bandHeight = 0, tileWidth = 0, stripsPerPlane = 0;
     std::size_t tileRowBytes = 0;
-    std::vector<std::uint8_t> tile;
+    std::vector<std::uint8_t> tiles; // one per plane: what a damaged tile leaves unwritten is as before
+    tmsize_t tileSize = 0;
     if (tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandHeight);
-        const tmsize_t tileSize = TIFFTileSize(tif);
+        tileSize = TIFFTileSize(tif);
         tileRowBytes = (tileWidth * pixelBits + 7) / 8;
         // Every tile must start on a whole byte of the row (tile widths are multiples of 16).
         if (tileWidth == 0 || bandHeight == 0 || tileWidth * pixelBits % 8 != 0 || tileSize <= 0 ||
             static_cast<std::uint64_t>(tileSize) < std::uint64_t{bandHeight} * tileRowBytes)
             return false;
-        tile.resize(static_cast<std::size_t>(tileSize));
+        tiles.resize(static_cast<std::size_t>(tileSize) * planes, 0);
     } else {
         bandHeight = l.height;
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandHeight);
@@ -236,8 +237,9 @@ template <typename OnBand> bool ReadBands(TIFF* tif, const PageLayout& l, OnBand
         for (std::size_t p = 0; p < planes; ++p) {
             std::uint8_t* target = separate ? plane.data() : band.data();
             if (tiled) {
+                std::uint8_t* tile = &tiles[p * static_cast<std::size_t>(tileSize)];
                 for (std::uint32_t tx = 0; tx < l.width; tx += tileWidth) {
-                    if (TIFFReadTile(tif, tile.data(), tx, firstRow, 0, static_cast<std::uint16_t>(p)) < 0)
+                    if (TIFFReadTile(tif, tile, tx, firstRow, 0, static_cast<std::uint16_t>(p)) < 0)
                         return false;
                     const std::size_t start = tx * pixelBits / 8;
                     const std::size_t bytes = std::min(tileRowBytes, planeRow - start);
@@ -247,6 +249,9 @@ template <typename OnBand> bool ReadBands(TIFF* tif, const PageLayout& l, OnBand
             } else {
                 const auto wanted = static_cast<tmsize_t>(std::uint64_t{rows} * planeRow);
                 const auto strip = static_cast<std::uint32_t>(p * stripsPerPlane + firstRow / bandHeight);
+                // Rows a damaged strip leaves unwritten stay blank, not the band before.
+                if (firstRow != 0 || p != 0)
+                    std::memset(target, 0, static_cast<std::size_t>(wanted));
                 // A strip that decodes to fewer bytes than its rows is cut off: the page is damaged.
                 if (TIFFReadEncodedStrip(tif, strip, target, wanted) != wanted)
                     return false;

@@ -406,6 +406,61 @@ TEST(TiffLayoutTest, ALargePageCostsLittleMoreThanItsPixels)
     }
 }
 
+// A fax page in strips whose third strip is cut short: the rows it cannot give are blank, never
+// the rows of the strip before.
+TEST(TiffLayoutTest, RowsACutStripCannotGiveAreBlank)
+{
+    orquil::test::ScopedTempDir dir;
+    constexpr std::uint32_t kWidth = 301, kHeight = 40, kRowsPerStrip = 10;
+    const auto tags = [&](TIFF* tif) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+    };
+    const std::filesystem::path whole = dir.path() / "whole.tif", cut = dir.path() / "cut.tif";
+    TIFF* tif = TIFFOpen(whole.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    tags(tif);
+    std::vector<std::uint8_t> row((kWidth + 7) / 8);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        // Mostly dark, different on every row.
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<std::uint8_t>(~(1u << ((i + y) % 8)));
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+    }
+    TIFFClose(tif);
+    tif = TIFFOpen(whole.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    TIFF* out = TIFFOpen(cut.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    tags(out);
+    for (tstrile_t strip = 0; strip < TIFFNumberOfStrips(tif); ++strip) {
+        std::vector<std::uint8_t> raw(static_cast<std::size_t>(TIFFGetStrileByteCount(tif, strip)));
+        ASSERT_EQ(TIFFReadRawStrip(tif, strip, raw.data(), static_cast<tmsize_t>(raw.size())),
+                  static_cast<tmsize_t>(raw.size()));
+        if (strip == 2)
+            raw.resize(raw.size() / 3);
+        ASSERT_GE(TIFFWriteRawStrip(out, strip, raw.data(), static_cast<tmsize_t>(raw.size())), 0);
+    }
+    TIFFClose(out);
+    TIFFClose(tif);
+
+    DibBuffer page;
+    const std::int32_t result = DecodeLastPage(ReadBytes(cut), page);
+    if (result != kCodecOk) {
+        EXPECT_EQ(result, kCodecCorrupt);
+        return;
+    }
+    const std::uint8_t* last = page.Row(3 * kRowsPerStrip - 1);
+    EXPECT_EQ(std::count(last, last + kWidth, std::uint8_t{255}), kWidth) << "the cut strip's last row";
+    const std::uint8_t* before = page.Row(kRowsPerStrip);
+    EXPECT_LT(std::count(before, before + kWidth, std::uint8_t{255}), kWidth / 4) << "a whole strip";
+}
+
 // Palette indices and packed grey levels with an alpha sample keep their alpha.
 TEST(TiffLayoutTest, PaletteWithAnAlphaSampleKeepsItsAlpha)
 {
