@@ -279,6 +279,41 @@ bool CopyIntoUnitFolder(const std::u16string& source, const std::u16string& dest
     return CopyCreatingFolders(source, destination, false, FileCopyLinks::ReplaceLink);
 }
 
+/// The folders below the unit folder a copy may go to: those whose nearest existing folder lies
+/// inside the unit folder with every link resolved. Another program may have put a link to a
+/// folder elsewhere in it, whose files a backup must not replace.
+class UnitFolders {
+public:
+    explicit UnitFolders(const std::u16string& unit)
+    {
+        std::error_code error;
+        m_unit = fs::canonical(Native(unit), error);
+        if (error)
+            m_unit.clear();
+    }
+
+    bool Holds(const std::u16string& folder)
+    {
+        if (m_unit.empty())
+            return false;
+        if (m_inside.count(folder) != 0)
+            return true;
+        std::error_code error;
+        fs::path nearest = Native(folder);
+        while (!fs::exists(fs::symlink_status(nearest, error)) && nearest.has_relative_path())
+            nearest = nearest.parent_path();
+        const fs::path real = fs::canonical(nearest, error);
+        if (error || std::mismatch(m_unit.begin(), m_unit.end(), real.begin(), real.end()).first != m_unit.end())
+            return false;
+        m_inside.insert(folder);
+        return true;
+    }
+
+private:
+    fs::path m_unit;
+    std::set<std::u16string> m_inside;
+};
+
 } // namespace
 
 bool CopyFileCreatingFolders(const std::u16string& source, const std::u16string& destination, bool failIfExists)
@@ -627,6 +662,7 @@ bool CBackup::CopyFiles()
     const double total = m_thumbnailBytes + m_catalogueBytes + m_fileBytes;
     double copiedBytes = 0;
     std::u16string failures;
+    UnitFolders folders(m_current.BackupPath);
     for (CBackupAsset& entry : m_copyList) {
         if (entry.SourcePath.empty())
             continue;
@@ -637,7 +673,8 @@ bool CBackup::CopyFiles()
             entry.TargetPath.clear();
             continue;
         }
-        if (entry.TargetPath.empty() || !CopyIntoUnitFolder(entry.SourcePath, entry.TargetPath)) {
+        if (entry.TargetPath.empty() || !folders.Holds(Folder(entry.TargetPath)) ||
+            !CopyIntoUnitFolder(entry.SourcePath, entry.TargetPath)) {
             // No target: its name differs only in case from another file's copy in the same folder,
             // which a file system that ignores case would have overwritten.
             failures += entry.SourcePath + u'\n';

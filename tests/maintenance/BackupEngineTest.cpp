@@ -615,14 +615,21 @@ TEST_F(BackupEngineTest, NeverFollowsALinkInTheUnitFolderOutOfIt)
     const fs::path outside = dir.path() / "outside";
     PutFile(outside / "c.png", "keep me");
     PutFile(outside / "Default.dbin", "keep me too");
+    PutFile(outside / "Trip" / "a.jpg", "keep me as well");
     fs::create_directories(unit / "Pictures");
     fs::create_symlink(outside / "c.png", unit / "Pictures" / "c.png");
     fs::create_symlink(outside / "Default.dbin", unit / "Default.dbin");
+    fs::create_symlink(outside / "Trip", unit / "Pictures" / "Trip");
     ASSERT_TRUE(backup.Run(&page));
     EXPECT_EQ(FileBytes(outside / "c.png"), "keep me");
     EXPECT_EQ(FileBytes(outside / "Default.dbin"), "keep me too");
     EXPECT_FALSE(fs::is_symlink(unit / "Pictures" / "c.png"));
     EXPECT_EQ(FileBytes(unit / "Pictures" / "c.png"), std::string(1000, 'c'));
+    // A folder link leads out of the unit: what would go there is reported, nothing written.
+    EXPECT_EQ(FileBytes(outside / "Trip" / "a.jpg"), "keep me as well");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside / "Trip"), fs::directory_iterator()), 1);
+    EXPECT_NE(page.detail.find(U(pictures / "Trip" / "a.jpg")), std::u16string::npos);
+    EXPECT_EQ(page.detail.find(U(pictures / "c.png")), std::u16string::npos);
 }
 
 TEST_F(BackupEngineTest, AUnitFolderNameALinkHoldsIsTaken)
