@@ -81,6 +81,48 @@ TEST_F(AssetTest, ListedChildBuildsItsPathFromTheFolder)
     EXPECT_TRUE(file->GetSourcePath().empty());
 }
 
+TEST_F(AssetTest, AListedItemsRecordCarriesItsNameWhereverItGoes)
+{
+    // A listed item keeps its name as the end of its path: every road its record takes out of
+    // the asset carries the name, in a folder, at the root and without a folder, and a rename
+    // gives the new one.
+    DirEntryRefCountPtr top = MakeDirEntry(
+        std::make_shared<CAsset>(u"/", DirEntryRefCountPtr(), DirEntryRefCountPtr(), &m_manager, true, false), {},
+        &m_manager);
+    const struct {
+        DirEntryRefCountPtr parent;
+        const char16_t* path;
+    } cases[] = {{m_folder, nullptr}, {top, u"/IMG_0001.jpg"}, {DirEntryRefCountPtr(), u"IMG_0001.jpg"}};
+    for (const auto& c : cases) {
+        const std::u16string path = c.path ? std::u16string(c.path) : U16(m_dir.path() / "IMG_0001.jpg");
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(path));
+        WIN32_FIND_DATAW found;
+        std::copy_n(u"IMG_0001.jpg", 13, found.cFileName);
+        auto asset = std::make_shared<CAsset>(found, c.parent, DirEntryRefCountPtr(), &m_manager, false);
+        EXPECT_EQ(asset->GetPath(), path);
+        EXPECT_EQ(asset->GetName(), u"IMG_0001.jpg");
+        const AssetRecord copy = asset->GetRecord();
+        EXPECT_EQ(copy.NAME, u"IMG_0001.jpg");
+        EXPECT_EQ(copy.PATH, path);
+        AssetRecord* held = asset->LockRecord();
+        EXPECT_EQ(held->NAME, u"IMG_0001.jpg");
+        EXPECT_EQ(held->PATH, path);
+        asset->UnlockRecord();
+        const std::u16string renamed = path.substr(0, path.size() - 12) + u"renamed.JPG";
+        asset->SetPath(renamed);
+        EXPECT_EQ(asset->GetName(), u"renamed.JPG");
+        EXPECT_EQ(asset->GetRecord().NAME, u"renamed.JPG");
+        EXPECT_EQ(asset->GetPath(), renamed);
+    }
+    // The catalogue is handed the name with the row it stores.
+    DirEntryRefCountPtr file = File("stored.jpg");
+    const std::int64_t id = file->GetAssetID(2);
+    ASSERT_NE(id, 0);
+    const AssetRecord* stored = m_manager.catalog.Row(id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->NAME, u"stored.jpg");
+}
+
 TEST_F(AssetTest, StoredPathsBelowASourceEntryAreRelative)
 {
     // A root whose stored path is absolute prefixes the stored paths of the items below it.
