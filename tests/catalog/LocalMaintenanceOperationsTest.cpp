@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <mutex>
 
 using namespace requesttest;
@@ -157,8 +159,19 @@ TEST_F(LocalMaintenanceOperationsTest, ABackupRunKeepsItsSessionAndSessionOperat
     // Under the run's session the catalogue is copied into a folder of the run's choosing.
     orquil::test::ScopedTempDir target;
     const std::u16string targetFolder = orquil::text::Utf8ToUtf16(target.path().string());
+    // Links left in that folder are replaced, never followed out of it.
+    orquil::test::ScopedTempDir outside;
+    for (const char* name : {"Asset.dbf", "Asset.dbf.part"}) {
+        std::ofstream(outside.path() / name) << "keep";
+        std::filesystem::create_symlink(outside.path() / name, target.path() / name);
+    }
     EXPECT_EQ(513, manager.BackupCatalog(&db, targetFolder.c_str(), 0u, nullptr));
     EXPECT_TRUE(std::filesystem::exists(target.path() / "Asset.dbf"));
+    EXPECT_FALSE(std::filesystem::is_symlink(target.path() / "Asset.dbf"));
+    for (const char* name : {"Asset.dbf", "Asset.dbf.part"}) {
+        std::ifstream in(outside.path() / name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep") << name;
+    }
     EXPECT_EQ(1042, manager.BackupGenerateBackupRecs(&db, u"/tmp/target", 0, 0));
     // A second BackupInit under that session hands out no token of its own.
     session = -1;
