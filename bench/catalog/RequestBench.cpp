@@ -150,7 +150,8 @@ void BM_RequestDirect(benchmark::State& state)
 BENCHMARK(BM_RequestDirect);
 
 /// The floor of a call through a pool shared by threads: the same direct call, with the least the
-/// pool must do around it. The caller names its catalogue by its path, so the path is compared with
+/// pool must do around it. The pool opens its connections as calls ask and owns them, so the
+/// connection lives on the heap. The caller names its catalogue by its path, so the path is compared with
 /// the one its entry was made for; the connection is the catalogue's oldest idle one, taken from and
 /// given back to a list under a lock, and held under a shared lock that a catalogue-wide exclusive
 /// session would take whole; given back, it goes to a caller that waits or, while it is still
@@ -160,7 +161,8 @@ BENCHMARK(BM_RequestDirect);
 /// request-through-manager-floor sets it beside this.
 void BM_RequestDirectPooled(benchmark::State& state)
 {
-    BenchConnection connection;
+    const auto made = std::make_unique<BenchConnection>();
+    BenchConnection& connection = *made;
     if (connection.Connect(ConnectionManager::NormalizePath(Catalogue()), 0) != 1013) {
         state.SkipWithError("connect failed");
         return;
