@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 
 namespace {
 
@@ -22,7 +21,9 @@ CBlockCacheMap::CBlockCacheMap(std::uint32_t buckets) : m_buckets(PrimeAtLeast(b
 
 std::size_t CBlockCacheMap::BucketOf(std::int32_t key) const
 {
-    return std::size_t(std::llabs(std::int64_t(key) % std::int64_t(m_buckets.size())));
+    // The key's magnitude in 32 bits: the same bucket as its absolute value, at a fraction of a 64-bit division.
+    const std::uint32_t magnitude = key < 0 ? 0u - std::uint32_t(key) : std::uint32_t(key);
+    return magnitude % std::uint32_t(m_buckets.size());
 }
 
 void CBlockCacheMap::Grow()
@@ -43,16 +44,16 @@ void CBlockCacheMap::Grow()
     }
 }
 
-bool CBlockCacheMap::Insert(std::int32_t key, BlockCacheEntry entry)
+BlockCacheEntry* CBlockCacheMap::Insert(std::int32_t key, BlockCacheEntry entry)
 {
     if (Find(key))
-        return false;
+        return nullptr;
     if (m_count > std::size_t(double(m_buckets.size()) * 0.9))
         Grow();
     auto& bucket = m_buckets[BucketOf(key)];
     bucket = std::unique_ptr<Node>(new Node{key, std::move(entry), std::move(bucket)});
     ++m_count;
-    return true;
+    return &bucket->entry;
 }
 
 BlockCacheEntry* CBlockCacheMap::Find(std::int32_t key)
@@ -63,10 +64,12 @@ BlockCacheEntry* CBlockCacheMap::Find(std::int32_t key)
     return nullptr;
 }
 
-bool CBlockCacheMap::Remove(std::int32_t key)
+bool CBlockCacheMap::Remove(std::int32_t key, BlockCacheEntry* taken)
 {
     for (std::unique_ptr<Node>* link = &m_buckets[BucketOf(key)]; *link; link = &(*link)->next) {
         if ((*link)->key == key) {
+            if (taken)
+                *taken = std::move((*link)->entry);
             *link = std::move((*link)->next);
             --m_count;
             return true;

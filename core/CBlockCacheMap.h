@@ -11,6 +11,7 @@ struct BlockCacheEntry {
     std::unique_ptr<std::byte[]> record; // 32-byte head and payload, as in the file
     std::uint32_t length = 0;            // payload bytes
     std::uint32_t offset = 0;            // of the record in the file
+    std::uint32_t capacity = 0;          // bytes of record, which may hold more than this record
     std::uint16_t pins = 0;              // GetBlock calls not yet matched by ReleaseBlock
 };
 
@@ -19,10 +20,11 @@ public:
     /// Takes the smallest prime of the table not below the requested count.
     explicit CBlockCacheMap(std::uint32_t buckets);
 
-    /// False when the key is present already.
-    bool Insert(std::int32_t key, BlockCacheEntry entry);
+    /// The entry as stored, or null when the key is present already.
+    BlockCacheEntry* Insert(std::int32_t key, BlockCacheEntry entry);
     BlockCacheEntry* Find(std::int32_t key);
-    bool Remove(std::int32_t key);
+    /// False when the key is absent; the entry removed goes to taken where given.
+    bool Remove(std::int32_t key, BlockCacheEntry* taken = nullptr);
     void Clear();
 
     std::size_t GetCount() const { return m_count; }

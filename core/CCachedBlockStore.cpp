@@ -13,6 +13,10 @@ namespace {
 constexpr std::uint64_t kCachedOffsetLimit = 0xFFFFFFFFull;
 constexpr std::uint32_t kCacheBuckets = 2729;
 constexpr std::uint16_t kMostPins = 0xFFFF;
+// Evicted records whose memory is kept for the next loads, and the largest kept: reading into
+// memory the cache has just given up spares an allocation and its release per block read.
+constexpr std::size_t kMostSpares = 4;
+constexpr std::uint64_t kLargestSpare = CCachedBlockStore::kCacheLimit / 8;
 
 } // namespace
 
@@ -64,6 +68,7 @@ void CCachedBlockStore::Release()
     m_headerDirty = m_indexDirty = false;
     m_cache.Clear();
     m_releaseQueue.Clear();
+    m_spares.clear();
     m_cachedBytes = 0;
     m_fileSize = 0;
     m_indexHint = 0;
@@ -145,7 +150,7 @@ int CCachedBlockStore::OpenFile(const char* path, std::uint32_t mode, int cannot
         return fail(kIoError);
     // Block 0 is read ahead, unpinned: owners usually start there.
     if (const std::byte* entry = EntryOf(0); entry && Get32(entry, kEntryLength) != 0) {
-        if (LoadBlock(0, entry) != 0)
+        if (!LoadBlock(0, entry))
             return fail(kIoError);
         m_releaseQueue.Push(0);
     }
@@ -191,25 +196,53 @@ int CCachedBlockStore::GetUserHeader(void** address, std::uint32_t* size)
     return 0;
 }
 
-int CCachedBlockStore::LoadBlock(int number, const std::byte* entry)
+std::unique_ptr<std::byte[]> CCachedBlockStore::RecordMemory(std::uint64_t bytes, std::uint32_t* capacity)
+{
+    // The smallest spare that holds the record and is at most twice its size, so the memory the
+    // cache holds stays near the bytes it counts.
+    auto fit = m_spares.end();
+    for (auto spare = m_spares.begin(); spare != m_spares.end(); ++spare)
+        if (spare->capacity >= bytes && spare->capacity <= 2 * bytes &&
+            (fit == m_spares.end() || spare->capacity < fit->capacity))
+            fit = spare;
+    if (fit == m_spares.end()) {
+        *capacity = std::uint32_t(bytes);
+        // Not cleared first: the read fills every byte, or the memory is dropped.
+        return std::make_unique_for_overwrite<std::byte[]>(bytes);
+    }
+    *capacity = fit->capacity;
+    std::unique_ptr<std::byte[]> memory = std::move(fit->record);
+    m_spares.erase(fit);
+    return memory;
+}
+
+void CCachedBlockStore::KeepSpare(BlockCacheEntry&& evicted)
+{
+    if (!evicted.record || evicted.capacity > kLargestSpare)
+        return;
+    if (m_spares.size() == kMostSpares)
+        m_spares.erase(m_spares.begin());
+    m_spares.push_back(std::move(evicted));
+}
+
+BlockCacheEntry* CCachedBlockStore::LoadBlock(int number, const std::byte* entry)
 {
     const std::uint32_t offset = Get32(entry, kEntryOffset);
     const std::uint64_t length = Get32(entry, kEntryLength);
     const std::uint32_t allocated = Get32(entry, kEntryAllocated);
     // Checked before anything is allocated: the whole allocation lies in the file and holds the record.
     if (length + kRecordHeadSize > allocated || !RecordInsideFile(offset, allocated))
-        return kIoError;
+        return nullptr;
     BlockCacheEntry cached;
-    // Not cleared first: the read fills every byte, or the buffer is dropped.
-    cached.record = std::make_unique_for_overwrite<std::byte[]>(length + kRecordHeadSize);
+    cached.record = RecordMemory(length + kRecordHeadSize, &cached.capacity);
     if (!ReadAt(offset, cached.record.get(), length + kRecordHeadSize))
-        return kIoError;
+        return nullptr;
     cached.length = std::uint32_t(length);
     cached.offset = offset;
-    if (!m_cache.Insert(number, std::move(cached)))
-        return kIoError;
-    m_cachedBytes += length;
-    return 0;
+    BlockCacheEntry* stored = m_cache.Insert(number, std::move(cached));
+    if (stored)
+        m_cachedBytes += length;
+    return stored;
 }
 
 int CCachedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value, std::uint32_t* length)
@@ -229,9 +262,9 @@ int CCachedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value
         if (!entry)
             return kBadBlock;
         Evict();
-        if (const int rc = LoadBlock(number, entry); rc < 0)
-            return rc;
-        cached = m_cache.Find(number);
+        cached = LoadBlock(number, entry);
+        if (!cached)
+            return kIoError;
         cached->pins = 1;
         if (!IsReadOnly())
             StampRecord(cached->record.get()); // reaches the file when the block is written back
@@ -248,7 +281,9 @@ void CCachedBlockStore::Evict()
         const BlockCacheEntry* cached = m_cache.Find(number);
         if (cached && cached->pins == 0) {
             m_cachedBytes -= cached->length;
-            m_cache.Remove(number);
+            BlockCacheEntry evicted;
+            m_cache.Remove(number, &evicted);
+            KeepSpare(std::move(evicted));
         }
     }
 }

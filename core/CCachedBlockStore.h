@@ -1,8 +1,9 @@
 #pragma once
 // A block store file (the format of CMappedBlockStore) read and written through ordinary file
 // calls: the header and one index block live in memory, blocks are read into a cache of about
-// 1 MiB that callers pin while they use a block. Owners call GetBlock, read or change the payload
-// in place, then ReleaseBlock with write-back set when they changed it.
+// 1 MiB that callers pin while they use a block (the memory of a few blocks it gave up is kept
+// for the next reads). Owners call GetBlock, read or change the payload in place, then
+// ReleaseBlock with write-back set when they changed it.
 
 #include "core/BlockStoreBase.h"
 #include "core/CBlockCacheMap.h"
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CCachedBlockStore : public orquil::blockstore::BlockStoreBase {
 public:
@@ -62,8 +64,13 @@ protected:
 
 private:
     int OpenFile(const char* path, std::uint32_t mode, int cannotOpen);
-    int LoadBlock(int number, const std::byte* entry);
+    /// The block read into the cache unpinned, or null when it cannot be read.
+    BlockCacheEntry* LoadBlock(int number, const std::byte* entry);
     void Evict();
+    /// Keeps an evicted record's memory for a later load, within a few and a bound in bytes.
+    void KeepSpare(BlockCacheEntry&& evicted);
+    /// Memory for a record of bytes: a spare that fits it without much to spare, else new.
+    std::unique_ptr<std::byte[]> RecordMemory(std::uint64_t bytes, std::uint32_t* capacity);
     int EmptyCache();
     int WriteBackHeader();
     int WriteBackIndex();
@@ -84,4 +91,5 @@ private:
     std::uint64_t m_cachedBytes = 0;
     CBlockCacheMap m_cache;
     CReleaseQueue m_releaseQueue;
+    std::vector<BlockCacheEntry> m_spares; // oldest first
 };

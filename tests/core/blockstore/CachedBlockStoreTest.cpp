@@ -143,6 +143,45 @@ TEST_F(CachedBlockStoreTest, Reopen)
     EXPECT_EQ(m_store.Reopen(), -2);
 }
 
+// Blocks read in turn, each loaded into memory an evicted larger one gave up: every block reads
+// as it was stored, and written back covers only its own record, not its neighbour's.
+TEST(CachedBlockStoreReuseTest, ReadsAndWritesBackThroughMemoryOfEvictedBlocks)
+{
+    ScopedTempDir dir;
+    const std::string path = (dir.path() / "reuse.bin").string();
+    const auto payload = [](int n) { return std::string(n % 2 ? 70'000 : 100'000, char('a' + n % 26)); };
+    constexpr int kBlocks = 40; // about three times what the cache keeps
+    CCachedBlockStore store;
+    ASSERT_EQ(store.Create(path.c_str(), 0), 0);
+    for (int n = 0; n < kBlocks; ++n)
+        ASSERT_EQ(Write(store, payload(n), std::uint32_t(n)), n);
+    ASSERT_EQ(store.Close(), 0);
+
+    ASSERT_EQ(store.Open(path.c_str(), 0), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int n = 0; n < kBlocks; ++n) {
+            void* data = nullptr;
+            std::uint32_t value = 0, length = 0;
+            ASSERT_EQ(store.GetBlock(n, &data, &value, &length), 0);
+            std::string expected = payload(n);
+            if (pass == 1)
+                expected[0] = '#';
+            ASSERT_TRUE(std::string(static_cast<const char*>(data), length) == expected) << "block " << n;
+            ASSERT_EQ(value, std::uint32_t(n));
+            static_cast<char*>(data)[0] = '#';
+            store.ReleaseBlock(n, pass == 0);
+        }
+        EXPECT_LE(store.GetCachedBytes(), CCachedBlockStore::kCacheLimit);
+    }
+    ASSERT_EQ(store.Close(), 0);
+    ASSERT_EQ(store.Open(path.c_str(), 1), 0);
+    for (int n = 0; n < kBlocks; ++n) {
+        std::string expected = payload(n);
+        expected[0] = '#';
+        EXPECT_TRUE(Read(store, n) == (Block{std::uint32_t(n), expected})) << "block " << n;
+    }
+}
+
 TEST(BlockCacheMapTest, GrowsPastNineTenthsOfItsBuckets)
 {
     struct Case {
