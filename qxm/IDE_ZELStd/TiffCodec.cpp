@@ -192,6 +192,10 @@ bool PlausibleForStoredData(TIFF* tif, const PageLayout& l, std::uint64_t fileSi
     return IsPlausibleForData((rowBits + 7) / 8 * l.height, StoredBytes(tif, fileSize), limit);
 }
 
+// Strips up to this size are read whole; taller ones in bands of about kRowBandBytes.
+constexpr std::uint64_t kWholeStripBytes = std::uint64_t{8} << 20;
+constexpr std::uint64_t kRowBandBytes = std::uint64_t{1} << 20;
+
 // The page's samples a band of rows at a time (a strip, or a row of tiles), the planes of separate
 // samples interleaved, rows top-down (native byte order after libtiff's swab): only a band is held
 // beside the decoded page. onBand(samples, firstRow, rows) takes rows of the whole width.
@@ -211,6 +215,8 @@ template <typename OnBand> bool ReadBands(TIFF* tif, const PageLayout& l, OnBand
     std::size_t tileRowBytes = 0;
     std::vector<std::uint8_t> tiles; // one per plane: what a damaged tile leaves unwritten is as before
     tmsize_t tileSize = 0;
+    bool rowByRow = false;
+    std::uint32_t stripRows = 0;
     if (tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandHeight);
@@ -226,43 +232,67 @@ template <typename OnBand> bool ReadBands(TIFF* tif, const PageLayout& l, OnBand
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandHeight);
         if (bandHeight == 0 || bandHeight > l.height)
             bandHeight = l.height;
+        stripRows = bandHeight;
         stripsPerPlane = (l.height + bandHeight - 1) / bandHeight;
         if (std::uint64_t{stripsPerPlane} * planes > TIFFNumberOfStrips(tif))
             return false;
-    }
-    const std::size_t bandRows = std::min(bandHeight, l.height);
-    std::vector<std::uint8_t> band(bandRows * planeRow * planes, 0), plane(separate ? bandRows * planeRow : 0);
-    for (std::uint32_t firstRow = 0; firstRow < l.height; firstRow += bandHeight) {
-        const std::uint32_t rows = std::min(bandHeight, l.height - firstRow);
-        for (std::size_t p = 0; p < planes; ++p) {
-            std::uint8_t* target = separate ? plane.data() : band.data();
-            if (tiled) {
-                std::uint8_t* tile = &tiles[p * static_cast<std::size_t>(tileSize)];
-                for (std::uint32_t tx = 0; tx < l.width; tx += tileWidth) {
-                    if (TIFFReadTile(tif, tile, tx, firstRow, 0, static_cast<std::uint16_t>(p)) < 0)
-                        return false;
-                    const std::size_t start = tx * pixelBits / 8;
-                    const std::size_t bytes = std::min(tileRowBytes, planeRow - start);
-                    for (std::uint32_t r = 0; r < rows; ++r)
-                        std::memcpy(&target[r * planeRow + start], &tile[r * tileRowBytes], bytes);
-                }
-            } else {
-                const auto wanted = static_cast<tmsize_t>(std::uint64_t{rows} * planeRow);
-                const auto strip = static_cast<std::uint32_t>(p * stripsPerPlane + firstRow / bandHeight);
-                // Rows a damaged strip leaves unwritten stay blank, not the band before.
-                if (firstRow != 0 || p != 0)
-                    std::memset(target, 0, static_cast<std::size_t>(wanted));
-                // A strip that decodes to fewer bytes than its rows is cut off: the page is damaged.
-                if (TIFFReadEncodedStrip(tif, strip, target, wanted) != wanted)
-                    return false;
-            }
-            if (separate)
-                for (std::size_t i = 0, pixels = std::size_t{l.width} * rows; i < pixels; ++i)
-                    std::memcpy(&band[(i * spp + p) * sampleBytes], &plane[i * sampleBytes], sampleBytes);
+        // A tall strip (one for the whole page, as some writers make) is read a band of rows at a
+        // time through the library's row reader. A damaged one is read again whole, which gives
+        // what can be read of it.
+        const bool streamCode = l.compression == COMPRESSION_NONE || l.compression == COMPRESSION_LZW;
+        if (!separate && streamCode && std::uint64_t{bandHeight} * planeRow > kWholeStripBytes) {
+            rowByRow = true;
+            bandHeight = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kRowBandBytes / planeRow));
         }
-        onBand(static_cast<const std::uint8_t*>(band.data()), firstRow, rows);
     }
-    return true;
+    enum class Outcome { Read, Damaged, RowFailed };
+    std::vector<std::uint8_t> band, plane;
+    const auto readAll = [&]() {
+        band.assign(std::size_t{std::min(bandHeight, l.height)} * planeRow * planes, 0);
+        plane.assign(separate ? std::size_t{std::min(bandHeight, l.height)} * planeRow : 0, 0);
+        for (std::uint32_t firstRow = 0; firstRow < l.height; firstRow += bandHeight) {
+            const std::uint32_t rows = std::min(bandHeight, l.height - firstRow);
+            for (std::size_t p = 0; p < planes; ++p) {
+                std::uint8_t* target = separate ? plane.data() : band.data();
+                if (tiled) {
+                    std::uint8_t* tile = &tiles[p * static_cast<std::size_t>(tileSize)];
+                    for (std::uint32_t tx = 0; tx < l.width; tx += tileWidth) {
+                        if (TIFFReadTile(tif, tile, tx, firstRow, 0, static_cast<std::uint16_t>(p)) < 0)
+                            return Outcome::Damaged;
+                        const std::size_t start = tx * pixelBits / 8;
+                        const std::size_t bytes = std::min(tileRowBytes, planeRow - start);
+                        for (std::uint32_t r = 0; r < rows; ++r)
+                            std::memcpy(&target[r * planeRow + start], &tile[r * tileRowBytes], bytes);
+                    }
+                } else if (rowByRow) {
+                    for (std::uint32_t r = 0; r < rows; ++r)
+                        if (TIFFReadScanline(tif, &target[r * planeRow], firstRow + r, 0) < 0)
+                            return Outcome::RowFailed;
+                } else {
+                    const auto wanted = static_cast<tmsize_t>(std::uint64_t{rows} * planeRow);
+                    const auto strip = static_cast<std::uint32_t>(p * stripsPerPlane + firstRow / bandHeight);
+                    // Rows a damaged strip leaves unwritten stay blank, not the band before.
+                    if (firstRow != 0 || p != 0)
+                        std::memset(target, 0, static_cast<std::size_t>(wanted));
+                    // A strip that decodes to fewer bytes than its rows is cut off: the page is damaged.
+                    if (TIFFReadEncodedStrip(tif, strip, target, wanted) != wanted)
+                        return Outcome::Damaged;
+                }
+                if (separate)
+                    for (std::size_t i = 0, pixels = std::size_t{l.width} * rows; i < pixels; ++i)
+                        std::memcpy(&band[(i * spp + p) * sampleBytes], &plane[i * sampleBytes], sampleBytes);
+            }
+            onBand(static_cast<const std::uint8_t*>(band.data()), firstRow, rows);
+        }
+        return Outcome::Read;
+    };
+    Outcome outcome = readAll();
+    if (outcome == Outcome::RowFailed) {
+        rowByRow = false;
+        bandHeight = stripRows;
+        outcome = readAll();
+    }
+    return outcome == Outcome::Read;
 }
 
 // Associated (premultiplied) colour back to straight colour, as every page is delivered.

@@ -15,8 +15,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -332,8 +334,48 @@ std::vector<std::uint8_t> WriteTiffRows(const std::filesystem::path& file, const
     return ReadBytes(file);
 }
 
-// A large page is decoded a strip (or a row of tiles) at a time into the picture: beside the
-// picture's own pixels only a band of them is held, whatever the layout, and the layouts agree.
+/// Peak memory (KB) of decoding the bytes' last page above what the process holds when it starts,
+/// in a child process: memory that earlier work freed but the allocator still holds is given back
+/// first and the peak counted from there, so that it neither hides nor adds to the figure.
+long DecodePeakKb(std::span<const std::uint8_t> bytes)
+{
+    const auto peakKb = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::atol(line.c_str() + 6);
+        return -1L;
+    };
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        malloc_trim(0);
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5" << std::flush; // the peak starts again from here
+        const long before = reset ? peakKb() : -1;
+        {
+            DibBuffer out;
+            DecodeLastPage(bytes, out);
+        }
+        const long growth = before < 0 ? -1 : peakKb() - before;
+        (void)!write(pipeEnds[1], &growth, sizeof growth);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    long growth = -1;
+    if (read(pipeEnds[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return growth;
+}
+
+// A large page is decoded a strip (or a row of tiles, or a band of a tall strip) at a time into the
+// picture: beside the picture's own pixels only a band of them is held, whatever the layout, and
+// the layouts agree.
 TEST(TiffLayoutTest, ALargePageCostsLittleMoreThanItsPixels)
 {
     orquil::test::ScopedTempDir dir;
@@ -341,10 +383,12 @@ TEST(TiffLayoutTest, ALargePageCostsLittleMoreThanItsPixels)
     struct Case {
         const char* name;
         std::uint16_t planar;
-        std::uint32_t tile; // 0: strips of 16 rows
+        std::uint32_t tile; // 0: strips
+        std::uint32_t rowsPerStrip = 16;
     } cases[] = {{"interleaved strips", PLANARCONFIG_CONTIG, 0},
                  {"separate planes", PLANARCONFIG_SEPARATE, 0},
-                 {"tiles", PLANARCONFIG_CONTIG, 256}};
+                 {"tiles", PLANARCONFIG_CONTIG, 256},
+                 {"one strip for the page", PLANARCONFIG_CONTIG, 0, kHeight}};
     std::string firstPicture;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,7 +419,7 @@ TEST(TiffLayoutTest, ALargePageCostsLittleMoreThanItsPixels)
                     ASSERT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0), 0);
                 }
         } else {
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
             const bool separate = c.planar == PLANARCONFIG_SEPARATE;
             std::vector<std::uint8_t> row(std::size_t{kWidth} * 3);
             for (std::uint32_t s = 0; s < (separate ? 3u : 1u); ++s)
@@ -402,7 +446,11 @@ TEST(TiffLayoutTest, ALargePageCostsLittleMoreThanItsPixels)
             EXPECT_TRUE(picture == firstPicture) << "differs from " << cases[0].name;
         const long pictureKb = static_cast<long>(out.Stride() * kHeight / 1024);
         out.Reset();
-        EXPECT_LT(DecodeGrowthKb(bytes), pictureKb * 14 / 10);
+        // -1: this system keeps its peak from being counted afresh.
+        if (const long peak = DecodePeakKb(bytes); peak >= 0) {
+            EXPECT_GT(peak, pictureKb / 2) << "the peak is measured";
+            EXPECT_LT(peak, pictureKb * 14 / 10);
+        }
     }
 }
 
