@@ -9,6 +9,15 @@
 // is 2 % of the picture's diagonal, beside vips_gaussblur at the sigma of our tent, at 1, 2 and 4 %
 // of the diagonal to show its time does not grow with the radius: "ratio clarity-blur-2pct-vs-vips"
 // (target 1.0) and "ratio clarity-blur-4pct-over-1pct" (near 1 when flat in the radius).
+// Its floor: a running sum reads each line's n samples and, before the first output, the f samples
+// the tent reaches past the line's start (with clamped edges the window there is (f + 1) x0 + x1 ..
+// xf), and those steps must run in order to give the very same sums. Over the column pass (four
+// samples a pixel) and the row pass (three) of the full picture, f 54 at 1 % and 216 at 4 %, that
+// is 3.4 % more samples: "ratio clarity-blur-4pct-over-1pct-floor" is the 4 % blur's time over the
+// 1 % blur's grown by as much (target 1.0). Measured at full size: one thread 0.95-0.98 of the 1 %
+// blur's time; 15 threads about 1.03, all of it in the column pass, whose rows read again lie
+// 2f + 1 rows back, under a load of 12 to 22: the ratio 0.98 and its floor ratio 1.00 (medians of
+// five runs, the OpenMP workers sleeping at their barriers).
 // Before they are timed: the colour table and Little CMS must give the same colours through the
 // grid, and the clarity blur must lie near vips_gaussblur's; the tune worker and libvips's chain do
 // the same amount of work, not the same work (libvips's curves and matrix stand in for ours), so
@@ -20,6 +29,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/FilterCaches.h"
+#include "imaging/TentBlur.h"
 #include "imaging/develop/tune/CAdvancedColorProcessor.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
 
@@ -27,6 +37,7 @@
 #include <lcms2.h>
 #include <vips/vips.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -268,11 +279,17 @@ void BM_ColourTable_Lcms(benchmark::State& state)
 }
 
 // The clarity radius at range(0) percent of the diagonal, as the tune drivers set it at 2 %.
-float ClarityRadius(const benchmark::State& state)
+float ClarityRadiusAt(long long percent)
 {
     const Picture& p = Source();
-    const double diagonal = std::sqrt(static_cast<double>(p.width) * p.width + static_cast<double>(p.height) * p.height);
-    return static_cast<float>(std::max(1L, std::lround(0.01 * static_cast<double>(state.range(0)) * diagonal)));
+    const double diagonal =
+        std::sqrt(static_cast<double>(p.width) * p.width + static_cast<double>(p.height) * p.height);
+    return static_cast<float>(std::max(1L, std::lround(0.01 * static_cast<double>(percent) * diagonal)));
+}
+
+float ClarityRadius(const benchmark::State& state)
+{
+    return ClarityRadiusAt(state.range(0));
 }
 
 /// Our tent's spread as a Gaussian sigma: a tent of half-width b has the variance b^2 / 6.
@@ -343,6 +360,39 @@ void BM_ClarityBlur_Ours(benchmark::State& state)
     cpu.Report(state);
 }
 
+/// The growth in samples a running sum must read from the 1 % blur to the 4 %: each line of n reads
+/// its n samples and the f the kernel reaches past its start before the first output (the window
+/// there is (f + 1) x0 + x1 .. xf), over the column pass (four samples a pixel) and the row pass (three).
+double ClarityReadGrowth()
+{
+    const Picture& p = Source();
+    auto samples = [&](int percent) {
+        TentKernelValues kernel;
+        GetTentKernelValues(ClarityRadiusAt(percent), &kernel);
+        return 4.0 * p.width * (p.height + kernel.f) + 3.0 * p.height * (p.width + kernel.f);
+    };
+    return samples(4) / samples(1);
+}
+
+/// The 1 % blur's time grown by ClarityReadGrowth: what the 4 % blur takes when it grows only by the
+/// samples it must read.
+void BM_ClarityBlur_Floor(benchmark::State& state)
+{
+    const Picture& p = Source();
+    const float radius = ClarityRadius(state);
+    const double growth = ClarityReadGrowth();
+    state.counters["read_growth"] = growth;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            CachedBlur blur;
+            benchmark::DoNotOptimize(blur.GetBlurred(p.dib, radius, 0, nullptr, nullptr).IsValid());
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
+                               growth);
+    }
+}
+
 void BM_ClarityBlur_Vips(benchmark::State& state)
 {
     static const bool started = VIPS_INIT("bench_develop_tune") == 0;
@@ -378,9 +428,11 @@ BENCHMARK(BM_TuneWorker_Vips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourTable_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColourTable_Lcms)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClarityBlur_Ours)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClarityBlur_Floor)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ClarityBlur_Vips)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 ORQUIL_BENCH_RATIO("tune-worker-vs-vips", "BM_TuneWorker_Ours", "BM_TuneWorker_Vips", Wall);
 ORQUIL_BENCH_RATIO("colour-table-vs-lcms", "BM_ColourTable_Ours", "BM_ColourTable_Lcms", Wall);
 ORQUIL_BENCH_RATIO("clarity-blur-2pct-vs-vips", "BM_ClarityBlur_Ours/2", "BM_ClarityBlur_Vips/2", Wall);
 ORQUIL_BENCH_RATIO("clarity-blur-4pct-over-1pct", "BM_ClarityBlur_Ours/4", "BM_ClarityBlur_Ours/1", Wall);
+ORQUIL_BENCH_RATIO("clarity-blur-4pct-over-1pct-floor", "BM_ClarityBlur_Ours/4", "BM_ClarityBlur_Floor/1", Wall);
