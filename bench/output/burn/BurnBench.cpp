@@ -12,7 +12,9 @@
 // folder opened for the file before it, one folded name entered in the folder's set, one usage
 // record), and profiles of the two sides show the same functions in the same shares, the kernel's
 // name look-up of the status call the largest at a fifth. Nothing grows with the basket, so
-// burn-basket-add-tenfold reads 0.97 to 1.02 from run to run, as noise moves it.
+// burn-basket-add-tenfold reads 0.97 to 1.04 from run to run, as noise moves it; on a machine busy
+// enough to crowd the shared cache it reads higher, as the one basket's name set and usage records,
+// ten times a small basket's, lose more to the other programs.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
