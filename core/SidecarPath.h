@@ -14,3 +14,9 @@ std::u16string GetSidecarPath(std::u16string_view path, bool isRawFile);
 /// The spoken annotation beside an image: the extension of the last component replaced by
 /// ".wav", ".wav" appended when it has none (a leading dot starts no extension).
 std::u16string GetAudioSidecarPath(std::u16string_view imagePath);
+
+/// Finds the spoken annotation named by GetAudioSidecarPath in any letter case: the exact name
+/// first, else the folder's entry whose name matches it without case (path then names it). The
+/// folder's annotation names are read once and kept while the folder stays unchanged, not read
+/// again for every picture of a large folder.
+bool FindAudioSidecar(std::u16string& path);

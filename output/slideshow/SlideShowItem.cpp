@@ -1,6 +1,7 @@
 #include "output/slideshow/SlideShowItem.h"
 
 #include "core/CColorManager.h"
+#include "core/SidecarPath.h"
 #include "imageio/Image.h"
 #include "imaging/ClassicRandom.h"
 #include "imaging/CDIB.h"
@@ -208,11 +209,11 @@ std::u16string CSlideShowItem::FindSoundFile() const
     const std::u16string& base = m_alternatePath.empty() ? m_path : m_alternatePath;
     if (base.empty())
         return {};
-    std::filesystem::path sound(base);
-    sound.replace_extension(".wav");
+    // The spoken annotation the catalogue shows for the picture, in any letter case.
+    std::u16string sound = GetAudioSidecarPath(base);
     std::error_code error;
-    if (std::filesystem::is_regular_file(sound, error))
-        return sound.u16string();
+    if (FindAudioSidecar(sound) && std::filesystem::is_regular_file(std::filesystem::path(sound), error))
+        return sound;
     return {};
 }
 

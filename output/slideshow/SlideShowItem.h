@@ -98,8 +98,9 @@ public:
     /// slide's own for -1); a null image when the file does not decode or the slide is a video.
     QImage LoadPicture(QSize target, bool stretch, int effect = -1) const;
 
-    /// The sound that belongs to the slide: a ".wav" of the same name beside the file, or beside
-    /// the original named by the alternate path when there is one; empty when none.
+    /// The sound that belongs to the slide: a ".wav" of the same name (in any letter case) beside
+    /// the file, or beside the original named by the alternate path when there is one; empty when
+    /// none.
     std::u16string FindSoundFile() const;
 
     /// The audio an audio span plays while its slides are shown (kept by the span's first slide);

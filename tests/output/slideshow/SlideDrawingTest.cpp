@@ -197,7 +197,8 @@ TEST(SlideShowItem, TransitionRotation)
 
 #ifdef ZELSTD_PLUGIN_PATH
 // A picture shown from its developed copy: the copy is what the slide shows, and the sound that
-// belongs to it lies beside the original, which the alternate path names.
+// belongs to it lies beside the original, which the alternate path names. A sound whose name ends
+// in capitals is the picture's too.
 TEST(SlideShowItem, ADevelopedCopyIsShownWithTheOriginalsSound)
 {
     orquil::test::DecoderPlugIns plugIns;
@@ -209,6 +210,9 @@ TEST(SlideShowItem, ADevelopedCopyIsShownWithTheOriginalsSound)
     ASSERT_TRUE(slideshow_test::Solid(QColor(0, 0, 255)).save(QString::fromStdString(original.string())));
     ASSERT_TRUE(slideshow_test::Solid(QColor(255, 0, 0)).save(QString::fromStdString(developed.string())));
     orquil::test::WriteFile(dir.path() / "beach.wav", "RIFF");
+    ASSERT_TRUE(
+        slideshow_test::Solid(QColor(0, 255, 0)).save(QString::fromStdString((dir.path() / "sea.png").string())));
+    orquil::test::WriteFile(dir.path() / "sea.WAV", "RIFF");
     struct Case {
         const char* what;
         fs::path path;
@@ -220,6 +224,7 @@ TEST(SlideShowItem, ADevelopedCopyIsShownWithTheOriginalsSound)
         {"developed copy", developed, original, QColor(255, 0, 0), dir.path() / "beach.wav"},
         {"the original alone", original, {}, QColor(0, 0, 255), dir.path() / "beach.wav"},
         {"a copy without its original", developed, {}, QColor(255, 0, 0), {}},
+        {"a note in capitals", dir.path() / "sea.png", {}, QColor(0, 255, 0), dir.path() / "sea.WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
