@@ -414,9 +414,14 @@ private:
         TriState readOnly, hidden;
         double size;
     };
-    FileFields m_refreshLeft{};
-    /// m_refreshesStarted when a refresh last stored.
-    std::uint32_t m_refreshLeftAt = 0;
+    /// What a refresh stored while later-started ones were still reading the disk, and
+    /// m_refreshesStarted then: only those can be older than its read. Made the first time
+    /// refreshes overlap, as most items never see two at once. Guarded by m_lock.
+    struct RefreshLeft {
+        FileFields fields;
+        std::uint32_t at;
+    };
+    std::unique_ptr<RefreshLeft> m_refreshLeft;
     std::atomic<CDirEntry*> m_owner{nullptr};
     std::recursive_mutex m_lock;
 

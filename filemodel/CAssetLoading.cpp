@@ -137,12 +137,13 @@ bool CAsset::RefreshFileInfo()
             m_refreshStored = ticket;
             const FileFields now = fields();
             // An earlier-started refresh that stored after this one started is older than this read.
-            const bool refreshedSince = static_cast<std::int32_t>(m_refreshLeftAt - ticket) >= 0;
+            const bool refreshedSince =
+                m_refreshLeft != nullptr && static_cast<std::int32_t>(m_refreshLeft->at - ticket) >= 0;
             TakeFindData(found);
             const FileFields read = fields();
             const auto keep = [&](std::uint64_t bit, auto AssetRecord::*member, auto FileFields::*field) {
                 if ((seen.loaded & bit) != 0 && !(now.*field == seen.*field) &&
-                    !(refreshedSince && now.*field == m_refreshLeft.*field))
+                    !(refreshedSince && now.*field == m_refreshLeft->fields.*field))
                     m_record.*member = now.*field;
             };
             keep(kFieldFtModified, &AssetRecord::FTMODIFIED, &FileFields::modified);
@@ -151,8 +152,13 @@ bool CAsset::RefreshFileInfo()
             keep(kFieldIsReadOnly, &AssetRecord::ISREADONLY, &FileFields::readOnly);
             keep(kFieldIsHidden, &AssetRecord::ISHIDDEN, &FileFields::hidden);
             keep(kFieldSize, &AssetRecord::SIZE, &FileFields::size);
-            m_refreshLeft = read;
-            m_refreshLeftAt = m_refreshesStarted;
+            // A refresh that starts after this store reads the disk after it, and need not know.
+            if (m_refreshesStarted != ticket) {
+                if (m_refreshLeft == nullptr)
+                    m_refreshLeft = std::make_unique<RefreshLeft>();
+                m_refreshLeft->fields = read;
+                m_refreshLeft->at = m_refreshesStarted;
+            }
         }
         return true;
     };
