@@ -359,16 +359,16 @@ DirEntryRefCountPtr CDirEntry::GetShortcutTarget(bool refresh, bool cachedOnly)
 {
     if (cachedOnly) {
         std::lock_guard guard(m_entryLock);
-        return m_shortcutTarget;
+        return m_rarely ? m_rarely->shortcutTarget : DirEntryRefCountPtr();
     }
     bool pending;
     {
         std::lock_guard guard(m_entryLock);
         pending = m_shortcutPending == kTriYes || refresh;
-        if (pending && refresh)
-            m_shortcutTarget.Release();
-        if (!m_shortcutTarget.IsNull())
-            return m_shortcutTarget;
+        if (pending && refresh && m_rarely)
+            m_rarely->shortcutTarget.Release();
+        if (m_rarely && !m_rarely->shortcutTarget.IsNull())
+            return m_rarely->shortcutTarget;
     }
     if (!pending || !IsShortcut())
         return GetShortcutTarget(false, true);
@@ -383,10 +383,10 @@ DirEntryRefCountPtr CDirEntry::GetShortcutTarget(bool refresh, bool cachedOnly)
         found = EntryForShortcutText(text, list.get(), giveUp);
     }
     std::lock_guard guard(m_entryLock);
-    if (!found.IsNull() && m_shortcutTarget.IsNull())
-        m_shortcutTarget = found;
+    if (!found.IsNull() && (!m_rarely || m_rarely->shortcutTarget.IsNull()))
+        MadeRarely().shortcutTarget = found;
     m_shortcutPending = kTriNo;
-    return m_shortcutTarget;
+    return m_rarely ? m_rarely->shortcutTarget : DirEntryRefCountPtr();
 }
 
 bool CDirEntry::ComputePIDL(CPidlHolder& out)
@@ -481,7 +481,7 @@ std::shared_ptr<ShellFolder> CDirEntry::GetShellFolder()
 VirtualFolderPtr CDirEntry::FolderObject()
 {
     std::lock_guard guard(m_entryLock);
-    return m_folder;
+    return m_rarely ? m_rarely->folder : VirtualFolderPtr();
 }
 
 bool CDirEntry::EnsureFolderObject()
@@ -505,9 +505,12 @@ bool CDirEntry::EnsureFolderObject()
                                                         parent, m_asset->IsArchive(), m_kind, alternateParent);
     std::lock_guard guard(m_entryLock);
     // Two threads making it at once: the first one stored wins.
-    if (!m_folder)
-        m_folder = std::move(made);
-    return m_folder != nullptr;
+    if (!m_rarely || !m_rarely->folder) {
+        if (!made)
+            return false;
+        MadeRarely().folder = std::move(made);
+    }
+    return true;
 }
 
 void CDirEntry::UnlockPrivateFolder()
@@ -710,13 +713,14 @@ DirEntryRefCountPtr CDirEntry::GetFolderLinkTarget(bool refresh)
 {
     {
         std::lock_guard guard(m_entryLock);
+        const DirEntryRefCountPtr known = m_rarely ? m_rarely->linkTarget : DirEntryRefCountPtr();
         if (m_linkPending != kTriYes && !refresh)
-            return m_linkTarget;
-        if (refresh)
-            m_linkTarget.Release();
-        if (!m_linkTarget.IsNull() || (!IsTriUnknown(m_isFolderLink) && !IsTriYes(m_isFolderLink) && !refresh)) {
+            return known;
+        if (refresh && m_rarely)
+            m_rarely->linkTarget.Release();
+        if ((!refresh && !known.IsNull()) || (!IsTriUnknown(m_isFolderLink) && !IsTriYes(m_isFolderLink) && !refresh)) {
             m_linkPending = kTriNo;
-            return m_linkTarget;
+            return known;
         }
     }
     DirEntryRefCountPtr found;
@@ -729,12 +733,12 @@ DirEntryRefCountPtr CDirEntry::GetFolderLinkTarget(bool refresh)
         found = FolderObject()->GetLinkTarget(SHGetDesktopFolder().get(), list.Get(), realParent);
     }
     std::lock_guard guard(m_entryLock);
-    if (!found.IsNull() && m_linkTarget.IsNull()) {
-        m_linkTarget = found;
+    if (!found.IsNull() && (!m_rarely || m_rarely->linkTarget.IsNull())) {
+        MadeRarely().linkTarget = found;
         m_isFolderLink = kTriYes;
     }
     m_linkPending = kTriNo;
-    return m_linkTarget;
+    return m_rarely ? m_rarely->linkTarget : DirEntryRefCountPtr();
 }
 
 bool CDirEntry::FolderItemExists(const std::u16string& path)

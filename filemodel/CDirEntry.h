@@ -358,11 +358,22 @@ private:
     bool m_inAssetBlock = false;
     AssetPtr m_asset;
     DirEntryRefCountPtr m_parent;
-    VirtualFolderPtr m_folder;
     CPidlHolder m_list;
-    DirEntryRefCountPtr m_linkTarget;
+    /// What only folders, folder links and shortcuts get: made when first set, as most items of a
+    /// large listing are plain files. Guarded by m_entryLock.
+    struct Rarely {
+        VirtualFolderPtr folder;
+        DirEntryRefCountPtr linkTarget;
+        DirEntryRefCountPtr shortcutTarget;
+    };
+    std::unique_ptr<Rarely> m_rarely;
+    Rarely& MadeRarely()
+    {
+        if (!m_rarely)
+            m_rarely = std::make_unique<Rarely>();
+        return *m_rarely;
+    }
     std::u16string m_displayName;
-    DirEntryRefCountPtr m_shortcutTarget;
     std::recursive_mutex m_entryLock;
     std::recursive_mutex* m_listLock = nullptr;
 };

@@ -392,7 +392,8 @@ bool CDirEntry::KnownFolderCatalogID(std::int64_t& id)
         std::unique_lock guard(m_entryLock, std::try_to_lock);
         if (!guard.owns_lock())
             return false;
-        folder = m_folder;
+        if (m_rarely)
+            folder = m_rarely->folder;
     }
     return folder && folder->GetKnownCatalogFolderID(id) && id > 0 && !folder->IsCatalogDeferred();
 }
