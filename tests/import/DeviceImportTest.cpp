@@ -13,8 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using orquil::devices::CameraDevice;
@@ -246,6 +250,117 @@ TEST(DeviceImport, APhonesListingLeavesOutUnsafeNamesFoldersMetTwiceAndWhatLiesT
     calls = 0;
     EXPECT_FALSE(orquil::devices::WalkMtpObjects({3}, list, objects, ids, [&calls] { return calls >= 3; }));
     EXPECT_EQ(calls, 3);
+}
+
+/// The folder of the first mapped file whose path ends in name ("" when none is mapped).
+fs::path MappedFolderOf(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.find('/');
+        if (slash != std::string::npos && line.size() >= name.size() &&
+            line.compare(line.size() - name.size(), name.size(), name) == 0)
+            return fs::path(line.substr(slash)).parent_path();
+    }
+    return {};
+}
+
+/// The files opened in a folder since the watch began, read without waiting.
+class FolderOpens {
+public:
+    explicit FolderOpens(const fs::path& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, folder.c_str(), IN_OPEN);
+    }
+    ~FolderOpens()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Watching() const { return m_watch >= 0; }
+    std::vector<std::string> Opened() const
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t got = 0;
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                names.emplace_back(event->len ? event->name : ".");
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+// Opening a camera reads the camera library's driver and port lists only the first time: a later
+// open, even of a card that appeared since, loads no other driver and no port library again.
+TEST(DeviceImport, ACameraOpenedLaterReadsNoDriverOrPortListAgainAndStillFindsANewCard)
+{
+    ScratchFolder scratch("camera-lists");
+    fs::create_directories(scratch.Path() / "first/DCIM");
+    auto first = FolderCamera(scratch.Path() / "first");
+    ASSERT_NE(first, nullptr);
+    // The opened camera keeps its driver and its port library mapped, so their folders are known.
+    const fs::path drivers = MappedFolderOf("/directory.so");
+    const fs::path portLibraries = MappedFolderOf("/disk.so");
+    ASSERT_FALSE(drivers.empty());
+    ASSERT_FALSE(portLibraries.empty());
+    FolderOpens driverOpens(drivers);
+    FolderOpens portOpens(portLibraries);
+    ASSERT_TRUE(driverOpens.Watching() && portOpens.Watching());
+
+    WriteBytes(scratch.Path() / "later/DCIM/100TEST/IMG_0001.JPG", 300);
+    auto later = FolderCamera(scratch.Path() / "later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(driverOpens.Opened(), std::vector<std::string>{});
+    EXPECT_EQ(portOpens.Opened(), std::vector<std::string>{});
+
+    // A port no library knows, even after its list is read again, opens nothing; the cameras
+    // already open keep working after the list they were found in is gone.
+    EXPECT_EQ(CameraDevice::Open({"Directory Browse", "usbscsi:/dev/no-such-device"}), nullptr);
+    EXPECT_EQ(CameraDevice::Open({"No Such Camera Model", "disk:" + (scratch.Path() / "later").string()}), nullptr);
+    std::vector<DeviceObject> objects;
+    ASSERT_TRUE(later->ListObjects(objects));
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].name, "IMG_0001.JPG");
+    objects.clear();
+    EXPECT_TRUE(first->ListObjects(objects));
+    EXPECT_TRUE(objects.empty());
+}
+
+// Device threads open cameras at once; the kept lists are read by one of them and serve them all.
+TEST(DeviceImport, CamerasOpenedFromSeveralThreadsAtOnceAllOpen)
+{
+    ScratchFolder scratch("camera-threads");
+    constexpr int kThreads = 6;
+    UseDeviceModule();
+    std::vector<std::unique_ptr<CameraDevice>> cameras(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        const fs::path card = scratch.Path() / ("card" + std::to_string(i));
+        WriteBytes(card / "DCIM/IMG_0001.JPG", 100 + i);
+        threads.emplace_back([&cameras, i, card] {
+            cameras[i] = CameraDevice::Open({"Directory Browse", "disk:" + card.string()});
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(cameras[i], nullptr);
+        std::vector<DeviceObject> objects;
+        ASSERT_TRUE(cameras[i]->ListObjects(objects));
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].size, static_cast<std::uint64_t>(100 + i));
+    }
 }
 
 } // namespace

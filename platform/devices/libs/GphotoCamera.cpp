@@ -21,13 +21,92 @@ std::mutex& LibraryLock()
 
 constexpr int kMaxFolderDepth = 32;
 
+/// The driver and port lists, read once for the life of the program under LibraryLock(): reading
+/// the drivers loads every one of them to ask for its models, the largest part of an open. The
+/// camera copies what it takes from them.
+struct GphotoLists {
+    CameraAbilitiesList* abilities = nullptr;
+    GPPortInfoList* ports = nullptr;
+
+    ~GphotoLists()
+    {
+        std::lock_guard lock(LibraryLock());
+        FreePorts();
+        if (abilities)
+            gp_abilities_list_free(abilities);
+        abilities = nullptr;
+    }
+
+    void FreePorts()
+    {
+        if (ports)
+            gp_port_info_list_free(ports);
+        ports = nullptr;
+    }
+};
+
+GphotoLists& Lists()
+{
+    static GphotoLists lists;
+    return lists;
+}
+
+CameraAbilitiesList* LoadedAbilities(GPContext* context)
+{
+    GphotoLists& lists = Lists();
+    if (lists.abilities)
+        return lists.abilities;
+    CameraAbilitiesList* loaded = nullptr;
+    if (gp_abilities_list_new(&loaded) != GP_OK)
+        return nullptr;
+    if (gp_abilities_list_load(loaded, context) < GP_OK) {
+        gp_abilities_list_free(loaded);
+        return nullptr;
+    }
+    lists.abilities = loaded;
+    return loaded;
+}
+
+/// A freshly read port list, or null.
+GPPortInfoList* ReadPorts()
+{
+    GPPortInfoList* ports = nullptr;
+    if (gp_port_info_list_new(&ports) != GP_OK)
+        return nullptr;
+    if (gp_port_info_list_load(ports) < GP_OK) {
+        gp_port_info_list_free(ports);
+        return nullptr;
+    }
+    return ports;
+}
+
+/// The port at path: generic entries match any USB, disk, serial or network path, so the kept list
+/// serves a camera plugged in since it was read; a kind listed only device by device is read again.
+bool LookUpPort(const std::string& path, GPPortInfo& info)
+{
+    GphotoLists& lists = Lists();
+    bool fresh = false;
+    while (true) {
+        if (!lists.ports) {
+            lists.ports = ReadPorts();
+            fresh = true;
+        }
+        if (!lists.ports)
+            return false;
+        const int port = gp_port_info_list_lookup_path(lists.ports, path.c_str());
+        if (port >= 0)
+            return gp_port_info_list_get_info(lists.ports, port, &info) == GP_OK;
+        if (fresh)
+            return false;
+        lists.FreePorts();
+    }
+}
+
 } // namespace
 
 struct CameraState {
     GPContext* context = nullptr;
     Camera* camera = nullptr;
-    CameraAbilitiesList* abilities = nullptr;
-    GPPortInfoList* ports = nullptr;
 
     ~CameraState()
     {
@@ -35,10 +114,6 @@ struct CameraState {
             gp_camera_exit(camera, context);
             gp_camera_unref(camera);
         }
-        if (abilities)
-            gp_abilities_list_free(abilities);
-        if (ports)
-            gp_port_info_list_free(ports);
         if (context)
             gp_context_unref(context);
     }
@@ -93,20 +168,16 @@ std::unique_ptr<IDeviceSession> OpenGphotoCamera(const DeviceInfo& device)
     std::lock_guard lock(LibraryLock());
     auto state = std::make_unique<CameraState>();
     state->context = gp_context_new();
-    if (gp_camera_new(&state->camera) != GP_OK || gp_abilities_list_new(&state->abilities) != GP_OK ||
-        gp_abilities_list_load(state->abilities, state->context) < GP_OK)
+    if (gp_camera_new(&state->camera) != GP_OK)
         return nullptr;
-    const int model = gp_abilities_list_lookup_model(state->abilities, device.model.c_str());
+    CameraAbilitiesList* drivers = LoadedAbilities(state->context);
+    const int model = drivers ? gp_abilities_list_lookup_model(drivers, device.model.c_str()) : -1;
     CameraAbilities abilities{};
-    if (model < 0 || gp_abilities_list_get_abilities(state->abilities, model, &abilities) != GP_OK ||
+    if (model < 0 || gp_abilities_list_get_abilities(drivers, model, &abilities) != GP_OK ||
         gp_camera_set_abilities(state->camera, abilities) != GP_OK)
         return nullptr;
-    if (gp_port_info_list_new(&state->ports) != GP_OK || gp_port_info_list_load(state->ports) < GP_OK)
-        return nullptr;
-    const int port = gp_port_info_list_lookup_path(state->ports, device.port.c_str());
     GPPortInfo info{};
-    if (port < 0 || gp_port_info_list_get_info(state->ports, port, &info) != GP_OK ||
-        gp_camera_set_port_info(state->camera, info) != GP_OK)
+    if (!LookUpPort(device.port, info) || gp_camera_set_port_info(state->camera, info) != GP_OK)
         return nullptr;
     if (gp_camera_init(state->camera, state->context) != GP_OK)
         return nullptr;
