@@ -195,6 +195,7 @@ bool PlausibleForStoredData(TIFF* tif, const PageLayout& l, std::uint64_t fileSi
 // Strips up to this size are read whole; taller ones in bands of about kRowBandBytes.
 constexpr std::uint64_t kWholeStripBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kRowBandBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kLargestTileBytes = std::uint64_t{16} << 20;
 
 // The page's samples a band of rows at a time (a strip, or a row of tiles), the planes of separate
 // samples interleaved, rows top-down (native byte order after libtiff's swab): only a band is held
@@ -225,6 +226,11 @@ template <typename OnBand> bool ReadBands(TIFF* tif, const PageLayout& l, OnBand
         // Every tile must start on a whole byte of the row (tile widths are multiples of 16).
         if (tileWidth == 0 || bandHeight == 0 || tileWidth * pixelBits % 8 != 0 || tileSize <= 0 ||
             static_cast<std::uint64_t>(tileSize) < std::uint64_t{bandHeight} * tileRowBytes)
+            return false;
+        // Tiles that together outgrow both a few megabytes and the whole page are a damaged
+        // directory's: their buffers alone could pass what memory (or a size) can hold.
+        const std::uint64_t pageBytes = std::uint64_t{planeRow} * l.height * planes;
+        if (static_cast<std::uint64_t>(tileSize) > std::max(kLargestTileBytes, pageBytes) / planes)
             return false;
         tiles.resize(static_cast<std::size_t>(tileSize) * planes, 0);
     } else {

@@ -509,6 +509,67 @@ TEST(TiffLayoutTest, RowsACutStripCannotGiveAreBlank)
     EXPECT_LT(std::count(before, before + kWidth, std::uint8_t{255}), kWidth / 4) << "a whole strip";
 }
 
+// A small page whose tiles the directory declares absurdly large: the page is damaged, and
+// nothing of the tiles' size is allocated or written on the way to that answer.
+TEST(TiffLayoutTest, TilesDeclaredHugeMakeADamagedPage)
+{
+    orquil::test::ScopedTempDir dir;
+    struct Case {
+        const char* what;
+        std::uint16_t samples, photometric, planar;
+        std::uint32_t tileWidth, tileLength;
+    } cases[] = {
+        {"four planes whose tiles together pass the address range", 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE,
+         1u << 31, 1u << 31},
+        {"three planes of tiles larger than memory", 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, 1u << 31, 1u << 31},
+        {"interleaved tiles of a terabyte", 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, 1u << 20, 1u << 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = dir.path() / "tiles.tif";
+        TIFF* tif = TIFFOpen(file.c_str(), "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.planar);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+        const bool separate = c.planar == PLANARCONFIG_SEPARATE;
+        std::vector<std::uint8_t> tile(16 * 16 * (separate ? 1 : c.samples), 0x5A);
+        for (std::uint16_t s = 0; s < (separate ? c.samples : 1); ++s)
+            ASSERT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, s), 0);
+        TIFFClose(tif);
+        // The tile width and length become the huge ones, as long numbers.
+        std::vector<std::uint8_t> bytes = ReadBytes(file);
+        ASSERT_EQ(bytes[0], 'I');
+        std::uint32_t directory = 0;
+        std::memcpy(&directory, &bytes[4], 4);
+        std::uint16_t count = 0;
+        std::memcpy(&count, &bytes[directory], 2);
+        int patched = 0;
+        for (std::uint16_t i = 0; i < count; ++i) {
+            std::uint8_t* entry = &bytes[directory + 2 + 12 * std::size_t{i}];
+            std::uint16_t tag = 0;
+            std::memcpy(&tag, entry, 2);
+            if (tag != TIFFTAG_TILEWIDTH && tag != TIFFTAG_TILELENGTH)
+                continue;
+            const std::uint16_t type = TIFF_LONG;
+            const std::uint32_t value = tag == TIFFTAG_TILEWIDTH ? c.tileWidth : c.tileLength;
+            std::memcpy(entry + 2, &type, 2);
+            std::memcpy(entry + 8, &value, 4);
+            ++patched;
+        }
+        ASSERT_EQ(patched, 2);
+        DibBuffer out;
+        EXPECT_EQ(DecodeLastPage(bytes, out), kCodecCorrupt);
+        EXPECT_LT(DecodeGrowthKb(bytes), 32 * 1024);
+    }
+}
+
 // Palette indices and packed grey levels with an alpha sample keep their alpha.
 TEST(TiffLayoutTest, PaletteWithAnAlphaSampleKeepsItsAlpha)
 {
