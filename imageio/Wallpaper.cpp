@@ -9,6 +9,7 @@
 #include "imaging/ImageScaling.h"
 #include "platform/qxm/PlugInInterface.h"
 
+#include "platform/base/StoreFolders.h"
 #include "platform/base/Text.h"
 #include "platform/kernel/CommandRunner.h"
 #include "platform/lang/LanguageBundle.h"
@@ -47,8 +48,8 @@ std::string FileUri(const std::string& path)
 std::filesystem::path DataHome()
 {
     // A relocated program keeps everything under its own home.
-    if (const char* home = std::getenv("ORQUIL_HOME"); home && *home == '/')
-        return std::filesystem::path(home) / "data";
+    if (const char* home = std::getenv("ORQUIL_HOME"); home && *home)
+        return orquil::store::DataFolder();
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
         return data;
     if (const char* home = std::getenv("HOME"); home && *home == '/')

@@ -287,3 +287,27 @@ TEST_F(Wallpaper, AFailingCommandIsReportedAndTheValuesStay)
     EXPECT_EQ(ReadDesktopValue(u"Wallpaper"), u"/old.png");
     EXPECT_EQ(ReadDesktopValue(u"PrevWallpaper"), u"<none>");
 }
+
+TEST_F(Wallpaper, ThePictureIsKeptBelowTheProgramsHomeWhereverItIsGiven)
+{
+    struct InTestHome {
+        std::filesystem::path previous = std::filesystem::current_path();
+        InTestHome() { std::filesystem::current_path(TestHome()); }
+        ~InTestHome() { std::filesystem::current_path(previous); }
+    } inTestHome;
+    struct Case {
+        const char* home;
+        std::filesystem::path folder;
+    };
+    const Case cases[] = {
+        {"/elsewhere/home", "/elsewhere/home/data/ZEL Systems/Orquil"},
+        {"relative/home", TestHome() / "relative/home/data/ZEL Systems/Orquil"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv home("ORQUIL_HOME", std::string(c.home));
+        std::u16string folder;
+        std::u16string file;
+        ASSERT_TRUE(GetWallpaperPaths(folder, file)) << c.home;
+        EXPECT_EQ(std::filesystem::path(orquil::text::Utf16ToUtf8(folder)), c.folder) << c.home;
+    }
+}
