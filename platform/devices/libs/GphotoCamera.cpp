@@ -5,6 +5,7 @@
 #include <gphoto2/gphoto2.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -145,19 +146,26 @@ std::vector<DeviceInfo> DetectGphotoCameras()
     std::lock_guard lock(LibraryLock());
     std::vector<DeviceInfo> found;
     GPContext* context = gp_context_new();
-    CameraList* list = nullptr;
-    if (gp_list_new(&list) == GP_OK) {
-        if (gp_camera_autodetect(list, context) >= GP_OK) {
-            const int count = gp_list_count(list);
-            for (int i = 0; i < count; ++i) {
-                const char* model = nullptr;
-                const char* port = nullptr;
-                if (gp_list_get_name(list, i, &model) == GP_OK && gp_list_get_value(list, i, &port) == GP_OK &&
-                    model && port)
-                    found.push_back({model, port});
+    CameraAbilitiesList* drivers = LoadedAbilities(context);
+    // The ports are read afresh: they list the devices plugged in now, and the opens keep them.
+    if (GPPortInfoList* ports = drivers ? ReadPorts() : nullptr) {
+        Lists().FreePorts();
+        Lists().ports = ports;
+        CameraList* list = nullptr;
+        if (gp_list_new(&list) == GP_OK) {
+            if (gp_abilities_list_detect(drivers, ports, list, context) >= GP_OK) {
+                const int count = gp_list_count(list);
+                for (int i = 0; i < count; ++i) {
+                    const char* model = nullptr;
+                    const char* port = nullptr;
+                    // "usb:" alone is the generic entry, no camera of its own.
+                    if (gp_list_get_name(list, i, &model) == GP_OK && gp_list_get_value(list, i, &port) == GP_OK &&
+                        model && port && std::strcmp(port, "usb:") != 0)
+                        found.push_back({model, port});
+                }
             }
+            gp_list_free(list);
         }
-        gp_list_free(list);
     }
     gp_context_unref(context);
     return found;
