@@ -334,6 +334,12 @@ std::vector<std::uint8_t> WriteTiffRows(const std::filesystem::path& file, const
     return ReadBytes(file);
 }
 
+#ifdef ORQUIL_TEST_SANITIZED
+constexpr bool kPeakIsTheProgramsOwn = false;
+#else
+constexpr bool kPeakIsTheProgramsOwn = true;
+#endif
+
 /// Peak memory (KB) of decoding the bytes' last page above what the process holds when it starts,
 /// in a child process: memory that earlier work freed but the allocator still holds is given back
 /// first and the peak counted from there, so that it neither hides nor adds to the figure.
@@ -446,8 +452,9 @@ TEST(TiffLayoutTest, ALargePageCostsLittleMoreThanItsPixels)
             EXPECT_TRUE(picture == firstPicture) << "differs from " << cases[0].name;
         const long pictureKb = static_cast<long>(out.Stride() * kHeight / 1024);
         out.Reset();
-        // -1: this system keeps its peak from being counted afresh.
-        if (const long peak = DecodePeakKb(bytes); peak >= 0) {
+        // -1: this system keeps its peak from being counted afresh, or a sanitizer's peak also holds
+        // its shadow of every byte touched and the freed blocks it keeps back, megabytes more.
+        if (const long peak = kPeakIsTheProgramsOwn ? DecodePeakKb(bytes) : -1; peak >= 0) {
             EXPECT_GT(peak, pictureKb / 2) << "the peak is measured";
             EXPECT_LT(peak, pictureKb * 14 / 10);
         }
