@@ -9,6 +9,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/EntryServices.h"
+#include "filemodel/SparseText.h"
 #include "filemodel/TriState.h"
 
 #include <atomic>
@@ -373,7 +374,8 @@ private:
             m_rarely = std::make_unique<Rarely>();
         return *m_rarely;
     }
-    std::u16string m_displayName;
+    /// Set only once the item is shown or named: one pointer until then.
+    SparseText m_displayName;
     std::recursive_mutex m_entryLock;
     std::recursive_mutex* m_listLock = nullptr;
 };
