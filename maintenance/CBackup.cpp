@@ -16,6 +16,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -66,6 +67,14 @@ std::u16string DecimalText(std::int64_t value)
 std::u16string Numbered(const std::u16string& text, int number)
 {
     return text + u"(" + DecimalText(number) + u")";
+}
+
+/// Whether a target stays within the longest path the run makes and the longest name a disk takes.
+bool NameFits(const std::u16string& path)
+{
+    const std::size_t slash = path.rfind(u'/');
+    const std::u16string_view name = std::u16string_view(path).substr(slash == std::u16string::npos ? 0 : slash + 1);
+    return path.size() <= kMostPathLength && text::Utf16ToUtf8(name).size() <= NAME_MAX;
 }
 
 std::u16string Folder(const std::u16string& path)
@@ -851,10 +860,20 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
             return found != taken.end() && found->second != entry.SourcePath;
         };
         if (owner == kNoOwner && clashes(target)) {
-            const std::u16string extension = Extension(name);
-            const std::u16string stem = name.substr(0, name.size() - extension.size());
-            for (int number = 1; clashes(target); ++number)
+            std::u16string extension = Extension(name);
+            std::u16string stem = name.substr(0, name.size() - extension.size());
+            const std::u16string id = DecimalText(entry.AssetID);
+            for (int number = 1; clashes(target); ++number) {
                 target = folderPart + Numbered(stem, number) + extension;
+                // A number on a name near the longest a disk takes makes one it refuses: the
+                // ID name goes there instead, as it does for a path too long.
+                if (stem != id && !NameFits(target)) {
+                    stem = id;
+                    extension = extension.size() <= 5 ? extension : std::u16string();
+                    target = folderPart + stem + extension;
+                    number = 0;
+                }
+            }
             renamed[i] = 1;
         }
         if (target.empty() || clashes(target)) {

@@ -608,6 +608,33 @@ TEST_F(BackupCaseTest, NoCopyIsLostOnAFileSystemThatIgnoresCase)
     ExpectNoCopyLost(backup, catalogue, page, pictures / "Trip");
 }
 
+// A number added to a name already near the longest name a disk takes would make one no disk
+// takes: that copy takes its ID name instead, and its sidecar follows it.
+TEST_F(BackupEngineTest, ANumberedNameStaysWithinTheLongestNameADiskTakes)
+{
+    std::string upper, lower;
+    for (int i = 0; i < 125; ++i) {
+        upper += "Ж";
+        lower += "ж";
+    }
+    const fs::path trip = pictures / "Trip";
+    PutFile(trip / (lower + ".jpg"), "lower");
+    PutFile(trip / (upper + ".jpg"), "upper");
+    PutFile(trip / (upper + ".xmp"), "upper sidecar");
+    catalogue.assets = {Asset(21, trip / (lower + ".jpg")), Asset(22, trip / (upper + ".jpg"))};
+    PrepareNew();
+    ASSERT_TRUE(backup.Run(&page));
+    EXPECT_TRUE(page.messages.empty()) << text::Utf16ToUtf8(page.detail);
+    std::map<std::int64_t, fs::path> copies;
+    for (const CBackupAsset& entry : catalogue.recorded)
+        copies[entry.AssetID] = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath + entry.TargetPath));
+    ASSERT_EQ(copies.count(21), 1u);
+    ASSERT_EQ(copies.count(22), 1u);
+    EXPECT_EQ(FileBytes(copies[21]), "lower");
+    EXPECT_EQ(FileBytes(copies[22]), "upper");
+    EXPECT_EQ(FileBytes(fs::path(copies[22]).replace_extension(".xmp")), "upper sidecar");
+    EXPECT_LE(copies[22].filename().string().size(), 255u);
+}
 TEST_F(BackupEngineTest, NeverFollowsALinkInTheUnitFolderOutOfIt)
 {
     PrepareNew();
