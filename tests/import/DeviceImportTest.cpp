@@ -12,13 +12,13 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <link.h>
 #include <map>
 #include <set>
-#include <sys/inotify.h>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using orquil::devices::CameraDevice;
@@ -266,39 +266,21 @@ fs::path MappedFolderOf(const std::string& name)
     return {};
 }
 
-/// The files opened in a folder since the watch began, read without waiting.
-class FolderOpens {
-public:
-    explicit FolderOpens(const fs::path& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (m_fd >= 0)
-            m_watch = inotify_add_watch(m_fd, folder.c_str(), IN_OPEN);
-    }
-    ~FolderOpens()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool Watching() const { return m_watch >= 0; }
-    std::vector<std::string> Opened() const
-    {
-        std::vector<std::string> names;
-        alignas(inotify_event) char buffer[16384];
-        ssize_t got = 0;
-        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
-            for (char* at = buffer; at < buffer + got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                names.emplace_back(event->len ? event->name : ".");
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-        return names;
-    }
-
-private:
-    int m_fd = -1;
-    int m_watch = -1;
-};
+/// Objects the dynamic loader has mapped into this process since it started: a driver or port
+/// library list read again maps every library of it anew. Other programs loading the same files
+/// meanwhile do not count.
+unsigned long long ObjectsLoadedSoFar()
+{
+    unsigned long long loaded = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t size, void* data) {
+            if (size >= offsetof(dl_phdr_info, dlpi_adds) + sizeof info->dlpi_adds)
+                *static_cast<unsigned long long*>(data) = info->dlpi_adds;
+            return 1;
+        },
+        &loaded);
+    return loaded;
+}
 
 // Opening a camera reads the camera library's driver and port lists only the first time: a later
 // open, even of a card that appeared since, loads no other driver and no port library again.
@@ -308,20 +290,16 @@ TEST(DeviceImport, ACameraOpenedLaterReadsNoDriverOrPortListAgainAndStillFindsAN
     fs::create_directories(scratch.Path() / "first/DCIM");
     auto first = FolderCamera(scratch.Path() / "first");
     ASSERT_NE(first, nullptr);
-    // The opened camera keeps its driver and its port library mapped, so their folders are known.
-    const fs::path drivers = MappedFolderOf("/directory.so");
-    const fs::path portLibraries = MappedFolderOf("/disk.so");
-    ASSERT_FALSE(drivers.empty());
-    ASSERT_FALSE(portLibraries.empty());
-    FolderOpens driverOpens(drivers);
-    FolderOpens portOpens(portLibraries);
-    ASSERT_TRUE(driverOpens.Watching() && portOpens.Watching());
+    // The opened camera keeps its driver and its port library mapped: a later open maps nothing.
+    ASSERT_FALSE(MappedFolderOf("/directory.so").empty());
+    ASSERT_FALSE(MappedFolderOf("/disk.so").empty());
+    const unsigned long long loadedBefore = ObjectsLoadedSoFar();
+    ASSERT_GT(loadedBefore, 0u);
 
     WriteBytes(scratch.Path() / "later/DCIM/100TEST/IMG_0001.JPG", 300);
     auto later = FolderCamera(scratch.Path() / "later");
     ASSERT_NE(later, nullptr);
-    EXPECT_EQ(driverOpens.Opened(), std::vector<std::string>{});
-    EXPECT_EQ(portOpens.Opened(), std::vector<std::string>{});
+    EXPECT_EQ(ObjectsLoadedSoFar(), loadedBefore);
 
     // A port no library knows, even after its list is read again, opens nothing; the cameras
     // already open keep working after the list they were found in is gone.
