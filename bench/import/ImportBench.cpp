@@ -2,14 +2,15 @@
 // through the import run, beside the library's own command-line tool fetching all files; and
 // importing a folder with backups, beside copying it twice with cp.
 //
-// The download's floor is 1.0: both sides open the camera through the same library, then move
-// each file the same way to the byte, 64 KiB reads from the card and 64 KiB writes to the target in
-// turn (about 65 of each a picture on either side), with a few status calls more on ours for the
-// name checks. Nine tenths of either side's time is the kernel's, filling the page cache of the
-// written files. To find the model's driver the library loads every camera driver, about 16 ms:
-// the tool does it on each run, ours once in the life of the program, so only the first download
-// of a run pays it as the tool does, and camera-download reads 0.84 to 0.87 on a quiet machine
-// (0.96 to 1.02 when ours read the list on every open).
+// The download's floor is 1.0 less the driver load below: both sides open the camera through the
+// same library, then move each file the same way to the byte, 64 KiB reads from the card and
+// 64 KiB writes to the target in turn (about 65 of each a picture on either side), with a few
+// status calls more on ours for the name checks. Nine tenths of either side's time is the
+// kernel's, filling the page cache of the written files. To find the model's driver the library
+// loads every camera driver, about 16 ms: the tool does it on each run, ours once in the life of
+// the program, so only the first download of a run pays it as the tool does (the timed ones never
+// do), and camera-download reads 0.84 to 0.87 on a quiet machine (0.96 to 1.02 when ours read the
+// list on every open).
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
