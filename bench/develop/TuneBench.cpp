@@ -9,15 +9,15 @@
 // is 2 % of the picture's diagonal, beside vips_gaussblur at the sigma of our tent, at 1, 2 and 4 %
 // of the diagonal to show its time does not grow with the radius: "ratio clarity-blur-2pct-vs-vips"
 // (target 1.0) and "ratio clarity-blur-4pct-over-1pct" (near 1 when flat in the radius).
-// Its floor: a running sum reads each line's n samples and, before the first output, the f samples
-// the tent reaches past the line's start (with clamped edges the window there is (f + 1) x0 + x1 ..
-// xf), and those steps must run in order to give the very same sums. Over the column pass (four
-// samples a pixel) and the row pass (three) of the full picture, f 54 at 1 % and 216 at 4 %, that
-// is 3.4 % more samples: "ratio clarity-blur-4pct-over-1pct-floor" is the 4 % blur's time over the
-// 1 % blur's grown by as much (target 1.0). Measured at full size: one thread 0.95-0.98 of the 1 %
-// blur's time; 15 threads about 1.03, all of it in the column pass, whose rows read again lie
-// 2f + 1 rows back, under a load of 12 to 22: the ratio 0.98 and its floor ratio 1.00 (medians of
-// five runs, the OpenMP workers sleeping at their barriers).
+// Its floor: a running sum reads four samples of a line for each of its n outputs (the one taken in,
+// the one leaving and two for the slope) and, before the first output, the f samples the tent
+// reaches past the line's start (with clamped edges the window there is (f + 1) x0 + x1 .. xf),
+// and those steps must run in order to give the very same sums. Over the column pass (four samples
+// a pixel) and the row pass (three) of the full picture, f 54 at 1 % and 216 at 4 %, that is 0.9 %
+// more samples read: "ratio clarity-blur-4pct-over-1pct-floor" is the 4 % blur's time over the 1 %
+// blur's grown by as much (target 1.0). Measured at full size with 15 threads under a load of 11
+// to 16: the ratio 1.05-1.06 and its floor ratio 1.02-1.05 (medians of five runs; single runs swing
+// far wider), so the 4 % blur still costs more than the samples it must read.
 // Before they are timed: the colour table and Little CMS must give the same colours through the
 // grid, and the clarity blur must lie near vips_gaussblur's; the tune worker and libvips's chain do
 // the same amount of work, not the same work (libvips's curves and matrix stand in for ours), so
@@ -361,15 +361,16 @@ void BM_ClarityBlur_Ours(benchmark::State& state)
 }
 
 /// The growth in samples a running sum must read from the 1 % blur to the 4 %: each line of n reads
-/// its n samples and the f the kernel reaches past its start before the first output (the window
-/// there is (f + 1) x0 + x1 .. xf), over the column pass (four samples a pixel) and the row pass (three).
+/// four samples for each output and the f the kernel reaches past its start before the first output
+/// (the window there is (f + 1) x0 + x1 .. xf), over the column pass (four samples a pixel) and the
+/// row pass (three).
 double ClarityReadGrowth()
 {
     const Picture& p = Source();
     auto samples = [&](int percent) {
         TentKernelValues kernel;
         GetTentKernelValues(ClarityRadiusAt(percent), &kernel);
-        return 4.0 * p.width * (p.height + kernel.f) + 3.0 * p.height * (p.width + kernel.f);
+        return 4.0 * p.width * (4.0 * p.height + kernel.f) + 3.0 * p.height * (4.0 * p.width + kernel.f);
     };
     return samples(4) / samples(1);
 }
