@@ -788,108 +788,126 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
     }
 
     std::stable_sort(list.begin(), list.end(), FolderOrder);
-    std::set<std::u16string> idNames;
-    // A file system that ignores case (a FAT stick, a case-folding folder) takes "a.jpg" for
-    // "A.jpg": every target of the run is kept folded, with the source copied there. A second file
-    // whose target differs only in case gets a numbered name of its own, which the catalogue
-    // records for the restore; the files that travel with it follow its name, where the restore
-    // looks for them.
-    std::map<std::u16string, std::u16string> taken;
-    constexpr std::size_t kNoOwner = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> owners(list.size(), kNoOwner);
-    std::vector<char> renamed(list.size(), 0);
-    std::vector<char> dropped(list.size(), 0);
-    auto rootOf = [&](std::size_t at) {
-        while (owners[at] != kNoOwner)
-            at = owners[at];
-        return at;
-    };
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].SourcePath.empty())
-            continue;
-        AddRelatedFiles(list, i);
-        owners.resize(list.size(), i);
-        renamed.resize(list.size(), 0);
-        dropped.resize(list.size(), 0);
-        CBackupAsset& entry = list[i];
-        std::u16string folder = Folder(entry.SourcePath);
-        std::u16string name = FileName(entry.SourcePath);
-
-        std::u16string relative = folder;
-        bool matched = false;
-        if (!root.empty()) {
-            if (folder.compare(0, root.size(), root) == 0) {
-                relative = folder.substr(rootParent.size());
-                matched = true;
-            }
-        } else {
-            for (const auto& [special, parent] : specials) {
-                if (special.size() <= folder.size() && folder.compare(0, special.size(), special) == 0) {
-                    relative = folder.substr(parent.size());
-                    matched = true;
-                    break;
-                }
-            }
-        }
-        if (!matched)
-            relative.erase(0, relative.find_first_not_of(u'/'));
-
-        bool idName = relative.size() > kMostBaseLength - base.size();
-        if (idName)
-            relative.clear();
-        const std::u16string folderPart = relative.empty() ? base : base + relative + u"/";
-        if (idName || folderPart.size() + name.size() > kMostPathLength) {
-            idName = true;
-            const std::u16string extension = Extension(name);
-            const std::u16string stem = DecimalText(entry.AssetID);
-            const std::u16string kept = extension.size() <= 5 ? extension : std::u16string();
-            name = stem + kept;
-            // Related files all carry asset ID 0: number them apart.
-            for (int number = 1; idNames.count(text::FoldCase(name)) != 0; ++number)
-                name = Numbered(stem, number) + kept;
-            idNames.insert(text::FoldCase(name));
-        }
-        std::u16string target = folderPart + name;
-        const std::size_t owner = owners[i];
-        if (owner != kNoOwner && renamed[owner]) {
-            target = RelatedTarget(list[owner], entry.SourcePath);
-            renamed[i] = 1;
-        }
-        auto clashes = [&](const std::u16string& candidate) {
-            const auto found = taken.find(text::FoldCase(candidate));
-            return found != taken.end() && found->second != entry.SourcePath;
+    const std::size_t listed = list.size();
+    const std::set<std::u16string> topLevelBefore = m_topLevelCopies;
+    std::set<std::u16string> numberedFirst;
+    for (bool again = true; again;) {
+        again = false;
+        // Another pass starts from the list as it came, sorted.
+        list.resize(listed);
+        for (CBackupAsset& entry : list)
+            if (!entry.SourcePath.empty())
+                entry.TargetPath.clear();
+        m_topLevelCopies = topLevelBefore;
+        std::set<std::u16string> idNames;
+        // A file system that ignores case (a FAT stick, a case-folding folder) takes "a.jpg" for
+        // "A.jpg": every target of the run is kept folded, with the source copied there. A second file
+        // whose target differs only in case gets a numbered name of its own, which the catalogue
+        // records for the restore; the files that travel with it follow its name, where the restore
+        // looks for them.
+        std::map<std::u16string, std::u16string> taken;
+        constexpr std::size_t kNoOwner = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> owners(list.size(), kNoOwner);
+        std::vector<char> renamed(list.size(), 0);
+        std::vector<char> dropped(list.size(), 0);
+        auto rootOf = [&](std::size_t at) {
+            while (owners[at] != kNoOwner)
+                at = owners[at];
+            return at;
         };
-        if (owner == kNoOwner && clashes(target)) {
-            std::u16string extension = Extension(name);
-            std::u16string stem = name.substr(0, name.size() - extension.size());
-            const std::u16string id = DecimalText(entry.AssetID);
-            for (int number = 1; clashes(target); ++number) {
-                target = folderPart + Numbered(stem, number) + extension;
-                // A number on a name near the longest a disk takes makes one it refuses: the
-                // ID name goes there instead, as it does for a path too long.
-                if (stem != id && !NameFits(target)) {
-                    stem = id;
-                    extension = extension.size() <= 5 ? extension : std::u16string();
-                    target = folderPart + stem + extension;
-                    number = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].SourcePath.empty())
+                continue;
+            AddRelatedFiles(list, i);
+            owners.resize(list.size(), i);
+            renamed.resize(list.size(), 0);
+            dropped.resize(list.size(), 0);
+            CBackupAsset& entry = list[i];
+            std::u16string folder = Folder(entry.SourcePath);
+            std::u16string name = FileName(entry.SourcePath);
+
+            std::u16string relative = folder;
+            bool matched = false;
+            if (!root.empty()) {
+                if (folder.compare(0, root.size(), root) == 0) {
+                    relative = folder.substr(rootParent.size());
+                    matched = true;
+                }
+            } else {
+                for (const auto& [special, parent] : specials) {
+                    if (special.size() <= folder.size() && folder.compare(0, special.size(), special) == 0) {
+                        relative = folder.substr(parent.size());
+                        matched = true;
+                        break;
+                    }
                 }
             }
-            renamed[i] = 1;
+            if (!matched)
+                relative.erase(0, relative.find_first_not_of(u'/'));
+
+            bool idName = relative.size() > kMostBaseLength - base.size();
+            if (idName)
+                relative.clear();
+            const std::u16string folderPart = relative.empty() ? base : base + relative + u"/";
+            if (idName || folderPart.size() + name.size() > kMostPathLength) {
+                idName = true;
+                const std::u16string extension = Extension(name);
+                const std::u16string stem = DecimalText(entry.AssetID);
+                const std::u16string kept = extension.size() <= 5 ? extension : std::u16string();
+                name = stem + kept;
+                // Related files all carry asset ID 0: number them apart.
+                for (int number = 1; idNames.count(text::FoldCase(name)) != 0; ++number)
+                    name = Numbered(stem, number) + kept;
+                idNames.insert(text::FoldCase(name));
+            }
+            std::u16string target = folderPart + name;
+            const std::size_t owner = owners[i];
+            if (owner != kNoOwner && renamed[owner]) {
+                target = RelatedTarget(list[owner], entry.SourcePath);
+                renamed[i] = 1;
+            }
+            auto clashes = [&](const std::u16string& candidate) {
+                const auto found = taken.find(text::FoldCase(candidate));
+                return found != taken.end() && found->second != entry.SourcePath;
+            };
+            if (owner == kNoOwner && (clashes(target) || numberedFirst.count(entry.SourcePath) != 0)) {
+                std::u16string extension = Extension(name);
+                std::u16string stem = name.substr(0, name.size() - extension.size());
+                const std::u16string id = DecimalText(entry.AssetID);
+                int number = 0;
+                do {
+                    target = folderPart + Numbered(stem, ++number) + extension;
+                    // A number on a name near the longest a disk takes makes one it refuses: the
+                    // ID name goes there instead, as it does for a path too long.
+                    if (stem != id && !NameFits(target)) {
+                        stem = id;
+                        extension = extension.size() <= 5 ? extension : std::u16string();
+                        target = folderPart + stem + extension;
+                        number = 0;
+                    }
+                } while (clashes(target));
+                renamed[i] = 1;
+            }
+            if (target.empty() || clashes(target)) {
+                // A file that travels with another keeps its place beside that one's copy, or the
+                // restore would find the other file's. A picture of its own name gets a numbered
+                // name, which its companions follow, on another pass; else the whole group is left
+                // out and reported.
+                const std::size_t root = rootOf(i);
+                if (!renamed[root] && numberedFirst.insert(list[root].SourcePath).second)
+                    again = true;
+                dropped[root] = 1;
+                continue;
+            }
+            taken.emplace(text::FoldCase(target), entry.SourcePath);
+            entry.TargetPath = target;
+            if (Folder(target).size() + 1 == base.size())
+                m_topLevelCopies.insert(FileName(target));
         }
-        if (target.empty() || clashes(target)) {
-            // A file that travels with another keeps its place beside that one's copy, or the
-            // restore would find the other file's: the whole group is left out and reported.
-            dropped[rootOf(i)] = 1;
-            continue;
-        }
-        taken.emplace(text::FoldCase(target), entry.SourcePath);
-        entry.TargetPath = target;
-        if (Folder(target).size() + 1 == base.size())
-            m_topLevelCopies.insert(FileName(target));
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!list[i].SourcePath.empty() && dropped[rootOf(i)])
+                list[i].TargetPath.clear();
     }
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (!list[i].SourcePath.empty() && dropped[rootOf(i)])
-            list[i].TargetPath.clear();
     return true;
 }
 

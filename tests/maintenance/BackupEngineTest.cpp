@@ -546,8 +546,8 @@ bool MakeCaseFolding(const fs::path& folder)
 
 // Two pictures whose names differ only in case: a file system that ignores case would keep one
 // copy of the two. The second gets a name of its own that the catalogue records, and the files
-// that travel with it follow that name; a file whose companion would land on another's is left
-// out and reported, never written over another copy.
+// that travel with it follow that name; a picture whose companion would land on another's takes a
+// numbered name too, never writing over another copy.
 void ExpectNoCopyLost(CBackup& backup, FakeCatalogue& catalogue, RecordingPage& page, const fs::path& trip)
 {
     const std::u16string unit = backup.Current().BackupPath;
@@ -568,10 +568,13 @@ void ExpectNoCopyLost(CBackup& backup, FakeCatalogue& catalogue, RecordingPage& 
     EXPECT_EQ(FileBytes(fs::path(upper).replace_extension(".xmp")), "upper sidecar");
     EXPECT_EQ(FileBytes(a.parent_path() / "[Originals]" / a.filename()), std::string(900, 'o'));
     EXPECT_EQ(FileBytes(upper.parent_path() / "[Originals]" / upper.filename()), "upper original");
-    // A.png's sidecar would go where a.xmp went: left out, reported and not recorded.
-    EXPECT_EQ(copies.count(17), 0u);
-    EXPECT_NE(page.detail.find(U(trip / "A.png")), std::u16string::npos);
-    EXPECT_EQ(page.detail.find(U(trip / "a.jpg")), std::u16string::npos);
+    // A.png shares A.jpg's sidecar, which beside A.png's own name would go where a.xmp went: it is
+    // numbered as well and the sidecar follows it; nothing is left out.
+    ASSERT_EQ(copies.count(17), 1u);
+    const fs::path png = fs::path(text::Utf16ToUtf8(unit + copies[17]));
+    EXPECT_EQ(FileBytes(png), "png");
+    EXPECT_EQ(FileBytes(fs::path(png).replace_extension(".xmp")), "upper sidecar");
+    EXPECT_TRUE(page.messages.empty()) << text::Utf16ToUtf8(page.detail) << " " << text::Utf16ToUtf8(U(trip));
 }
 
 class BackupCaseTest : public BackupEngineTest {
