@@ -153,7 +153,8 @@ bool CopyFileWithProgress(const std::u16string& source, const std::u16string& ta
             return false;
         }
         SafeFileWriter writer;
-        if (!writer.Open(file == to ? target : orquil::text::Utf8ToUtf16(file))) {
+        // Lossless: the path the link leads to need not be UTF-8.
+        if (!writer.Open(file == to ? target : orquil::text::Utf8ToUtf16Lossless(file))) {
             ::close(in);
             return false;
         }

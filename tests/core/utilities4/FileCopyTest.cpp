@@ -71,14 +71,16 @@ TEST(FileCopy, TakenNamesAreRefusedUnlessReplacedAndFreeOnesGetANewFile)
         const fs::path source = dir.path() / "a.jpg";
         const fs::path target = dir.path() / "b.jpg";
         // A link's file lies in another folder: the copy's temporary must go there, not beside the link.
-        fs::create_directory(dir.path() / "elsewhere");
-        const fs::path linked = dir.path() / "elsewhere" / "c.jpg";
+        // Its name is not UTF-8, as older systems wrote names.
+        const fs::path elsewhere = dir.path() / "elsewhere\xe9";
+        fs::create_directory(elsewhere);
+        const fs::path linked = elsewhere / "c.jpg";
         WriteAll(source, "source bytes");
         if (c.target == Target::File)
             WriteAll(target, "old");
         if (c.target == Target::LinkToFile) {
             WriteAll(linked, "old");
-            fs::create_symlink(fs::path("elsewhere") / "c.jpg", target);
+            fs::create_symlink(elsewhere.filename() / "c.jpg", target);
         }
         if (c.target == Target::DanglingLink)
             fs::create_symlink(dir.path() / "nowhere", target);
@@ -104,7 +106,7 @@ TEST(FileCopy, TakenNamesAreRefusedUnlessReplacedAndFreeOnesGetANewFile)
                 EXPECT_EQ(ReadAll(linked), throughLink ? "source bytes" : "old") << what;
             }
             std::size_t left = 0;
-            for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir.path() / "elsewhere"))
+            for ([[maybe_unused]] const auto& item : fs::directory_iterator(elsewhere))
                 ++left;
             EXPECT_EQ(left, c.target == Target::LinkToFile ? 1u : 0u) << what << ": no temporary is left";
             continue;
