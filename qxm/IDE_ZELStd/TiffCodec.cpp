@@ -227,12 +227,23 @@ template <typename OnBand> bool ReadBands(TIFF* tif, const PageLayout& l, OnBand
         if (tileWidth == 0 || bandHeight == 0 || tileWidth * pixelBits % 8 != 0 || tileSize <= 0 ||
             static_cast<std::uint64_t>(tileSize) < std::uint64_t{bandHeight} * tileRowBytes)
             return false;
-        // Tiles that together outgrow both a few megabytes and the whole page are a damaged
-        // directory's: their buffers alone could pass what memory (or a size) can hold.
+        // Tiles that together outgrow a few megabytes, the whole page and what the file's tile data
+        // can decode to are a damaged directory's: their buffers alone could pass what memory (or a
+        // size) can hold. Tiles larger than a small page, stored whole, are not.
         const std::uint64_t pageBytes = std::uint64_t{planeRow} * l.height * planes;
-        if (static_cast<std::uint64_t>(tileSize) > std::max(kLargestTileBytes, pageBytes) / planes)
-            return false;
-        tiles.resize(static_cast<std::size_t>(tileSize) * planes, 0);
+        const auto tileBytes = static_cast<std::uint64_t>(tileSize);
+        if (tileBytes > std::max(kLargestTileBytes, pageBytes) / planes) {
+            const std::uint64_t limit = ExpansionLimit(l);
+            const std::uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+            if (limit == 0 || tileBytes > UINT64_MAX / planes ||
+                !IsPlausibleForData(tileBytes * planes, StoredBytes(tif, fileSize), limit))
+                return false;
+        }
+        try {
+            tiles.resize(static_cast<std::size_t>(tileSize) * planes, 0);
+        } catch (const std::bad_alloc&) {
+            return false; // what the data allows may still pass what this machine has
+        }
     } else {
         bandHeight = l.height;
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandHeight);

@@ -577,6 +577,134 @@ TEST(TiffLayoutTest, TilesDeclaredHugeMakeADamagedPage)
     }
 }
 
+// Tiles whose stored data could decode to more than this machine can give: the page is damaged,
+// and the program goes on.
+TEST(TiffLayoutTest, TilesPastWhatMemoryHoldsMakeADamagedPage)
+{
+    if (!kPeakIsTheProgramsOwn)
+        GTEST_SKIP() << "a sanitizer cannot run under an address-space limit";
+    orquil::test::ScopedTempDir dir;
+    const std::filesystem::path file = dir.path() / "tiles.tif";
+    TIFF* tif = TIFFOpen(file.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+    std::vector<std::uint8_t> tile(16 * 16 * 3, 0x5A);
+    ASSERT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, 0), 0);
+    TIFFClose(tif);
+    // Tiles of 65536 x 65536 (13 GB), whose one tile claims 4 MB of data that the file holds.
+    std::vector<std::uint8_t> bytes = ReadBytes(file);
+    ASSERT_EQ(bytes[0], 'I');
+    constexpr std::uint32_t kStored = 4u << 20;
+    std::uint32_t directory = 0;
+    std::memcpy(&directory, &bytes[4], 4);
+    std::uint16_t count = 0;
+    std::memcpy(&count, &bytes[directory], 2);
+    int patched = 0;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        std::uint8_t* entry = &bytes[directory + 2 + 12 * std::size_t{i}];
+        std::uint16_t tag = 0;
+        std::memcpy(&tag, entry, 2);
+        if (tag != TIFFTAG_TILEWIDTH && tag != TIFFTAG_TILELENGTH && tag != TIFFTAG_TILEBYTECOUNTS)
+            continue;
+        const std::uint16_t type = TIFF_LONG;
+        const std::uint32_t value = tag == TIFFTAG_TILEBYTECOUNTS ? kStored : 65536;
+        std::memcpy(entry + 2, &type, 2);
+        std::memcpy(entry + 8, &value, 4);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 3);
+    bytes.resize(bytes.size() + kStored, 0);
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Room for what the process holds and 1 GB more.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlimit limit{static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{1} << 30), RLIM_INFINITY};
+        std::int32_t result = 1;
+        try {
+            if (setrlimit(RLIMIT_AS, &limit) == 0) {
+                DibBuffer out;
+                result = DecodeLastPage(bytes, out);
+            }
+        } catch (...) {
+            result = 2; // would end the program
+        }
+        (void)!write(pipeEnds[1], &result, sizeof result);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::int32_t result = 1;
+    const bool answered = read(pipeEnds[0], &result, sizeof result) == sizeof result;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(answered && WIFEXITED(status)) << "the decoder ended the program";
+    EXPECT_EQ(result, kCodecCorrupt) << "2: an exception left the decoder";
+}
+
+// Tiles written larger than a small page, the whole tile stored (or compressed), are no damage:
+// the page reads as it does from small tiles.
+TEST(TiffLayoutTest, TilesLargerThanASmallPageRead)
+{
+    orquil::test::ScopedTempDir dir;
+    constexpr std::uint32_t kWidth = 40, kHeight = 24;
+    // 16-bit RGBA tiles of 2048 x 1040: 17 MB each, over the page's 8 KB and over 16 MB.
+    const auto write = [&](std::uint32_t tileWidth, std::uint32_t tileLength, std::uint16_t compression) {
+        const std::filesystem::path file = dir.path() / "tiles.tif";
+        TIFF* tif = TIFFOpen(file.c_str(), "w");
+        EXPECT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tileLength);
+        std::vector<std::uint16_t> tile(std::size_t{tileWidth} * tileLength * 4, 0);
+        for (std::uint32_t ty = 0; ty < kHeight; ty += tileLength)
+            for (std::uint32_t tx = 0; tx < kWidth; tx += tileWidth) {
+                for (std::uint32_t y = 0; y < tileLength; ++y)
+                    for (std::uint32_t x = 0; x < tileWidth; ++x)
+                        for (std::uint32_t s = 0; s < 4; ++s)
+                            tile[(std::size_t{y} * tileWidth + x) * 4 + s] =
+                                static_cast<std::uint16_t>((tx + x) * 1000 + (ty + y) * 97 + s * 5000);
+                EXPECT_GE(TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0), 0);
+            }
+        TIFFClose(tif);
+        return ReadBytes(file);
+    };
+    const auto picture = [](const DibBuffer& out) {
+        std::string bytes;
+        for (std::int32_t y = 0; y < out.Height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(out.Row(y)), out.Stride());
+        return bytes;
+    };
+    DibBuffer small;
+    ASSERT_EQ(DecodeLastPage(write(16, 16, COMPRESSION_NONE), small), kCodecOk);
+    for (const std::uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+        SCOPED_TRACE(compression);
+        DibBuffer out;
+        ASSERT_EQ(DecodeLastPage(write(2048, 1040, compression), out), kCodecOk);
+        EXPECT_EQ(out.Width(), std::int32_t{kWidth});
+        EXPECT_TRUE(picture(out) == picture(small));
+    }
+}
+
 // Palette indices and packed grey levels with an alpha sample keep their alpha.
 TEST(TiffLayoutTest, PaletteWithAnAlphaSampleKeepsItsAlpha)
 {
