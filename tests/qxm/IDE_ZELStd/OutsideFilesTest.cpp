@@ -581,8 +581,9 @@ TEST(TiffLayoutTest, TilesDeclaredHugeMakeADamagedPage)
 // and the program goes on.
 TEST(TiffLayoutTest, TilesPastWhatMemoryHoldsMakeADamagedPage)
 {
-    if (!kPeakIsTheProgramsOwn)
-        GTEST_SKIP() << "a sanitizer cannot run under an address-space limit";
+#ifdef ORQUIL_TEST_SANITIZED
+    GTEST_SKIP() << "a sanitizer cannot run under an address-space limit";
+#endif
     orquil::test::ScopedTempDir dir;
     const std::filesystem::path file = dir.path() / "tiles.tif";
     TIFF* tif = TIFFOpen(file.c_str(), "w");
