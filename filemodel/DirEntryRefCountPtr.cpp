@@ -20,9 +20,9 @@ template <class Holder>
 [[gnu::noinline]] void ReleaseLastCounts(Holder* holder, CDirEntry* entry, IEntryDataManager* manager,
                                          std::int32_t before)
 {
-    std::lock_guard guard(DirEntryRefCountPtr::EntryLock());
     if (before == 1) {
-        // The last count: no one else can reach the holder.
+        // The last count: no one else can reach the holder or the entry, not even the entry cache,
+        // which holds a count on every entry it keeps, so no lock is needed.
         // A holder made in the entry's block goes with the block, perhaps in Destroy.
         if (!holder->inRoom)
             delete holder;
@@ -30,6 +30,7 @@ template <class Holder>
     } else if (manager != nullptr) {
         // One count is left, perhaps the entry cache's; the manager checks which under this lock
         // and may release it, which can delete the entry on this thread.
+        std::lock_guard guard(DirEntryRefCountPtr::EntryLock());
         manager->OnEntryReleased(entry);
     }
 }

@@ -5,9 +5,10 @@
 // gone, only the folder model's entry cache left) tells the entry's data manager afterwards,
 // under one process-wide re-entrant lock; by then the count may have risen again or the entry be
 // gone, so the manager is handed the entry's address only and checks its own handle's count
-// under that lock before it lets the entry go. The count falling to 0 deletes the entry under
-// that lock. The entry cache copies its handles under that lock, so a count of 1 seen there
-// stays 1 while the lock is held.
+// under that lock before it lets the entry go. The count falling to 0 deletes the entry without
+// it: the entry cache holds a count on every entry it keeps, so none it can reach is deleted. The
+// entry cache copies its handles under that lock, so a count of 1 seen there stays 1 while the
+// lock is held.
 
 #include "core/ShellItemList.h"
 
@@ -65,7 +66,7 @@ public:
     /// Exchanges two handles: no count changes and nothing is released.
     friend void swap(DirEntryRefCountPtr& a, DirEntryRefCountPtr& b) noexcept { std::swap(a.m_holder, b.m_holder); }
 
-    /// The lock of every notice of a drop to one count and of every deletion of an entry.
+    /// The lock of every notice of a drop to one count.
     static std::recursive_mutex& EntryLock();
 
 private:
