@@ -385,6 +385,14 @@ private:
     /// or the file say: sets them so, with neither read; false when the name settles nothing.
     bool KindsFromNameAlone();
     template <class T, class Member> bool ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image);
+    /// A read of the record that a refresh makes under the lock it stores with, saving the reader
+    /// a lock of its own; done tells whether it was made (not when the disk could not be read).
+    struct ReadAfterStore {
+        void* context;
+        void (*read)(void* context);
+        bool done = false;
+    };
+    bool RefreshFileInfo(ReadAfterStore* after);
     DirEntryRefCountPtr CatalogueEntry();
     /// Reads program fields of the file (or of the kept original's sidecar) into the record.
     bool ScanProgramFields(int slot);

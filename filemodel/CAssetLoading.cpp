@@ -122,6 +122,11 @@ void CAsset::CopyFieldValueFlags(const AssetFieldValue& from, AssetFieldValue& t
 
 bool CAsset::RefreshFileInfo()
 {
+    return RefreshFileInfo(nullptr);
+}
+
+bool CAsset::RefreshFileInfo(ReadAfterStore* after)
+{
     // The disk is read with the lock let go, as a slow mount would hold every reader of the asset
     // waiting; the fields are stored under it, all from one read, unless a refresh that started
     // later has stored its own. A field the program stores while the disk is read (a read-only
@@ -131,7 +136,7 @@ bool CAsset::RefreshFileInfo()
                           m_record.ISREADONLY, m_record.ISHIDDEN,   m_record.SIZE};
     };
     FileFields seen{};
-    const auto store = [this, &seen, &fields](const WIN32_FIND_DATAW& found, std::uint32_t ticket) {
+    const auto store = [this, &seen, &fields, after](const WIN32_FIND_DATAW& found, std::uint32_t ticket) {
         std::lock_guard guard(m_lock);
         if (static_cast<std::int32_t>(ticket - m_refreshStored) > 0) {
             m_refreshStored = ticket;
@@ -159,6 +164,10 @@ bool CAsset::RefreshFileInfo()
                 m_refreshLeft->fields = read;
                 m_refreshLeft->at = m_refreshesStarted;
             }
+        }
+        if (after != nullptr) {
+            after->read(after->context);
+            after->done = true;
         }
         return true;
     };
@@ -429,6 +438,17 @@ template <class T, class Member>
 bool CAsset::ReadField(T& out, Member member, std::uint64_t bit, int mode, bool image)
 {
     if (!image) {
+        // A read of the file alone takes the field under the lock its refresh stores with.
+        auto take = [&] { out = static_cast<T>(m_record.*member); };
+        if (mode == kReadFileOnly) {
+            ReadAfterStore after{&take, [](void* context) { (*static_cast<decltype(take)*>(context))(); }};
+            const bool read = RefreshFileInfo(&after);
+            if (after.done)
+                return read;
+            std::lock_guard guard(m_lock);
+            take();
+            return read;
+        }
         // The file fields are loaded before the lock is taken: a refresh reads the disk without it.
         const bool established = LoadFileFields(bit, mode);
         std::lock_guard guard(m_lock);
