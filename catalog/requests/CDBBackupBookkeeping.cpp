@@ -594,6 +594,17 @@ struct CatalogueCopyProgress {
     }
 };
 
+/// A path of the program's form on disk and back: a name that is not UTF-8 keeps its bytes.
+std::filesystem::path BackupDiskPath(const std::u16string& path)
+{
+    return std::filesystem::path(orquil::text::Utf16ToUtf8(path));
+}
+
+std::u16string BackupProgramPath(const std::filesystem::path& path)
+{
+    return orquil::text::Utf8ToUtf16Lossless(path.native());
+}
+
 } // namespace
 
 int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags,
@@ -610,8 +621,8 @@ int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16st
             return rc;
     }
     const bool thumbnails = (flags & 0x6) != 0;
-    const fs::path folder(GetCore().GetCatalogFolder());
-    const fs::path destination(target);
+    const fs::path folder = BackupDiskPath(GetCore().GetCatalogFolder());
+    const fs::path destination = BackupDiskPath(target);
     std::error_code error;
     if (!fs::is_directory(destination, error))
         return kDBNotFound;
@@ -648,9 +659,8 @@ int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16st
         partial += ".part";
         // A failed or stopped copy removes what it wrote of the file; a link found in the backup
         // folder is replaced, never followed out of it.
-        const bool copied =
-            CopyFileWithProgress(orquil::text::Utf8ToUtf16(file.string()), orquil::text::Utf8ToUtf16(partial.string()),
-                                 true, &CatalogueCopyProgress::OnChunk, &copy, FileCopyLinks::ReplaceLink);
+        const bool copied = CopyFileWithProgress(BackupProgramPath(file), BackupProgramPath(partial), true,
+                                                 &CatalogueCopyProgress::OnChunk, &copy, FileCopyLinks::ReplaceLink);
         if (copied)
             fs::rename(partial, place, error);
         if (!copied || error) {

@@ -201,6 +201,30 @@ TEST_F(LocalMaintenanceOperationsTest, ABackupRunKeepsItsSessionAndSessionOperat
     db.ClearSessionToken();
 }
 
+TEST_F(LocalMaintenanceOperationsTest, ACatalogueInAFolderWhoseNameIsNotUtf8IsBackedUpIntoSuchAFolder)
+{
+    // Names that are not UTF-8 go through the conversion that keeps their bytes (Latin-1 "é").
+    const std::filesystem::path oddFolder = dir.path() / "Katalog \xe9t\xe9";
+    orquil::test::ScopedTempDir target;
+    const std::filesystem::path oddTarget = target.path() / "Sicherung \xe9t\xe9";
+    std::filesystem::create_directory(oddFolder);
+    std::filesystem::create_directory(oddTarget);
+    CLocalDatabase odd{orquil::text::Utf8ToUtf16Lossless(oddFolder.string())};
+    ASSERT_EQ(513, manager.CreateCatalog(&odd));
+    std::int32_t session = -1;
+    ASSERT_EQ(513, manager.BackupInit(&odd, &session));
+    const std::u16string targetFolder = orquil::text::Utf8ToUtf16Lossless(oddTarget.string());
+    EXPECT_EQ(513, manager.BackupCatalog(&odd, targetFolder.c_str(), 0u, nullptr));
+    std::ifstream copied(oddTarget / "Asset.dbf", std::ios::binary);
+    std::ifstream original(oddFolder / "Asset.dbf", std::ios::binary);
+    ASSERT_TRUE(copied && original);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}),
+              std::string(std::istreambuf_iterator<char>(original), {}));
+    EXPECT_FALSE(std::filesystem::exists(oddTarget / "Asset.dbf.part"));
+    EXPECT_EQ(513, manager.BackupUninit(&odd, true));
+    odd.ClearSessionToken();
+}
+
 TEST_F(LocalMaintenanceOperationsTest, ADiscsOwnCatalogueIsImportedUnderANewDiscRoot)
 {
     const std::int64_t trip = AddFolder(top, u"trip");
