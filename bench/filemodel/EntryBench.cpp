@@ -15,8 +15,9 @@
 // afresh, as it may have changed since the last: the floor asks it once for each second among a
 // file's three times, the least that can be asked. It leaves out all else ours
 // must do: no entry, no lock, no caches, no conversion of the kept path for the calls. On 10,000
-// files the row costs the floor about 2 ms and the zone about 1.5 ms (medians of five paired
-// runs). Both sides read the folder's names the same way. find's time is printed for the record.
+// files the row costs the floor about 2 ms, of which its zone look-ups take about 1.2 ms (medians
+// of five interleaved runs on one core, beside a floor without the row and one without the zone).
+// Both sides read the folder's names the same way. find's time is printed for the record.
 
 #include "bench/BenchFolder.h"
 #include "bench/filemodel/BenchDataManager.h"
