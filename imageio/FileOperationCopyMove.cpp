@@ -228,6 +228,18 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
         return CopyIntoArchive(row, progress, paths);
     const bool existed = !targetFree && PathExists(paths.targetPath);
     const SaverEntryPtr known = existed ? KnownEntry(paths.targetPath) : nullptr;
+    // A link at the target is written through: the file it leads to is replaced as well.
+    std::u16string written;
+    if (existed) {
+        std::error_code error;
+        const std::filesystem::path native = NativePath(paths.targetPath);
+        if (std::filesystem::is_symlink(native, error)) {
+            const std::filesystem::path resolved = std::filesystem::canonical(native, error);
+            if (!error)
+                written = orquil::text::Utf8ToUtf16Lossless(resolved.native());
+        }
+    }
+    const SaverEntryPtr knownWritten = written.empty() ? nullptr : KnownEntry(written);
     if (existed)
         MakeWritable(paths.targetPath);
     // A member of an archive is copied from the archive's extracted copy of it.
@@ -242,9 +254,11 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
         return kFileOpSystemError;
     }
     // Only now that the copy stands does the old file's catalogue record (rating, keywords) go.
-    if (known) {
-        host->OnEntryDeleted(known, true, false);
-        set.RecordRemoved(known);
+    for (const SaverEntryPtr& gone : {known, knownWritten}) {
+        if (gone) {
+            host->OnEntryDeleted(gone, true, false);
+            set.RecordRemoved(gone);
+        }
     }
     if ((set.flags & CFileOperation::kNoCatalogCopy) == 0 && host != nullptr && !row.entry->IsShortcut())
         host->CopyCatalogRecord(row.entry, paths.targetPath);
@@ -256,6 +270,10 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
         set.Tracker().SetReplaced(paths.targetPath);
     else
         set.m_replacedPaths.push_back(paths.targetPath);
+    if (knownWritten)
+        set.Tracker().SetReplaced(written);
+    else if (!written.empty())
+        set.m_replacedPaths.push_back(written);
     return 0;
 }
 

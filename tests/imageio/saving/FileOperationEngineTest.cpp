@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <fstream>
@@ -570,6 +571,43 @@ TEST_F(FileOperationEngineTest, ACopyOverALinkWritesWhereItLeadsAndAMoveTakesThe
         EXPECT_EQ(fs::is_symlink(Target() / "a.txt"), copy) << copy;
         EXPECT_EQ(ReadText(kept), copy ? "new" : "old") << copy;
         EXPECT_EQ(std::distance(fs::directory_iterator(kept.parent_path()), fs::directory_iterator()), 1) << copy;
+    }
+}
+
+TEST_F(FileOperationEngineTest, TheFileACopyWritesThroughALinkIsListedAsReplaced)
+{
+    for (const bool catalogued : {true, false}) {
+        SCOPED_TRACE(catalogued ? "catalogued" : "not catalogued");
+        const fs::path kept = Make(m_dir.path() / "kept" / "a.txt", "old");
+        const std::u16string keptPath = U16(fs::canonical(kept));
+        m_manager.records.clear();
+        if (catalogued)
+            m_manager.records[keptPath] = {4, "kept"};
+        Make(Source() / "a.txt", "new");
+        fs::remove(Target() / "a.txt");
+        fs::create_symlink(kept, Target() / "a.txt");
+        ProgressScript script;
+        script.answers = {2, 3};
+        CFileOperation set(&m_manager);
+        Prepare(set, FileOperationKind::Copy, {Source() / "a.txt"}, &script);
+        ASSERT_EQ(set.Execute(), 0);
+        ASSERT_EQ(ReadText(kept), "new");
+        std::vector<SaverEntryPtr> added, deleted, changed;
+        CDirEntryDeletedTracker copy;
+        set.GetResults(false, &added, &deleted, &changed, &copy);
+        std::vector<std::u16string> replaced;
+        for (const SaverEntryPtr& entry : changed)
+            replaced.push_back(entry->GetPath());
+        for (SaverEntryPtr entry = copy.GetFirstReplaced(); entry; entry = copy.GetNextReplaced())
+            replaced.push_back(entry->GetPath());
+        EXPECT_NE(std::find(replaced.begin(), replaced.end(), keptPath), replaced.end());
+        EXPECT_NE(std::find(replaced.begin(), replaced.end(), U16(Target() / "a.txt")), replaced.end());
+        // The written file's old record goes as it would on a copy straight onto it.
+        EXPECT_EQ(m_manager.records.contains(keptPath), false);
+        EXPECT_EQ(catalogued, std::any_of(m_manager.deleted.begin(), m_manager.deleted.end(),
+                                          [&](const auto& d) { return d.path == keptPath && d.catalog; }));
+        EXPECT_TRUE(deleted.empty());
+        m_manager.deleted.clear();
     }
 }
 
