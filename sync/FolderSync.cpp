@@ -240,7 +240,9 @@ private:
 
     bool Copy(const fs::path& source, const fs::path& target, const fs::path& relative)
     {
-        if (CopyFileWithProgress(Wide(source), Wide(target), true, nullptr, nullptr))
+        // A link found in the walk is reported before this; one put there since gives way and
+        // nothing outside the destination is written.
+        if (CopyFileWithProgress(Wide(source), Wide(target), true, nullptr, nullptr, FileCopyLinks::ReplaceLink))
             return true;
         Failed(relative);
         return false;

@@ -199,6 +199,66 @@ TEST_F(FolderSyncTest, FoldersThatCannotBeSynchronisedCopyNothing)
     EXPECT_EQ(Sync().copied, 1) << "the drive it was made for";
 }
 
+TEST_F(FolderSyncTest, ALinkOfTheSameNameIsReportedAndNothingItLeadsToIsWritten)
+{
+    const fs::path outside = m_root.path() / "elsewhere" / "a.jpg";
+    struct Case {
+        const char* name;
+        int outsideAge; // seconds; the source's file is 1000 s old; 0 for a link that leads nowhere
+        ConflictChoice conflict;
+    };
+    const Case cases[] = {
+        {"to an older file", 5000, ConflictChoice::KeepNewer},
+        {"to a newer file, keep the source's", 10, ConflictChoice::KeepSource},
+        {"to a newer file, keep both", 10, ConflictChoice::KeepBoth},
+        {"leading nowhere", 0, ConflictChoice::KeepSource},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(destination());
+        fs::remove_all(outside.parent_path());
+        fs::create_directories(destination());
+        Write(source() / "a.jpg", "source", 1000);
+        if (c.outsideAge != 0)
+            Write(outside, "outside", c.outsideAge);
+        fs::create_symlink(outside, destination() / "a.jpg");
+        settings.conflict = c.conflict;
+        settings.replaceOlderFiles = true;
+
+        const FolderSyncReport report = Sync();
+
+        EXPECT_EQ(report.errors, 1);
+        EXPECT_EQ(report.replaced + report.copied + report.keptBoth, 0);
+        EXPECT_TRUE(fs::is_symlink(destination() / "a.jpg"));
+        EXPECT_EQ(fs::exists(outside), c.outsideAge != 0);
+        if (c.outsideAge != 0) {
+            EXPECT_EQ(Read(outside), "outside");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(destination()), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(FolderSyncTest, ALinkPutInPlaceWhileTheUserIsAskedGivesWayAndWhatItLeadsToIsKept)
+{
+    const fs::path outside = m_root.path() / "elsewhere" / "a.jpg";
+    Write(source() / "a.jpg", "source", 1000);
+    Write(destination() / "a.jpg", "old", 5000);
+    Write(outside, "outside", 5000);
+    hooks.askReplace = [&](const fs::path&) {
+        fs::remove(destination() / "a.jpg");
+        fs::create_symlink(outside, destination() / "a.jpg");
+        return ReplaceAnswer::Yes;
+    };
+
+    const FolderSyncReport report = Sync();
+
+    EXPECT_EQ(report.errors, 0);
+    EXPECT_EQ(report.replaced, 1);
+    EXPECT_FALSE(fs::is_symlink(destination() / "a.jpg"));
+    EXPECT_EQ(Read(destination() / "a.jpg"), "source");
+    EXPECT_EQ(Read(outside), "outside");
+}
+
 int FailEveryWrite(std::uint64_t)
 {
     return ENOSPC;
