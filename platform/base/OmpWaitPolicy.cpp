@@ -1,19 +1,38 @@
 #include "platform/base/OmpWaitPolicy.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
+#include <omp.h>
+
+extern char** environ;
 
 namespace {
 
-constexpr char ompWaitPolicyName[] = "OMP_WAIT_POLICY=";
+constexpr char ompWaitPolicyName[] = "OMP_WAIT_POLICY";
 constexpr std::size_t ompWaitPolicyNameLength = sizeof(ompWaitPolicyName) - 1;
-char passiveOmpWaitPolicy[] = "OMP_WAIT_POLICY=passive";
+char passiveOmpWaitPolicy[] = "passive";
+
+// True until the program's first own initialiser: only the shared libraries' run before it.
+std::atomic<bool> librariesStarting{true};
 
 bool IsOmpWaitPolicyEntry(const char* entry)
 {
-    return std::strncmp(entry, ompWaitPolicyName, ompWaitPolicyNameLength) == 0;
+    return std::strncmp(entry, ompWaitPolicyName, ompWaitPolicyNameLength) == 0 &&
+           entry[ompWaitPolicyNameLength] == '=';
+}
+
+// The C library's own lookup, step for step.
+char* EnvironmentValue(const char* name)
+{
+    if (environ == nullptr || name[0] == '\0')
+        return nullptr;
+    const std::size_t length = std::strlen(name);
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=')
+            return *entry + length + 1;
+    return nullptr;
 }
 
 } // namespace
@@ -23,54 +42,40 @@ namespace orquil {
 bool OmpWaitPolicyUnchosen(char* const* environment)
 {
     for (char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry)
-        if (IsOmpWaitPolicyEntry(*entry) && (*entry)[ompWaitPolicyNameLength] != '\0')
+        if (IsOmpWaitPolicyEntry(*entry) && (*entry)[ompWaitPolicyNameLength + 1] != '\0')
             return false;
     return true;
 }
 
-char** WithPassiveOmpWaitPolicy(char* const* environment)
-{
-    std::size_t count = 0;
-    while (environment != nullptr && environment[count] != nullptr)
-        ++count;
-    auto** copy = static_cast<char**>(std::malloc((count + 2) * sizeof(char*)));
-    if (copy == nullptr)
-        return nullptr;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (!IsOmpWaitPolicyEntry(environment[i]))
-            copy[kept++] = environment[i];
-    copy[kept++] = passiveOmpWaitPolicy;
-    copy[kept] = nullptr;
-    return copy;
-}
-
 } // namespace orquil
+
+// libgomp reads its settings through getenv in its own initialiser, before any of the program's
+// and after the C library has set the environment, so the program answers that one question
+// itself while the libraries start; every other lookup, and every one after, is the C library's.
+extern "C" __attribute__((visibility("default"))) char* getenv(const char* name) noexcept
+{
+    if (librariesStarting.load(std::memory_order_relaxed) && std::strcmp(name, ompWaitPolicyName) == 0 &&
+        orquil::OmpWaitPolicyUnchosen(environ))
+        return passiveOmpWaitPolicy;
+    return EnvironmentValue(name);
+}
 
 namespace {
 
-void ChooseOmpWaitPolicyAtLoad(int, char** argv, char** environment)
+// libomp reads the environment itself at its first use: that use is made here, with the wait asked
+// for, and the environment is given back as it was.
+__attribute__((constructor(101))) void ChooseOmpWaitPolicyAtStart()
 {
-    if (!orquil::OmpWaitPolicyUnchosen(environment))
+    librariesStarting.store(false, std::memory_order_relaxed);
+    if (!orquil::OmpWaitPolicyUnchosen(environ))
         return;
-    char** chosen = orquil::WithPassiveOmpWaitPolicy(environment);
-    if (chosen == nullptr)
-        return;
-    // libgomp reads its settings in its own initialiser, and glibc sets the environment only after
-    // this entry, so a setenv here is lost: the program starts afresh with the variable instead,
-    // before any library has run (about a millisecond), by its own path so that the process keeps
-    // its name. On failure it carries on as it is.
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length > 0) {
-        self[length] = '\0';
-        ::execve(self, argv, chosen);
-    }
-    std::free(chosen);
+    const bool wasEmpty = EnvironmentValue(ompWaitPolicyName) != nullptr;
+    ::setenv(ompWaitPolicyName, passiveOmpWaitPolicy, 1);
+    static_cast<void>(omp_get_max_threads());
+    if (wasEmpty)
+        ::setenv(ompWaitPolicyName, "", 1);
+    else
+        ::unsetenv(ompWaitPolicyName);
 }
 
 } // namespace
-
-// Run by the loader before any shared library's initialiser, while the process has one thread.
-__attribute__((section(".preinit_array"),
-               used)) static void (*const chooseOmpWaitPolicyEntry)(int, char**, char**) = ChooseOmpWaitPolicyAtLoad;
