@@ -85,11 +85,22 @@ int WriteUnit(CDBDeclaredTable& units, const CDBBackupUnitRec& unit)
     return rc;
 }
 
+/// A path of the program's form on disk and back: a name that is not UTF-8 keeps its bytes.
+std::filesystem::path BackupDiskPath(const std::u16string& path)
+{
+    return std::filesystem::path(orquil::text::Utf16ToUtf8(path));
+}
+
+std::u16string BackupProgramPath(const std::filesystem::path& path)
+{
+    return orquil::text::Utf8ToUtf16Lossless(path.native());
+}
+
 /// The files of the catalogue folder: thumbnail tables apart from the rest.
 void CatalogFileSizes(const std::u16string& folder, double& thumbnails, double& catalog)
 {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(BackupDiskPath(folder), error)) {
         if (!entry.is_regular_file(error))
             continue;
         const double size = double(entry.file_size(error));
@@ -594,17 +605,6 @@ struct CatalogueCopyProgress {
     }
 };
 
-/// A path of the program's form on disk and back: a name that is not UTF-8 keeps its bytes.
-std::filesystem::path BackupDiskPath(const std::u16string& path)
-{
-    return std::filesystem::path(orquil::text::Utf16ToUtf8(path));
-}
-
-std::u16string BackupProgramPath(const std::filesystem::path& path)
-{
-    return orquil::text::Utf8ToUtf16Lossless(path.native());
-}
-
 } // namespace
 
 int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16string& target, std::uint32_t flags,
@@ -621,8 +621,8 @@ int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16st
             return rc;
     }
     const bool thumbnails = (flags & 0x6) != 0;
-    const fs::path folder = BackupDiskPath(GetCore().GetCatalogFolder());
-    const fs::path destination = BackupDiskPath(target);
+    const fs::path folder = backuprows::BackupDiskPath(GetCore().GetCatalogFolder());
+    const fs::path destination = backuprows::BackupDiskPath(target);
     std::error_code error;
     if (!fs::is_directory(destination, error))
         return kDBNotFound;
@@ -659,8 +659,9 @@ int CDBMaintenanceInterface::BackupCatalog(std::int64_t unitId, const std::u16st
         partial += ".part";
         // A failed or stopped copy removes what it wrote of the file; a link found in the backup
         // folder is replaced, never followed out of it.
-        const bool copied = CopyFileWithProgress(BackupProgramPath(file), BackupProgramPath(partial), true,
-                                                 &CatalogueCopyProgress::OnChunk, &copy, FileCopyLinks::ReplaceLink);
+        const bool copied =
+            CopyFileWithProgress(backuprows::BackupProgramPath(file), backuprows::BackupProgramPath(partial), true,
+                                 &CatalogueCopyProgress::OnChunk, &copy, FileCopyLinks::ReplaceLink);
         if (copied)
             fs::rename(partial, place, error);
         if (!copied || error) {
@@ -683,8 +684,8 @@ int CDBMaintenanceInterface::RestoreCatalog(const std::u16string& source)
     if (rowsteps::ReadOnly(core))
         return kDBReadOnly;
     std::error_code error;
-    const fs::path from(backuprows::TrimSeparators(source));
-    const fs::path folder(backuprows::TrimSeparators(core.GetCatalogFolder()));
+    const fs::path from = backuprows::BackupDiskPath(backuprows::TrimSeparators(source));
+    const fs::path folder = backuprows::BackupDiskPath(backuprows::TrimSeparators(core.GetCatalogFolder()));
     if (source.empty() || !fs::is_directory(from, error) || !fs::exists(from / "ver.bin", error))
         return kDBNotFound;
     if (fs::equivalent(from, folder, error))

@@ -211,6 +211,11 @@ TEST_F(LocalMaintenanceOperationsTest, ACatalogueInAFolderWhoseNameIsNotUtf8IsBa
     std::filesystem::create_directory(oddTarget);
     CLocalDatabase odd{orquil::text::Utf8ToUtf16Lossless(oddFolder.string())};
     ASSERT_EQ(513, manager.CreateCatalog(&odd));
+    // The catalogue's own files count in the size a backup needs.
+    double total = -1, assets = -1, thumbnails = -1, catalog = -1;
+    CDBBackupUnitRec full;
+    ASSERT_EQ(513, manager.GetBackupSize(&odd, &full, &total, &assets, &thumbnails, &catalog));
+    EXPECT_GT(catalog, 0.0);
     std::int32_t session = -1;
     ASSERT_EQ(513, manager.BackupInit(&odd, &session));
     const std::u16string targetFolder = orquil::text::Utf8ToUtf16Lossless(oddTarget.string());
@@ -223,6 +228,13 @@ TEST_F(LocalMaintenanceOperationsTest, ACatalogueInAFolderWhoseNameIsNotUtf8IsBa
     EXPECT_FALSE(std::filesystem::exists(oddTarget / "Asset.dbf.part"));
     EXPECT_EQ(513, manager.BackupUninit(&odd, true));
     odd.ClearSessionToken();
+    // The backup comes back in the catalogue's place, and the old catalogue set aside goes.
+    EXPECT_EQ(513, manager.RestoreCatalog(&odd, targetFolder.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(oddTarget));
+    EXPECT_TRUE(std::filesystem::exists(oddFolder / "Asset.dbf"));
+    std::filesystem::path aside = oddFolder;
+    aside += ".old";
+    EXPECT_FALSE(std::filesystem::exists(aside));
 }
 
 TEST_F(LocalMaintenanceOperationsTest, ADiscsOwnCatalogueIsImportedUnderANewDiscRoot)
