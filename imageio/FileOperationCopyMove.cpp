@@ -228,7 +228,9 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
         return CopyIntoArchive(row, progress, paths);
     const bool existed = !targetFree && PathExists(paths.targetPath);
     const SaverEntryPtr known = existed ? KnownEntry(paths.targetPath) : nullptr;
-    // A link at the target is written through: the file it leads to is replaced as well.
+    // A link at the target is written through: the file it leads to changes as well. Only the
+    // name the copy went to takes the source's record; the file behind the link keeps its own
+    // (rating, keywords) and is read again.
     std::u16string written;
     if (existed) {
         std::error_code error;
@@ -239,7 +241,6 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
                 written = orquil::text::Utf8ToUtf16Lossless(resolved.native());
         }
     }
-    const SaverEntryPtr knownWritten = written.empty() ? nullptr : KnownEntry(written);
     if (existed)
         MakeWritable(paths.targetPath);
     // A member of an archive is copied from the archive's extracted copy of it.
@@ -254,11 +255,9 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
         return kFileOpSystemError;
     }
     // Only now that the copy stands does the old file's catalogue record (rating, keywords) go.
-    for (const SaverEntryPtr& gone : {known, knownWritten}) {
-        if (gone) {
-            host->OnEntryDeleted(gone, true, false);
-            set.RecordRemoved(gone);
-        }
+    if (known) {
+        host->OnEntryDeleted(known, true, false);
+        set.RecordRemoved(known);
     }
     if ((set.flags & CFileOperation::kNoCatalogCopy) == 0 && host != nullptr && !row.entry->IsShortcut())
         host->CopyCatalogRecord(row.entry, paths.targetPath);
@@ -270,9 +269,7 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
         set.Tracker().SetReplaced(paths.targetPath);
     else
         set.m_replacedPaths.push_back(paths.targetPath);
-    if (knownWritten)
-        set.Tracker().SetReplaced(written);
-    else if (!written.empty())
+    if (!written.empty())
         set.m_replacedPaths.push_back(written);
     return 0;
 }

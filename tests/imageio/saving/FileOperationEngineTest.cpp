@@ -602,10 +602,14 @@ TEST_F(FileOperationEngineTest, TheFileACopyWritesThroughALinkIsListedAsReplaced
             replaced.push_back(entry->GetPath());
         EXPECT_NE(std::find(replaced.begin(), replaced.end(), keptPath), replaced.end());
         EXPECT_NE(std::find(replaced.begin(), replaced.end(), U16(Target() / "a.txt")), replaced.end());
-        // The written file's old record goes as it would on a copy straight onto it.
-        EXPECT_EQ(m_manager.records.contains(keptPath), false);
-        EXPECT_EQ(catalogued, std::any_of(m_manager.deleted.begin(), m_manager.deleted.end(),
-                                          [&](const auto& d) { return d.path == keptPath && d.catalog; }));
+        // Only the name the copy went to takes the source's record: the file behind the link was
+        // never named, so its rating and keywords stay and it is only read again.
+        EXPECT_EQ(m_manager.records.contains(keptPath), catalogued);
+        if (catalogued) {
+            EXPECT_EQ(m_manager.records[keptPath], (CatalogRecord{4, "kept"}));
+        }
+        EXPECT_FALSE(std::any_of(m_manager.deleted.begin(), m_manager.deleted.end(),
+                                 [&](const auto& d) { return d.path == keptPath; }));
         EXPECT_TRUE(deleted.empty());
         m_manager.deleted.clear();
     }
