@@ -240,9 +240,12 @@ private:
 
     bool Copy(const fs::path& source, const fs::path& target, const fs::path& relative)
     {
-        // A link found in the walk is reported before this; one put there since gives way and
-        // nothing outside the destination is written.
-        if (CopyFileWithProgress(Wide(source), Wide(target), true, nullptr, nullptr, FileCopyLinks::ReplaceLink))
+        // A link put at the name since the walk looked (while the user was asked) is the user's
+        // as one found in the walk is: reported, never replaced. Should one come in the moment
+        // left, the copy takes its place and nothing outside the destination is written.
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(target, error)) &&
+            CopyFileWithProgress(Wide(source), Wide(target), true, nullptr, nullptr, FileCopyLinks::ReplaceLink))
             return true;
         Failed(relative);
         return false;

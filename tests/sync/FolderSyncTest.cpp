@@ -238,7 +238,9 @@ TEST_F(FolderSyncTest, ALinkOfTheSameNameIsReportedAndNothingItLeadsToIsWritten)
     }
 }
 
-TEST_F(FolderSyncTest, ALinkPutInPlaceWhileTheUserIsAskedGivesWayAndWhatItLeadsToIsKept)
+// A link put in place of the file while the user is asked is the user's as one found in the walk
+// is: reported, and neither it nor what it leads to is written.
+TEST_F(FolderSyncTest, ALinkPutInPlaceWhileTheUserIsAskedIsReportedAndKept)
 {
     const fs::path outside = m_root.path() / "elsewhere" / "a.jpg";
     Write(source() / "a.jpg", "source", 1000);
@@ -252,11 +254,11 @@ TEST_F(FolderSyncTest, ALinkPutInPlaceWhileTheUserIsAskedGivesWayAndWhatItLeadsT
 
     const FolderSyncReport report = Sync();
 
-    EXPECT_EQ(report.errors, 0);
-    EXPECT_EQ(report.replaced, 1);
-    EXPECT_FALSE(fs::is_symlink(destination() / "a.jpg"));
-    EXPECT_EQ(Read(destination() / "a.jpg"), "source");
+    EXPECT_EQ(report.errors, 1);
+    EXPECT_EQ(report.replaced, 0);
+    EXPECT_TRUE(fs::is_symlink(destination() / "a.jpg"));
     EXPECT_EQ(Read(outside), "outside");
+    EXPECT_EQ(std::distance(fs::directory_iterator(destination()), fs::directory_iterator()), 1);
 }
 
 int FailEveryWrite(std::uint64_t)
