@@ -818,6 +818,7 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].SourcePath.empty())
                 continue;
+            const std::size_t firstCompanion = list.size();
             AddRelatedFiles(list, i);
             owners.resize(list.size(), i);
             renamed.resize(list.size(), 0);
@@ -874,12 +875,24 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
                 std::u16string extension = Extension(name);
                 std::u16string stem = name.substr(0, name.size() - extension.size());
                 const std::u16string id = DecimalText(entry.AssetID);
+                // The files that travel with it take its new name, some with more after it.
+                CBackupAsset numbered = entry;
+                const auto fits = [&](const std::u16string& candidate) {
+                    numbered.TargetPath = candidate;
+                    if (!NameFits(candidate))
+                        return false;
+                    for (std::size_t j = firstCompanion; j < list.size(); ++j)
+                        if (const std::u16string companion = RelatedTarget(numbered, list[j].SourcePath);
+                            !companion.empty() && !NameFits(companion))
+                            return false;
+                    return true;
+                };
                 int number = 0;
                 do {
                     target = folderPart + Numbered(stem, ++number) + extension;
                     // A number on a name near the longest a disk takes makes one it refuses: the
                     // ID name goes there instead, as it does for a path too long.
-                    if (stem != id && !NameFits(target)) {
+                    if (stem != id && !fits(target)) {
                         stem = id;
                         extension = extension.size() <= 5 ? extension : std::u16string();
                         target = folderPart + stem + extension;

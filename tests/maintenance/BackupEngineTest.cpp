@@ -612,31 +612,54 @@ TEST_F(BackupCaseTest, NoCopyIsLostOnAFileSystemThatIgnoresCase)
 }
 
 // A number added to a name already near the longest name a disk takes would make one no disk
-// takes: that copy takes its ID name instead, and its sidecar follows it.
+// takes, for the picture or for its sidecar: that copy takes its ID name instead, and its sidecar
+// follows it.
 TEST_F(BackupEngineTest, ANumberedNameStaysWithinTheLongestNameADiskTakes)
 {
-    std::string upper, lower;
-    for (int i = 0; i < 125; ++i) {
-        upper += "Ж";
-        lower += "ж";
+    struct Case {
+        const char* what;
+        std::string lower, upper; // stems differing only in case
+        const char* sidecar;      // appended to the picture's stem
+    };
+    const auto repeated = [](const char* letter, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += letter;
+        return text;
+    };
+    const Case cases[] = {
+        {"picture's name too long numbered", repeated("ж", 125), repeated("Ж", 125), ".xmp"},
+        // The picture's 253 bytes numbered fit; its sidecar's 257 do not.
+        {"sidecar's name too long numbered", repeated("ж", 123), repeated("Ж", 123), ".jpg.xmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path trip = pictures / "Trip";
+        fs::remove_all(trip);
+        PutFile(trip / (c.lower + ".jpg"), "lower");
+        PutFile(trip / (c.upper + ".jpg"), "upper");
+        PutFile(trip / (c.upper + c.sidecar), "upper sidecar");
+        catalogue.assets = {Asset(21, trip / (c.lower + ".jpg")), Asset(22, trip / (c.upper + ".jpg"))};
+        catalogue.recorded.clear();
+        page.messages.clear();
+        page.detail.clear();
+        PrepareNew();
+        ASSERT_TRUE(backup.Run(&page));
+        EXPECT_TRUE(page.messages.empty()) << text::Utf16ToUtf8(page.detail);
+        std::map<std::int64_t, fs::path> copies;
+        for (const CBackupAsset& entry : catalogue.recorded)
+            copies[entry.AssetID] = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath + entry.TargetPath));
+        ASSERT_EQ(copies.count(21), 1u);
+        ASSERT_EQ(copies.count(22), 1u);
+        EXPECT_EQ(FileBytes(copies[21]), "lower");
+        EXPECT_EQ(FileBytes(copies[22]), "upper");
+        // Where a restore looks for it: the extension swapped, or ".xmp" after the whole name.
+        const std::string sidecar = std::string(c.sidecar) == ".xmp"
+                                        ? fs::path(copies[22]).replace_extension(".xmp").string()
+                                        : copies[22].string() + ".xmp";
+        EXPECT_EQ(FileBytes(sidecar), "upper sidecar");
+        EXPECT_LE(copies[22].filename().string().size(), 255u);
     }
-    const fs::path trip = pictures / "Trip";
-    PutFile(trip / (lower + ".jpg"), "lower");
-    PutFile(trip / (upper + ".jpg"), "upper");
-    PutFile(trip / (upper + ".xmp"), "upper sidecar");
-    catalogue.assets = {Asset(21, trip / (lower + ".jpg")), Asset(22, trip / (upper + ".jpg"))};
-    PrepareNew();
-    ASSERT_TRUE(backup.Run(&page));
-    EXPECT_TRUE(page.messages.empty()) << text::Utf16ToUtf8(page.detail);
-    std::map<std::int64_t, fs::path> copies;
-    for (const CBackupAsset& entry : catalogue.recorded)
-        copies[entry.AssetID] = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath + entry.TargetPath));
-    ASSERT_EQ(copies.count(21), 1u);
-    ASSERT_EQ(copies.count(22), 1u);
-    EXPECT_EQ(FileBytes(copies[21]), "lower");
-    EXPECT_EQ(FileBytes(copies[22]), "upper");
-    EXPECT_EQ(FileBytes(fs::path(copies[22]).replace_extension(".xmp")), "upper sidecar");
-    EXPECT_LE(copies[22].filename().string().size(), 255u);
 }
 TEST_F(BackupEngineTest, NeverFollowsALinkInTheUnitFolderOutOfIt)
 {
