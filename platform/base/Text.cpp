@@ -7,42 +7,85 @@
 
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace orquil::text {
 
 namespace {
 
+/// Widens the leading ASCII bytes of s[0..n) into out; gives how many there were.
+std::size_t WidenAsciiRun(const uint8_t* s, std::size_t n, char16_t* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i bytes;
+        std::memcpy(&bytes, s + i, sizeof bytes);
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        std::memcpy(out + i, &low, sizeof low);
+        std::memcpy(out + i + 8, &high, sizeof high);
+    }
+    if (i + 8 <= n) {
+        __m128i eight = zero;
+        std::memcpy(&eight, s + i, 8);
+        if (_mm_movemask_epi8(eight) == 0) {
+            const __m128i units = _mm_unpacklo_epi8(eight, zero);
+            std::memcpy(out + i, &units, sizeof units);
+            i += 8;
+        }
+    }
+#endif
+    for (; i < n && s[i] < 0x80; ++i)
+        out[i] = s[i];
+    return i;
+}
+
 /// Decodes UTF-8; an ill-formed sequence becomes U+FFFD, or with escapeBytes one U+DC00 + byte
 /// per byte, so the bytes come back one for one.
 void DecodeUtf8(std::string_view utf8, bool escapeBytes, std::u16string& out)
 {
-    out.clear();
-    out.reserve(utf8.size());
+    // No byte gives more than one unit (four give a pair): the text fits in as many units as bytes.
+    out.resize(utf8.size());
+    char16_t* into = out.data();
     const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
     const int32_t length = static_cast<int32_t>(utf8.size());
     int32_t i = 0;
     while (i < length) {
+        const std::size_t run = WidenAsciiRun(s + i, static_cast<std::size_t>(length - i), into);
+        into += run;
+        i += static_cast<int32_t>(run);
+        if (i == length)
+            break;
         const int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
         if (c < 0 && escapeBytes) {
-            out.push_back(static_cast<char16_t>(0xDC00 + s[start]));
+            *into++ = static_cast<char16_t>(0xDC00 + s[start]);
             i = start + 1;
             continue;
         }
         if (c < 0)
             c = 0xFFFD;
         if (U_IS_BMP(c)) {
-            out.push_back(static_cast<char16_t>(c));
+            *into++ = static_cast<char16_t>(c);
         } else {
-            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+            *into++ = static_cast<char16_t>(U16_LEAD(c));
+            *into++ = static_cast<char16_t>(U16_TRAIL(c));
         }
     }
+    out.resize(static_cast<std::size_t>(into - out.data()));
 }
 
 } // namespace
@@ -194,6 +237,41 @@ std::string LegacyCharset()
     return "WINDOWS-1252";
 }
 
+namespace {
+
+/// Narrows the leading ASCII units of s[0..n) into out; gives how many there were.
+std::size_t NarrowAsciiRun(const char16_t* s, std::size_t n, char* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i first, second;
+        std::memcpy(&first, s + i, sizeof first);
+        std::memcpy(&second, s + i + 8, sizeof second);
+        const __m128i high = _mm_and_si128(_mm_or_si128(first, second), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF)
+            break;
+        const __m128i bytes = _mm_packus_epi16(first, second);
+        std::memcpy(out + i, &bytes, sizeof bytes);
+    }
+    for (; i + 8 <= n; i += 8) {
+        __m128i units;
+        std::memcpy(&units, s + i, sizeof units);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero)) != 0xFFFF)
+            break;
+        const __m128i bytes = _mm_packus_epi16(units, units);
+        std::memcpy(out + i, &bytes, 8);
+    }
+#endif
+    for (; i < n && s[i] < 0x80; ++i)
+        out[i] = static_cast<char>(s[i]);
+    return i;
+}
+
+} // namespace
+
 std::string Utf16ToUtf8(std::u16string_view utf16)
 {
     std::string out;
@@ -203,40 +281,36 @@ std::string Utf16ToUtf8(std::u16string_view utf16)
 
 void Utf16ToUtf8(std::u16string_view utf16, std::string& out)
 {
-    out.clear();
-    out.reserve(utf16.size());
+    const std::size_t length = utf16.size();
     const char16_t* s = utf16.data();
-    const int32_t length = static_cast<int32_t>(utf16.size());
-    int32_t i = 0;
+    // Paths and names are mostly ASCII: then the text is as long in bytes as in units.
+    out.resize(length);
+    std::size_t i = NarrowAsciiRun(s, length, out.data());
+    if (i == length)
+        return;
+    // Beyond that a unit takes at most three bytes (a pair of them four).
+    out.resize(i + 3 * (length - i));
+    auto* into = reinterpret_cast<uint8_t*>(out.data()) + i;
     while (i < length) {
-        // Paths and names are mostly ASCII: a run of it goes across unit for unit.
-        int32_t run = i;
-        while (run < length && s[run] < 0x80)
-            ++run;
-        if (run > i) {
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(run - i));
-            char* into = out.data() + at;
-            for (int32_t k = i; k < run; ++k)
-                *into++ = static_cast<char>(s[k]);
-            i = run;
-            if (i == length)
-                break;
-        }
+        const std::size_t run = NarrowAsciiRun(s + i, length - i, reinterpret_cast<char*>(into));
+        into += run;
+        i += run;
+        if (i == length)
+            break;
         UChar32 c;
         U16_NEXT(s, i, length, c);
         if (c >= 0xDC80 && c <= 0xDCFF) {
             // A byte of a name that is not valid UTF-8.
-            out.push_back(static_cast<char>(c - 0xDC00));
+            *into++ = static_cast<uint8_t>(c - 0xDC00);
             continue;
         }
         if (U_IS_SURROGATE(c))
             c = 0xFFFD;
-        uint8_t buffer[4];
-        int32_t n = 0;
-        U8_APPEND_UNSAFE(buffer, n, c);
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+        std::size_t n = 0;
+        U8_APPEND_UNSAFE(into, n, c);
+        into += n;
     }
+    out.resize(static_cast<std::size_t>(into - reinterpret_cast<uint8_t*>(out.data())));
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <vector>
 
@@ -71,6 +73,150 @@ TEST(Text, Utf8OfMixedTextKeepsEveryUnitWhereverTheAsciiRunsEnd)
             EXPECT_EQ(utf8, c.utf8);
             Utf8ToUtf16(c.utf8, utf16);
             EXPECT_EQ(utf16, Utf8ToUtf16(c.utf8));
+        }
+    }
+}
+
+namespace {
+
+// Unit-by-unit conversions, the plain reading of the rules that the fast ones must match.
+std::string PlainUtf8(std::u16string_view text)
+{
+    std::string out;
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(text.data(), i, length, c);
+        if (c >= 0xDC80 && c <= 0xDCFF) {
+            out.push_back(static_cast<char>(c - 0xDC00));
+            continue;
+        }
+        if (U_IS_SURROGATE(c))
+            c = 0xFFFD;
+        uint8_t buffer[4];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(buffer, n, c);
+        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+std::u16string PlainUtf16(std::string_view utf8, bool escapeBytes)
+{
+    std::u16string out;
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const int32_t length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0 && escapeBytes) {
+            out.push_back(static_cast<char16_t>(0xDC00 + s[start]));
+            i = start + 1;
+            continue;
+        }
+        if (c < 0)
+            c = 0xFFFD;
+        if (U_IS_BMP(c)) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Text, ConversionsGiveTheUnitByUnitResultAtEveryLengthAndPlace)
+{
+    // ASCII runs of every length around the vector widths, every ASCII value (NUL too) among them,
+    // with each awkward unit or sequence put at every place in them.
+    const std::u16string units[] = {
+        u"",
+        std::u16string(1, u'\0'),
+        u"\u007F",
+        u"\u0080",
+        u"\u00E9",
+        u"\u00FF",
+        u"\u0100",
+        u"\u07FF",
+        u"\u0800",
+        u"\u20AC",
+        u"\uFF80",
+        u"\uFFFF",
+        u"\U0001F600",
+        u"\U0010FFFF",
+        std::u16string(1, char16_t(0xD83D)),
+        std::u16string(1, char16_t(0xDE00)),
+        std::u16string(1, char16_t(0xDC80)),
+        std::u16string(1, char16_t(0xDCFF)),
+        std::u16string(1, char16_t(0xDCE9)),
+        std::u16string(1, char16_t(0xDC7F)),
+        std::u16string(1, char16_t(0xDD00)),
+        std::u16string{char16_t(0xD800), char16_t(0xDCE9)},
+        std::u16string{char16_t(0xDCE9), char16_t(0xD800)},
+    };
+    const std::string bytes[] = {
+        "",
+        std::string(1, '\0'),
+        "\x7F",
+        "\x80",
+        "\xBF",
+        "\xC0\xAF",
+        "\xC2\x80",
+        "\xC3\xA9",
+        "\xC3",
+        "\xDF\xBF",
+        "\xE0\xA0\x80",
+        "\xE2\x82\xAC",
+        "\xE2\x82",
+        "\xED\xA0\x80",
+        "\xED\xB3\xA9",
+        "\xEF\xBF\xBF",
+        "\xF0\x9F\x98\x80",
+        "\xF0\x9F",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF8\x88\x80\x80\x80",
+        "\xFE",
+        "\xFF",
+        "\xC3\xC3\xA9",
+    };
+    std::u16string reused16 = u"written over";
+    std::string reused8 = "written over";
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t offset = 0; offset < 128; offset += 32) {
+            std::u16string ascii16;
+            std::string ascii8;
+            for (std::size_t k = 0; k < length; ++k) {
+                ascii16.push_back(static_cast<char16_t>((k + offset) % 128));
+                ascii8.push_back(static_cast<char>((k + offset) % 128));
+            }
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (const std::u16string& unit : units) {
+                    const std::u16string text = ascii16.substr(0, at) + unit + ascii16.substr(at);
+                    SCOPED_TRACE(testing::Message() << "length " << length << " at " << at << " unit "
+                                                    << (unit.empty() ? 0 : int(unit[0])));
+                    const std::string expected = PlainUtf8(text);
+                    ASSERT_EQ(Utf16ToUtf8(text), expected);
+                    Utf16ToUtf8(text, reused8);
+                    ASSERT_EQ(reused8, expected);
+                }
+                for (const std::string& sequence : bytes) {
+                    const std::string text = ascii8.substr(0, at) + sequence + ascii8.substr(at);
+                    SCOPED_TRACE(testing::Message() << "length " << length << " at " << at << " byte "
+                                                    << (sequence.empty() ? 0 : int(uint8_t(sequence[0]))));
+                    const std::u16string expected = PlainUtf16(text, false);
+                    ASSERT_EQ(Utf8ToUtf16(text), expected);
+                    Utf8ToUtf16(text, reused16);
+                    ASSERT_EQ(reused16, expected);
+                    const std::u16string lossless = Utf8ToUtf16Lossless(text);
+                    ASSERT_EQ(lossless, PlainUtf16(text, true));
+                    ASSERT_EQ(Utf16ToUtf8(lossless), text);
+                }
+            }
         }
     }
 }
