@@ -747,6 +747,56 @@ TEST_F(RootManagerTest, ALocationAskedForAgainWhileItsEntryIsHeldGivesThatEntryO
     EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/shared.jpg"));
 }
 
+TEST_F(RootManagerTest, ListingRefreshingAndClosingAFolderOnManyThreadsKeepsEachItemWhole)
+{
+    // Threads list a folder and let the whole listing go, others ask for items, read their sizes
+    // from the disk and let go, and one forgets items from the cache: the last releases race with
+    // lookups and caching of the same items. Each item not forgotten keeps its one entry while
+    // held, every size read is the file's, and once all let go nothing of its items stays cached.
+    constexpr int kFiles = 300;
+    const auto sizeOf = [](int i) { return static_cast<std::uint64_t>(1 + i % 50); };
+    const auto name = [](int i) { return u"r/" + orquil::text::Utf8ToUtf16(std::to_string(i)) + u".jpg"; };
+    fs::create_directories(m_dir.path() / "r");
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile(m_dir.path() / "r" / (std::to_string(i) + ".jpg"), std::string(sizeOf(i), 'x'));
+    DirEntryRefCountPtr folder = Get(u"r");
+    ASSERT_FALSE(folder.IsNull());
+    auto* files = dynamic_cast<CFileFolder*>(m_manager->roots.GetFolder(m_root, u"r").get());
+    ASSERT_NE(files, nullptr);
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 10; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 8; ++round) {
+                if (t < 3) {
+                    CDirRefTable table;
+                    if (!files->ListContents(folder, table, {}, nullptr) || table.GetCount() != kFiles)
+                        ++faults;
+                } else if (t < 9) {
+                    for (int i = (t + round) % 5; i < kFiles; i += 5) {
+                        DirEntryRefCountPtr one = Get(name(i), folder);
+                        std::uint64_t size = 0;
+                        // Only odd items stay cached while held: even ones are forgotten meanwhile.
+                        if (one.IsNull() || !one->GetFileSize(size, kReadFileOnly) || size != sizeOf(i) ||
+                            (i % 2 == 1 && !(Get(name(i), folder) == one)))
+                            ++faults;
+                    }
+                } else {
+                    for (int i = 2 * (round % 3); i < kFiles; i += 6) {
+                        CDirRefTable removed;
+                        m_manager->roots.ForgetPath(m_root + u"/" + name(i), false, removed);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(faults.load(), 0);
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_FALSE(m_manager->roots.IsPathCached(m_root + u"/" + name(i))) << i;
+}
+
 TEST_F(RootManagerTest, FolderRootIdsComeFromTheCatalogueOncePerRoot)
 {
     ScopedTempDir stick;
