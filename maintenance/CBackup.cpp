@@ -846,24 +846,42 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
             if (!matched)
                 relative.erase(0, relative.find_first_not_of(u'/'));
 
+            // Whether a copy at the candidate and the files that travel with it, beside it where the
+            // restore looks for them, all stay within the limits.
+            const auto fits = [&](const std::u16string& candidate) {
+                CBackupAsset moved = entry;
+                moved.TargetPath = candidate;
+                if (!NameFits(candidate))
+                    return false;
+                for (std::size_t j = firstCompanion; j < list.size(); ++j)
+                    if (const std::u16string companion = RelatedTarget(moved, list[j].SourcePath);
+                        !companion.empty() && !NameFits(companion))
+                        return false;
+                return true;
+            };
+            const std::size_t owner = owners[i];
+            const bool follows = owner != kNoOwner && renamed[owner];
             bool idName = relative.size() > kMostBaseLength - base.size();
             if (idName)
                 relative.clear();
-            const std::u16string folderPart = relative.empty() ? base : base + relative + u"/";
-            if (idName || folderPart.size() + name.size() > kMostPathLength) {
-                idName = true;
+            std::u16string folderPart = relative.empty() ? base : base + relative + u"/";
+            if (!follows && (idName || folderPart.size() + name.size() > kMostPathLength ||
+                             (owner == kNoOwner && !fits(folderPart + name)))) {
                 const std::u16string extension = Extension(name);
                 const std::u16string stem = DecimalText(entry.AssetID);
                 const std::u16string kept = extension.size() <= 5 ? extension : std::u16string();
                 name = stem + kept;
-                // Related files all carry asset ID 0: number them apart.
                 for (int number = 1; idNames.count(text::FoldCase(name)) != 0; ++number)
                     name = Numbered(stem, number) + kept;
                 idNames.insert(text::FoldCase(name));
+                // Where even its companions named after the ID would not fit, all go to the top.
+                if (!fits(folderPart + name))
+                    folderPart = base;
+                // Its companions follow the ID name, or the restore would not find them beside it.
+                renamed[i] = 1;
             }
             std::u16string target = folderPart + name;
-            const std::size_t owner = owners[i];
-            if (owner != kNoOwner && renamed[owner]) {
+            if (follows) {
                 target = RelatedTarget(list[owner], entry.SourcePath);
                 renamed[i] = 1;
             }
@@ -876,17 +894,6 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
                 std::u16string stem = name.substr(0, name.size() - extension.size());
                 const std::u16string id = DecimalText(entry.AssetID);
                 // The files that travel with it take its new name, some with more after it.
-                CBackupAsset numbered = entry;
-                const auto fits = [&](const std::u16string& candidate) {
-                    numbered.TargetPath = candidate;
-                    if (!NameFits(candidate))
-                        return false;
-                    for (std::size_t j = firstCompanion; j < list.size(); ++j)
-                        if (const std::u16string companion = RelatedTarget(numbered, list[j].SourcePath);
-                            !companion.empty() && !NameFits(companion))
-                            return false;
-                    return true;
-                };
                 int number = 0;
                 do {
                     target = folderPart + Numbered(stem, ++number) + extension;

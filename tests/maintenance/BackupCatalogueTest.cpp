@@ -834,5 +834,57 @@ TEST_F(BackupCatalogueTest, TheUnpackedTablesNotTheirZipMustFitTheFreeSpace)
     EXPECT_TRUE(fs::exists(catalogue));
 }
 
+// A picture whose path is too long for the backup is copied under its ID name; its sidecar and
+// originals copy must lie where the restore looks beside that name, or a restore loses them.
+TEST_F(BackupCatalogueTest, ARestoreBringsBackTheSidecarAndOriginalsOfAPictureBackedUpUnderItsIdName)
+{
+    const std::u16string deepName(200, u'd');
+    const fs::path deep = volume / "2024" / text::Utf16ToUtf8(deepName);
+    fs::create_directories(deep / "[Originals]");
+    WriteFile(deep / "x.jpg", "deep picture");
+    WriteFile(deep / "x.xmp", "deep sidecar");
+    WriteFile(deep / "[Originals]" / "x.jpg", "deep original");
+    WriteFile(deep / "[Originals]" / "x.jpg.xmp", "deep original sidecar");
+    CDBAssetRec first;
+    first.ASSET_ID = ids[0];
+    std::uint32_t flags = 0;
+    ASSERT_EQ(513, manager.GetAssetInfo(&db, &first, &flags, nullptr));
+    CDBFolderRec folder;
+    folder.PRNT_ID = first.FOLDER_ID;
+    folder.NAME = deepName;
+    ASSERT_EQ(513, manager.AddFolder(&db, &folder));
+    CDBAssetRec picture;
+    picture.FOLDER_ID = folder.FOLDER_ID;
+    picture.FILE_TP_ID = 2;
+    picture.NAME = u"x.jpg";
+    picture.SIZE = 12;
+    picture.SetBit(assetbits::SIZE);
+    ASSERT_EQ(513, manager.AddAsset(&db, &picture));
+
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 15));
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    EXPECT_TRUE(page.messages.empty());
+    const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
+    const std::string id = std::to_string(picture.ASSET_ID);
+    ASSERT_EQ(ReadFile(unit / (id + ".jpg")), "deep picture");
+
+    for (const char* name : {"x.jpg", "x.xmp", "[Originals]/x.jpg", "[Originals]/x.jpg.xmp"})
+        WriteFile(deep / name, "changed since");
+
+    CRestoreCatalogueGateway restoreGateway(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &restoreGateway);
+    ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+    QuietRestorePage restorePage;
+    ASSERT_TRUE(restore.Run(&restorePage));
+    EXPECT_FALSE(restore.HasErrors());
+    EXPECT_EQ(ReadFile(deep / "x.jpg"), "deep picture");
+    EXPECT_EQ(ReadFile(deep / "x.xmp"), "deep sidecar");
+    EXPECT_EQ(ReadFile(deep / "[Originals]" / "x.jpg"), "deep original");
+    EXPECT_EQ(ReadFile(deep / "[Originals]" / "x.jpg.xmp"), "deep original sidecar");
+}
+
 } // namespace
 } // namespace orquil::test

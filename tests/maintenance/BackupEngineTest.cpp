@@ -404,9 +404,10 @@ TEST_F(BackupEngineTest, GivesTooLongPathsUniqueIdNames)
         ASSERT_EQ(entry.TargetPath.compare(0, base.size(), base), 0);
         names.insert(entry.TargetPath.substr(base.size()));
     }
-    EXPECT_EQ(names, (std::set<std::u16string>{u"4711.jpeg", u"4712", u"0.jpeg", u"0.xmp"}));
+    // The sidecar and originals copy follow the picture's ID name, where the restore looks for them.
+    EXPECT_EQ(names, (std::set<std::u16string>{u"4711.jpeg", u"4712", u"[Originals]/4711.jpeg", u"4711.xmp"}));
 
-    // Related files that share ID 0 and an extension get names of their own.
+    // The files that travel with two pictures of one extension stay apart.
     PutFile(folder / "z.jpeg", "z");
     PutFile(folder / "[Originals]" / "z.jpeg", "z2");
     std::vector<CBackupAsset> more{Asset(1, folder / "x.jpeg"), Asset(2, folder / "z.jpeg")};
@@ -415,7 +416,24 @@ TEST_F(BackupEngineTest, GivesTooLongPathsUniqueIdNames)
     for (const CBackupAsset& entry : more)
         targets.insert(entry.TargetPath);
     EXPECT_EQ(targets.size(), more.size());
-    EXPECT_TRUE(targets.count(base + u"0(1).jpeg"));
+    EXPECT_TRUE(targets.count(base + u"[Originals]/1.jpeg"));
+    EXPECT_TRUE(targets.count(base + u"[Originals]/2.jpeg"));
+
+    // A picture whose own path fits but whose originals copy's would not takes its ID name too,
+    // so the copy can follow it.
+    const std::size_t room = 234 - base.size() - std::string("Pictures/").size();
+    const std::u16string edgeFolder = u"Pictures/" + std::u16string(room, u'e') + u"/";
+    const fs::path edge = pictures / std::string(room, 'e');
+    const std::string stem(15, 'n');
+    PutFile(edge / (stem + ".jpeg"), "n");
+    PutFile(edge / "[Originals]" / (stem + ".jpeg"), "n2");
+    std::vector<CBackupAsset> near{Asset(5, edge / (stem + ".jpeg"))};
+    ASSERT_TRUE(backup.AssignTargetPaths(near));
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(near[0].TargetPath, base + edgeFolder + u"5.jpeg");
+    EXPECT_EQ(near[1].TargetPath, base + edgeFolder + u"[Originals]/5.jpeg");
+    for (const CBackupAsset& entry : near)
+        EXPECT_LE(entry.TargetPath.size(), 259u);
 }
 
 TEST_F(BackupEngineTest, WritesAUnitAndAnUpdateHoldingOnlyWhatChanged)
