@@ -859,6 +859,14 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
                         return false;
                 return true;
             };
+            // A sidecar named after the whole file name needs the extension on an ID name too: the
+            // restore would take one beside a copy without it for a sidecar that replaces it.
+            const bool wholeNameSidecar =
+                std::any_of(list.begin() + firstCompanion, list.end(),
+                            [&](const CBackupAsset& c) { return c.SourcePath == entry.SourcePath + u".xmp"; });
+            const auto idExtension = [&](const std::u16string& extension) {
+                return extension.size() <= 5 || wholeNameSidecar ? extension : std::u16string();
+            };
             const std::size_t owner = owners[i];
             const bool follows = owner != kNoOwner && renamed[owner];
             bool idName = relative.size() > kMostBaseLength - base.size();
@@ -869,7 +877,7 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
                              (owner == kNoOwner && !fits(folderPart + name)))) {
                 const std::u16string extension = Extension(name);
                 const std::u16string stem = DecimalText(entry.AssetID);
-                const std::u16string kept = extension.size() <= 5 ? extension : std::u16string();
+                const std::u16string kept = idExtension(extension);
                 name = stem + kept;
                 for (int number = 1; idNames.count(text::FoldCase(name)) != 0; ++number)
                     name = Numbered(stem, number) + kept;
@@ -901,7 +909,7 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
                     // ID name goes there instead, as it does for a path too long.
                     if (stem != id && !fits(target)) {
                         stem = id;
-                        extension = extension.size() <= 5 ? extension : std::u16string();
+                        extension = idExtension(extension);
                         target = folderPart + stem + extension;
                         number = 0;
                     }

@@ -845,6 +845,9 @@ TEST_F(BackupCatalogueTest, ARestoreBringsBackTheSidecarAndOriginalsOfAPictureBa
     WriteFile(deep / "x.xmp", "deep sidecar");
     WriteFile(deep / "[Originals]" / "x.jpg", "deep original");
     WriteFile(deep / "[Originals]" / "x.jpg.xmp", "deep original sidecar");
+    // An extension too long to keep on an ID name, with a sidecar named after the whole name.
+    WriteFile(deep / "y.verylongext", "long picture");
+    WriteFile(deep / "y.verylongext.xmp", "long sidecar");
     CDBAssetRec first;
     first.ASSET_ID = ids[0];
     std::uint32_t flags = 0;
@@ -860,6 +863,10 @@ TEST_F(BackupCatalogueTest, ARestoreBringsBackTheSidecarAndOriginalsOfAPictureBa
     picture.SIZE = 12;
     picture.SetBit(assetbits::SIZE);
     ASSERT_EQ(513, manager.AddAsset(&db, &picture));
+    CDBAssetRec longPicture = picture;
+    longPicture.ASSET_ID = 0;
+    longPicture.NAME = u"y.verylongext";
+    ASSERT_EQ(513, manager.AddAsset(&db, &longPicture));
 
     CBackup backup;
     ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 15));
@@ -870,7 +877,8 @@ TEST_F(BackupCatalogueTest, ARestoreBringsBackTheSidecarAndOriginalsOfAPictureBa
     const std::string id = std::to_string(picture.ASSET_ID);
     ASSERT_EQ(ReadFile(unit / (id + ".jpg")), "deep picture");
 
-    for (const char* name : {"x.jpg", "x.xmp", "[Originals]/x.jpg", "[Originals]/x.jpg.xmp"})
+    for (const char* name :
+         {"x.jpg", "x.xmp", "[Originals]/x.jpg", "[Originals]/x.jpg.xmp", "y.verylongext", "y.verylongext.xmp"})
         WriteFile(deep / name, "changed since");
 
     CRestoreCatalogueGateway restoreGateway(db);
@@ -884,6 +892,9 @@ TEST_F(BackupCatalogueTest, ARestoreBringsBackTheSidecarAndOriginalsOfAPictureBa
     EXPECT_EQ(ReadFile(deep / "x.xmp"), "deep sidecar");
     EXPECT_EQ(ReadFile(deep / "[Originals]" / "x.jpg"), "deep original");
     EXPECT_EQ(ReadFile(deep / "[Originals]" / "x.jpg.xmp"), "deep original sidecar");
+    EXPECT_EQ(ReadFile(deep / "y.verylongext"), "long picture");
+    EXPECT_EQ(ReadFile(deep / "y.verylongext.xmp"), "long sidecar");
+    EXPECT_FALSE(fs::exists(deep / "y.xmp"));
 }
 
 } // namespace
