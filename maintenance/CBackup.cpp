@@ -920,9 +920,9 @@ bool CBackup::AssignTargetPaths(std::vector<CBackupAsset>& list)
                 // A file that travels with another keeps its place beside that one's copy, or the
                 // restore would find the other file's. A picture of its own name gets a numbered
                 // name, which its companions follow, on another pass; else the whole group is left
-                // out and reported.
+                // out and reported. A picture under its ID name is numbered the same way.
                 const std::size_t root = rootOf(i);
-                if (!renamed[root] && numberedFirst.insert(list[root].SourcePath).second)
+                if (numberedFirst.insert(list[root].SourcePath).second)
                     again = true;
                 dropped[root] = 1;
                 continue;

@@ -434,6 +434,20 @@ TEST_F(BackupEngineTest, GivesTooLongPathsUniqueIdNames)
     EXPECT_EQ(near[1].TargetPath, base + edgeFolder + u"[Originals]/5.jpeg");
     for (const CBackupAsset& entry : near)
         EXPECT_LE(entry.TargetPath.size(), 259u);
+
+    // A neighbour already holding the name its sidecar would take beside the ID name: the picture
+    // is numbered apart rather than left out.
+    PutFile(edge / (stem + ".xmp"), "n3");
+    PutFile(edge / "5.jpg", "five");
+    PutFile(edge / "5.xmp", "five sidecar");
+    std::vector<CBackupAsset> beside{Asset(5, edge / (stem + ".jpeg")), Asset(9, edge / "5.jpg")};
+    ASSERT_TRUE(backup.AssignTargetPaths(beside));
+    std::map<std::u16string, std::u16string> copies;
+    for (const CBackupAsset& entry : beside) {
+        EXPECT_FALSE(entry.TargetPath.empty()) << text::Utf16ToUtf8(entry.SourcePath);
+        const auto [at, added] = copies.emplace(text::FoldCase(entry.TargetPath), entry.SourcePath);
+        EXPECT_TRUE(added || at->second == entry.SourcePath) << text::Utf16ToUtf8(entry.TargetPath);
+    }
 }
 
 TEST_F(BackupEngineTest, WritesAUnitAndAnUpdateHoldingOnlyWhatChanged)
