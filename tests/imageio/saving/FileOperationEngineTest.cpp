@@ -173,6 +173,15 @@ protected:
         return path;
     }
     SaverEntryPtr Entry(const fs::path& path) { return m_manager.GetDirEntryFromPath(U16(path)); }
+    /// A source "a.txt" and, at its name in the target, a link to an older file elsewhere: that file.
+    fs::path SourceOverALinkToAFileElsewhere()
+    {
+        const fs::path kept = Make(m_dir.path() / "kept" / "a.txt", "old");
+        Make(Source() / "a.txt", "new");
+        fs::remove(Target() / "a.txt");
+        fs::create_symlink(kept, Target() / "a.txt");
+        return kept;
+    }
 
     /// A set of the kind over the entries, into the target folder, answered by the script.
     void Prepare(CFileOperation& set, FileOperationKind kind, const std::vector<fs::path>& paths,
@@ -555,10 +564,7 @@ TEST_F(FileOperationEngineTest, ConflictAnswersOfCopyAndMove)
 TEST_F(FileOperationEngineTest, ACopyOverALinkWritesWhereItLeadsAndAMoveTakesTheLinksName)
 {
     for (const FileOperationKind kind : {FileOperationKind::Copy, FileOperationKind::Move}) {
-        const fs::path kept = Make(m_dir.path() / "kept" / "a.txt", "old");
-        Make(Source() / "a.txt", "new");
-        fs::remove(Target() / "a.txt");
-        fs::create_symlink(kept, Target() / "a.txt");
+        const fs::path kept = SourceOverALinkToAFileElsewhere();
         ProgressScript script;
         script.answers = {2, 3};
         CFileOperation set(&m_manager);
@@ -578,14 +584,11 @@ TEST_F(FileOperationEngineTest, TheFileACopyWritesThroughALinkIsListedAsReplaced
 {
     for (const bool catalogued : {true, false}) {
         SCOPED_TRACE(catalogued ? "catalogued" : "not catalogued");
-        const fs::path kept = Make(m_dir.path() / "kept" / "a.txt", "old");
+        const fs::path kept = SourceOverALinkToAFileElsewhere();
         const std::u16string keptPath = U16(fs::canonical(kept));
         m_manager.records.clear();
         if (catalogued)
             m_manager.records[keptPath] = {4, "kept"};
-        Make(Source() / "a.txt", "new");
-        fs::remove(Target() / "a.txt");
-        fs::create_symlink(kept, Target() / "a.txt");
         ProgressScript script;
         script.answers = {2, 3};
         CFileOperation set(&m_manager);
