@@ -82,9 +82,21 @@ bool CopyBytes(int from, int to, std::uint64_t total, FileCopyProgress progress,
     }
 }
 
-/// The file a taken target name stands for: the name itself, or where a link leads in the end.
-/// False (the last error set) for a link that leads nowhere or round in a loop.
-bool FinalTarget(const std::string& name, FileCopyLinks links, std::string& file)
+void CopyTimes(int to, const struct stat& info)
+{
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(to, times);
+}
+
+} // namespace
+} // namespace orquil::filecopy
+
+void orquil::detail::SetFileCopyWriteHook(FileCopyWriteHook hook)
+{
+    orquil::filecopy::g_writeHook.store(hook);
+}
+
+bool FileCopyDestination(const std::string& name, FileCopyLinks links, std::string& file)
 {
     file = name;
     struct stat st {};
@@ -99,20 +111,6 @@ bool FinalTarget(const std::string& name, FileCopyLinks links, std::string& file
     }
     file = resolved;
     return true;
-}
-
-void CopyTimes(int to, const struct stat& info)
-{
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    ::futimens(to, times);
-}
-
-} // namespace
-} // namespace orquil::filecopy
-
-void orquil::detail::SetFileCopyWriteHook(FileCopyWriteHook hook)
-{
-    orquil::filecopy::g_writeHook.store(hook);
 }
 
 bool CopyFileWithProgress(const std::u16string& source, const std::u16string& target, bool replace,
@@ -148,7 +146,7 @@ bool CopyFileWithProgress(const std::u16string& source, const std::u16string& ta
         // Renaming over a link would put a plain file in its place and leave the file it leads to
         // as it was: the temporary goes beside that file and replaces it.
         std::string file;
-        if (!FinalTarget(to, links, file)) {
+        if (!FileCopyDestination(to, links, file)) {
             ::close(in);
             return false;
         }

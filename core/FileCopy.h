@@ -20,6 +20,10 @@ enum class FileCopyLinks {
                   ///< into a folder of our own, or one that stands for a move)
 };
 
+/// The file a copy onto the taken name writes: the name itself, or, written through, where a link
+/// there leads in the end. False (the last error set) for a link that leads nowhere or round in a loop.
+bool FileCopyDestination(const std::string& name, FileCopyLinks links, std::string& file);
+
 /// Copies the file's bytes, permission bits and modification time. With replace off an existing
 /// target fails the copy (ERROR_FILE_EXISTS). True on success; otherwise the last error says why
 /// (ERROR_CANCELLED when the progress cancelled it) and the target is as it was.

@@ -233,13 +233,10 @@ int FileOperationSteps::CopyOneFile(FileOperationWorkItem& row, FileOperationPro
     // (rating, keywords) and is read again.
     std::u16string written;
     if (existed) {
-        std::error_code error;
-        const std::filesystem::path native = NativePath(paths.targetPath);
-        if (std::filesystem::is_symlink(native, error)) {
-            const std::filesystem::path resolved = std::filesystem::canonical(native, error);
-            if (!error)
-                written = orquil::text::Utf8ToUtf16Lossless(resolved.native());
-        }
+        const std::string native = NativePath(paths.targetPath).native();
+        std::string file;
+        if (FileCopyDestination(native, FileCopyLinks::WriteThrough, file) && file != native)
+            written = orquil::text::Utf8ToUtf16Lossless(file);
     }
     if (existed)
         MakeWritable(paths.targetPath);
