@@ -57,6 +57,18 @@ std::u16string U(const fs::path& path)
     return text::Utf8ToUtf16(path.string());
 }
 
+/// A picture's catalogue row in the folder, with its name and size.
+CDBAssetRec PictureRow(std::int64_t folderId, const std::u16string& name, std::int64_t size)
+{
+    CDBAssetRec asset;
+    asset.FOLDER_ID = folderId;
+    asset.FILE_TP_ID = 2;
+    asset.NAME = name;
+    asset.SIZE = size;
+    asset.SetBit(assetbits::SIZE);
+    return asset;
+}
+
 class QuietRestorePage : public IRestoreProgress {
 public:
     std::vector<int> messages;
@@ -133,12 +145,7 @@ protected:
         folder.NAME = u"2024";
         ASSERT_EQ(513, manager.AddFolder(&db, &folder));
         for (const char16_t* name : {u"a.jpg", u"b.jpg", u"c.jpg"}) {
-            CDBAssetRec asset;
-            asset.FOLDER_ID = folder.FOLDER_ID;
-            asset.FILE_TP_ID = 2;
-            asset.NAME = name;
-            asset.SIZE = 1000;
-            asset.SetBit(assetbits::SIZE);
+            CDBAssetRec asset = PictureRow(folder.FOLDER_ID, name, 1000);
             ASSERT_EQ(513, manager.AddAsset(&db, &asset));
             ids.push_back(asset.ASSET_ID);
         }
@@ -485,12 +492,7 @@ TEST_F(BackupCatalogueTest, ARestoreBringsBackNamesThatDifferOnlyInCaseAndWrites
     first.ASSET_ID = ids[0];
     std::uint32_t flags = 0;
     ASSERT_EQ(513, manager.GetAssetInfo(&db, &first, &flags, nullptr));
-    CDBAssetRec upper;
-    upper.FOLDER_ID = first.FOLDER_ID;
-    upper.FILE_TP_ID = 2;
-    upper.NAME = u"A.jpg";
-    upper.SIZE = 5;
-    upper.SetBit(assetbits::SIZE);
+    CDBAssetRec upper = PictureRow(first.FOLDER_ID, u"A.jpg", 5);
     ASSERT_EQ(513, manager.AddAsset(&db, &upper));
 
     CBackup backup;
@@ -856,12 +858,7 @@ TEST_F(BackupCatalogueTest, ARestoreBringsBackTheSidecarAndOriginalsOfAPictureBa
     folder.PRNT_ID = first.FOLDER_ID;
     folder.NAME = deepName;
     ASSERT_EQ(513, manager.AddFolder(&db, &folder));
-    CDBAssetRec picture;
-    picture.FOLDER_ID = folder.FOLDER_ID;
-    picture.FILE_TP_ID = 2;
-    picture.NAME = u"x.jpg";
-    picture.SIZE = 12;
-    picture.SetBit(assetbits::SIZE);
+    CDBAssetRec picture = PictureRow(folder.FOLDER_ID, u"x.jpg", 12);
     ASSERT_EQ(513, manager.AddAsset(&db, &picture));
     CDBAssetRec longPicture = picture;
     longPicture.ASSET_ID = 0;
