@@ -762,6 +762,7 @@ public:
         inputs.blackLevel = r.rawSettings.cameraValues[0];
         inputs.scale = r.zoom;
         inputs.baselineExposure = r.rawSettings.renderParams.GetBaselineExposure();
+        inputs.legacyWhiteValue = r.rawSettings.renderParams.GetLegacyWhiteLevel();
         inputs.cameraProfile = &r.rawSettings.renderParams.CameraProfile;
         if (r.useCameraCurves) {
             // The decoder's tone curves: master, red, green, blue.

@@ -117,4 +117,39 @@ TEST(RawTonePasses, TheDecodersCameraCurvesShapeTheToneUnlessTheSettingsBringAct
     EXPECT_NEAR(develop(0.2, true), plain, 2);
 }
 
+TEST(RawTonePasses, TheLegacyCameraCurveTakesTheDecodersWhiteLevel)
+{
+    CDIBFactory::CreateInstance();
+    constexpr int kWhite = 16383;
+    CDIBPtr source = CDIBFactory::Acquire()->GetDIB(16, 8, 64);
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source->GetScanLine(y));
+        for (int x = 0; x < 16; ++x) {
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 3000;
+            row[4 * x + 3] = 0;
+        }
+    }
+    source->AddFlags(32);
+    auto develop = [&](bool legacy, int legacyWhite) {
+        DevelopRequest request;
+        request.isRaw = 1;
+        request.rawSettings.whiteLevel = kWhite;
+        request.rawSettings.renderParams.SetLegacyWhiteLevel(legacyWhite);
+        request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
+        request.convertTo8Bit = 1;
+        CDevelopProcessor processor;
+        processor.SetRequest(request);
+        CDevelopParams settings(0);
+        settings.BrightnessContrastCurves.UseLegacyCameraCurve = legacy ? 1 : 0;
+        CDIBPtr out;
+        const CDIBPtr developed = processor.Apply(out, source, settings);
+        EXPECT_TRUE(developed.IsValid());
+        return developed.IsValid() ? static_cast<const BYTE*>(developed->GetScanLine(4))[3 * 8 + 1] : 0;
+    };
+    // A lower white level of the legacy curve brings the same camera values up; without the legacy
+    // curve, or with none given, the RAW settings' white level holds.
+    EXPECT_GT(develop(true, kWhite / 2), develop(true, 0) + 20);
+    EXPECT_EQ(develop(false, kWhite / 2), develop(false, 0));
+}
+
 } // namespace
