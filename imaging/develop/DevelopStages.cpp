@@ -34,6 +34,7 @@
 #include "imaging/develop/tune/CDevelopTuningPartIII.h"
 #include "imaging/params/DevelopFilterParams.h"
 #include "imaging/repair/CVariableBlur.h"
+#include "imaging/repair/DevelopRepair.h"
 #include "imaging/develop/tune/LightingAnalysis.h"
 #include "imaging/develop/tune/RenderedTunePixelWorker.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
@@ -495,7 +496,8 @@ bool SetUpLighting(CDevelopProcessor& processor, const DevelopTunePixels& block,
 
 /// The repair working gamma of camera data: towards it (exponent below 1) the channel factors
 /// scale the linear values first, back from it (exponent above 1) they scale the result, so a
-/// round trip with inverse factors gives the values back. The fourth value is kept.
+/// round trip with inverse factors gives the values back. The fourth value makes the round trip
+/// unscaled. Back from the working gamma the image is converted in place.
 CDIBPtr ConvertRawGamma(const CDIBPtr& image, const double factors[3], double exponent)
 {
     if (!image.IsValid() || image->GetBitCount() != 64 || !factors || !(exponent > 0.0) || !std::isfinite(exponent))
@@ -503,34 +505,11 @@ CDIBPtr ConvertRawGamma(const CDIBPtr& image, const double factors[3], double ex
     for (int c = 0; c < 3; ++c)
         if (!(factors[c] > 0.0) || !std::isfinite(factors[c]))
             return CDIBPtr();
-    CDIBPtr out = CDIBFactory::Acquire()->GetDIB(image->GetWidth(), image->GetHeight(), 64);
-    if (!out.IsValid())
-        return out;
-    out->AddFlags(image->GetFlags());
-    // One table a channel: 65536 entries.
-    std::array<std::vector<std::uint16_t>, 3> tables;
-    const bool towards = exponent < 1.0;
-    for (int c = 0; c < 3; ++c) {
-        auto& t = tables[static_cast<std::size_t>(c)];
-        t.resize(65536);
-        for (int i = 0; i < 65536; ++i) {
-            double x = i / 65535.0;
-            x = towards ? std::pow(std::min(x * factors[c], 1.0), exponent) : std::pow(x, exponent) * factors[c];
-            t[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(std::lround(std::clamp(x, 0.0, 1.0) * 65535.0));
-        }
-    }
-    const int width = image->GetWidth(), height = image->GetHeight();
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const std::uint16_t*>(image->GetScanLine(y));
-        auto* to = reinterpret_cast<std::uint16_t*>(out->GetScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            for (std::size_t c = 0; c < 3; ++c)
-                to[4 * x + c] = tables[c][in[4 * x + c]];
-            to[4 * x + 3] = in[4 * x + 3];
-        }
-    }
-    return out;
+    const double gains[4] = {factors[0], factors[1], factors[2], 1.0};
+    if (exponent >= 1.0)
+        return GammaGainInPlace(image, gains, exponent) ? image : CDIBPtr();
+    CDIBPtr out;
+    return GammaGainCopy(out, image, gains, exponent);
 }
 
 /// What the clone and heal strokes of a region are laid out on: the region services are called

@@ -12,6 +12,7 @@
 #include "imaging/develop/ToneCurveTables.h"
 #include "imaging/develop/corrections/CDNGLensCorrection.h"
 #include "imaging/develop/tune/DevelopRenderTables.h"
+#include "imaging/repair/DevelopRepair.h"
 #include "imaging/params/BlurParams.h"
 
 #include <gtest/gtest.h>
@@ -67,14 +68,21 @@ TEST_F(BoundStagesTest, TheRepairGammaGoesThereAndBack)
     // Towards the working gamma: (v f / 65535)^(1 / 1.8).
     const double expected = std::pow(Value(linear, 3, 2, 1) * 0.5 / 65535.0, 1.0 / 1.8) * 65535.0;
     EXPECT_NEAR(Value(gamma, 3, 2, 1), expected, 1.0);
-    EXPECT_EQ(Value(gamma, 3, 2, 3), 7) << "the fourth value is kept";
     const CDIBPtr back = Stages().RawGamma(gamma, inverse, 1.8);
     ASSERT_TRUE(back.IsValid());
+    EXPECT_EQ(Value(back, 3, 2, 3), 7) << "the fourth value comes back";
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 12; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_NEAR(Value(back, x, y, c), Value(linear, x, y, c), 2 + Value(linear, x, y, c) / 4000)
                     << x << "," << y << "," << c;
+    // The repair stage converts through the develop repair routines, not a copy of their tables.
+    const double gains[4] = {1.0, 0.5, 0.8, 1.0};
+    CDIBPtr reference;
+    ASSERT_TRUE(GammaGainCopy(reference, linear, gains, 1.0 / 1.8).IsValid());
+    const CDIBPtr again = Stages().RawGamma(linear, factors, 1.0 / 1.8);
+    ASSERT_TRUE(again.IsValid());
+    EXPECT_EQ(std::memcmp(again->GetBits(), reference->GetBits(), reference->GetImageSize()), 0);
     // Other formats and unusable factors give nothing.
     EXPECT_FALSE(Stages().RawGamma(CDIBFactory::Acquire()->GetDIB(4, 4, 24), factors, 0.5).IsValid());
     const double zero[3] = {1.0, 0.0, 1.0};
