@@ -147,10 +147,18 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
             continue;
         }
         if (replaceAfter && !MoveFileOver(writeTo, target)) {
+            // The old file cannot go: this picture is passed over (its card file stays and no
+            // deletion follows when it was the last), the run goes on with the next.
             std::error_code ec;
             fs::remove(fs::path(writeTo), ec);
-            result.aborted = true;
-            break;
+            if (cancel.load()) {
+                result.cancelled = true;
+                break;
+            }
+            lastFailed = true;
+            done += size;
+            report(target);
+            continue;
         }
 
         std::u16string path = target;

@@ -178,6 +178,41 @@ TEST_F(AcquireTransferTest, ATakenNameIsSettledByOneChoiceForTheRun)
     }
 }
 
+/// Replace with an old "file" that cannot go (here a folder of that name): that picture is passed
+/// over, not listed as failed, and the run goes on; the card loses only what was copied, and
+/// nothing at all when the passed-over picture was the last.
+TEST_F(AcquireTransferTest, AnOldFileThatCannotBeReplacedPassesItsPictureOverAndTheRunGoesOn)
+{
+    struct Case {
+        const char* blocked;
+        std::vector<int> transferred;
+        std::vector<int> deleted;
+    };
+    for (const Case& c : {Case{"b.jpg", {0, 2}, {0, 2}}, Case{"c.jpg", {0, 1}, {}}}) {
+        SCOPED_TRACE(c.blocked);
+        for (const auto& entry : fs::directory_iterator(dest.Path()))
+            fs::remove_all(entry.path());
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            WriteFile(card.Path() / "DCIM" / name, std::string("new ") + name);
+        WriteFile(dest.Path() / c.blocked / "inside.txt", "kept");
+        answer = kDuplicateReplace;
+        asked = 0;
+        FlakyCard controller(card.U16());
+        settings.deleteAfter = true;
+        const AcquireTransferResult result = RunAcquireTransfer(controller, settings, services, cancel);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(result.aborted);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_TRUE(result.failed.empty());
+        EXPECT_EQ(result.transferredRows, c.transferred);
+        EXPECT_EQ(controller.deleted, c.deleted);
+        EXPECT_EQ(ReadFile(dest.Path() / c.blocked / "inside.txt"), "kept");
+        EXPECT_TRUE(fs::exists(card.Path() / "DCIM" / c.blocked));
+        // Nothing of the passed-over copy is left beside the old one.
+        EXPECT_EQ(DestFiles(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    }
+}
+
 TEST_F(AcquireTransferTest, TemplateNamesFallBackToTheDateAndShareTheDuplicateChoice)
 {
     FlakyCard controller(card.U16());
