@@ -30,6 +30,7 @@ constexpr UINT kKeywordInvalidText = 1372;
 constexpr UINT kKeywordDuplicateText = 118;
 constexpr UINT kKeywordDefaultName = 22615;
 constexpr DWORD kDefaultCategoryIcon = 17216;
+constexpr UINT kProgramTitleText = 57344;
 
 QString Q(const std::u16string& text)
 {
@@ -175,7 +176,7 @@ void CCategoryNameDlg::SetText(const std::u16string& text)
 
 void CCategoryNameDlg::Inform(UINT textId)
 {
-    const std::u16string caption = windowTitle().toStdU16String();
+    const std::u16string caption = orquil::lang::LoadString(kProgramTitleText);
     ResourceTextMessageBox(orquil::lang::GetResourceHandle(), orquil::widgets::HandleFromWidget(this), textId,
                            caption.c_str(), MB_OK | MB_ICONINFORMATION);
 }
@@ -229,7 +230,7 @@ CTree::Node* CKeywordCreateDlg::ChosenParent() const
 
 bool CKeywordCreateDlg::Check(std::u16string& name)
 {
-    if (!IsValidCategoryName(name)) {
+    if (!IsValidKeywordName(name)) {
         Inform(kKeywordInvalidText);
         return false;
     }
@@ -263,7 +264,7 @@ CKeywordEditDlg::CKeywordEditDlg(QWidget* parent, CKeywordTree* tree, CTree::Nod
 
 bool CKeywordEditDlg::Check(std::u16string& name)
 {
-    if (!IsValidCategoryName(name)) {
+    if (!IsValidKeywordName(name)) {
         Inform(kKeywordInvalidText);
         return false;
     }

@@ -25,6 +25,11 @@ inline constexpr int kMaxCategoryNameLength = 125;
 /// The name rule of categories and keywords: not empty once trimmed, at most 125 characters, none
 /// of \ / : * ? " < > |, not "." or "..", and a dot may lead only when another dot follows.
 bool IsValidCategoryName(const std::u16string& name);
+/// Keywords follow the same rule.
+inline bool IsValidKeywordName(const std::u16string& name)
+{
+    return IsValidCategoryName(name);
+}
 /// White space removed at both ends.
 std::u16string TrimCategoryName(const std::u16string& name);
 /// A default-name text as loaded, without its mnemonic marks and trailing ellipsis.

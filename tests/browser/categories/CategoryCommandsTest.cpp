@@ -248,6 +248,50 @@ TEST_F(CategoryCommandsTest, TheDialogsRefuseNamesAndNamesakes)
     EXPECT_EQ(CCategoryTree::GetItem(category.GetResultNode())->GetParentID(), CCategoryTree::GetItem(places)->GetID());
 }
 
+// The refusals speak under the program's title; a keyword may go to the top level though a parent
+// was given, and a rename onto a sibling's name puts the old name back.
+TEST_F(CategoryCommandsTest, KeywordDialogsTopLevelChoiceAndSiblingNames)
+{
+    NewKeyword(u"travel");
+    NewKeyword(u"family");
+    CCategoryTreeCtrl& tree = Make();
+    CKeywordTree* keywords = tree.GetKeywordTree();
+    CTree::Node* travel = keywords->FindChild(nullptr, u"travel");
+    ASSERT_NE(travel, nullptr);
+
+    CKeywordCreateDlg create(nullptr, keywords, travel);
+    EXPECT_TRUE(create.UnderParentRadio()->isChecked());
+    create.TopLevelRadio()->setChecked(true);
+    create.NameEdit()->setText(QStringLiteral("  Beach  "));
+    create.accept();
+    ASSERT_EQ(create.result(), QDialog::Accepted);
+    ASSERT_NE(create.GetNewNode(), nullptr);
+    EXPECT_EQ(create.GetParentUsed(), nullptr);
+    EXPECT_EQ(keywords->FindChild(nullptr, u"Beach"), create.GetNewNode());
+    EXPECT_EQ(keywords->FindChild(travel, u"Beach"), nullptr);
+
+    CKeywordEditDlg edit(nullptr, keywords, travel);
+    edit.NameEdit()->setText(QStringLiteral("Family"));
+    m_answers.QueueAnswer(IDOK);
+    edit.accept();
+    EXPECT_EQ(edit.result(), QDialog::Rejected);
+    EXPECT_EQ(edit.NameEdit()->text(), QStringLiteral("travel"));
+    edit.NameEdit()->setText(QStringLiteral("a?b"));
+    m_answers.QueueAnswer(IDOK);
+    edit.accept();
+    EXPECT_EQ(edit.result(), QDialog::Rejected);
+    EXPECT_EQ(keywords->GetName(travel), u"travel");
+
+    const auto questions = m_answers.Questions();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].text, Res(118));
+    EXPECT_EQ(questions[1].text, Res(1372));
+    for (const auto& question : questions) {
+        EXPECT_EQ(question.caption, orquil::lang::LoadString(57344));
+        EXPECT_EQ(question.type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+    }
+}
+
 TEST_F(CategoryCommandsTest, ANewTopLevelCategoryTakesTheIconChosenInTheProgramsIconBox)
 {
     CCategoryTreeCtrl& tree = Make();
