@@ -955,6 +955,11 @@ public:
         CDIBFactoryRef factory = CDIBFactory::Acquire();
         return factory && factory->IsLowMemory();
     }
+    void ClearOutOfMemory() override
+    {
+        if (CDIBFactoryRef factory = CDIBFactory::Acquire())
+            factory->ClearLowMemory();
+    }
 
     /// The size the previews show the picture at, in the mosaic's own orientation.
     void SetViewTarget(SIZE target)

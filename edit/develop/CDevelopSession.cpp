@@ -400,12 +400,17 @@ void CDevelopSession::RunJob(CDevelopSession* session, Job* job)
     };
 
     IDevelopRenderer& renderer = *session->m_renderer;
+    // A shortage met before this job (the pixel buffers keep it until cleared) says nothing of
+    // why the job may fail, a cancel above all.
+    renderer.ClearOutOfMemory();
     bool demosaiced = false;
     if (job->highQuality && job->source.IsValid()) {
         CDIBPtr result = renderer.Demosaic(job->source, job->cancel);
         if (!result.IsValid()) {
-            if (renderer.RanOutOfMemory())
+            if (renderer.RanOutOfMemory()) {
                 session->m_lowMemory = true;
+                renderer.ClearOutOfMemory();
+            }
             post(idle);
             job->running = false;
             return;
@@ -433,6 +438,7 @@ void CDevelopSession::RunJob(CDevelopSession* session, Job* job)
     } else {
         post(idle);
         if (renderer.RanOutOfMemory()) {
+            renderer.ClearOutOfMemory();
             if (session->m_developHold || job->highQuality) {
                 session->m_lowMemory = true;
             } else {

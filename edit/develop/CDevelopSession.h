@@ -69,6 +69,8 @@ public:
     virtual CDIBPtr CorrectLens(const CDIBPtr& source, const std::atomic<bool>& cancel) = 0;
     /// Whether the last failure came from running out of memory.
     virtual bool RanOutOfMemory() = 0;
+    /// Forgets a shortage seen before, so that only the next failure's own counts.
+    virtual void ClearOutOfMemory() {}
     /// The source reduced to that size as a view shows it (in the source's own orientation): what
     /// the reduced first pass develops. Null on failure.
     virtual CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) = 0;

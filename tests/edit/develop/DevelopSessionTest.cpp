@@ -122,7 +122,8 @@ public:
             return source;
         return Factory()->GetDIB(source->GetWidth(), source->GetHeight(), 24);
     }
-    bool RanOutOfMemory() override { return failBuilds; }
+    bool RanOutOfMemory() override { return failBuilds || shortage; }
+    void ClearOutOfMemory() override { shortage = false; }
     CDIBPtr MakeViewSource(const CDIBPtr& source, SIZE target) override
     {
         std::lock_guard lock(m_mutex);
@@ -150,6 +151,8 @@ public:
     CDIBPtr demosaiced;
     bool blockBuilds = false;
     bool failBuilds = false;
+    /// A shortage the pixel buffers met before, as their factory keeps it until it is cleared.
+    bool shortage = false;
 
 private:
     std::mutex m_mutex;
@@ -679,6 +682,36 @@ TEST_F(DevelopSession, TheLowMemoryNoticeArrivesOnTheUiThreadEvenDuringAStop)
     FinishJob();
     EXPECT_EQ(host.notices, 1);
     EXPECT_TRUE(session.IsLowMemory());
+}
+
+TEST_F(DevelopSession, AShortageMetBeforeTheJobIsNoReasonForItsNoticeOrItsHold)
+{
+    struct Case {
+        const char* what;
+        bool highQuality;
+    } const cases[] = {{"a full-size job given up", false}, {"a full-quality job given up", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost caseHost;
+        FakeRenderer caseRenderer;
+        CDevelopSession caseSession(caseHost, caseRenderer);
+        caseSession.SetPage(&page);
+        std::u16string text;
+        caseSession.StartDevelopSession(1, 0, 0, text, SIZE{64, 48}, {});
+        caseSession.SetSourceImage(MakeImage(64, 48, 0));
+        caseSession.RawState() = DevelopRawState{true, 3, true, false};
+        caseRenderer.shortage = true;
+        caseRenderer.blockBuilds = true;
+        caseSession.StartDevelopJob(caseSession.GetSourceBeforeTransform(), false, c.highQuality);
+        ASSERT_TRUE(caseRenderer.WaitUntilEntered());
+        caseSession.StopDevelopJob(); // the user moved on: the job is cancelled, not short of memory
+        caseRenderer.Wake();
+        caseHost.Drain();
+        EXPECT_EQ(caseHost.notices, 0);
+        EXPECT_FALSE(caseSession.IsDevelopHold());
+        EXPECT_FALSE(caseSession.IsLowMemory());
+        EXPECT_TRUE(caseHost.previewControls.empty() || caseHost.previewControls.back() != 0);
+    }
 }
 
 TEST_F(DevelopSession, CommandsNeedThePage)
