@@ -273,21 +273,29 @@ void CSlideShowDlg::Build()
         orquil::dialogs::ShowHelpTopic(nullptr, m_screenSaver ? kScreenSaverHelpTopic : kHelpTopic);
     });
     layout->addWidget(buttons);
-    if (m_openOnFiles && !m_hideFiles)
-        m_tabs->setCurrentIndex(3);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!m_preview)
+    m_tabs->setCurrentWidget(m_openOnFiles && m_filesPage ? m_filesPage : m_basicPage);
+    // The preview plays while its page is in front.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        if (!m_preview || !isVisible())
             return;
-        if (index == 0)
+        if (m_tabs->currentWidget() == m_basicPage)
             m_preview->Play(1);
         else
             m_preview->Stop(1);
     });
 }
 
+void CSlideShowDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_preview && m_tabs && m_tabs->currentWidget() == m_basicPage)
+        m_preview->Play(1);
+}
+
 void CSlideShowDlg::BuildBasicPage()
 {
     auto* page = new QWidget;
+    m_basicPage = page;
     auto* grid = new QGridLayout(page);
     m_delay = Tag(new QLineEdit(page), kDelayEdit);
     m_delay->setValidator(new QIntValidator(0, 99999, m_delay));
@@ -349,6 +357,11 @@ void CSlideShowDlg::BuildBasicPage()
     // The CPU engine has no scene modes.
     themeLabel->setVisible(m_gpu);
     m_theme->setVisible(m_gpu);
+    // The samples show the stored choices from the start; a text no item has is the first item.
+    if (m_preview) {
+        m_preview->SetSceneMode(m_theme->currentIndex());
+        m_preview->SetColorEffect(m_effect->currentIndex());
+    }
     connect(m_theme, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_preview)
             m_preview->SetSceneMode(index);
@@ -620,6 +633,7 @@ void CSlideShowDlg::EnableCaptionControls()
 void CSlideShowDlg::BuildFilesPage()
 {
     auto* page = new QWidget;
+    m_filesPage = page;
     auto* layout = new QVBoxLayout(page);
     const int folders = m_analysis.folders;
     const int media = m_analysis.media;
@@ -679,7 +693,8 @@ void CSlideShowDlg::BuildFilesPage()
     m_dontAsk->setVisible(m_analysis.type != 4);
     layout->addWidget(m_dontAsk);
     layout->addStretch();
-    m_tabs->addTab(page, DialogText(32064));
+    // The first page of the dialog.
+    m_tabs->insertTab(0, page, DialogText(32064));
 }
 
 void CSlideShowDlg::ExplainSource(int source)
@@ -695,7 +710,7 @@ bool CSlideShowDlg::Accept()
     if (m_delay->isEnabled() && m_delay->text().isEmpty()) {
         if (orquil::window::IPromptService* prompt = orquil::window::GetPromptService())
             prompt->MessageBox(nullptr, orquil::lang::LoadString(kEmptyDelayText), u"", 0x10);
-        m_tabs->setCurrentIndex(0);
+        m_tabs->setCurrentWidget(m_basicPage);
         m_delay->setFocus();
         m_delay->selectAll();
         return false;

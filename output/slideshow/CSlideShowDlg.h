@@ -119,6 +119,7 @@ public:
 
 protected:
     void accept() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildBasicPage();
@@ -152,6 +153,8 @@ private:
     bool m_listSelectionSource = false;
 
     QTabWidget* m_tabs = nullptr;
+    QWidget* m_basicPage = nullptr;
+    QWidget* m_filesPage = nullptr;
     QLineEdit* m_delay = nullptr;
     QListWidget* m_transitions = nullptr;
     QComboBox* m_theme = nullptr;

@@ -202,6 +202,51 @@ TEST_F(SlideShowDialog, TheBackgroundColourReachesThePreviewAndTheRecord)
     EXPECT_EQ(options.GetBGColor(), 0x123456u);
 }
 
+// The preview shows the stored effect from the start and plays only while its page is in front;
+// the files page, where there is one, is the first page, and the dialog opens on it only when asked.
+TEST_F(SlideShowDialog, ThePreviewPlaysWhileItsPageIsShownWithTheStoredEffect)
+{
+    options.SetEffect(orquil::lang::LoadString(static_cast<UINT>(ids::kEffectTexts[2])));
+    struct Case {
+        bool openOnFiles;
+        const char* firstPage;
+        const char* shownPage;
+    };
+    const Case cases[] = {{false, "32064", "32061"}, {true, "32064", "32064"}};
+    for (const Case& c : cases) {
+        dialog = std::make_unique<CSlideShowDlg>();
+        dialog->Init(&options);
+        dialog->SetEngine(engine.get(), false);
+        if (c.openOnFiles)
+            dialog->OpenOnFileSelectionPage();
+        dialog->Build();
+        auto* tabs = dialog->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 4);
+        const auto text = [](const char* id) {
+            return QString::fromStdU16String(orquil::lang::LoadString(static_cast<UINT>(std::atoi(id))));
+        };
+        EXPECT_EQ(tabs->tabText(0), text(c.firstPage)) << c.openOnFiles;
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), text(c.shownPage)) << c.openOnFiles;
+        auto* preview = dynamic_cast<orquil::slideshow::CSlideShowEngine*>(dialog->Preview());
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->GetColorEffect(), 2);
+        dialog->show();
+        EXPECT_EQ(preview->PlayState() == 0, !c.openOnFiles) << c.openOnFiles;
+        tabs->setCurrentIndex(1); // the basic page
+        EXPECT_EQ(preview->PlayState(), 0);
+        tabs->setCurrentIndex(2);
+        EXPECT_NE(preview->PlayState(), 0);
+        // An empty delay brings the basic page back to the front.
+        orquil::window::CScriptedPromptService prompt;
+        orquil::window::CScopedPromptService scope(&prompt);
+        qobject_cast<QLineEdit*>(dialog->Control(ids::kDelayEdit))->clear();
+        EXPECT_FALSE(dialog->Accept());
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), text("32061"));
+        dialog->hide();
+    }
+}
+
 TEST_F(SlideShowDialog, HelpOpensTheTopicOfTheDialogOrOfTheScreensaver)
 {
     // An empty help folder: the missing page's message names the topic that was asked for.
