@@ -1,6 +1,7 @@
 #include "tools/fileops/CommandExtensions.h"
 
 #include "browser/IBrowser.h"
+#include "core/FileSystem.h"
 #include "manage/CCmdExtInfoList.h"
 #include "manage/DisplayThumbnail.h"
 #include "filemodel/CAsset.h"
@@ -13,6 +14,7 @@
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "metadata/MetadataCatalog.h"
 #include "metadata/MetadataValue.h"
+#include "online/transfer/COnlinePackager.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
@@ -21,8 +23,6 @@
 #include "plugins/PlugInManager.h"
 
 #include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 
 #include <unistd.h>
 
@@ -527,33 +527,29 @@ std::int32_t GetDevelopedFolderName(char* buffer, std::int32_t size)
     return CopyFolderName(IDS_DEVELOPED_FOLDER, u"[Developed]", buffer, size, false);
 }
 
-std::string DefaultJpegCopy(const std::u16string& path, int width, int height)
+std::string PackagedJpegCopy(const std::u16string& path, int width, int height, const void* encodeParams)
 {
-    QImageReader reader(QString::fromStdString(Utf16ToUtf8(path)));
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && width > 0 && height > 0)
-        reader.setScaledSize(size.scaled(QSize(width, height), Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
+    // A private folder of its own: the copy's name follows the picture's and must not be one that
+    // another user could have placed first.
+    std::u16string folder;
+    if (!GetTempFolderInTempFolder(folder, u"zel"))
         return {};
-    std::string name = (orquil::TempFolder() / "zelXXXXXX.jpg").string();
-    const int descriptor = mkstemps(name.data(), 4);
-    if (descriptor < 0)
-        return {};
-    close(descriptor);
-    QImageWriter writer(QString::fromStdString(name), "jpeg");
-    writer.setQuality(90);
-    if (!writer.write(image)) {
+    COnlinePackager packager(Current()->frame ? Current()->frame->GetOptions() : nullptr);
+    PackageSource source;
+    source.path = path;
+    std::u16string made;
+    if (!packager.MakeTemporaryJpeg(source, PackageBox{width, height}, made, encodeParams, 0, 0, folder)) {
+        // Only the folder made above, never what the path may name otherwise.
         std::error_code error;
-        std::filesystem::remove(name, error);
-        return {};
+        std::filesystem::remove_all(Utf16ToUtf8(folder), error);
+        // A JPEG that fits already is handed over as it is.
+        return made == path ? Utf16ToUtf8(made) : std::string();
     }
-    return name;
+    return Utf16ToUtf8(made);
 }
 
-std::int32_t MakeJpegCopy(const char* path, std::int32_t width, std::int32_t height, const void*, char* buffer, void*,
-                          void*)
+std::int32_t MakeJpegCopy(const char* path, std::int32_t width, std::int32_t height, const void* encodeParams,
+                          char* buffer, void*, void*)
 {
     if (!Current())
         return kCxNoEntry;
@@ -561,13 +557,17 @@ std::int32_t MakeJpegCopy(const char* path, std::int32_t width, std::int32_t hei
         return kCxBadArgument;
     const std::u16string source = Utf8ToUtf16Lossless(path);
     const std::string made =
-        Current()->makeJpeg ? Current()->makeJpeg(source, width, height) : DefaultJpegCopy(source, width, height);
+        Current()->makeJpeg ? Current()->makeJpeg(source, width, height, encodeParams)
+                            : PackagedJpegCopy(source, width, height, encodeParams);
     if (made.empty())
         return kCxNoEntry;
-    // The plug-in's buffer holds 260 bytes: a longer path is not copied.
+    // The plug-in's buffer holds 260 bytes: a longer path is not copied, and a copy made for it goes;
+    // the picture itself, handed over as its own copy, stays.
     if (made.size() >= kJpegPathBuffer) {
-        std::error_code error;
-        std::filesystem::remove(made, error);
+        if (made != path) {
+            std::error_code error;
+            std::filesystem::remove(made, error);
+        }
         return kCxNoEntry;
     }
     std::memcpy(buffer, made.c_str(), made.size() + 1);

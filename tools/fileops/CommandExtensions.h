@@ -169,8 +169,9 @@ struct CmdExtHost {
     /// Shows the item being prepared (index of count); false when the user cancelled. Called once
     /// more with an index equal to the count when the items are ready, to hide the progress.
     std::function<bool(const std::u16string& path, int index, int count)> progress;
-    /// Writes a JPEG of the file at that size; its path, empty when none was made.
-    std::function<std::string(const std::u16string& path, int width, int height)> makeJpeg;
+    /// Writes a JPEG of the file at that size with the plug-in's encoder settings (null for the
+    /// encoder's own); its path, empty when none was made. Unset: the upload packager's copy.
+    std::function<std::string(const std::u16string& path, int width, int height, const void* encodeParams)> makeJpeg;
 };
 
 /// The first path of the entries (folders looked into) that cannot cross as 8-bit text; empty when

@@ -30,6 +30,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QImageReader>
+#include <QProcess>
+
+#include <jpeglib.h>
 
 #include <dlfcn.h>
 
@@ -171,7 +174,7 @@ TEST_F(CommandExtensionTest, CallBacksCheckWhatThePlugInPassesAndAnswerOnlyDurin
     entries.Add(a);
     *Symbol<std::int32_t>("Probe_Script") = 1;
     // A rendition whose path would not fit the plug-in's 260 bytes is not copied.
-    m_host.makeJpeg = [](const std::u16string&, int, int) { return "/" + std::string(300, 'x'); };
+    m_host.makeJpeg = [](const std::u16string&, int, int, const void*) { return "/" + std::string(300, 'x'); };
     char* jpeg = Symbol<char>("Probe_Jpeg");
     std::memset(jpeg, 0, 300);
     const fs::path saved = m_dir.path() / "saved.jpg";
@@ -212,17 +215,117 @@ TEST_F(CommandExtensionTest, CallBacksCheckWhatThePlugInPassesAndAnswerOnlyDurin
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(late(), kCxNoEntry);
 
-    // The program's own rendition: a JPEG of the asked size in the temporary folder.
+    // The program's own rendition: a JPEG within the asked size is never enlarged, it is its own copy.
     m_host.makeJpeg = nullptr;
+    Invoke(entries);
+    ASSERT_EQ(Result(7), 0);
+    EXPECT_EQ(std::string(jpeg), orquil::text::Utf16ToUtf8(a->GetPath()));
+}
+
+// A camera JPEG held on its side (EXIF orientation 6) with the camera's model.
+bool WriteCameraJpeg(const fs::path& path, int width, int height)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0,                  // marker name
+                                  'I', 'I', 42, 0, 8, 0, 0, 0,               // little-endian TIFF, IFD at 8
+                                  2, 0,                                      // two entries
+                                  0x10, 0x01, 2, 0, 6, 0, 0, 0, 38, 0, 0, 0, // Model ASCII 6 at 38
+                                  0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0,  // Orientation SHORT 6
+                                  0, 0, 0, 0,                                // no next IFD
+                                  'P', 'r', 'o', 'b', 'e', 0};
+    jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 128);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+std::string ExifToolTags(const std::string& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("/usr/bin/exiftool"),
+               {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-Model"), QStringLiteral("-Orientation"),
+                QString::fromStdString(path)});
+    if (!tool.waitForFinished(60000))
+        return {};
+    return tool.readAllStandardOutput().toStdString();
+}
+
+// A plug-in's JPEG copy is the upload packager's: the picture upright within the asked size, its
+// metadata kept with orientation 1; a JPEG that fits already is handed over as it is.
+TEST_F(CommandExtensionTest, APlugInsJpegCopyKeepsThePicturesMetadataAndStandsUpright)
+{
+    if (!fs::exists("/usr/bin/exiftool"))
+        GTEST_SKIP() << "exiftool is not installed";
+    const fs::path camera = m_dir.path() / "camera.jpg";
+    ASSERT_TRUE(WriteCameraJpeg(camera, 200, 150));
+    const DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(Wide(camera), {});
+    ASSERT_FALSE(entry.IsNull());
+    CDirRefTable entries;
+    entries.Add(entry);
+    *Symbol<std::int32_t>("Probe_Script") = 1;
+    char* jpeg = Symbol<char>("Probe_Jpeg");
+    std::memset(jpeg, 0, 300);
     Invoke(entries);
     ASSERT_EQ(Result(7), 0);
     const std::string made = jpeg;
     ASSERT_FALSE(made.empty());
+    EXPECT_NE(made, camera.string());
+    EXPECT_EQ(ExifToolTags(made), "Probe\n1\n");
     QImageReader reader(QString::fromStdString(made));
-    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
-    EXPECT_EQ(reader.size(), QSize(64, 48));
+    reader.setAutoTransform(false);
+    EXPECT_EQ(reader.size(), QSize(36, 48)) << "upright, within 64 x 48";
+    // Its folder is the copy's own, open to no one else; only the copy and that folder are removed.
+    const fs::path folder = fs::path(made).parent_path();
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     std::error_code error;
     fs::remove(made, error);
+    if (folder.filename().string().rfind("zel-", 0) == 0)
+        fs::remove(folder, error);
+
+    // A JPEG already within the size is its own copy.
+    const DirEntryRefCountPtr small = Picture("small.jpg");
+    CDirRefTable smallEntries;
+    smallEntries.Add(small);
+    std::memset(jpeg, 0, 300);
+    Invoke(smallEntries);
+    ASSERT_EQ(Result(7), 0);
+    EXPECT_EQ(std::string(jpeg), (m_dir.path() / "small.jpg").string());
+    EXPECT_TRUE(fs::exists(m_dir.path() / "small.jpg"));
+
+    // Such a picture whose path does not fit the plug-in's buffer is not handed over, and stays.
+    fs::path deep = m_dir.path();
+    while (deep.string().size() < 270)
+        deep /= std::string(40, 'd');
+    fs::create_directories(deep);
+    const fs::path far = deep / "far.jpg";
+    ASSERT_TRUE(orquil::test::WriteTestJpeg(far, 32, 24, 3));
+    const DirEntryRefCountPtr farEntry = m_data->GetDirEntryFromPath(Wide(far), {});
+    ASSERT_FALSE(farEntry.IsNull());
+    CDirRefTable farEntries;
+    farEntries.Add(farEntry);
+    std::memset(jpeg, 0, 300);
+    Invoke(farEntries);
+    EXPECT_EQ(Result(7), kCxNoEntry);
+    EXPECT_EQ(jpeg[0], 0);
+    EXPECT_TRUE(fs::exists(far));
 }
 
 // Page 0 of a thumbnail is the frame's cached one, as the file list shows it: only ever reduced to
