@@ -2,6 +2,7 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,4 +84,27 @@ void RectRelativeTo(const RECT& a, const RECT& b, RECT* out)
 {
     if (out)
         *out = RECT{b.left - a.left, b.top - a.top, b.right - a.left, b.bottom - a.top};
+}
+
+BOOL FindFirstMaskSize(int kind, const CDevelopParams& params, SIZE* size)
+{
+    const AdjustmentLayers* sets[3] = {};
+    if (kind == 2) {
+        sets[0] = &params.TuningBrushes, sets[1] = &params.TuningGradients, sets[2] = &params.TuningRadialGradients;
+    } else if (kind == 3) {
+        sets[0] = &params.DetailBrushes, sets[1] = &params.DetailGradients, sets[2] = &params.DetailRadialGradients;
+    } else {
+        return FALSE;
+    }
+    for (const AdjustmentLayers* set : sets) {
+        if (!set->HasEffect())
+            continue;
+        for (const AdjustmentLayer& entry : set->entries)
+            if (entry.mask.IsValid() && entry.Active) {
+                if (size)
+                    *size = entry.mask->GetSize();
+                return TRUE;
+            }
+    }
+    return FALSE;
 }

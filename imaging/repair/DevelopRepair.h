@@ -1,8 +1,8 @@
 #pragma once
 // Small routines of the develop repair stage: a 16-bit-per-channel picture into and out of its
 // gamma-encoded repair working space with per-channel gains (through 65536-entry tables per
-// sample), one rectangle relative to another, and the process-wide flag of a tracked develop
-// popup menu.
+// sample), one rectangle relative to another, and the size of the first usable mask of the
+// tuning or detail adjustments.
 
 #include "imaging/CDIBPtr.h"
 #include "platform/base/WinTypes.h"
@@ -15,3 +15,9 @@ CDIBPtr& GammaGainCopy(CDIBPtr& result, const CDIBPtr& source, const double gain
 BOOL GammaGainInPlace(const CDIBPtr& image, const double gains[4], double exponent);
 /// b moved by (−a.left, −a.top).
 void RectRelativeTo(const RECT& a, const RECT& b, RECT* out);
+
+class CDevelopParams;
+/// The size of the first mask of an active entry in the brush, gradient and radial gradient sets
+/// (in that order, each only when it has an effect) of kind 2 (tuning) or 3 (detail); FALSE for
+/// another kind or when no entry has one.
+BOOL FindFirstMaskSize(int kind, const CDevelopParams& params, SIZE* size);

@@ -11,6 +11,7 @@
 #include "imaging/develop/LocalAdjustments.h"
 #include "imaging/develop/corrections/AdjustmentMaskSet.h"
 #include "imaging/filters/adjust/CIEObserverTable.h"
+#include "imaging/repair/DevelopRepair.h"
 
 #include <omp.h>
 
@@ -21,8 +22,6 @@
 #include <cstring>
 
 namespace {
-
-CDevelopTuningPartIII::MaskSizeQuery g_maskSizeQuery = nullptr;
 
 // Half to even, on a single-precision value.
 int RoundF(double v)
@@ -72,11 +71,6 @@ double Luma(int r, int g, int b)
 }
 
 } // namespace
-
-void CDevelopTuningPartIII::SetMaskSizeQuery(MaskSizeQuery query)
-{
-    g_maskSizeQuery = query;
-}
 
 CDevelopTuningPartIII::CDevelopTuningPartIII()
 {
@@ -243,9 +237,11 @@ bool CDevelopTuningPartIII::Work(const CDIBPtr& input, const CDIBPtr& output, co
     const bool masks = localClarity || overlay.IsValid();
     int mw = 0, mh = 0;
     if (masks) {
+        // The tuning masks are laid out on the whole picture; without one, the overlay's or the
+        // first mask's own size.
         SIZE size{0, 0};
-        if (g_maskSizeQuery && dp)
-            size = g_maskSizeQuery(*dp);
+        if (!dp || !FindFirstMaskSize(2, *dp, &size))
+            size = SIZE{0, 0};
         if (size.cx <= 0 || size.cy <= 0) {
             const CDIBPtr& any = overlay.IsValid() ? overlay : CDIBPtr();
             const CDIBPtr* first = any.IsValid() ? &any : nullptr;

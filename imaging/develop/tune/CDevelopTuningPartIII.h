@@ -20,11 +20,6 @@ public:
     CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) override;
     int GetFilterType() const override { return 52; }
 
-    /// The size of the tuning masks for the whole image of a block; installed by the layers'
-    /// owner. Without one the masks' own size is taken.
-    using MaskSizeQuery = SIZE (*)(const CDevelopParams& params);
-    static void SetMaskSizeQuery(MaskSizeQuery query);
-
 private:
     bool Work(const CDIBPtr& input, const CDIBPtr& output, const CDevelopTuningPartIIIParams& params);
 

@@ -11,6 +11,7 @@
 #include "imaging/PixelFormatConverters.h"
 #include "imaging/develop/LocalAdjustments.h"
 #include "imaging/filters/adjust/YCbCrRows.h"
+#include "imaging/repair/DevelopRepair.h"
 #include "platform/base/WinMath.h"
 
 #include <emmintrin.h>
@@ -183,19 +184,7 @@ UnsharpDevelopServices DefaultUnsharpDevelopServices()
         list->values.insert(list->values.end(), weights.sharpness.begin(), weights.sharpness.end());
     };
     s.getBrushMaskSize = [](int kind, const CDevelopParams& settings, SIZE* size) {
-        if (kind != 3 || !size)
-            return false;
-        for (int group = 1; group <= 3; ++group) {
-            const AdjustmentLayers* layers = DetailGroup(group, settings);
-            if (!layers || !layers->HasEffect())
-                continue;
-            for (const AdjustmentLayer& layer : layers->entries)
-                if (layer.Enabled && layer.mask.IsValid()) {
-                    *size = layer.mask->GetSize();
-                    return true;
-                }
-        }
-        return false;
+        return size && FindFirstMaskSize(kind, settings, size) != FALSE;
     };
     s.mapRectIntoRegion = [](const RECT& crop, const RECT& region, RECT* out) {
         if (!out)

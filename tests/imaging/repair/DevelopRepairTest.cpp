@@ -2,11 +2,14 @@
 
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/filters/adjust/CUnsharpMask.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -78,4 +81,99 @@ TEST(DevelopRepair, RectanglesAreMadeRelativeToAnother)
     RECT out{};
     RectRelativeTo(RECT{10, 20, 110, 220}, RECT{15, 25, 50, 60}, &out);
     EXPECT_EQ(out, (RECT{5, 5, 40, 40}));
+}
+
+namespace {
+
+/// Entry i of a set, adjusting, with a mask of that size.
+void Paint(AdjustmentLayers& set, std::size_t i, SIZE size, bool active, bool enabled = true)
+{
+    set.Active = 1;
+    AdjustmentLayer& entry = set.entries[i];
+    entry.Active = active ? 1 : 0;
+    entry.Enabled = enabled ? 1 : 0;
+    entry.Sharpness = 20;
+    entry.Exposure = 0.5;
+    entry.mask = CDIBFactory::Acquire()->GetGreyDIB(size.cx, size.cy);
+}
+
+} // namespace
+
+TEST(DevelopRepair, TheFirstMaskSizeComesFromTheFirstActiveEntryOfASetWithAnEffect)
+{
+    if (!CDIBFactory::Acquire())
+        CDIBFactory::CreateInstance();
+    struct Case {
+        const char* what;
+        int kind;
+        std::function<void(CDevelopParams&)> paint;
+        bool found;
+        SIZE size;
+    };
+    const Case cases[] = {
+        {"nothing painted", 2, [](CDevelopParams&) {}, false, {}},
+        {"no such kind",
+         1,
+         [](CDevelopParams& p) {
+             Paint(p.TuningBrushes, 0, {8, 6}, true);
+         },
+         false,
+         {}},
+        {"tuning brushes",
+         2,
+         [](CDevelopParams& p) {
+             Paint(p.TuningBrushes, 0, {8, 6}, true);
+         },
+         true,
+         {8, 6}},
+        {"detail masks are no tuning masks",
+         2,
+         [](CDevelopParams& p) {
+             Paint(p.DetailGradients, 0, {8, 6}, true);
+         },
+         false,
+         {}},
+        {"brushes before gradients",
+         3,
+         [](CDevelopParams& p) {
+             Paint(p.DetailGradients, 0, {20, 10}, true);
+             Paint(p.DetailBrushes, 2, {8, 6}, true);
+         },
+         true,
+         {8, 6}},
+        {"a set without an effect is passed over",
+         3,
+         [](CDevelopParams& p) {
+             Paint(p.DetailBrushes, 0, {8, 6}, true);
+             p.DetailBrushes.Active = 0;
+             Paint(p.DetailRadialGradients, 1, {20, 10}, true);
+         },
+         true,
+         {20, 10}},
+        {"an inactive entry is passed over, a disabled active one is not",
+         3,
+         [](CDevelopParams& p) {
+             Paint(p.DetailBrushes, 0, {8, 6}, false);
+             Paint(p.DetailBrushes, 1, {12, 9}, true, false);
+             Paint(p.DetailBrushes, 2, {20, 10}, true);
+         },
+         true,
+         {12, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDevelopParams params(0);
+        c.paint(params);
+        SIZE size{-1, -1};
+        EXPECT_EQ(FindFirstMaskSize(c.kind, params, &size) != FALSE, c.found);
+        if (c.found)
+            EXPECT_EQ(size, c.size);
+        // The sharpening of the detail stage lays its brush masks out the same way.
+        if (c.kind == 3) {
+            SIZE sharpening{-1, -1};
+            EXPECT_EQ(DefaultUnsharpDevelopServices().getBrushMaskSize(3, params, &sharpening), c.found);
+            if (c.found)
+                EXPECT_EQ(sharpening, c.size);
+        }
+    }
 }
