@@ -13,8 +13,6 @@ namespace orquil::backup {
 
 namespace {
 
-constexpr std::uint32_t kZipFormat = 0x0050495A;
-
 using Progress = std::function<bool(std::int64_t, std::int64_t)>;
 
 std::int32_t OnArchiveProgress(std::intptr_t context, std::int32_t, std::int64_t done, std::int64_t total)
@@ -29,25 +27,28 @@ public:
                const Progress& progress) override
     {
         IArchivePlugInHost* host = GetArchivePlugInHost();
-        AM_PlugIn* plugIn = host ? host->FindArchiver(zipPath) : nullptr;
+        // A plug-in that only reads zips cannot write the backup's: the one that writes them, in the
+        // format it names.
+        std::uint32_t zipFormat = 0;
+        AM_PlugIn* plugIn = host ? host->FindZipArchivePlugIn(zipFormat) : nullptr;
         if (!plugIn)
             return NoPlugIn;
 
         // Parameters only when the plug-in has a block of its own for the format.
         std::uint32_t size = 0;
         std::vector<std::uint8_t> parameters;
-        if (plugIn->GetDefaultAddParams(static_cast<std::int32_t>(kZipFormat), reinterpret_cast<std::intptr_t>(&size),
+        if (plugIn->GetDefaultAddParams(static_cast<std::int32_t>(zipFormat), reinterpret_cast<std::intptr_t>(&size),
                                         0) == AMP_ERROR_BUFFER_TOO_SMALL &&
             size > 0 && size <= 4096) {
             parameters.resize(size);
-            if (plugIn->GetDefaultAddParams(static_cast<std::int32_t>(kZipFormat),
+            if (plugIn->GetDefaultAddParams(static_cast<std::int32_t>(zipFormat),
                                             reinterpret_cast<std::intptr_t>(&size),
                                             reinterpret_cast<std::intptr_t>(parameters.data())) != AMP_OK)
                 parameters.clear();
         }
 
         const std::string path = text::Utf16ToUtf8(zipPath);
-        AMP_CreateRequest request{0, 0, path.c_str(), kZipFormat, 0, nullptr, nullptr};
+        AMP_CreateRequest request{0, 0, path.c_str(), zipFormat, 0, nullptr, nullptr};
         std::intptr_t handle = 0;
         if (plugIn->CreateArchive(reinterpret_cast<std::intptr_t>(&request), reinterpret_cast<std::intptr_t>(&handle)) !=
                 AMP_OK ||

@@ -7,6 +7,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/qxm/ArchivePlugInRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -449,6 +450,40 @@ AM_PlugIn* PlugInManager::FindArchiverForFile(const char* path) const
 AM_PlugIn* PlugInManager::FindArchiverByExtension(const std::u16string& extension, int* formatIndex) const
 {
     return FirstListing(GetArchivers(), extension, formatIndex);
+}
+
+int FindZipWriterFormat(const AM_PlugIn& archiver, std::uint32_t* formatId)
+{
+    const auto* info = UsableInfo(&archiver);
+    if (info == nullptr)
+        return -1;
+    for (std::size_t i = 0; i < info->Count(); ++i) {
+        const IDP_FormatInfo& format = info->Format(i).info;
+        if (orquil::text::EqualsNoCase(Ansi(format.shortName, sizeof format.shortName), u"ZIP") &&
+            (format.flags & (AMP_FORMAT_CAN_CREATE | AMP_FORMAT_CAN_CHANGE)) != 0) {
+            if (formatId != nullptr)
+                *formatId = format.formatId;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+AM_PlugIn* PlugInManager::FindZipArchivePlugIn(int* formatIndex, std::uint32_t* formatId) const
+{
+    for (AM_PlugIn* archiver : GetArchivers()) {
+        std::uint32_t id = 0;
+        const int index = FindZipWriterFormat(*archiver, &id);
+        // One that will not load cannot write the zip; the next may.
+        if (index < 0 || archiver->Load() != PLUGIN_LOAD_OK)
+            continue;
+        if (formatIndex != nullptr)
+            *formatIndex = index;
+        if (formatId != nullptr)
+            *formatId = id;
+        return archiver;
+    }
+    return nullptr;
 }
 
 bool PlugInManager::IsArchiveExtension(const std::u16string& extension) const

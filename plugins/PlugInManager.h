@@ -27,6 +27,10 @@
 #include <thread>
 #include <vector>
 
+/// The index of an enabled archive plug-in's format named "ZIP" that it can create or change, with
+/// that format's ID; -1 when it has none.
+int FindZipWriterFormat(const AM_PlugIn& archiver, std::uint32_t* formatId);
+
 /// What the application passes to Init.
 struct PlugInManagerStartup {
     HINSTANCE resourceModule = nullptr;
@@ -153,6 +157,9 @@ public:
     // Archive, camera and extension lookups; result texts.
     AM_PlugIn* FindArchiverForFile(const char* path) const;
     AM_PlugIn* FindArchiverByExtension(const std::u16string& extension, int* formatIndex = nullptr) const;
+    /// The first usable, loadable archive plug-in with a format named "ZIP" that it can create or
+    /// change, with that format's index and ID; null when none.
+    AM_PlugIn* FindZipArchivePlugIn(int* formatIndex, std::uint32_t* formatId) const;
     bool IsArchiveExtension(const std::u16string& extension) const;
     bool IsArchiveFile(const std::u16string& path) const;
     COLORREF GetArchiveFormatColor(const std::u16string& path) const;

@@ -18,6 +18,17 @@ AM_PlugIn* CManagerArchivePlugInHost::FindArchiver(const std::u16string& path)
     return m_manager.FindArchiverForFile(orquil::text::Utf16ToUtf8(path).c_str());
 }
 
+AM_PlugIn* IArchivePlugInHost::FindZipArchivePlugIn(std::uint32_t& formatId)
+{
+    AM_PlugIn* archiver = FindArchiver(u"archive.zip");
+    return archiver != nullptr && FindZipWriterFormat(*archiver, &formatId) >= 0 ? archiver : nullptr;
+}
+
+AM_PlugIn* CManagerArchivePlugInHost::FindZipArchivePlugIn(std::uint32_t& formatId)
+{
+    return m_manager.FindZipArchivePlugIn(nullptr, &formatId);
+}
+
 IArchivePlugInHost* SetArchivePlugInHost(IArchivePlugInHost* host)
 {
     return g_archivePlugInHost.exchange(host);

@@ -3,6 +3,7 @@
 // plug-in manager's lookup by extension) and the dialog that asks for an archive password. Both
 // are installed by the application; tests install their own.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,9 @@ public:
     virtual ~IArchivePlugInHost() = default;
     /// The loaded plug-in that lists the path's extension; null when none can take it.
     virtual AM_PlugIn* FindArchiver(const std::u16string& path) = 0;
+    /// The loaded plug-in that writes zips, with the ID of its zip format; null when none. By
+    /// default the plug-in of a ".zip" name, when it lists a zip format it can write.
+    virtual AM_PlugIn* FindZipArchivePlugIn(std::uint32_t& formatId);
 };
 
 /// The plug-in manager's archive plug-ins.
@@ -22,6 +26,7 @@ class CManagerArchivePlugInHost : public IArchivePlugInHost {
 public:
     explicit CManagerArchivePlugInHost(PlugInManager& manager) : m_manager(manager) {}
     AM_PlugIn* FindArchiver(const std::u16string& path) override;
+    AM_PlugIn* FindZipArchivePlugIn(std::uint32_t& formatId) override;
 
 private:
     PlugInManager& m_manager;

@@ -289,6 +289,33 @@ TEST_F(LookupsTest, ArchiveCameraAndExtensionLookups)
     EXPECT_EQ(manager.FindCommandExtension(u"ID_Trivial.qxm"), nullptr);
 }
 
+/// The writer of a backup's zip is the first plug-in that can write zips, in the format it names: a
+/// plug-in before it that only reads them is passed over, though it is the one that opens ".zip".
+TEST(ZipWriterLookup, TakesTheFirstPlugInThatWritesZipsWithItsOwnFormat)
+{
+    PlugInSandbox sandbox({"AM_Fake.qxm", "AM_FakeZipReader.qxm", "AM_FakeZipWriter.qxm"});
+    PlugInManager manager;
+    StartManager(manager, sandbox);
+    manager.ScanPlugIns(PLUGIN_KIND_ALL);
+    AM_PlugIn* reader = manager.FindArchiverForFile("/backup/OrquilDB.zip");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetFileName(), u"AM_FakeZipReader.qxm");
+    EXPECT_EQ(FindZipWriterFormat(*reader, nullptr), -1);
+
+    int index = -5;
+    std::uint32_t formatId = 0;
+    AM_PlugIn* writer = manager.FindZipArchivePlugIn(&index, &formatId);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->GetFileName(), u"AM_FakeZipWriter.qxm");
+    EXPECT_TRUE(writer->IsLoaded());
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(formatId, MakeFormatId("ZPW"));
+
+    // Disabled, it writes nothing, and no other plug-in can.
+    writer->SetEnabled(false);
+    EXPECT_EQ(manager.FindZipArchivePlugIn(&index, &formatId), nullptr);
+}
+
 TEST_F(LookupsTest, PlugInResultTextsComeFromThePlugInBelowMinus999)
 {
     ID_PlugIn* decoder = Decoder(u"ID_Trivial.qxm");
