@@ -2,9 +2,10 @@
 
 #include "SliderToolsTestSupport.h"
 
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/WindowFunctions.h"
 #include "ui/CtlColor.h"
 #include "ui/edits/CFlatComboBox.h"
-#include "platform/window/WindowFunctions.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -223,6 +224,44 @@ TEST_F(ZoomInnerSliderFixture, ClicksDragsAndWheel)
     slider->WindowProc(WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, 0);
     EXPECT_EQ(slider->GetPos(), 1);
     EXPECT_EQ(Codes(), (std::vector<int>{SB_ENDSCROLL}));
+}
+
+// The thumb is the bundle's picture: the held or the normal one of the pair in use, the first pair
+// chosen by the thumb style.
+TEST(ZoomInnerSliderThumb, DrawsTheHeldOrNormalPictureOfThePairInUse)
+{
+    ASSERT_TRUE(orquil::lang::IsBundleLoaded() || orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc"));
+    SliderToolsParent parent;
+    const QRgb normal = qRgb(236, 236, 236), held = qRgb(198, 220, 246);
+    const QRgb otherNormal = qRgb(250, 236, 210), otherHeld = qRgb(255, 214, 150);
+    const struct {
+        int style, set;
+        bool pressed;
+        QRgb body;
+    } cases[] = {{0, 1, false, normal},   {0, 1, true, held},         {0, 0, false, otherNormal},
+                 {0, 0, true, otherHeld}, {1, 1, false, otherNormal}, {1, 1, true, otherHeld}};
+    for (const auto& c : cases) {
+        auto* slider = new CZoomSliderCtrl(c.style, &parent);
+        slider->Create(u"", RECT{0, 0, 109, 20}, &parent, 1813);
+        slider->SetRange(0, 100);
+        slider->SetPos(50, FALSE);
+        slider->SetNormalThumbSet(c.set);
+        if (c.pressed)
+            slider->WindowProc(WM_LBUTTONDOWN, MK_LBUTTON, ToolPoint(52, 8));
+        const QRect thumb(slider->ThumbRect().left, slider->ThumbRect().top, CZoomSliderCtrl::kThumbWidth, 16);
+        const QImage image = slider->Render();
+        // Upright: the point at the bottom lets the face show through beside it.
+        EXPECT_EQ(image.pixel(thumb.left(), thumb.bottom()), image.pixel(0, 0));
+        EXPECT_NE(image.pixel(thumb.left() + 4, thumb.top()), image.pixel(0, 0));
+        const QColor got = image.pixelColor(thumb.left() + 4, thumb.top() + 6);
+        const QColor want(c.body);
+        EXPECT_LE(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                      std::abs(got.blue() - want.blue()),
+                  6)
+            << c.style << c.set << c.pressed << " got " << got.name().toStdString();
+        if (c.pressed)
+            slider->WindowProc(WM_LBUTTONUP, 0, ToolPoint(52, 8));
+    }
 }
 
 TEST_F(ZoomInnerSliderFixture, NoRangeOrNoRoomKeepsThePosition)
