@@ -47,6 +47,22 @@ bool ParseDouble(const std::u16string& value, double& out)
     return ec == std::errc() && end == last;
 }
 
+/// Between over its values taken in pairs: any pair that holds the value matches, and an end
+/// given as "NULL" leaves that side open (a class of "at least" or "at most").
+bool BetweenAnyPair(double value, const std::vector<std::u16string>& ends)
+{
+    auto holds = [](const std::u16string& end, double v, bool lower) {
+        if (end == u"NULL")
+            return true;
+        double bound = 0;
+        return ParseDouble(end, bound) && (lower ? v >= bound : v <= bound);
+    };
+    for (std::size_t i = 0; i + 1 < ends.size(); i += 2)
+        if (holds(ends[i], value, true) && holds(ends[i + 1], value, false))
+            return true;
+    return false;
+}
+
 std::vector<std::u16string> PhraseValues(const CDBQueryPhraseRec& phrase)
 {
     std::vector<std::u16string> values;
@@ -70,7 +86,6 @@ bool CompareNumbers(double value, std::int32_t op, const std::vector<double>& op
     case kPhraseLessOrEqual: return value <= first;
     case kPhraseGreater: return value > first;
     case kPhraseGreaterOrEqual: return value >= first;
-    case kPhraseBetween: return operands.size() >= 2 && value >= first && value <= operands[1];
     default: return false;
     }
 }
@@ -530,6 +545,8 @@ bool CDBSearch::PhraseHolds(std::int64_t assetId, const ResolvedPhrase& phrase)
         if (op == kPhraseAllOf)
             return !phrase.numbers.empty() && std::all_of(phrase.numbers.begin(), phrase.numbers.end(),
                                                           [&](double v) { return value == v; });
+        if (op == kPhraseBetween)
+            return BetweenAnyPair(value, phrase.texts);
         return CompareNumbers(value, op, phrase.numbers);
     }
     }
