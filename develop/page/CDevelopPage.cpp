@@ -2352,8 +2352,11 @@ bool CDevelopPage::TakeDevelopKey(const QKeyEvent& key)
         }
         return false;
     }
-    // Nothing acts while a develop pop-up menu is open.
+    // Nothing acts while a develop pop-up menu is open, nor while any other pop-up has the keys
+    // (the hook sees them first): its Escape closes it and nothing else.
     if (const std::shared_ptr<int> popup = GetDevelopPopupMenuFlag(); popup && *popup)
+        return false;
+    if (QApplication::activePopupWidget())
         return false;
     switch (key.key()) {
     case Qt::Key_Escape:

@@ -1603,6 +1603,20 @@ TEST_F(DevelopPageTest, TheDevelopKeysUndoRedoAndPassEscapeOnUnlessTaken)
     EXPECT_EQ(m_host.escapes, 0);
     *GetDevelopPopupMenuFlag() = 0;
 
+    // Nor while any other pop-up is open (the crop group's ratio menu, a menu of the frame): its
+    // Escape closes it and nothing else.
+    {
+        QMenu popup;
+        popup.addAction(QStringLiteral("16 x 9"));
+        popup.popup(m_page->mapToGlobal(QPoint(10, 10)));
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        m_host.takesEscape = true;
+        m_host.escapes = 0;
+        EXPECT_FALSE(Offer(QEvent::KeyPress, Qt::Key_Escape));
+        EXPECT_EQ(m_host.escapes, 0);
+        popup.close();
+    }
+
     EXPECT_TRUE(Offer(QEvent::KeyPress, Qt::Key_F11));
     QApplication::processEvents();
     EXPECT_EQ(m_host.fullScreens, 1);
