@@ -19,6 +19,15 @@ namespace {
 
 constexpr int kLargest = 999999999;
 
+/// Writes the text, then limits what the user types: a longer start the dialog writes itself is
+/// never cut, which would change it.
+void WriteLimited(QLineEdit* field, const QString& text, int limit)
+{
+    field->setMaxLength(32767);
+    field->setText(text);
+    field->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+}
+
 } // namespace
 
 CBatchProcessSequenceNumberOptions::CBatchProcessSequenceNumberOptions(QWidget* parent, int startValue, int numbersOn)
@@ -61,11 +70,10 @@ CBatchProcessSequenceNumberOptions::CBatchProcessSequenceNumberOptions(QWidget* 
 
 void CBatchProcessSequenceNumberOptions::WriteField(int value)
 {
+    const QString text =
+        numbers ? QString::number(value) : QString::fromStdU16String(FormatLetterNumber(1, std::max(value, 0)));
     m_settingText = true;
-    if (numbers)
-        m_field->setText(QString::number(value));
-    else
-        m_field->setText(QString::fromStdU16String(FormatLetterNumber(1, std::max(value, 0))));
+    WriteLimited(m_field, text, numbers ? 9 : 5);
     m_settingText = false;
     ReadField();
 }
@@ -104,7 +112,6 @@ void CBatchProcessSequenceNumberOptions::ChooseNumbers()
 {
     numbers = 1;
     m_numbersRadio->setChecked(true);
-    m_field->setMaxLength(9);
     m_field->setValidator(new QIntValidator(0, kLargest, m_field));
     WriteField(start);
 }
@@ -113,7 +120,6 @@ void CBatchProcessSequenceNumberOptions::ChooseLetters()
 {
     numbers = 0;
     m_lettersRadio->setChecked(true);
-    m_field->setMaxLength(5);
     m_field->setValidator(nullptr);
     // The letters show one less (A is the first), and the number keeps its value.
     WriteField(std::max(start - 1, 0));

@@ -1,5 +1,6 @@
 // The finish page's clipboard document and its call to the file manager.
 
+#include "batch/tools/BatchOutputNames.h"
 #include "batch/wizard/CBatchProcessFinishLog.h"
 #include "batch/wizard/CBatchProcessFinishPreset.h"
 #include "batch/wizard/CBatchProcessSequenceNumberOptions.h"
@@ -331,6 +332,24 @@ TEST(SequenceNumberOptions, LettersAndNumbersTurnIntoEachOther)
     EXPECT_EQ(top.start, 999999999);
     top.Step(-1);
     EXPECT_EQ(top.start, 999999998);
+
+    // A start past five letters is shown and kept whole: the five-letter limit is for typing.
+    CBatchProcessSequenceNumberOptions large(nullptr, 20000000, 0);
+    EXPECT_EQ(large.Field()->text(), QString::fromStdU16String(FormatLetterNumber(1, 20000000)));
+    large.accept();
+    EXPECT_EQ(large.start, 20000000);
+    CBatchProcessSequenceNumberOptions upper(nullptr, 11881375, 0); // "ZZZZZ"
+    upper.Step(1);
+    EXPECT_EQ(upper.Field()->text(), QStringLiteral("BAAAAA"));
+    EXPECT_EQ(upper.start, 11881376);
+    // Six digits and more switch to letters and back whole.
+    for (const int value : {123456, 12000001}) {
+        CBatchProcessSequenceNumberOptions switched(nullptr, value, 1);
+        switched.ChooseLetters();
+        EXPECT_EQ(switched.Field()->text(), QString::fromStdU16String(FormatLetterNumber(1, value - 1)));
+        switched.ChooseNumbers();
+        EXPECT_EQ(switched.Field()->text(), QString::number(value));
+    }
 }
 
 } // namespace
