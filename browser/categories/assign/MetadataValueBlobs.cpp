@@ -1,9 +1,11 @@
 #include "browser/categories/assign/MetadataValueBlobs.h"
 
 #include "metadata/CMetadataGroupDefn.h"
-#include "platform/base/CString.h"
 #include "platform/base/Text.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,26 +63,40 @@ private:
     std::size_t m_offset = 0;
 };
 
-std::u16string Number(const CMetadataGroupDefn& group, bool lower, bool single)
+/// A class bound as text that reads back as the same number: exposure classes meet at values
+/// such as 3 s and 1/5333 s, which six decimals would round onto the neighbouring class.
+std::u16string BoundText(double value)
 {
-    CString text;
-    if (group.GetValueKind() == kGroupValueInteger)
-        text.Format(u"%d", single ? group.GetIntegerBound() : lower ? group.GetIntegerLower() : group.GetIntegerUpper());
-    else
-        text.Format(u"%f", single ? group.GetDoubleBound() : lower ? group.GetDoubleLower() : group.GetDoubleUpper());
-    return text.GetString();
+    char digits[40];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    return ec == std::errc() ? std::u16string(digits, end) : u"NULL";
 }
 
-/// The two bounds of a class; empty for a kind or type phrases cannot carry.
+/// The largest value still below an open upper end, so that the catalogue's inclusive range
+/// leaves a value on that end to the class above.
+std::u16string BelowText(const CMetadataGroupDefn& group, double bound)
+{
+    if (group.GetValueKind() == kGroupValueInteger)
+        return BoundText(bound - 1);
+    return BoundText(std::nextafter(bound, -std::numeric_limits<double>::infinity()));
+}
+
+/// The two bounds of a class, an open end as "NULL"; empty for a kind or type phrases cannot carry.
 std::vector<std::u16string> Bounds(const CMetadataGroupDefn& group)
 {
     const std::int32_t type = group.GetValueKind();
     if (type != kGroupValueInteger && type != kGroupValueDouble && type != kGroupValueRational)
         return {};
+    const bool integer = type == kGroupValueInteger;
+    const double lower = integer ? group.GetIntegerLower() : group.GetDoubleLower();
+    const double upper = integer ? group.GetIntegerUpper() : group.GetDoubleUpper();
+    const double bound = integer ? group.GetIntegerBound() : group.GetDoubleBound();
     switch (group.GetRangeKind()) {
-    case kGroupRangeBetween: return {Number(group, true, false), Number(group, false, false)};
-    case kGroupRangeAtLeast: return {Number(group, true, true), u"NULL"};
-    case kGroupRangeAtMost: return {u"NULL", Number(group, false, true)};
+    case kGroupRangeBetween: return {BoundText(lower), BoundText(upper)};
+    case kGroupRangeAtLeast: return {BoundText(bound), u"NULL"};
+    case kGroupRangeAtMost: return {u"NULL", BoundText(bound)};
+    case kGroupRangeUpTo: return {BoundText(lower), BelowText(group, upper)};
+    case kGroupRangeBelow: return {u"NULL", BelowText(group, bound)};
     default: return {};
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -108,7 +109,7 @@ TEST(MetadataValueBlobsTest, SelectedValuesBecomeOnePhrasePerField)
     } cases[] = {
         {"two lookup values", {&lookupA, &lookupB}, false, {{"44", 8, u"12" + sep + u"13"}}},
         {"two groups", {&groupA, &groupB}, false, {{"5000000001", 7, u"100" + sep + u"200" + sep + u"400" + sep + u"NULL"}}},
-        {"upper bound only, real", {&real}, false, {{"71", 7, u"NULL" + sep + u"2.500000"}}},
+        {"upper bound only, real", {&real}, false, {{"71", 7, u"NULL" + sep + u"2.5"}}},
         {"catalogue value", {&author, nullptr}, false, {{"17", 1, u"Ann"}}},
         {"list field, match all", {&listAll}, true, {{"488", 9, u"7"}}},
         {"list field, match any", {&listAll}, false, {{"488", 8, u"7"}}},
@@ -125,6 +126,53 @@ TEST(MetadataValueBlobsTest, SelectedValuesBecomeOnePhrasePerField)
         }
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(MetadataValueBlobsTest, AClassPhraseFindsExactlyTheValuesOfItsClass)
+{
+    // Every class of the store as the catalogue reads its phrase: a pair of ends, "NULL" open.
+    CMetadataGroupDefnStore::InitLock();
+    const CMetadataGroupDefnStore* store = CMetadataGroupDefnStore::Get();
+    ASSERT_NE(store, nullptr);
+    auto pairHolds = [](const CDBQueryPhraseRec& phrase, double v) {
+        auto end = [&](int index, bool lower) {
+            const std::u16string text = phrase.GetValue(index);
+            if (text == u"NULL")
+                return true;
+            const double bound = std::stod(std::string(text.begin(), text.end()));
+            return lower ? v >= bound : v <= bound;
+        };
+        return end(1, true) && end(2, false);
+    };
+    for (const METADATA_TAG tag : {8, 96, 74, 70, 71}) {
+        const MetadataGroupDefnList* classes = store->FindDefinitions(tag);
+        ASSERT_NE(classes, nullptr);
+        std::vector<double> samples{0.0, 1e9};
+        for (const auto& c : *classes)
+            for (double edge :
+                 {c->GetDoubleLower(), c->GetDoubleUpper(), c->GetDoubleBound(), double(c->GetIntegerLower()),
+                  double(c->GetIntegerUpper()), double(c->GetIntegerBound())})
+                for (double near : {edge, std::nextafter(edge, -1.0), std::nextafter(edge, 1e10), edge - 1, edge + 1,
+                                    edge * 0.999, edge * 1.001})
+                    samples.push_back(near);
+        for (std::size_t i = 0; i < classes->size(); ++i) {
+            const CMetadataGroupDefn& group = *(*classes)[i];
+            const CMetadataValueNode node = Node(tag, kValuesFromGroups, 4, u"", &group);
+            const std::vector<CDBQueryPhraseRec> phrases = BuildMetadataQueryPhrases({&node}, false);
+            ASSERT_EQ(phrases.size(), 1u) << "tag " << tag << " class " << i;
+            ASSERT_EQ(phrases[0].Operator, 7);
+            ASSERT_EQ(phrases[0].GetValueCount(), 2) << "tag " << tag << " class " << i;
+            for (double v : samples) {
+                const bool inClass = group.GetValueKind() == kGroupValueInteger
+                                         ? v == std::floor(v) && group.ContainsInteger(static_cast<std::int64_t>(v))
+                                         : group.ContainsDouble(v);
+                if (group.GetValueKind() == kGroupValueInteger && v != std::floor(v))
+                    continue; // ISO speeds are whole numbers
+                EXPECT_EQ(pairHolds(phrases[0], v), inClass) << "tag " << tag << " class " << i << " value " << v;
+            }
+        }
+    }
+    CMetadataGroupDefnStore::DeleteLock();
 }
 
 TEST(MetadataValueBlobsTest, ASecondFetchAppendsNewValuesAndKeepsVanishedOnes)
