@@ -18,6 +18,30 @@ constexpr int kMaxUniqueTries = 100000;
 
 } // namespace
 
+std::u16string NextUniqueEntryName(std::u16string_view name, char16_t separator)
+{
+    const std::size_t dot = name.find_last_of(u'.');
+    const std::size_t stem = dot == std::u16string_view::npos || dot == 0 ? name.size() : dot;
+    std::size_t digits = stem;
+    while (digits > 0 && name[digits - 1] >= u'0' && name[digits - 1] <= u'9')
+        --digits;
+    std::uint64_t number = 2;
+    std::size_t cut = stem;
+    if (digits > 0 && name[digits - 1] == separator && stem - digits <= 9) {
+        number = 0;
+        for (std::size_t i = digits; i < stem; ++i)
+            number = number * 10 + static_cast<std::uint64_t>(name[i] - u'0');
+        ++number;
+        cut = digits - 1;
+    }
+    const std::string digitsText = std::to_string(number);
+    std::u16string next(name.substr(0, cut));
+    next += separator;
+    next.append(digitsText.begin(), digitsText.end());
+    next += name.substr(stem);
+    return next;
+}
+
 void MakeUniqueEntryPath(const std::u16string& path, std::u16string& out, char16_t separator,
                          IEntryDataManager* dataManager)
 {
@@ -27,29 +51,13 @@ void MakeUniqueEntryPath(const std::u16string& path, std::u16string& out, char16
         separator = u'_';
     const std::size_t slash = path.find_last_of(u'/');
     const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.find_last_of(u'.');
-    const std::u16string extension = dot != std::u16string::npos && dot >= nameStart ? path.substr(dot) : u"";
     std::u16string candidate = path;
     for (int tries = 0; tries < kMaxUniqueTries; ++tries) {
         DirEntryRefCountPtr entry = dataManager->GetDirEntryFromPathString(candidate, {});
         if (entry.IsNull() || entry->GetAsset() == nullptr || !entry->GetAsset()->Exists(true))
             break;
-        const std::size_t stem = candidate.size() - extension.size();
-        std::size_t digits = stem;
-        while (digits > nameStart && candidate[digits - 1] >= u'0' && candidate[digits - 1] <= u'9')
-            --digits;
-        std::uint64_t number = 2;
-        std::size_t cut = stem;
-        if (digits > nameStart && candidate[digits - 1] == separator) {
-            number = 0;
-            for (std::size_t i = digits; i < stem; ++i)
-                number = std::min<std::uint64_t>(number * 10 + (candidate[i] - u'0'), 1000000000ull);
-            ++number;
-            cut = digits - 1;
-        }
-        const std::string digitsText = std::to_string(number);
-        candidate = candidate.substr(0, cut) + separator + std::u16string(digitsText.begin(), digitsText.end()) +
-                    extension;
+        candidate = candidate.substr(0, nameStart) +
+                    NextUniqueEntryName(std::u16string_view(candidate).substr(nameStart), separator);
     }
     out = candidate;
 }

@@ -6,6 +6,12 @@
 #include "imaging/CDIB.h"
 
 #include <string>
+#include <string_view>
+
+/// The name tried after a taken one: photo.jpg gives photo_2.jpg, photo_9.jpg photo_10.jpg,
+/// photo2.jpg photo2_2.jpg and photo_.jpg photo_1.jpg (with the separator "_"). A leading "."
+/// starts no extension, and a run of more than nine digits is no count to go on from.
+std::u16string NextUniqueEntryName(std::u16string_view name, char16_t separator);
 
 /// The path itself when no item exists there; otherwise the first of name_2.ext, name_3.ext ...
 /// (a name already ending in the separator and digits counts on from them) that is free.

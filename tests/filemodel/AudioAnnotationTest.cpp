@@ -143,7 +143,8 @@ namespace {
 
 TEST_F(AudioAnnotation, UniquePathsNextToTakenNames)
 {
-    for (const char* taken : {"photo.jpg", "photo_2.jpg", "photo_9.jpg", "photo2.jpg", "photo_.jpg"})
+    for (const char* taken :
+         {"photo.jpg", "photo_2.jpg", "photo_9.jpg", "photo2.jpg", "photo_.jpg", "scan_12345678901.tif"})
         WriteFile(m_dir.path() / taken, "x");
     const struct {
         const char* given;
@@ -151,6 +152,8 @@ TEST_F(AudioAnnotation, UniquePathsNextToTakenNames)
     } cases[] = {
         {"free.jpg", "free.jpg"},     {"photo.jpg", "photo_3.jpg"}, {"photo_9.jpg", "photo_10.jpg"},
         {"photo2.jpg", "photo2_2.jpg"}, {"photo_.jpg", "photo_1.jpg"},
+        // Too many digits to count on from: a number of its own follows them.
+        {"scan_12345678901.tif", "scan_12345678901_2.tif"},
     };
     for (const auto& c : cases) {
         std::u16string out;

@@ -1,6 +1,8 @@
 #include "tools/fileops/CFileOperationProgressWnd.h"
 #include "tools/fileops/ReplaceFileDlg.h"
 
+#include "filemodel/SharedRoutines.h"
+
 #include "imageio/CFileOperation.h"
 #include "imageio/SaverServices.h"
 #include "options/FileOperationOptions.h"
@@ -71,30 +73,10 @@ std::u16string ProposeFreeFileName(const std::u16string& folder, const std::u16s
 {
     if (separator == 0)
         separator = u'_';
-    const std::size_t dot = name.find_last_of(u'.');
-    std::u16string stem = dot == std::u16string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::u16string extension = dot == std::u16string::npos || dot == 0 ? std::u16string() : name.substr(dot);
-    long long number = 2;
-    // "a_4.jpg" counts on from 5.
-    const std::size_t mark = stem.find_last_of(separator);
-    if (mark != std::u16string::npos && mark + 1 < stem.size() && stem.size() - mark - 1 <= 9) {
-        bool digits = true;
-        long long value = 0;
-        for (std::size_t i = mark + 1; i < stem.size(); ++i) {
-            if (stem[i] < u'0' || stem[i] > u'9') {
-                digits = false;
-                break;
-            }
-            value = value * 10 + (stem[i] - u'0');
-        }
-        if (digits) {
-            number = value + 1;
-            stem.resize(mark);
-        }
-    }
     const std::filesystem::path base(orquil::text::Utf16ToUtf8(folder));
-    for (int tries = 0; tries < 100000; ++tries, ++number) {
-        const std::u16string candidate = stem + separator + orquil::text::Utf8ToUtf16(std::to_string(number)) + extension;
+    std::u16string candidate = name;
+    for (int tries = 0; tries < 100000; ++tries) {
+        candidate = NextUniqueEntryName(candidate, separator);
         std::error_code ec;
         if (taken ? !taken(candidate)
                   : !std::filesystem::exists(std::filesystem::symlink_status(base / orquil::text::Utf16ToUtf8(candidate), ec)))

@@ -142,7 +142,7 @@ TEST_F(ProgressWindowTest, FreeNamesCountOnFromTheName)
     } cases[] = {
         {u"a.jpg", u'_', u"a_3.jpg"},  {u"b.jpg", u'_', u"b_2.jpg"},   {u"b.jpg", u'-', u"b-2.jpg"},
         {u"b.jpg", 0, u"b_2.jpg"},     {u"d_4.jpg", u'_', u"d_5.jpg"}, {u"README", u'_', u"README_2"},
-        {u".hidden", u'_', u".hidden_2"}, {u"x_.jpg", u'_', u"x__2.jpg"},
+        {u".hidden", u'_', u".hidden_2"}, {u"x_.jpg", u'_', u"x_1.jpg"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProposeFreeFileName(ToU16(m_dest), c.name, c.separator), c.expected) << orquil::text::Utf16ToUtf8(c.name);
