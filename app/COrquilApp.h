@@ -105,7 +105,7 @@ public:
     // Services to the rest of the program.
     /// A new reference to the application's one global group, made and loaded on the first call.
     LockedSharedRef<CGlobalOptions> GetGlobalOptions();
-    std::u16string GetUILanguageCode() const;
+    std::u16string GetUILanguageCode() const override;
     IShellDataManager* GetDataManager(const std::u16string& basePath, int value);
     IShellFrames* GetFrames() const { return m_frames.get(); }
     /// The first frame's option set; null while no frame exists.

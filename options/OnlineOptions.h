@@ -113,6 +113,9 @@ public:
     /// The service's web host the page addresses (OnlineWebPageAddress) are built on; empty until
     /// the client sets it.
     std::u16string WebHost;
+    /// The user interface's language code as the program reports it: the pages' "lang" parameter
+    /// (lower case; "en" when empty).
+    std::u16string UILanguageCode;
     std::u16string GetHomePageAddress(const std::u16string& language) const;
     std::u16string GetLoginPageAddress(const std::u16string& language) const;
     std::u16string GetSignOutPageAddress() const;

@@ -40,6 +40,7 @@ public:
 
     /// The one instance, for the frames; null when there is none.
     static COrquilAppFrames* Get();
+    IAppFrameHost& GetAppHost() const { return m_host; }
 
     CBrowserViewerTreoTable& GetFamilies() { return m_families; }
     /// One option set per frame made, in the order made; the table owns them until exit.

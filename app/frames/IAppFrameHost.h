@@ -17,6 +17,8 @@ class IAppFrameHost {
 public:
     /// The catalogue base path; empty when there is no catalogue.
     virtual std::u16string GetCatalogBasePath() = 0;
+    /// The code of the user interface's language ("en" when none is known).
+    virtual std::u16string GetUILanguageCode() const { return u"en"; }
     /// The data manager of the base path, made on first use (named by the string, with the
     /// thumbnail size limit); null when it cannot be made.
     virtual IShellDataManager* GetOrCreateDataManager(const std::u16string& basePath, UINT nameStringId,

@@ -345,12 +345,14 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
         CRegistrySettings settings;
         settings.Open(HKEY_CURRENT_USER, kProgramRegistryKey);
         char16_t* host = settings.ReadString(u"OnlineWebServerHostName");
-        if (host) {
-            auto ref = options->GetOnlineOptions();
-            auto guard = ref.GetGuard();
+        auto ref = options->GetOnlineOptions();
+        auto guard = ref.GetGuard();
+        if (host)
             guard.Lock()->WebHost = host;
-        }
         delete[] host;
+        // The service's pages come in the language of the program's own texts.
+        if (COrquilAppFrames* app = COrquilAppFrames::Get())
+            guard.Lock()->UILanguageCode = app->GetAppHost().GetUILanguageCode();
     }
     m_services = ProgramOnlineServices();
     std::unique_ptr<COnlineModel> model;

@@ -116,7 +116,8 @@ COnlineModalLoginDlg::COnlineModalLoginDlg(QWidget* parent, COnlineModel& model,
     if (options) {
         auto ref = options->GetOnlineOptions();
         auto guard = ref.GetGuard();
-        m_target = guard.Lock()->GetLoginPageAddress(u"en");
+        const COnlineOptions* online = guard.Lock();
+        m_target = online->GetLoginPageAddress(online->UILanguageCode);
     }
 }
 

@@ -371,7 +371,12 @@ bool COnlineWebBrowserView::OnNavigateError(int, const std::u16string& address, 
 
 std::u16string COnlineWebBrowserView::AccountHomeAddress() const
 {
-    return OnlineWebPageAddress(GetWebHost(), u"?lang=en");
+    if (!m_options)
+        return OnlineWebPageAddress({}, u"?lang=en");
+    auto ref = m_options->GetOnlineOptions();
+    auto guard = ref.GetGuard();
+    const COnlineOptions* online = guard.Lock();
+    return online->GetHomePageAddress(online->UILanguageCode);
 }
 
 void COnlineWebBrowserView::ReloadPage()

@@ -3,6 +3,7 @@
 #include "online/mode/COnlineFrameContent.h"
 #include "online/mode/COnlineFrameToolBar.h"
 #include "online/mode/COnlineWebBrowserView.h"
+#include "online/mode/COnlineModalWebDlg.h"
 #include "options/OnlineOptions.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
@@ -639,6 +640,37 @@ TEST_F(OnlineFrame, AFailedPageLeadsHomeOnceAndAFailedServicePageBringsTheNotCon
         // The next step starts from another address, so that a new trip home shows.
         if (step.home)
             view.NavigateTo(u"https://elsewhere.test/start.html", false);
+    }
+}
+
+// The home and sign-in pages ask for the program's language, in lower case; "en" when none is known.
+TEST_F(OnlineFrame, TheServicePagesComeInTheProgramsLanguage)
+{
+    const std::u16string host = u"photos.example.test";
+    SetHost(host);
+    struct Owner : IOnlineWebViewOwner {
+        void ClearStartingView() override {}
+        void ShowStartingView() override {}
+        void ShowFileViewAt(const std::u16string&) override {}
+        void ShowWebView() override {}
+        void StartResumeCheck() override {}
+    } owner;
+    const struct {
+        std::u16string reported;
+        std::u16string lang;
+    } cases[] = {{u"DE", u"de"}, {u"fr", u"fr"}, {u"", u"en"}};
+    for (const auto& c : cases) {
+        {
+            auto ref = m_options->GetOnlineOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->UILanguageCode = c.reported;
+        }
+        FakeOnlineModel model;
+        COnlineWebBrowserView view(nullptr, model, m_options.get(), &owner);
+        ASSERT_TRUE(view.ShowAccountHomePage());
+        EXPECT_EQ(view.GetLastAddress(), OnlineWebPageAddress(host, u"?lang=" + c.lang));
+        COnlineModalLoginDlg dialog(nullptr, model, m_options.get());
+        EXPECT_EQ(dialog.GetTarget(), OnlineWebPageAddress(host, u"/login_modal.php?lang=" + c.lang));
     }
 }
 
