@@ -1,7 +1,8 @@
 #include "output/slideshow/CSlideShowDlg.h"
 
-#include "output/slideshow/COldSlideShow.h"
 #include "core/CFeatureTable.h"
+#include "core/ui/ScreenFunctions.h"
+#include "output/slideshow/COldSlideShow.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"
@@ -15,7 +16,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -28,13 +28,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
-#include <QTabWidget>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace orquil::slideshow {
 
@@ -308,8 +310,29 @@ void CSlideShowDlg::BuildBasicPage()
         if (QString::number(value) != text)
             m_delay->setText(QString::number(value));
     });
+    // Arrows beside the box step it a second at a time.
+    auto* spin = Tag(new QWidget(page), kDelaySpin);
+    auto* arrows = new QVBoxLayout(spin);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    for (const auto& [name, arrow, step] : {std::tuple{"up", Qt::UpArrow, 1}, std::tuple{"down", Qt::DownArrow, -1}}) {
+        auto* button = new QToolButton(spin);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        button->setFixedSize(16, 11);
+        arrows->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, by = step] {
+            const int now = m_delay->text().isEmpty() ? 1 : m_delay->text().toInt();
+            m_delay->setText(QString::number(std::clamp(now + by, 1, kMaxDelay)));
+        });
+    }
+    auto* delayRow = new QHBoxLayout;
+    delayRow->setSpacing(0);
+    delayRow->addWidget(m_delay);
+    delayRow->addWidget(spin);
     grid->addWidget(new QLabel(DialogText(32065), page), 0, 0);
-    grid->addWidget(m_delay, 0, 1);
+    grid->addLayout(delayRow, 0, 1);
 
     m_transitions = Tag(new QListWidget(page), kTransitionList);
     grid->addWidget(new QLabel(DialogText(32066), page), 1, 0);
@@ -489,9 +512,20 @@ void CSlideShowDlg::BuildAdvancedPage()
     m_music->setEditable(true);
     auto* browse = Tag(new QPushButton(DialogText(32080), page), kMusicBrowse);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, QString(), m_music->currentText());
-        if (!folder.isEmpty())
-            m_music->setEditText(folder);
+        // The picker starts at the folder as typed; a cancel keeps it.
+        char16_t folder[260] = {};
+        const std::u16string typed = m_music->currentText().left(259).toStdU16String();
+        std::copy(typed.begin(), typed.end(), folder);
+        BrowseForFolder(this, folder, CString(), FALSE);
+        const QString chosen = QString::fromStdU16String(folder);
+        if (chosen.isEmpty())
+            return;
+        int at = m_music->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (at < 0) {
+            m_music->insertItem(0, chosen);
+            at = 0;
+        }
+        m_music->setCurrentIndex(at);
     });
     musicRow->addWidget(musicLabel);
     musicRow->addWidget(m_music, 1);

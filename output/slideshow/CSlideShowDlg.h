@@ -28,6 +28,7 @@ namespace orquil::slideshow {
 /// Control ids of the dialog (kept as the "controlId" property).
 enum SlideShowDlgControl : int {
     kDelayEdit = 3278,
+    kDelaySpin = 3292,
     kTransitionList = 3081,
     kThemeCombo = 10430,
     kEffectCombo = 21537,

@@ -5,18 +5,23 @@
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "platform/window/PromptService.h"
-#include "ui/dialogs/HelpPages.h"
 #include "tests/output/slideshow/SlideShowTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/dialogs/HelpPages.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
-#include <QLineEdit>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 
 namespace slideshow_dialog_test {
 
@@ -245,6 +250,74 @@ TEST_F(SlideShowDialog, ThePreviewPlaysWhileItsPageIsShownWithTheStoredEffect)
         EXPECT_EQ(tabs->tabText(tabs->currentIndex()), text("32061"));
         dialog->hide();
     }
+}
+
+// The arrows beside the delay step it by a second within 1 to 30.
+TEST_F(SlideShowDialog, TheDelayArrowsStepWithinOneToThirty)
+{
+    Make(false);
+    auto* delay = qobject_cast<QLineEdit*>(dialog->Control(ids::kDelayEdit));
+    QWidget* spin = dialog->Control(ids::kDelaySpin);
+    ASSERT_NE(delay, nullptr);
+    ASSERT_NE(spin, nullptr);
+    auto* up = spin->findChild<QToolButton*>(QStringLiteral("up"));
+    auto* down = spin->findChild<QToolButton*>(QStringLiteral("down"));
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    const struct {
+        const char* before;
+        QToolButton* button;
+        const char* after;
+    } cases[] = {{"29", up, "30"}, {"30", up, "30"}, {"5", down, "4"}, {"1", down, "1"}, {"", up, "2"}};
+    for (const auto& c : cases) {
+        delay->setText(c.before);
+        c.button->click();
+        EXPECT_EQ(delay->text(), c.after) << c.before;
+    }
+    ASSERT_TRUE(dialog->Accept());
+    EXPECT_EQ(options.GetDelay(), 2);
+}
+
+// The music folder picked by Browse becomes the selected item: an item of that very text is
+// selected again, another is put first; a cancelled picker changes nothing.
+TEST_F(SlideShowDialog, BrowseSelectsOrAddsTheMusicFolder)
+{
+    orquil::test::ScopedTempDir folder;
+    const QString stored = QString::fromStdString((folder.path() / "Stored").string());
+    const QString other = QString::fromStdString((folder.path() / "Other").string());
+    std::filesystem::create_directory(folder.path() / "Stored");
+    std::filesystem::create_directory(folder.path() / "Other");
+    options.SetMusicFolder(stored.toStdU16String().c_str());
+    Make(true);
+    auto* music = qobject_cast<QComboBox*>(dialog->Control(ids::kMusicFolder));
+    auto* browse = qobject_cast<QPushButton*>(dialog->Control(ids::kMusicBrowse));
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(browse, nullptr);
+    ASSERT_EQ(music->count(), 1);
+    EXPECT_EQ(music->currentText(), stored);
+    const auto pick = [&](const QString& chosen, bool accept) {
+        QTimer player;
+        QObject::connect(&player, &QTimer::timeout, [&] {
+            auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!picker || !picker->isVisible())
+                return;
+            picker->setDirectory(chosen);
+            QMetaObject::invokeMethod(picker, accept ? "accept" : "reject");
+        });
+        player.start(20);
+        browse->click();
+    };
+    pick(other, true);
+    EXPECT_EQ(music->count(), 2);
+    EXPECT_EQ(music->itemText(0), other);
+    EXPECT_EQ(music->currentIndex(), 0);
+    pick(stored, true);
+    EXPECT_EQ(music->count(), 2) << "no second item of the same folder";
+    EXPECT_EQ(music->currentText(), stored);
+    pick(other, false);
+    EXPECT_EQ(music->currentText(), stored);
+    ASSERT_TRUE(dialog->Accept());
+    EXPECT_EQ(options.GetMusicFolder(), stored.toStdU16String());
 }
 
 TEST_F(SlideShowDialog, HelpOpensTheTopicOfTheDialogOrOfTheScreensaver)
