@@ -14,7 +14,9 @@ using orquil::text::Utf8ToUtf16;
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -25,29 +27,81 @@ struct LoadFailure {
     int code;
 };
 
-XMLNode* AddElement(XMLNode& parent, std::u16string_view name)
+/// The stored form of a list (see EncodeBasketPidl), appended in either width.
+template <class Text> void AppendBasketPidl(Text& text, LPCITEMIDLIST list)
 {
-    return parent.AddChild(std::make_unique<XMLNode>(name));
+    const std::span<const std::byte> bytes = list ? PidlBytes(list) : std::span<const std::byte>();
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    auto put = [&](unsigned value) {
+        text += static_cast<typename Text::value_type>(kHex[(value >> 4) & 0xF]);
+        text += static_cast<typename Text::value_type>(kHex[value & 0xF]);
+    };
+    for (int shift = 0; shift < 32; shift += 8)
+        put((size >> shift) & 0xFF);
+    for (std::byte b : bytes)
+        put(static_cast<unsigned>(b));
 }
 
-void AddTextElement(XMLNode& parent, std::u16string_view name, std::u16string_view text)
-{
-    AddElement(parent, name)->SetText(text);
-}
+/// The file's text is written straight as UTF-8, in the form the shared XML writer gives a tree of
+/// these elements: building that tree first costs a large basket many times the file's size.
+class BasketWriter {
+public:
+    explicit BasketWriter(std::string& out) : m_out(out) {}
 
-void WriteFolder(XMLNode& parent, const CBurnFolder& folder)
-{
-    XMLNode* node = AddElement(parent, u"Folder");
-    AddTextElement(*node, u"Name", folder.GetName());
-    for (const CBurnFolder* child = folder.GetFirstSubfolder(); child; child = child->GetNextFolder())
-        WriteFolder(*node, *child);
-    for (const auto& file : folder.GetFiles()) {
-        XMLNode* item = AddElement(*node, u"File");
-        AddTextElement(*item, u"Name", file->GetName());
-        AddTextElement(*item, u"Path", file->GetPath());
-        AddTextElement(*item, u"Pidl", EncodeBasketPidl(file->GetEntry()->GetPIDL().Get()));
+    /// `<name>text</name>`, or `<name />` for no text; the text escaped as element text.
+    void Element(std::string_view name, std::u16string_view text)
+    {
+        if (text.empty()) {
+            Open(name, " />");
+            return;
+        }
+        Utf16ToUtf8(text, m_scratch);
+        Open(name, ">");
+        std::string_view rest = m_scratch;
+        for (std::size_t special; (special = rest.find_first_of("&<>")) != std::string_view::npos;) {
+            m_out.append(rest.substr(0, special));
+            m_out += rest[special] == '&' ? "&amp;" : rest[special] == '<' ? "&lt;" : "&gt;";
+            rest.remove_prefix(special + 1);
+        }
+        m_out.append(rest);
+        Close(name);
     }
-}
+
+    void Folder(const CBurnFolder& folder)
+    {
+        Open("Folder", ">");
+        Element("Name", folder.GetName());
+        for (const CBurnFolder* child = folder.GetFirstSubfolder(); child; child = child->GetNextFolder())
+            Folder(*child);
+        for (const auto& file : folder.GetFiles()) {
+            Open("File", ">");
+            Element("Name", file->GetName());
+            Element("Path", file->GetPath());
+            Open("Pidl", ">");
+            AppendBasketPidl(m_out, file->GetEntry()->GetPIDL().Get());
+            Close("Pidl");
+            Close("File");
+        }
+        Close("Folder");
+    }
+
+    void Open(std::string_view name, std::string_view end)
+    {
+        m_out += '<';
+        m_out.append(name);
+        m_out.append(end);
+    }
+    void Close(std::string_view name)
+    {
+        m_out += "</";
+        m_out.append(name);
+        m_out += '>';
+    }
+
+private:
+    std::string& m_out;
+    std::string m_scratch;
+};
 
 std::u16string TextOf(const XMLNode* node)
 {
@@ -156,18 +210,9 @@ private:
 
 std::u16string EncodeBasketPidl(LPCITEMIDLIST list)
 {
-    const std::span<const std::byte> bytes = list ? PidlBytes(list) : std::span<const std::byte>();
-    const auto size = static_cast<std::uint32_t>(bytes.size());
     std::u16string text;
-    text.reserve(2 * (bytes.size() + 4));
-    auto put = [&](unsigned value) {
-        text += kHex[(value >> 4) & 0xF];
-        text += kHex[value & 0xF];
-    };
-    for (int shift = 0; shift < 32; shift += 8)
-        put((size >> shift) & 0xFF);
-    for (std::byte b : bytes)
-        put(static_cast<unsigned>(b));
+    text.reserve(2 * ((list ? PidlBytes(list).size() : 0) + 4));
+    AppendBasketPidl(text, list);
     return text;
 }
 
@@ -205,17 +250,18 @@ std::vector<std::byte> DecodeBasketPidl(std::u16string_view text)
 
 std::string CBurnPersistenceEngine::Serialize(std::u16string_view version, const CBurnModel& model)
 {
-    zel::CXMLParser document;
-    XMLNode* root = document.CreateDeclaration(true);
-    XMLNode* basket = AddElement(*root, u"BurnBasket");
-    AddTextElement(*basket, u"Version", version);
-    AddTextElement(*basket, u"HasCustomSort", Utf8ToUtf16(std::to_string(model.GetHasCustomSort())));
-    AddTextElement(*basket, u"IncludeCatalog", Utf8ToUtf16(std::to_string(model.GetIncludeCatalog())));
-    XMLNode* tree = AddElement(*basket, u"Tree");
-    WriteFolder(*tree, *model.GetRoot());
-    std::u16string text;
-    document.Write(text);
-    return Utf16ToUtf8(text);
+    std::string text;
+    BasketWriter writer(text);
+    text += "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    writer.Open("BurnBasket", ">");
+    writer.Element("Version", version);
+    writer.Element("HasCustomSort", Utf8ToUtf16(std::to_string(model.GetHasCustomSort())));
+    writer.Element("IncludeCatalog", Utf8ToUtf16(std::to_string(model.GetIncludeCatalog())));
+    writer.Open("Tree", ">");
+    writer.Folder(*model.GetRoot());
+    writer.Close("Tree");
+    writer.Close("BurnBasket");
+    return text;
 }
 
 bool CBurnPersistenceEngine::Save(std::u16string_view version, const CBurnModel& model, const std::u16string& path) const

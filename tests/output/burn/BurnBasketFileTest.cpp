@@ -1,7 +1,9 @@
-// The basket file: a golden round trip, the bad-file table and the stored item-ID lists.
+// The basket file: a golden round trip, every kind of name written as the XML tree of the basket has it,
+// the bad-file table and the stored item-ID lists.
 
-#include "BurnTestSupport.h"
 #include "output/burn/BurnBasketFile.h"
+#include "BurnTestSupport.h"
+#include "core/CXMLParser.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +80,79 @@ std::vector<std::u16string> Walk(const CBurnFolder& folder)
     return out;
 }
 
+/// The file's text as the shared XML writer gives the basket's element tree: the form baskets
+/// have always been stored in.
+std::string TextThroughXmlTree(const CBurnModel& model)
+{
+    struct Build {
+        static XMLNode* Add(XMLNode& parent, std::u16string_view name, const std::u16string* text = nullptr)
+        {
+            XMLNode* node = parent.AddChild(std::make_unique<XMLNode>(name));
+            if (text)
+                node->SetText(*text);
+            return node;
+        }
+        static void Folder(XMLNode& parent, const CBurnFolder& folder)
+        {
+            XMLNode* node = Add(parent, u"Folder");
+            Add(*node, u"Name", &folder.GetName());
+            for (const CBurnFolder* child = folder.GetFirstSubfolder(); child; child = child->GetNextFolder())
+                Folder(*node, *child);
+            for (const auto& file : folder.GetFiles()) {
+                XMLNode* item = Add(*node, u"File");
+                Add(*item, u"Name", &file->GetName());
+                const std::u16string path = file->GetPath();
+                Add(*item, u"Path", &path);
+                const std::u16string pidl = EncodeBasketPidl(file->GetEntry()->GetPIDL().Get());
+                Add(*item, u"Pidl", &pidl);
+            }
+        }
+    };
+    zel::CXMLParser document;
+    XMLNode* basket = Build::Add(*document.CreateDeclaration(true), u"BurnBasket");
+    const std::u16string version = u"1.0";
+    const std::u16string sort = Utf8ToUtf16(std::to_string(model.GetHasCustomSort()));
+    const std::u16string catalog = Utf8ToUtf16(std::to_string(model.GetIncludeCatalog()));
+    Build::Add(*basket, u"Version", &version);
+    Build::Add(*basket, u"HasCustomSort", &sort);
+    Build::Add(*basket, u"IncludeCatalog", &catalog);
+    Build::Folder(*Build::Add(*basket, u"Tree"), *model.GetRoot());
+    std::u16string text;
+    document.Write(text);
+    return Utf16ToUtf8(text);
+}
+
 } // namespace
+
+TEST_F(BurnBasketFile, WritesEveryNameAsTheXmlTreeOfTheBasketIs)
+{
+    struct Case {
+        const char* what;
+        std::u16string name;
+    } cases[] = {
+        {"plain", u"Holiday"},
+        {"empty", u""},
+        {"every escaped character", u"a&b<c>d&&<<>>"},
+        {"quotes and apostrophes stay", u"\"quoted\" 'and' &quot;"},
+        {"accents and ideographs", u"\u00DCber \u65E5\u672C"},
+        {"a pair of surrogates", u"smile \U0001F600"},
+        {"a lone surrogate", u"half \xD83D"},
+        {"a lone low surrogate first", u"\xDE00 low"},
+        {"bytes of a name that is not UTF-8", u"raw \xDC80\xDCFF"},
+        {"blanks around", u"  spaced  "},
+    };
+    data.withLists = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto model = std::make_unique<CBurnModel>(MakeBurnTree(c.name, nullptr), 0, 3);
+        auto* sub = new CBurnFolder(c.name + u"/sub", nullptr);
+        model->GetTree()->AppendChild(model->GetRoot(), sub);
+        model->GetTree()->AppendChild(model->GetRoot(), new CBurnFolder(u"", nullptr));
+        AddFile(sub, "n\xC3\xA4me & <more>.jpg", c.name.c_str());
+        AddFile(model->GetRoot(), "plain.jpg", u"plain.jpg");
+        EXPECT_EQ(CBurnPersistenceEngine::Serialize(u"1.0", *model), TextThroughXmlTree(*model));
+    }
+}
 
 TEST_F(BurnBasketFile, RoundTripsByteForByteThroughAGoldenText)
 {
