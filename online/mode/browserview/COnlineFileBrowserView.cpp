@@ -114,7 +114,7 @@ std::u16string KeypadCharacters(WPARAM virtualKey)
     }
 }
 
-QStringList SelectionTexts(const OnlineSelectionInfo& info, int dateKind)
+QStringList SelectionTexts(const OnlineSelectionInfo& info, int dateKind, const std::u16string& focusedName)
 {
     // The browser's status texts, with the online list's scope in the count's brackets.
     CBrowser::StatusSummary summary;
@@ -136,6 +136,8 @@ QStringList SelectionTexts(const OnlineSelectionInfo& info, int dateKind)
     } else if (!info.focused.IsNull()) {
         // Painting must not wait for a decoder or the catalogue: what the record holds serves.
         summary.focused = CBrowser::ReadStatusEntryFacts(info.focused, dateKind, false, false);
+        if (!focusedName.empty())
+            summary.focused->name = focusedName;
         if (auto* online = dynamic_cast<COnlineEntry*>(info.focused.GetEntryOrNull())) {
             // An online item's figures come from the service, not from a file here.
             summary.focused->viewable = !online->IsFolder(0);
@@ -802,7 +804,20 @@ void COnlineFileBrowserView::UpdateSelectionInfo()
     }
     // The icon belongs to the one entry the texts describe.
     const QIcon icon = info.selected.GetCount() < 2 ? StatusEntryIcon(info.focused) : QIcon();
-    m_statusBar->UpdateSelectionInfo(SelectionTexts(info, dateKind), icon);
+    m_statusBar->UpdateSelectionInfo(SelectionTexts(info, dateKind, GetEntryDisplayPath(info.focused)), icon);
+}
+
+std::u16string COnlineFileBrowserView::GetEntryDisplayPath(const DirEntryRefCountPtr& entry) const
+{
+    if (entry.IsNull())
+        return {};
+    // The root's own name is the account's folder on the service, not what the user knows it by.
+    if (entry->GetPath() == m_model.GetRootPath()) {
+        const std::u16string account = m_model.GetAccountDisplayName();
+        if (!account.empty())
+            return account;
+    }
+    return entry->GetName();
 }
 
 bool ReadTransferFigures(COnlineModel& model, HeaderTransferFigures& figures)

@@ -57,8 +57,9 @@ void ResetTransferFigures(COnlineModel& model);
 
 /// The status bar's texts of a selection: the count with the scope text; then the focused entry's
 /// name, size and date (dateKind is StatusbarDateType), picture text and type, or for several
-/// selected entries their files' count and size.
-QStringList SelectionTexts(const OnlineSelectionInfo& info, int dateKind);
+/// selected entries their files' count and size. focusedName, when not empty, is the name the
+/// online windows show for the focused entry.
+QStringList SelectionTexts(const OnlineSelectionInfo& info, int dateKind, const std::u16string& focusedName = {});
 
 /// The docking pane that holds the online pane ("Online Pane", 21708).
 class COnlineBrowserBar : public QWidget {
@@ -107,6 +108,9 @@ public:
     std::int32_t GetBorderAllowance() const { return m_state[14]; }
 
     bool GetSelectionInfo(OnlineSelectionInfo& info);
+    /// The name under which the online windows show an entry: the account's display name for the
+    /// online root, the entry's own name otherwise.
+    std::u16string GetEntryDisplayPath(const DirEntryRefCountPtr& entry) const;
     /// The widget that should get the focus back: the local browser's, else the online pane's
     /// focused child, else the one that had it before.
     QWidget* GetFocusToRestore() const;

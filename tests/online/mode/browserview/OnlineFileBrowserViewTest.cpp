@@ -589,6 +589,24 @@ TEST(OnlineFileBrowserLayoutTest, TheStatusTextsCountTheItemsAndDescribeTheSelec
     EXPECT_EQ(SelectionTexts(none, 0), QStringList({QStringLiteral("0 items"), {}, {}, {}, {}}));
 }
 
+// The online root stands in the status bar under the account's display name, as in the tree; any
+// other entry under its own name.
+TEST_F(OnlineFileBrowserViewTest, TheStatusBarNamesTheOnlineRootByTheAccount)
+{
+    const DirEntryRefCountPtr root = COnlineEntry::Make(model.GetRootPath(), true);
+    const DirEntryRefCountPtr folder = COnlineEntry::Make(model.GetRootPath() + u"/Trips", true);
+    EXPECT_EQ(view->GetEntryDisplayPath(root), u"Alice");
+    EXPECT_EQ(view->GetEntryDisplayPath(folder), u"Trips");
+    EXPECT_EQ(view->GetEntryDisplayPath(DirEntryRefCountPtr()), u"");
+
+    OnlineSelectionInfo info;
+    info.count = 1;
+    info.selected.Add(root);
+    info.focused = root;
+    EXPECT_EQ(SelectionTexts(info, 0, view->GetEntryDisplayPath(root))[1], QStringLiteral("Alice"));
+    EXPECT_NE(SelectionTexts(info, 0)[1], QStringLiteral("Alice")) << "the root's own name is the service's folder";
+}
+
 TEST_F(OnlineFileBrowserViewTest, TheFramesTransferAndSyncCommandsReachTheView)
 {
     view->InstallCommandRouting(nullptr);
