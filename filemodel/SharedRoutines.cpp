@@ -4,10 +4,10 @@
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/catalog/ThumbnailBlobs.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/ImageScaling.h"
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -66,18 +66,10 @@ bool FitDIBInBox(const CDIBPtr& source, int boxWidth, int boxHeight, int side, b
 {
     if (!source.IsValid() || source->GetWidth() <= 0 || source->GetHeight() <= 0)
         return false;
-    const float width = static_cast<float>(useSquare ? side : boxWidth);
-    const float height = static_cast<float>(useSquare ? side : boxHeight);
-    const float scale = std::min(width / static_cast<float>(source->GetWidth()),
-                                 height / static_cast<float>(source->GetHeight()));
-    CDIBPtr fitted;
-    if (scale > 1.0f) {
-        fitted = CDIBFactory::Acquire()->CopyDIB(source);
-    } else {
-        SIZE size{std::max<LONG>(1, static_cast<LONG>(source->GetWidth() * scale + 0.5f)),
-                  std::max<LONG>(1, static_cast<LONG>(source->GetHeight() * scale + 0.5f))};
-        fitted = ResizeDIB(source, size, RESIZE_RESAMPLE, nullptr, nullptr, 5);
-    }
+    const SIZE size = ThumbnailSizeInBox(source->GetWidth(), source->GetHeight(), useSquare ? side : boxWidth,
+                                         useSquare ? side : boxHeight);
+    const bool fits = size.cx == source->GetWidth() && size.cy == source->GetHeight();
+    CDIBPtr fitted = fits ? CDIBFactory::Acquire()->CopyDIB(source) : ResampleDIB(source, size, 5);
     if (!fitted.IsValid())
         return false;
     result = fitted;

@@ -1,5 +1,7 @@
 #include "filemodel/catalog/ThumbnailBlobs.h"
 
+#include "filemodel/SharedRoutines.h"
+
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
@@ -187,9 +189,10 @@ CDIBPtr FitThumbnailInBox(const CDIBPtr& thumbnail, int boxWidth, int boxHeight)
 {
     if (!thumbnail.IsValid())
         return {};
+    // One that fits already is shared, not copied.
     const SIZE size = ThumbnailSizeInBox(thumbnail->GetWidth(), thumbnail->GetHeight(), boxWidth, boxHeight);
     if (size.cx == thumbnail->GetWidth() && size.cy == thumbnail->GetHeight())
         return thumbnail;
-    CDIBPtr scaled = ResampleDIB(thumbnail, size, 5);
-    return scaled.IsValid() ? scaled : CDIBPtr();
+    CDIBPtr scaled;
+    return FitDIBInBox(thumbnail, boxWidth, boxHeight, 0, false, scaled) ? scaled : CDIBPtr();
 }
