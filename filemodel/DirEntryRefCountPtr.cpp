@@ -12,13 +12,8 @@ std::recursive_mutex& DirEntryRefCountPtr::EntryLock()
     return *lock;
 }
 
-namespace {
-
-/// A release that left one count or none; apart from the common one, which then saves no
-/// registers for it.
-template <class Holder>
-[[gnu::noinline]] void ReleaseLastCounts(Holder* holder, CDirEntry* entry, IEntryDataManager* manager,
-                                         std::int32_t before)
+void DirEntryRefCountPtr::ReleaseLastCounts(Holder* holder, CDirEntry* entry, IEntryDataManager* manager,
+                                            std::int32_t before)
 {
     if (before == 1) {
         // The last count: no one else can reach the holder or the entry, not even the entry cache,
@@ -30,20 +25,16 @@ template <class Holder>
     } else if (manager != nullptr) {
         // One count is left, perhaps the entry cache's; the manager checks which under this lock
         // and may release it, which can delete the entry on this thread.
-        std::lock_guard guard(DirEntryRefCountPtr::EntryLock());
+        std::lock_guard guard(EntryLock());
         manager->OnEntryReleased(entry);
     }
 }
 
-/// An assignment over a handle that held an entry: that one is given back first.
-template <class Holder>
-[[gnu::noinline]] void ReleaseThenHold(DirEntryRefCountPtr& handle, Holder*& held, Holder* taken)
+void DirEntryRefCountPtr::ReleaseThenHold(Holder* taken)
 {
-    handle.Release();
-    held = taken;
+    Release();
+    m_holder = taken;
 }
-
-} // namespace
 
 DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(DirEntryRefCountPtr&& other) noexcept
 {
@@ -53,22 +44,6 @@ DirEntryRefCountPtr& DirEntryRefCountPtr::operator=(DirEntryRefCountPtr&& other)
         m_holder = taken;
     }
     return *this;
-}
-
-void DirEntryRefCountPtr::Assign(const DirEntryRefCountPtr& other)
-{
-    Holder* taken = other.m_holder;
-    if (m_holder == taken)
-        return;
-    // The other handle holds a count, so the holder outlives the increment.
-    if (taken != nullptr)
-        taken->count.fetch_add(1, std::memory_order_relaxed);
-    // A copy made anew has nothing to give back.
-    if (m_holder != nullptr) [[unlikely]] {
-        ReleaseThenHold(*this, m_holder, taken);
-        return;
-    }
-    m_holder = taken;
 }
 
 void DirEntryRefCountPtr::AttachNew(CDirEntry* entry)
@@ -96,21 +71,6 @@ void DirEntryRefCountPtr::AddRef()
 std::int32_t DirEntryRefCountPtr::UseCount() const
 {
     return m_holder ? m_holder->count.load(std::memory_order_acquire) : 0;
-}
-
-void DirEntryRefCountPtr::Release()
-{
-    // The handle is emptied first: the notice below may come back into this handle's owner.
-    Holder* holder = std::exchange(m_holder, nullptr);
-    if (holder == nullptr)
-        return;
-    // Read before the decrement: once it leaves one count, another holder may delete the entry.
-    CDirEntry* const entry = holder->entry;
-    IEntryDataManager* const manager = holder->manager;
-    const std::int32_t before = holder->count.fetch_sub(1, std::memory_order_acq_rel);
-    if (before > 2) [[likely]]
-        return;
-    ReleaseLastCounts(holder, entry, manager, before);
 }
 
 CPidlHolder& CPidlHolder::operator=(const CPidlHolder& other)

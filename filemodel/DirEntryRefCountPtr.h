@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 class CDirEntry;
 class IEntryDataManager;
@@ -25,7 +26,12 @@ public:
     DirEntryRefCountPtr() = default;
     /// Takes a new entry into a new holder (count 1); null gives a null handle.
     explicit DirEntryRefCountPtr(CDirEntry* entry) { AttachNew(entry); }
-    DirEntryRefCountPtr(const DirEntryRefCountPtr& other) { Assign(other); }
+    DirEntryRefCountPtr(const DirEntryRefCountPtr& other) : m_holder(other.m_holder)
+    {
+        // The other handle holds a count, so the holder outlives the increment.
+        if (m_holder != nullptr)
+            m_holder->count.fetch_add(1, std::memory_order_relaxed);
+    }
     DirEntryRefCountPtr(DirEntryRefCountPtr&& other) noexcept : m_holder(other.m_holder) { other.m_holder = nullptr; }
     ~DirEntryRefCountPtr() { Release(); }
 
@@ -36,9 +42,37 @@ public:
     }
     DirEntryRefCountPtr& operator=(DirEntryRefCountPtr&& other) noexcept;
 
-    void Assign(const DirEntryRefCountPtr& other);
+    // Copies and releases are written in line, as a shared pointer's: under contention the time
+    // goes between the atomic steps, and a call on each side of them widens that.
+    void Assign(const DirEntryRefCountPtr& other)
+    {
+        Holder* taken = other.m_holder;
+        if (m_holder == taken)
+            return;
+        if (taken != nullptr)
+            taken->count.fetch_add(1, std::memory_order_relaxed);
+        // A copy made anew has nothing to give back.
+        if (m_holder != nullptr) [[unlikely]] {
+            ReleaseThenHold(taken);
+            return;
+        }
+        m_holder = taken;
+    }
     void AttachNew(CDirEntry* entry);
-    void Release();
+    void Release()
+    {
+        // The handle is emptied first: the notice below may come back into this handle's owner.
+        Holder* holder = std::exchange(m_holder, nullptr);
+        if (holder == nullptr)
+            return;
+        // Read before the decrement: once it leaves one count, another holder may delete the entry.
+        CDirEntry* const entry = holder->entry;
+        IEntryDataManager* const manager = holder->manager;
+        const std::int32_t before = holder->count.fetch_sub(1, std::memory_order_acq_rel);
+        if (before > 2) [[likely]]
+            return;
+        ReleaseLastCounts(holder, entry, manager, before);
+    }
     /// One more count on the holder without a new handle (a caller that hands one out by raw pointer).
     void AddRef();
     /// The room a holder takes where it is made inside the entry's own block of memory.
@@ -77,6 +111,13 @@ private:
         std::atomic<std::int32_t> count;
         bool inRoom = false;
     };
+    /// A release that left one count or none; apart from the common one, which then saves no
+    /// registers for it.
+    [[gnu::noinline]] static void ReleaseLastCounts(Holder* holder, CDirEntry* entry, IEntryDataManager* manager,
+                                                    std::int32_t before);
+    /// An assignment over a handle that held an entry: that one is given back first.
+    [[gnu::noinline]] void ReleaseThenHold(Holder* taken);
+
     Holder* m_holder = nullptr;
 };
 

@@ -118,6 +118,13 @@ BENCHMARK(BM_Listing_Ls)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCopies = 10000;
 
+// Both sides take the same steps per copy: one locked add, one locked exchange-add on a count that
+// all eight threads share, a few plain instructions around them, nothing else (ours reads its
+// holder's entry and manager before the release, the shared pointer both its counts). Their time
+// is the count's cache line passing between cores, so it moves with how many of the eight threads
+// the machine runs at once: other processes' load shifts both sides' figures by a tenth or more
+// from one minute to the next, and only runs close together compare.
+
 // The handle copied is one the roots manager handed out, as every listed entry is: its cache
 // holds a count of its own, so a copy given back leaves two counts, as in the program.
 void BM_HandleCopies_Ours(benchmark::State& state)
