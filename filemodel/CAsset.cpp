@@ -111,6 +111,8 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
         m_record.ZELONLINE = kTriYes;
         m_record.MarkChanged(kFieldZelOnline);
     }
+    // No other thread can reach the asset yet: the folder mark is set without an exchange.
+    m_folder.store(ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0), std::memory_order_relaxed);
     TakeFindData(found);
 }
 

@@ -6,6 +6,7 @@
 #include "filemodel/AssetRecord.h"
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/EntryServices.h"
+#include "filemodel/RecordLock.h"
 #include "filemodel/TriState.h"
 
 #include <atomic>
@@ -91,6 +92,8 @@ public:
     std::int64_t GetFolderID();
     IEntryDataManager* GetDataManager() const { return m_dataManager; }
     void SetOwnerEntry(CDirEntry* entry, bool force);
+    /// The first entry of an asset just made, which no other thread can reach yet.
+    void SetNewOwnerEntry(CDirEntry* entry) { m_owner.store(entry, std::memory_order_relaxed); }
     /// The owner entry is going away; forget it when it is this one.
     void ForgetOwnerEntry(const CDirEntry* entry);
 
@@ -431,7 +434,7 @@ private:
     };
     std::unique_ptr<RefreshLeft> m_refreshLeft;
     std::atomic<CDirEntry*> m_owner{nullptr};
-    std::recursive_mutex m_lock;
+    RecordLock m_lock;
 
     AtomicTri m_shortcut{kTriUnknown};
     AtomicTri m_rootPath{kTriUnknown};

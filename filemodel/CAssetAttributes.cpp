@@ -656,7 +656,7 @@ void CAsset::StoreRecordsTogether(const std::vector<std::shared_ptr<CAsset>>& as
 {
     // Only locks that are free at once are taken, so holding many never waits on another thread.
     std::map<ICatalogAccess*, std::vector<CAsset*>> byCatalog;
-    std::vector<std::unique_lock<std::recursive_mutex>> held;
+    std::vector<std::unique_lock<RecordLock>> held;
     std::vector<CAsset*> alone;
     std::set<CAsset*> seen;
     for (const std::shared_ptr<CAsset>& asset : assets) {

@@ -232,8 +232,7 @@ bool CAsset::IsInOfflineFolder()
 namespace {
 
 template <class Asset, class Record>
-bool ReadAttributeFlag(Asset& asset, std::recursive_mutex& lock, Record& record, std::uint64_t bit,
-                       TriState Record::*field)
+bool ReadAttributeFlag(Asset& asset, RecordLock& lock, Record& record, std::uint64_t bit, TriState Record::*field)
 {
     // A refresh reads the disk without the lock: it is taken only around the record.
     {

@@ -88,8 +88,11 @@ DirEntryRefCountPtr MakeFoundDirEntry(const WIN32_FIND_DATAW& found, DirEntryRef
     if (room == nullptr)
         return DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, std::move(parent), dataManager, rootTag,
                                                  kEntryOrdinary, listLock));
-    auto* entry = new (room)
-        CDirEntry(std::move(asset), nullptr, std::move(parent), dataManager, rootTag, kEntryOrdinary, listLock);
+    // The asset is new and no other thread can reach it: it takes its entry without an exchange.
+    auto* entry =
+        new (room) CDirEntry(AssetPtr(), nullptr, std::move(parent), dataManager, rootTag, kEntryOrdinary, listLock);
+    asset->SetNewOwnerEntry(entry);
+    entry->m_asset = std::move(asset);
     entry->m_inAssetBlock = true;
     return DirEntryRefCountPtr::AttachNewInRoom(entry, static_cast<char*>(room) + sizeof(CDirEntry));
 }

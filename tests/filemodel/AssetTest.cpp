@@ -2,6 +2,7 @@
 // types, find data, record merging and the read modes of the loaders.
 
 #include "FakeEntryServices.h"
+#include "filemodel/RecordLock.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/TimeConv.h"
 #include "tests/support/TestSupport.h"
@@ -13,11 +14,13 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -736,6 +739,65 @@ TEST_F(AssetTest, HiddenReadsTheDiskFirstAndTheCatalogueForAVanishedFile)
     auto present = std::make_shared<CAsset>(partial, m_folder, DirEntryRefCountPtr(), &m_manager, false);
     DirEntryRefCountPtr presentEntry = MakeDirEntry(present, m_folder, &m_manager);
     EXPECT_FALSE(presentEntry->IsHidden()) << "an existing file answers from the disk";
+}
+
+} // namespace
+} // namespace orquil::test
+
+namespace orquil::test {
+namespace {
+
+// The record's lock is taken again by its holder, and kept from every other thread until the
+// holder has let go of it as many times as it took it.
+TEST(RecordLockTest, HolderTakesItAgainAndOthersWaitForTheLastLetGo)
+{
+    // Shared, so that a thread left stuck by a fault still finds it.
+    const auto lock = std::make_shared<RecordLock>();
+    lock->lock();
+    EXPECT_TRUE(lock->try_lock());
+    lock->lock();
+    lock->unlock();
+    lock->unlock();
+    EXPECT_TRUE(EndsInTime([lock] { return !lock->try_lock(); }));
+    lock->unlock();
+    EXPECT_TRUE(EndsInTime([lock] {
+        const bool taken = lock->try_lock();
+        if (taken)
+            lock->unlock();
+        return taken;
+    }));
+}
+
+// Threads that find it held sleep until it is let go: none is lost, none gets in beside another.
+TEST(RecordLockTest, ThreadsThatWaitEachGetItAlone)
+{
+    struct Shared {
+        RecordLock lock;
+        long long count = 0;
+        int inside = 0;
+        bool together = false;
+    };
+    const auto shared = std::make_shared<Shared>();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    EXPECT_TRUE(EndsInTime([shared] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([shared] {
+                for (int i = 0; i < kRounds; ++i) {
+                    std::lock_guard outer(shared->lock);
+                    std::lock_guard inner(shared->lock);
+                    shared->together |= ++shared->inside != 1;
+                    ++shared->count;
+                    --shared->inside;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        return true;
+    }));
+    EXPECT_FALSE(shared->together);
+    EXPECT_EQ(shared->count, static_cast<long long>(kThreads) * kRounds);
 }
 
 } // namespace
