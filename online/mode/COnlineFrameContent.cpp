@@ -214,7 +214,10 @@ void COnlineFrameContent::UpdateStatusLayout()
     }
     if (!m_fileView)
         return;
-    // The bar still shows the account's figures of the web view until the list tells its selection.
+    // The bar still shows the account's figures of the web view until the view or its list tells
+    // the selection.
+    if (auto* view = dynamic_cast<CWindowBase*>(m_fileView); view && view->GetSafeHwnd())
+        SendMessageW(view->GetSafeHwnd(), WM_ONLINE_STATUS_SELECTION, 0, 0);
     for (QWidget* child : m_fileView->findChildren<QWidget*>()) {
         if (auto* window = dynamic_cast<CWindowBase*>(child); window && window->GetSafeHwnd())
             SendMessageW(window->GetSafeHwnd(), WM_ONLINE_STATUS_SELECTION, 0, 0);

@@ -252,10 +252,19 @@ void OnlineStatusBar::UpdateSelectionInfo(const QStringList& texts, const QIcon&
 {
     if (m_viewMode() != 1)
         return;
+    m_selectionTexts = texts;
+    m_selectionIcon = icon;
+    ShowSelectionLayout();
+}
+
+void OnlineStatusBar::ShowSelectionLayout()
+{
+    if (m_viewMode() != 1)
+        return;
     m_progressBar->hide();
-    ShowTexts(texts);
-    const bool iconShown = !icon.isNull() && texts.size() > 1 && !texts[1].isEmpty();
-    m_iconPane->setPixmap(iconShown ? icon.pixmap(16, 16) : QPixmap());
+    ShowTexts(m_selectionTexts);
+    const bool iconShown = !m_selectionIcon.isNull() && m_selectionTexts.size() > 1 && !m_selectionTexts[1].isEmpty();
+    m_iconPane->setPixmap(iconShown ? m_selectionIcon.pixmap(16, 16) : QPixmap());
     m_iconPane->setVisible(iconShown);
     ShowTaskPanes(true);
 }

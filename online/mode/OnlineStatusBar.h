@@ -50,6 +50,9 @@ public:
     /// File view only: the selection texts of the focused list; the icon (of the one focused
     /// entry) shows before the second text.
     void UpdateSelectionInfo(const QStringList& texts, const QIcon& icon = {});
+    /// File view only: the file view's panes with the selection texts last given (none at first),
+    /// for a view that cannot tell its selection now; the web view's figures and progress go.
+    void ShowSelectionLayout();
 
     /// The file browser view's busy animation: a hidden control in this bar that tells the view of
     /// clicks; a previous one is deleted. The view deletes it when it goes; a bar that goes first
@@ -87,6 +90,8 @@ private:
     // Panes 1028 and 1010, in that order.
     QLabel* m_taskPanes[2] = {};
     OnlinePageProgress m_progress;
+    QStringList m_selectionTexts;
+    QIcon m_selectionIcon;
     QPointer<CAnimateControl> m_animation;
     // The engine this bar's window hears queue changes from.
     IStatusBarTasks* m_watchedTasks = nullptr;

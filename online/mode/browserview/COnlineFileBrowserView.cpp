@@ -11,6 +11,7 @@
 #include "online/filelist/bars/OnlineFolderNodes.h"
 #include "online/filelist/list/COnlineFileListCtrl.h"
 #include "online/filelist/list/COnlineFileListWrapperWnd.h"
+#include "online/mode/COnlineFrameContent.h"
 #include "online/mode/OnlineStatusBar.h"
 #include "online/mode/OnlineSyncDialogs.h"
 #include "online/mode/OnlineTexts.h"
@@ -793,8 +794,11 @@ void COnlineFileBrowserView::UpdateSelectionInfo()
     if (!m_statusBar)
         return;
     OnlineSelectionInfo info;
-    if (!GetSelectionInfo(info))
+    if (!GetSelectionInfo(info)) {
+        // No list to ask: the file view's panes all the same, not the web view's figures.
+        m_statusBar->ShowSelectionLayout();
         return;
+    }
     int dateKind = 0;
     if (m_options) {
         auto group = m_options->GetBrowserOptions();
@@ -805,6 +809,15 @@ void COnlineFileBrowserView::UpdateSelectionInfo()
     // The icon belongs to the one entry the texts describe.
     const QIcon icon = info.selected.GetCount() < 2 ? StatusEntryIcon(info.focused) : QIcon();
     m_statusBar->UpdateSelectionInfo(SelectionTexts(info, dateKind, GetEntryDisplayPath(info.focused)), icon);
+}
+
+LRESULT COnlineFileBrowserView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ONLINE_STATUS_SELECTION) {
+        UpdateSelectionInfo();
+        return 0;
+    }
+    return CWindowBase::WindowProc(message, wParam, lParam);
 }
 
 std::u16string COnlineFileBrowserView::GetEntryDisplayPath(const DirEntryRefCountPtr& entry) const

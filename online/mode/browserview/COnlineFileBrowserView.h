@@ -178,6 +178,8 @@ public:
 
     // IUpdateOnlineStatusBar
     void UpdateSelectionInfo() override;
+    /// The frame's request for the selection texts (WM_ONLINE_STATUS_SELECTION) on showing the view.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // IOnlineTransferTarget: online items dropped on a local folder of the family's browsers (the
     // folder pane or the file list, here's and the Manage frame's) download into it while signed in.

@@ -5,6 +5,9 @@
 #include "online/mode/browserview/CLocalHeaderBar.h"
 #include "online/mode/OnlineSyncDialogs.h"
 #include "online/mode/browserview/COnlineFileBrowserView.h"
+#include "online/mode/COnlineFrameContent.h"
+#include "online/mode/OnlineStatusBar.h"
+#include "platform/window/WindowFunctions.h"
 #include "online/transfer/COnlineManager.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QDropEvent>
 #include <QSplitter>
 #include <gtest/gtest.h>
@@ -605,6 +609,33 @@ TEST_F(OnlineFileBrowserViewTest, TheStatusBarNamesTheOnlineRootByTheAccount)
     info.focused = root;
     EXPECT_EQ(SelectionTexts(info, 0, view->GetEntryDisplayPath(root))[1], QStringLiteral("Alice"));
     EXPECT_NE(SelectionTexts(info, 0)[1], QStringLiteral("Alice")) << "the root's own name is the service's folder";
+}
+
+// Shown again, the file view puts its own panes into the status bar, even when no list can tell a
+// selection: the web view's account figures and page progress do not stay.
+TEST_F(OnlineFileBrowserViewTest, ShownAgainTheViewTakesTheStatusBarFromTheWebView)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    int mode = 0;
+    model.signedIn = true;
+    OnlineStatusBar bar(nullptr, model, [&] { return mode; });
+    SelectionView shown(nullptr, options.get(), model, nullptr, &bar, nullptr);
+    shown.focus = IOnlineFileBrowserHost::kOnlinePane;
+    mode = 1;
+    SendMessageW(shown.GetSafeHwnd(), WM_ONLINE_STATUS_SELECTION, 0, 0);
+    const QStringList selection = bar.GetPaneTexts();
+    ASSERT_FALSE(selection.isEmpty());
+
+    mode = 0;
+    bar.UpdateAccountInfo();
+    bar.SetPageProgress(10, 100);
+    const QStringList account = bar.GetPaneTexts();
+    ASSERT_EQ(account.size(), 3);
+    mode = 1;
+    shown.focus = IOnlineFileBrowserHost::kNoFocus;
+    SendMessageW(shown.GetSafeHwnd(), WM_ONLINE_STATUS_SELECTION, 0, 0);
+    EXPECT_EQ(bar.GetPaneTexts(), selection) << "the texts the view gave last";
+    EXPECT_FALSE(bar.findChild<QProgressBar*>()->isVisibleTo(&bar));
 }
 
 TEST_F(OnlineFileBrowserViewTest, TheFramesTransferAndSyncCommandsReachTheView)
