@@ -1,5 +1,6 @@
 #include "import/acquire/MobilePhoneSync.h"
 
+#include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
 #include "import/ImportNaming.h"
 #include "platform/registry/Registry.h"
@@ -291,8 +292,8 @@ void CMobilePhoneSync::PrepareDestination(bool subfolder)
         const QDateTime now = QDateTime::currentDateTime();
         const std::u16string folder =
             DestinationFolder + u"/" + now.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdU16String();
-        std::error_code ec;
-        if (fs::create_directories(fs::path(folder), ec) || fs::is_directory(fs::path(folder), ec)) {
+        // A sub-folder that cannot be made is reported; the photos then go to the folder itself.
+        if (CreateFolderPath(folder, false)) {
             m_destination = folder;
             m_usesSubfolder = true;
         }

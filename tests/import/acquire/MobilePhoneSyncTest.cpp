@@ -4,6 +4,7 @@
 
 #include "import/acquire/MobilePhoneSync.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,22 @@ TEST_F(MobilePhoneSyncTest, DamagedRecordsAreNotKnownAndAnEmptySubfolderGoes)
         EXPECT_EQ(model->GetCopiedCount(), 1u); // only the damaged one is not known
     }
     EXPECT_TRUE(fs::exists(dest.Path() / "Pictures/Screen_2.png"));
+}
+
+TEST_F(MobilePhoneSyncTest, ADateFolderThatCannotBeMadeIsReportedAndTheCopyGoesToTheFolderItself)
+{
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    // A file where the destination folder should be: no sub-folder can be made below it.
+    acquire_test::WriteFile(dest.Path() / "blocker", "a file");
+    auto model = Model();
+    model->DestinationFolder = (dest.Path() / "blocker").u16string();
+    prompts.QueueAnswer(IDOK);
+    model->PrepareDestination(true);
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    EXPECT_EQ(prompts.Questions()[0].caption, u"New Folder Failed");
+    EXPECT_EQ(model->EffectiveDestination(), model->DestinationFolder);
+    EXPECT_EQ(model->CreateDestSubfolder, 1);
 }
 
 TEST(MobilePhoneRelativePath, BelowTheSourceOnly)
