@@ -413,6 +413,15 @@ fs::path GeneratedWorkingSpace(const WorkingSpace& space)
 
 } // namespace
 
+CString FindSRGBProfilePath()
+{
+    const WorkingSpace& srgb = kWorkingSpaces.back();
+    fs::path path = LocateProfile(ToPath(CString(srgb.fileName)));
+    if (path.empty())
+        path = GeneratedWorkingSpace(srgb);
+    return FromPath(path);
+}
+
 void AddWorkingSpaceProfiles(ColorProfileDescriptions& descriptions, ColorProfileMap& map)
 {
     for (const WorkingSpace& space : kWorkingSpaces) {

@@ -29,6 +29,9 @@ inline constexpr DWORD kPrinterDeviceClass = 0x70727472; // 'prtr'
 /// Full path of the file in the system colour folder, else in the program's folder; empty when
 /// neither has it.
 CString FindColorProfilePath(const CString& fileName);
+/// "sRGB Color Space Profile.icm" as FindColorProfilePath finds it, else the colour engine's own
+/// sRGB kept in the user's data folder; empty only when neither can be had.
+CString FindSRGBProfilePath();
 
 /// 1 and the English ("en", "US") description, at most 259 characters; 0 for an empty path or
 /// a file that is not a profile.

@@ -411,7 +411,8 @@ CDIBPtr COnlinePackager::ConvertToSRGB(const CDIBPtr& decoded, const std::u16str
     GetProfileDescription(profile, description);
     if (description.find(u"sRGB") != std::u16string::npos)
         return decoded;
-    const CString target = FindColorProfilePath(CString(kSRGBProfileName));
+    // Where no sRGB profile is installed, the engine's own stands in: the service shows sRGB.
+    const CString target = FindSRGBProfilePath();
     if (target.IsEmpty())
         return decoded;
     int engine = 0;

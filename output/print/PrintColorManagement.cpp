@@ -141,17 +141,7 @@ bool SavePrintColorManagement(const std::u16string& settingsKey, IColorManagemen
 
 CString SRGBProfilePath()
 {
-    CString path = FindColorProfilePath(kSRGBProfileName);
-    if (!path.IsEmpty())
-        return path;
-    // The working spaces include an sRGB copy made by the engine where none is installed.
-    ColorProfileDescriptions descriptions;
-    ColorProfileMap map;
-    AddWorkingSpaceProfiles(descriptions, map);
-    for (const auto& [description, file] : map)
-        if (file.View().find(kSRGBProfileName) != std::u16string_view::npos)
-            return file;
-    return {};
+    return FindSRGBProfilePath();
 }
 
 namespace {

@@ -451,4 +451,25 @@ TEST_F(ColourPackagerTest, OnlyPicturesOutsideSRGBAreConverted)
     }
 }
 
+// A machine without "sRGB Color Space Profile.icm" in its colour folders still sends sRGB: the
+// colour engine's own profile is the target.
+TEST_F(ColourPackagerTest, WithoutAnInstalledSRGBProfileTheEnginesOwnIsTheTarget)
+{
+    const fs::path empty = m_folder.path() / "no-icc";
+    fs::create_directories(empty);
+    orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{empty}, {}});
+    const fs::path wide = m_folder.path() / "wide.jpg";
+    ASSERT_TRUE(WriteJpegWithProfile(wide, WideGamutProfile()));
+    Image image(U(wide).c_str(), 0);
+    ASSERT_EQ(image.ReadAllPageInfo(), IMAGE_OK);
+    ASSERT_TRUE(DecodeImageGuarded(image, 0, 0));
+    const CDIBPtr page = image.GetPageDIB(0);
+    const CDIBPtr converted = m_colourPackager.ConvertToSRGB(page, U(wide));
+    ASSERT_TRUE(converted.IsValid());
+    EXPECT_FALSE(converted == page);
+    CString description;
+    ASSERT_EQ(GetColorProfileDescription(FindSRGBProfilePath(), description), 1);
+    EXPECT_NE(description.Str().find(u"sRGB"), std::u16string::npos);
+}
+
 } // namespace
