@@ -204,6 +204,18 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
                         fs::rename(fs::path(path), fs::path(renamed), ec);
                         moved = !ec;
                     }
+                    if (!moved && replace) {
+                        // The old file cannot go: passed over as when the card name is taken.
+                        fs::remove(fs::path(path), ec);
+                        if (cancel.load()) {
+                            result.cancelled = true;
+                            break;
+                        }
+                        lastFailed = true;
+                        done += size;
+                        report(target);
+                        continue;
+                    }
                     if (!moved) {
                         result.aborted = true;
                         break;

@@ -213,6 +213,50 @@ TEST_F(AcquireTransferTest, AnOldFileThatCannotBeReplacedPassesItsPictureOverAnd
     }
 }
 
+/// The same with renaming: the name the template gives is taken by an old "file" that cannot go.
+TEST_F(AcquireTransferTest, ATemplateNameThatCannotBeReplacedPassesItsPictureOverAndTheRunGoesOn)
+{
+    struct Case {
+        int blocked; // the row whose template name is taken
+        std::vector<int> transferred;
+        std::vector<int> deleted;
+    };
+    for (const Case& c : {Case{1, {0, 2}, {0, 2}}, Case{2, {0, 1}, {}}}) {
+        SCOPED_TRACE(c.blocked);
+        for (const auto& entry : fs::directory_iterator(dest.Path()))
+            fs::remove_all(entry.path());
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            WriteFile(card.Path() / "DCIM" / name, std::string("new ") + name);
+        WriteFile(dest.Path() / "held.jpg" / "inside.txt", "kept");
+        settings.rename = true;
+        services.expandName = [&](const std::u16string&, const std::u16string& path, int, std::u16string& name) {
+            const std::u16string stem = fs::path(path).stem().u16string();
+            name = stem == std::u16string(1, static_cast<char16_t>(u'a' + c.blocked)) ? u"held" : u"new_" + stem;
+            return true;
+        };
+        answer = kDuplicateReplace;
+        asked = 0;
+        FlakyCard controller(card.U16());
+        settings.deleteAfter = true;
+        const AcquireTransferResult result = RunAcquireTransfer(controller, settings, services, cancel);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(result.aborted);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_TRUE(result.failed.empty());
+        EXPECT_EQ(result.transferredRows, c.transferred);
+        EXPECT_EQ(controller.deleted, c.deleted);
+        EXPECT_EQ(ReadFile(dest.Path() / "held.jpg" / "inside.txt"), "kept");
+        const std::string blockedName = std::string(1, static_cast<char>('a' + c.blocked)) + ".jpg";
+        EXPECT_TRUE(fs::exists(card.Path() / "DCIM" / blockedName));
+        // Nothing of the passed-over copy is left under its card name.
+        std::vector<std::string> expected{"held.jpg"};
+        for (const int row : c.transferred)
+            expected.push_back("new_" + std::string(1, static_cast<char>('a' + row)) + ".jpg");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(DestFiles(), expected);
+    }
+}
+
 TEST_F(AcquireTransferTest, TemplateNamesFallBackToTheDateAndShareTheDuplicateChoice)
 {
     FlakyCard controller(card.U16());
