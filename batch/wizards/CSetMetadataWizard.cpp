@@ -415,16 +415,24 @@ CSetMetadataMainPage::CSetMetadataMainPage(CBatchSetMetadata& tool, std::u16stri
     if (!iptc && (last == kTabIptcMain || last == kTabIptcOther || last == kTabIptcKeywords || last == kTabIptcCredit))
         last = kTabCatalogue;
     for (int i = 0; i < m_tabs->count(); ++i)
-        if (m_tabs->widget(i)->property("stateIds").toList().contains(last))
+        if (m_tabs->widget(i)->property("stateIds").toList().contains(last)) {
             m_tabs->setCurrentIndex(i);
+            // The IPTC tab opens on the sub-tab shown last.
+            if (auto* inner = qobject_cast<QTabWidget*>(m_tabs->widget(i)))
+                for (int j = 0; j < inner->count(); ++j)
+                    if (inner->widget(j)->property("stateIds").toList().contains(last))
+                        inner->setCurrentIndex(j);
+        }
 }
 
 CSetMetadataMainPage::~CSetMetadataMainPage()
 {
     CRegistrySettings key;
     key.Open(HKEY_CURRENT_USER, (m_keyPath + u"\\BatchSetMetadata").c_str());
-    const QVariantList ids = m_tabs->currentWidget() ? m_tabs->currentWidget()->property("stateIds").toList()
-                                                     : QVariantList();
+    QWidget* shown = m_tabs->currentWidget();
+    if (auto* inner = qobject_cast<QTabWidget*>(shown); inner != nullptr && inner->currentWidget() != nullptr)
+        shown = inner->currentWidget();
+    const QVariantList ids = shown ? shown->property("stateIds").toList() : QVariantList();
     key.WriteInt(u"LastTab", ids.isEmpty() ? kTabCatalogue : ids.front().toInt());
 }
 

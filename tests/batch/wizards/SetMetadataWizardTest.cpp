@@ -360,6 +360,24 @@ TEST_F(SetMetadataWizardTest, TheLastTabShownOpensAgain)
     EXPECT_EQ(key.ReadInt(u"LastTab", 0), 4617);
     auto again = MakeSetMetadataWizard(*tool, nullptr, keyPath);
     EXPECT_EQ(again->mainPage->Tabs()->currentIndex(), 1);
+    again.reset();
+
+    // The IPTC tab keeps its sub-tab: the keywords.
+    {
+        auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+        sheet->mainPage->Tabs()->setCurrentIndex(2);
+        auto* iptc = qobject_cast<QTabWidget*>(sheet->mainPage->Tabs()->currentWidget());
+        ASSERT_NE(iptc, nullptr);
+        iptc->setCurrentIndex(1);
+    }
+    EXPECT_EQ(key.ReadInt(u"LastTab", 0), 4634);
+    {
+        auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+        EXPECT_EQ(sheet->mainPage->Tabs()->currentIndex(), 2);
+        auto* iptc = qobject_cast<QTabWidget*>(sheet->mainPage->Tabs()->currentWidget());
+        ASSERT_NE(iptc, nullptr);
+        EXPECT_EQ(iptc->currentIndex(), 1);
+    }
 
     // An IPTC tab stored, and no IPTC fields offered: the catalogue tab.
     key.WriteInt(u"LastTab", 4634);
