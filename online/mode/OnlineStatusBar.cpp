@@ -267,6 +267,7 @@ void OnlineStatusBar::ShowSelectionLayout()
     m_iconPane->setPixmap(iconShown ? m_selectionIcon.pixmap(16, 16) : QPixmap());
     m_iconPane->setVisible(iconShown);
     ShowTaskPanes(true);
+    PlaceBusyAnimation();
 }
 
 bool OnlineStatusBar::Update(Observable*, void* hint)

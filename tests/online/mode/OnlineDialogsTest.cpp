@@ -533,6 +533,13 @@ TEST(OnlineStatusBar, TheBusyAnimationShowsOverTheFileViewWhileItRunsAndStaysWit
         EXPECT_EQ(animation->y(), (bar.height() - 16) / 2);
         EXPECT_EQ(animation->height(), 16);
 
+        // A selection update places it again, on a bar that has grown meanwhile.
+        mode = 1;
+        bar.resize(800, 24);
+        bar.UpdateSelectionInfo({QStringLiteral("3 items")});
+        EXPECT_EQ(animation->geometry().right() + 1 + 10, 800);
+        mode = 0;
+
         // A second request replaces the first control.
         const QPointer<CAnimateControl> first = animation;
         animation = bar.CreateBusyAnimation(nullptr);
