@@ -9,6 +9,12 @@
 // pixels too, each cell's own: a floor writing the blank frame there would leave the names out
 // and read from two cached frames what the list must read from five hundred labels. Before
 // timing, both must leave the same pixels, labels and all.
+// Both then move the same bytes: each cell's pixels written once, the pictures and labels read
+// once, the frames from a kept copy. Ours adds its look-ups per cell (the name's label, whether
+// the picture is opaque, the overlays); the floor adds Qt's set-up of up to nine draws per
+// cell. Most of either's time is the pictures (15 MB) read and the cells written, which the
+// other processes' use of the shared cache and memory moves by a tenth from one run to the
+// next: only runs close together compare.
 #include "bench/BenchFolder.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"

@@ -158,10 +158,18 @@ __attribute__((target("avx2"))) void CopyCellRowsAvx2(const ofl::CellRows& rows)
     uchar* out = rows.out;
     const uchar* back = rows.back;
     const uchar* in = rows.in;
+    // The frame is a few kept rows, read again for every cell; the piece is a picture read once,
+    // from memory: its rows a few ahead are asked for while this one is copied.
+    constexpr int kAhead = 4;
     for (int row = 0; row < rows.rows; ++row, out += rows.outStride, back += rows.backStride, in += rows.inStride) {
         CopyBytesAvx2(out, back, rows.left);
         if (rows.shown == 0)
             continue;
+        if (row + kAhead < rows.rows) {
+            const uchar* ahead = in + kAhead * rows.inStride;
+            for (std::size_t at = 0; at < rows.shown; at += 64)
+                __builtin_prefetch(ahead + at);
+        }
         CopyBytesAvx2(out + rows.left, in, rows.shown);
         CopyBytesAvx2(out + rows.left + rows.shown, back + rows.left + rows.shown, rows.right);
     }
