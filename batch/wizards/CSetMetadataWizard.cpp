@@ -336,6 +336,18 @@ bool CSetMetadataWizardSheet::Confirm(unsigned textId)
            QMessageBox::Yes;
 }
 
+bool CSetMetadataWizardSheet::AskTemplateName(QString& name)
+{
+    if (askTemplateName)
+        return askTemplateName(name);
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(this, Text(IDS_CAPTION), Text(IDS_TEMPLATE_NAME), QLineEdit::Normal, name, &ok);
+    if (ok)
+        name = typed;
+    return ok;
+}
+
 // ---- The main page ----
 
 /// One item and its control.
@@ -395,11 +407,13 @@ CSetMetadataMainPage::CSetMetadataMainPage(CBatchSetMetadata& tool, std::u16stri
             [this] { SelectTemplate(m_templates->currentText()); });
     connect(create, &QPushButton::clicked, this, [this] {
         SaveControls();
-        bool ok = false;
-        const QString name =
-            QInputDialog::getText(this, Text(IDS_CAPTION), Text(IDS_TEMPLATE_NAME), QLineEdit::Normal, QString(), &ok);
-        if (ok)
-            SaveNewTemplate(name);
+        auto* sheet = static_cast<CSetMetadataWizardSheet*>(Sheet());
+        if (sheet == nullptr)
+            return;
+        // An empty name, or one the user would not replace, asks again with what was typed.
+        QString name;
+        while (sheet->AskTemplateName(name) && !SaveNewTemplate(name)) {
+        }
     });
     connect(m_delete, &QPushButton::clicked, this, [this] {
         if (static_cast<CSetMetadataWizardSheet*>(Sheet())->Confirm(IDS_DELETE_QUESTION))

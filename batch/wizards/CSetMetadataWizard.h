@@ -9,6 +9,7 @@
 #include <string>
 
 class QComboBox;
+class QString;
 class QMenu;
 class QPushButton;
 class QTabWidget;
@@ -27,6 +28,10 @@ public:
     /// Questions go through this when set (tests answer them); else a message box asks.
     std::function<bool(unsigned textId)> confirm;
     bool Confirm(unsigned textId);
+    /// Asks the new template's name, shown with name as typed so far; false when the user
+    /// cancels. Tests answer through askTemplateName when set; else an input box asks.
+    std::function<bool(QString& name)> askTemplateName;
+    bool AskTemplateName(QString& name);
 };
 
 class CSetMetadataMainPage : public CBatchToolPage {

@@ -239,6 +239,49 @@ TEST_F(SetMetadataWizardTest, TemplatesAreSavedSelectedAndDeleted)
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
 }
 
+TEST_F(SetMetadataWizardTest, TheNewTemplateNameIsAskedAgainUntilItIsSavedOrCancelled)
+{
+    auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
+    CSetMetadataMainPage& page = *sheet->mainPage;
+    sheet->show();
+    page.OnSetActive();
+    ASSERT_TRUE(tool->SaveTemplate(u"Family", false));
+    std::vector<unsigned> questions;
+    sheet->confirm = [&questions](unsigned id) {
+        questions.push_back(id);
+        return false; // the existing template is not replaced
+    };
+    // Empty, then a name that exists (kept), then a new one; each time the question shows what was typed.
+    const std::vector<QString> answers{QString(), QStringLiteral("Family"), QStringLiteral("Holiday")};
+    std::vector<QString> shown;
+    sheet->askTemplateName = [&](QString& name) {
+        shown.push_back(name);
+        if (shown.size() > answers.size())
+            return false;
+        name = answers[shown.size() - 1];
+        return true;
+    };
+    auto* create = page.findChild<QPushButton*>(QStringLiteral("newTemplate"));
+    ASSERT_NE(create, nullptr);
+    create->click();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], QStringLiteral("Family"));
+    EXPECT_EQ(questions, std::vector<unsigned>{4221});
+    EXPECT_EQ(page.TemplateList()->currentText(), QStringLiteral("Holiday"));
+    EXPECT_TRUE(page.DeleteButton()->isEnabled());
+
+    // Cancelled at once: nothing is saved.
+    shown.clear();
+    sheet->askTemplateName = [&](QString& name) {
+        shown.push_back(name);
+        return false;
+    };
+    create->click();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(tool->GetTemplateNames().size(), 2u);
+    sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
 TEST_F(SetMetadataWizardTest, ADateCopiesAnotherDateFieldChosenFromItsMenu)
 {
     auto sheet = MakeSetMetadataWizard(*tool, nullptr, keyPath);
