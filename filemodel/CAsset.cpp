@@ -19,15 +19,15 @@ std::atomic<std::uint32_t> g_lastAssetNumber{0};
 
 /// A found name joined to its folder's stored path; a trailing separator is dropped except on
 /// the root itself.
-std::u16string JoinFoundPath(std::u16string_view folder, const char16_t* name)
+std::u16string JoinFoundPath(std::u16string_view folder, std::u16string_view found)
 {
-    const std::u16string_view found(name);
+    const bool separator = !folder.empty() && folder.back() != u'/';
     std::u16string path;
-    path.reserve(folder.size() + 1 + found.size());
-    path = folder;
-    if (!path.empty() && path.back() != u'/')
+    path.reserve(folder.size() + (separator ? 1 : 0) + found.size());
+    path.append(folder);
+    if (separator)
         path += u'/';
-    path += found;
+    path.append(found);
     while (path.size() > 1 && path.back() == u'/')
         path.pop_back();
     return path;
@@ -89,18 +89,17 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
     // Without a parent the name stands alone: there is no folder to join it to. The folder's
     // path is joined under its lock rather than copied out first: a listing joins it for every item.
     // The parent entry is held, and keeps its asset while it lives: no count is taken on it.
+    const std::u16string_view name(found.cFileName);
     CDirEntry* parentEntry = m_parent.GetEntryOrNull();
     CAsset* folder = parentEntry != nullptr ? parentEntry->GetAssetOrNull() : nullptr;
     if (folder != nullptr) {
         std::lock_guard folderGuard(folder->m_lock);
-        m_record.PATH =
-            JoinFoundPath(folder->m_absolutePath ? std::u16string_view() : folder->m_record.PATH, found.cFileName);
+        m_record.PATH = JoinFoundPath(folder->m_absolutePath ? std::u16string_view() : folder->m_record.PATH, name);
     } else {
-        m_record.PATH = m_parent.IsNull() ? std::u16string(found.cFileName) : JoinFoundPath({}, found.cFileName);
+        m_record.PATH = m_parent.IsNull() ? std::u16string(name) : JoinFoundPath({}, name);
     }
     m_record.MarkLoaded(kFieldPath);
     // The joined path ends in the name, unless the join dropped the name's trailing separators.
-    const std::u16string_view name(found.cFileName);
     if (!name.empty() && name.back() != u'/' && m_record.PATH.size() >= name.size()) {
         m_nameAt = static_cast<std::uint32_t>(m_record.PATH.size() - name.size());
         m_nameInPath = true;
@@ -510,12 +509,11 @@ void CAsset::TakeFindData(const WIN32_FIND_DATAW& found)
     local(found.ftLastAccessTime, m_record.FTACCESSED);
     if (orquil::time::ToTicks(found.ftLastWriteTime) != 0)
         m_diskWriteTime = found.ftLastWriteTime;
-    m_record.MarkChanged(kFieldFtModified | kFieldFtCreated | kFieldFtAccessed);
     m_record.ISREADONLY = ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0);
     m_record.ISHIDDEN = ToTri((found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0);
-    m_record.MarkChanged(kFieldIsReadOnly | kFieldIsHidden);
     m_record.SIZE = static_cast<double>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
-    m_record.MarkChanged(kFieldSize);
+    m_record.MarkChanged(kFieldFtModified | kFieldFtCreated | kFieldFtAccessed | kFieldIsReadOnly | kFieldIsHidden |
+                         kFieldSize);
     // Once known, a refresh leaves it without a locked exchange.
     TriState unknown = kTriUnknown;
     if (m_folder.load(std::memory_order_relaxed) == kTriUnknown)
