@@ -2,6 +2,7 @@
 
 #include "app/frames/CBrowserViewerTreo.h"
 #include "app/frames/COrquilAppFrames.h"
+#include "app/frames/IAppFrameHost.h"
 #include "app/frames/OnlineFrameCommands.h"
 #include "shell/services/CommandLine.h"
 #include "shell/services/IShellDataManager.h"
