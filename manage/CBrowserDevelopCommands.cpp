@@ -218,6 +218,7 @@ void CBrowser::RegisterDevelopCommands()
     OnUpdateCommandUI(DEVELOP_PASTESETTINGS,
                       [](CCmdUI* state) { state->Enable(IsDevelopSettingsOnClipboard()); });
     OnCommandRange(DEVELOP_PRESET_FIRST, DEVELOP_APPLYPRESET_LAST, [this](UINT id) { OnApplyDevelopPreset(id); });
+    // A preset is offered as developing is: for a writable picture the developer can open.
     OnUpdateCommandUIRange(DEVELOP_PRESET_FIRST, DEVELOP_APPLYPRESET_LAST,
-                           [](CCmdUI* state) { state->Enable(TRUE); });
+                           [this](CCmdUI* state) { state->Enable(SelectionHasEditable(true) ? TRUE : FALSE); });
 }

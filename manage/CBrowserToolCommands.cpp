@@ -420,7 +420,10 @@ void CBrowser::RegisterToolCommands()
         OnCommand(command, [this, command] { GetToolCommands().Run(command); });
         OnUpdateCommandUI(command, [this, command](CCmdUI* state) {
             const std::optional<bool> enabled = GetToolCommands().State(command);
-            state->Enable(!enabled || *enabled ? TRUE : FALSE);
+            // Batch developing takes what the Develop command would open.
+            const bool developable =
+                command != orquil::browser::tools::TOOLS_BATCH_RAW_PROCESSING || SelectionHasEditable(true);
+            state->Enable((!enabled || *enabled) && developable ? TRUE : FALSE);
         });
     }
 }

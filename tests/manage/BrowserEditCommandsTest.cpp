@@ -253,6 +253,34 @@ TEST_F(BrowserEditCommandsTest, DevelopingAnImageWithASavedOriginalFollowsTheWar
     }
 }
 
+TEST_F(BrowserEditCommandsTest, DevelopPresetsAndBatchDevelopingAreOfferedAsDevelopIs)
+{
+    constexpr UINT kFirstPreset = 21080;
+    constexpr UINT kLastPreset = 21150;
+    constexpr UINT kBatchDevelop = 11060;
+    struct Case {
+        const char* name;
+        std::vector<std::string> selected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"a writable picture", {"a.jpg"}, true},
+        {"a read-only picture", {"ro.jpg"}, false},
+        {"a picture of type 2", {"t2.jpg"}, false},
+        {"a movie", {"mov.jpg"}, false},
+        {"nothing", {}, false},
+        {"a read-only picture beside a writable one", {"ro.jpg", "a.jpg"}, true},
+    };
+    Show({"a.jpg", "ro.jpg", "t2.jpg", "mov.jpg"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.selected);
+        ASSERT_EQ(Enabled(kDevelop), c.enabled);
+        for (UINT command : {kFirstPreset, kLastPreset, kBatchDevelop})
+            EXPECT_EQ(Enabled(command), c.enabled) << command;
+    }
+}
+
 TEST_F(BrowserEditCommandsTest, ViewHandsTheSelectionAtTheFocusedEntry)
 {
     Show({"a.jpg", "b.jpg", "c.jpg"});
