@@ -37,6 +37,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QPen>
 #include <QProgressBar>
 #include <QTimer>
@@ -108,6 +111,7 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     : m_context(context), m_entries(entries)
 {
     setObjectName(QStringLiteral("batchOperationsPage"));
+    qApp->installEventFilter(this);
     auto* layout = bw::PageLayout(this);
     m_tabs = new QTabWidget(this);
     layout->addWidget(m_tabs);
@@ -1184,16 +1188,45 @@ void CBatchProcessMainPage::OnTextBoxMoved(const RECT& now, const RECT& before)
     }
 }
 
+namespace {
+
+/// A field the user types into: Z there is a letter.
+bool IsTypingField(const QWidget* widget)
+{
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+        qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo != nullptr && combo->isEditable();
+}
+
+} // namespace
+
+bool CBatchProcessMainPage::OnSwapKey(const QKeyEvent& event)
+{
+    if (event.key() != Qt::Key_Z)
+        return false;
+    if (event.type() == QEvent::KeyRelease) {
+        if (event.isAutoRepeat() || !m_swapped)
+            return false;
+        m_swapped = false;
+        m_viewStrip->ShowOtherOfFirstTwo();
+        return true;
+    }
+    // Z held shows the other view, but not while typing into a field.
+    if ((event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0 ||
+        IsTypingField(QApplication::focusWidget()))
+        return false;
+    if (!event.isAutoRepeat() && !m_swapped) {
+        m_swapped = true;
+        m_viewStrip->ShowOtherOfFirstTwo();
+    }
+    return true;
+}
+
 void CBatchProcessMainPage::keyPressEvent(QKeyEvent* event)
 {
-    // Z held shows the other view, but not while typing into a field.
-    const bool typing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
-    if (event->key() == Qt::Key_Z && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == 0 &&
-        !typing) {
-        if (!event->isAutoRepeat() && !m_swapped) {
-            m_swapped = true;
-            m_viewStrip->ShowOtherOfFirstTwo();
-        }
+    if (OnSwapKey(*event)) {
         event->accept();
         return;
     }
@@ -1202,13 +1235,21 @@ void CBatchProcessMainPage::keyPressEvent(QKeyEvent* event)
 
 void CBatchProcessMainPage::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Z && !event->isAutoRepeat() && m_swapped) {
-        m_swapped = false;
-        m_viewStrip->ShowOtherOfFirstTwo();
+    if (OnSwapKey(*event)) {
         event->accept();
         return;
     }
     CPropertyPage::keyReleaseEvent(event);
+}
+
+bool CBatchProcessMainPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget != this && isAncestorOf(widget) && OnSwapKey(*static_cast<QKeyEvent*>(event)))
+            return true;
+    }
+    return CPropertyPage::eventFilter(watched, event);
 }
 
 bool CBatchProcessMainPage::OnQueryCancel()

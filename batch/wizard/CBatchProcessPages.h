@@ -164,6 +164,8 @@ private:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    /// Z is the page's key wherever the focus is on it, before a list or box takes the letter.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 public:
     /// The text overlay's box on the preview, which the result view lets the user drag.
     CBatchTextTool& TextTool() { return m_textTool; }
@@ -204,6 +206,8 @@ private:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    /// Z down (once, outside an edit field) and up again swap the views; true when taken.
+    bool OnSwapKey(const QKeyEvent& event);
     void ShowViews();
     /// Gives the overlay page shown the size of the picture as it reaches its operation.
     void HandOperationInputSize();

@@ -327,6 +327,15 @@ TEST_F(PreviewTest, ThePageShowsItsFileAndZSwapsTheViewsOutsideEditFields)
         EXPECT_FALSE(page.ViewsSwapped()) << "Z typed into a field stays there";
         EXPECT_EQ(strip->GetCurrentView(), strip->GetView(1));
     }
+    // With the focus in the operation list (after a row was clicked), Z swaps the views all the
+    // same: the list does not take the letter for its search.
+    page.OperationList()->setFocus();
+    QApplication::sendEvent(page.OperationList(), &press);
+    EXPECT_TRUE(page.ViewsSwapped());
+    EXPECT_EQ(strip->GetCurrentView(), strip->GetView(0));
+    QApplication::sendEvent(page.OperationList(), &release);
+    EXPECT_FALSE(page.ViewsSwapped());
+    EXPECT_EQ(strip->GetCurrentView(), strip->GetView(1));
     sheet.done(0);
 }
 
