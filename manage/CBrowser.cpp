@@ -818,6 +818,8 @@ BOOL CBrowser::PreTranslateMessage(MSG* msg)
         if (pane && pane->GetSafeHwnd() && pane->HasEditorFocus())
             return FALSE;
     }
+    if (m_mapBar && m_mapBar->WantsKeysUntranslated())
+        return FALSE;
     if (m_paneExtensions && m_paneExtensions->PreTranslateMessage(msg))
         return TRUE;
     if (m_acceleratorBlock)

@@ -495,6 +495,8 @@ public:
     GeoTagMapWindow* GetMapWindow() const { return m_window; }
     /// Writes the map's view under the Map settings; false without a map window or a ready page.
     bool SaveMapView();
+    /// The page takes the key being typed: the frame translates no shortcut from it.
+    bool WantsKeysUntranslated() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -239,6 +239,11 @@ bool CGeoTagMapBar::SaveMapView()
     return m_window && m_window->RunCommand(CBrowser::MAP_SAVEPOSITION);
 }
 
+bool CGeoTagMapBar::WantsKeysUntranslated() const
+{
+    return m_window && m_window->WantsKeysUntranslated();
+}
+
 void CGeoTagMapBar::OnFrameSelectionChanged()
 {
     if (m_window)

@@ -10,6 +10,7 @@
 #include "platform/window/PromptService.h"
 #include "ui/CGroupingListCtrl.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -468,6 +469,16 @@ bool GeoTagMapWindow::CanDropPaths(const std::vector<std::u16string>& paths)
         return false;
     return std::any_of(paths.begin(), paths.end(),
                        [this](const std::u16string& path) { return GeotaggableItem(path) != nullptr; });
+}
+
+bool GeoTagMapWindow::WantsKeysUntranslated()
+{
+    // The page's field keeps its focus when the user moves to another pane: ask only while the
+    // keyboard is on the map, or the frame's shortcuts would stay dead there.
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_mapReady || !focus || (focus != this && !isAncestorOf(focus)))
+        return false;
+    return m_controller->Script().WantsUntranslatedCharacters();
 }
 
 namespace {

@@ -81,6 +81,9 @@ public:
     void DropPaths(const std::vector<std::u16string>& paths, QPoint point, int& placed, int& rejected);
     /// Whether a drag of these files is taken: the map is ready and one of them can be geotagged.
     bool CanDropPaths(const std::vector<std::u16string>& paths);
+    /// A key typed into a field of the page is the page's, not a shortcut of the frame: true while
+    /// the keyboard is on this window and the page says its field takes the keys.
+    bool WantsKeysUntranslated();
 
     CWebViewerCtrl* WebControl() const { return m_web; }
     CGeoTagMapController& Controller() { return *m_controller; }

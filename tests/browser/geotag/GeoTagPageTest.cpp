@@ -18,11 +18,13 @@
 #include "tests/support/TestSupport.h"
 #include "ui/CGroupingListCtrl.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -548,6 +550,32 @@ TEST_F(GeoTagPage, GroupedListsAnimateAgainOnceTheMapHasStarted)
     OpenMap();
     EXPECT_TRUE(before->HasAnimationSurfaces()) << "lists made before the page animate again";
     EXPECT_TRUE(madeNow()->HasAnimationSurfaces());
+}
+
+TEST_F(GeoTagPage, KeysTypedIntoAFieldOfThePageAreThePagesOnlyWhileTheMapHasTheKeyboard)
+{
+    QLineEdit elsewhere;
+    elsewhere.show();
+    const auto focusOn = [](QWidget* window, QWidget* widget) {
+        window->activateWindow();
+        widget->setFocus();
+        return Pump([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == widget || widget->isAncestorOf(focus));
+        });
+    };
+    ASSERT_TRUE(focusOn(m_window.get(), m_window->WebControl()));
+    EXPECT_FALSE(m_window->WantsKeysUntranslated()) << "not before the map is ready";
+    OpenMap();
+    EXPECT_FALSE(m_window->WantsKeysUntranslated()) << "the map itself takes the frame's shortcuts";
+    ASSERT_EQ(Evaluate(QStringLiteral("var f = document.createElement('input'); document.body.appendChild(f); "
+                                      "f.focus(); document.activeElement.tagName"))
+                  .toString(),
+              QStringLiteral("INPUT"));
+    ASSERT_TRUE(focusOn(m_window.get(), m_window->WebControl()));
+    EXPECT_TRUE(m_window->WantsKeysUntranslated()) << "the page's field takes the keys";
+    ASSERT_TRUE(focusOn(&elsewhere, &elsewhere));
+    EXPECT_FALSE(m_window->WantsKeysUntranslated()) << "the field keeps its focus, but the keyboard is elsewhere";
 }
 
 TEST_F(GeoTagPage, WithoutAConnectionTheLocalPageShowsAndTheMapNeverStarts)
