@@ -739,7 +739,8 @@ public:
         inputs.channels = r.rawSettings.colorCount;
         inputs.whiteLevel = r.rawSettings.whiteLevel;
         inputs.blackLevel = r.rawSettings.cameraValues[0];
-        inputs.scale = r.zoom;
+        // The samples keep their range at every view size: the display zoom scales no white level.
+        inputs.scale = 1.0;
         inputs.baselineExposure = r.rawSettings.renderParams.GetBaselineExposure();
         inputs.legacyWhiteValue = r.rawSettings.renderParams.GetLegacyWhiteLevel();
         inputs.cameraProfile = &r.rawSettings.renderParams.CameraProfile;

@@ -130,9 +130,10 @@ TEST(RawTonePasses, TheLegacyCameraCurveTakesTheDecodersWhiteLevel)
         }
     }
     source->AddFlags(32);
-    auto develop = [&](bool legacy, int legacyWhite) {
+    auto develop = [&](bool legacy, int legacyWhite, double zoom = 1.0) {
         DevelopRequest request;
         request.isRaw = 1;
+        request.zoom = zoom;
         request.rawSettings.whiteLevel = kWhite;
         request.rawSettings.renderParams.SetLegacyWhiteLevel(legacyWhite);
         request.channelMultipliers = {1.0, 1.0, 1.0, 1.0};
@@ -150,6 +151,8 @@ TEST(RawTonePasses, TheLegacyCameraCurveTakesTheDecodersWhiteLevel)
     // curve, or with none given, the RAW settings' white level holds.
     EXPECT_GT(develop(true, kWhite / 2), develop(true, 0) + 20);
     EXPECT_EQ(develop(false, kWhite / 2), develop(false, 0));
+    // A preview made at a share of the full size shows the tones of the saved picture.
+    EXPECT_EQ(develop(true, kWhite / 2, 0.5), develop(true, kWhite / 2));
 }
 
 } // namespace
