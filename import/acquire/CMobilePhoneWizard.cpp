@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,10 +199,20 @@ CMobilePhoneCopyPhotosPage::CMobilePhoneCopyPhotosPage(CMobilePhoneWizard& wizar
     layout->addLayout(row);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("c3710"));
-    m_list->setToolTip(PhoneText(kNothingCopied));
     // The copied photos as thumbnails, as scanned pages are shown.
     m_pictures = std::make_unique<CAcquirePictureFiller>(m_list);
-    layout->addWidget(m_list, 1);
+    // An empty list says that nothing has been copied yet, over the list itself.
+    auto* listCell = new QGridLayout;
+    listCell->addWidget(m_list, 0, 0);
+    auto* empty = new QLabel(PhoneText(kNothingCopied), this);
+    empty->setObjectName(QStringLiteral("c3710empty"));
+    empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+    listCell->addWidget(empty, 0, 0, Qt::AlignCenter);
+    layout->addLayout(listCell, 1);
+    const auto showEmpty = [this, empty] { empty->setVisible(m_list->count() == 0); };
+    QObject::connect(m_list->model(), &QAbstractItemModel::rowsInserted, this, showEmpty);
+    QObject::connect(m_list->model(), &QAbstractItemModel::rowsRemoved, this, showEmpty);
+    QObject::connect(m_list->model(), &QAbstractItemModel::modelReset, this, showEmpty);
     QObject::connect(m_pause, &QPushButton::clicked, this, [this] { OnPauseResume(); });
 }
 

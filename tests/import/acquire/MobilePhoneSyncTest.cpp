@@ -211,6 +211,7 @@ TEST(MobilePhoneRelativePath, BelowTheSourceOnly)
 #include "platform/window/PromptService.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -239,6 +240,11 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
         wizard.SetActivePage(0);
         wizard.show();
         EXPECT_FALSE(wizard.NextButton()->isEnabled()); // first use: no folders
+        // Until a photo is copied the list says so.
+        auto* empty = wizard.CopyPage().findChild<QLabel*>(QStringLiteral("c3710empty"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->text().toStdU16String(), orquil::lang::LoadString(37));
+        EXPECT_TRUE(empty->isVisibleTo(&wizard.CopyPage()));
         wizard.WelcomePage().Source()->setText(QString::fromStdU16String(phone.U16()));
         wizard.WelcomePage().Destination()->setText(QString::fromStdU16String(phone.U16()));
         ASSERT_TRUE(wizard.NextButton()->isEnabled());
@@ -262,6 +268,7 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
         ASSERT_TRUE(wizard.CopyPage().WaitForPass(60000));
         QListWidget* copied = wizard.CopyPage().List();
         EXPECT_EQ(copied->count(), 3);
+        EXPECT_FALSE(empty->isVisibleTo(&wizard.CopyPage()));
         const auto pictures = [&] {
             for (int i = 0; i < copied->count(); ++i)
                 if (copied->item(i)->icon().isNull())
