@@ -228,6 +228,8 @@ CBatchFinishPage::CBatchFinishPage(CBatchOperation& tool, unsigned titleId, unsi
 bool CBatchFinishPage::OnSetActive()
 {
     Sheet()->SetWizardButtons(PSWIZB_FINISH);
+    // The run is over: Finish ends the wizard as a completed run, so its values are kept.
+    Sheet()->CancelButton()->setEnabled(false);
     QString text;
     for (const std::u16string& line : m_tool.GetErrorList())
         text += QString::fromStdU16String(line) + QLatin1Char('\n');

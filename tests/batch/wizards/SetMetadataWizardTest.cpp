@@ -192,9 +192,15 @@ TEST_F(SetMetadataWizardTest, RefusedReadOnlyFilesGoBackAndACancelledRunSaysWher
     scripted.cancelAfterFirst = true;
     auto sheet = MakeSetMetadataWizard(own, nullptr, keyPath);
     scripted.sheet = sheet.get();
+    bool cancelOnFinishPage = true;
     const int result = drive(
-        *sheet, [&] { return sheet->GetActiveIndex() == 2; }, [&] { sheet->PressButton(orquil::ui::PSBTN_FINISH); });
+        *sheet, [&] { return sheet->GetActiveIndex() == 2; },
+        [&] {
+            cancelOnFinishPage = sheet->CancelButton()->isEnabled();
+            sheet->PressButton(orquil::ui::PSBTN_FINISH);
+        });
     EXPECT_EQ(result, 1);
+    EXPECT_FALSE(cancelOnFinishPage) << "the run is over: only Finish";
     ASSERT_FALSE(own.GetErrorList().empty());
     EXPECT_EQ(own.GetErrorList().front(), orquil::lang::LoadString(4216));
     EXPECT_EQ(Caption(entries.GetAt(0)), u"new");
