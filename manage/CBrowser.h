@@ -1744,6 +1744,8 @@ public:
         std::function<CCategoryTree*()> categoryTree;
         /// The GPS position of an entry, none when it has none.
         std::function<std::optional<std::pair<double, double>>(const DirEntryRefCountPtr&)> gpsPosition;
+        /// Whether an entry can be given a GPS position; the map's own test by default.
+        std::function<bool(const DirEntryRefCountPtr&)> canGeotag;
         /// The map page's view; none while the page cannot tell.
         std::function<std::optional<MapView>()> mapView;
         /// Opens a help topic (0 the contents); the help pages by default.

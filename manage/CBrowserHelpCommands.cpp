@@ -6,6 +6,7 @@
 #include "core/FileAssociationCheck.h"
 #include "shell/services/ShellConstants.h"
 #include "manage/CFramePaneBar.h"
+#include "browser/geotag/GeoTagItem.h"
 #include "core/CFeatureTable.h"
 #include "core/MessageBoxes.h"
 #include "filemodel/data/CDataManager.h"
@@ -142,10 +143,19 @@ bool CBrowser::MapSelectionAllows(UINT id)
     if (selected.GetSize() == 0)
         return false;
     const auto& gps = HelpServices().gpsPosition;
+    const auto& canGeotag = HelpServices().canGeotag;
     for (int i = 0; i < selected.GetSize(); ++i) {
-        const bool positioned = gps && gps(selected.GetAt(i)).has_value();
-        if (id == ID_MAP_GEOTAG_SELECTION ? positioned : !positioned)
+        const DirEntryRefCountPtr& entry = selected.GetAt(i);
+        // The map reads and writes positions as these items do, so the commands judge by them too.
+        GeoTagDirEntryItem item(entry, nullptr);
+        double latitude = 0, longitude = 0;
+        const bool positioned = gps ? gps(entry).has_value() : item.ReadLocation(latitude, longitude);
+        if (id != ID_MAP_GEOTAG_SELECTION) {
+            if (!positioned)
+                return false;
+        } else if (positioned || !(canGeotag ? canGeotag(entry) : item.CanGeotag())) {
             return false;
+        }
     }
     return true;
 }

@@ -663,11 +663,13 @@ TEST_F(BrowserPopupMenus, TheMapCommandsFollowTheGpsPositionsOfTheSelection)
         std::set<std::string> selected;
         bool show;
         bool geotag;
+        std::set<std::string> geotaggable = {"a.jpg", "b.jpg"};
     };
     const GpsCase cases[] = {
         {"every selected picture has a position", {"a.jpg", "b.jpg"}, {"a.jpg", "b.jpg"}, true, false},
         {"one lacks a position", {"a.jpg"}, {"a.jpg", "b.jpg"}, false, false},
         {"none has a position", {}, {"a.jpg", "b.jpg"}, false, true},
+        {"none has a position, one cannot be given one", {}, {"a.jpg", "b.jpg"}, false, false, {"b.jpg"}},
         {"nothing selected", {"a.jpg"}, {}, false, false},
     };
     for (const GpsCase& c : cases) {
@@ -678,6 +680,9 @@ TEST_F(BrowserPopupMenus, TheMapCommandsFollowTheGpsPositionsOfTheSelection)
             if (positioned.count(std::filesystem::path(entry->GetPath()).filename().string()))
                 return std::pair{1.0, 2.0};
             return std::nullopt;
+        };
+        services.canGeotag = [geotaggable = c.geotaggable](const DirEntryRefCountPtr& entry) {
+            return geotaggable.count(std::filesystem::path(entry->GetPath()).filename().string()) != 0;
         };
         CBrowser::SetPopupMenuServices(services);
         std::vector<std::int32_t> ids;
@@ -861,6 +866,44 @@ protected:
         Show({});
     }
 };
+
+class BrowserMapFiles : public orquil::test::FrameCommandFixture {};
+
+// Without a stand-in the commands read the positions from the files themselves, and geotagging
+// asks the map's own test of each selected entry.
+TEST_F(BrowserMapFiles, TheMapCommandsReadThePositionsOfTheFilesAndRefuseWhatCannotBeGeotagged)
+{
+    const std::filesystem::path gps = orquil::test::FixturesDir() / "camera-metadata" / "GPS.jpg";
+    if (!std::filesystem::exists(gps))
+        GTEST_SKIP() << "no picture with a GPS position";
+    if (!LoadDecoders())
+        GTEST_SKIP() << "the build has no decoder";
+    CBrowser::SetPopupMenuServices({});
+    WritePictures({"plain.jpg"});
+    std::filesystem::copy_file(gps, Photos() / "gps.jpg");
+    orquil::test::WriteFile(Photos() / "notes.txt", "not a picture");
+    OpenListFrame();
+    Show({"gps.jpg", "plain.jpg", "notes.txt"});
+    struct MapCase {
+        const char* name;
+        std::vector<std::string> selected;
+        bool show;
+        bool geotag;
+    };
+    const MapCase cases[] = {
+        {"a picture with a position", {"gps.jpg"}, true, false},
+        {"a picture without one", {"plain.jpg"}, false, true},
+        {"a picture without one beside a file that cannot carry one", {"plain.jpg", "notes.txt"}, false, false},
+        {"one with and one without", {"gps.jpg", "plain.jpg"}, false, false},
+    };
+    for (const MapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.selected);
+        EXPECT_EQ(Enabled(ID_MAP_SHOW_SELECTION), c.show);
+        EXPECT_EQ(Enabled(CBrowser::MAP_REMOVEGEOTAGS), c.show);
+        EXPECT_EQ(Enabled(ID_MAP_GEOTAG_SELECTION), c.geotag);
+    }
+}
 
 TEST_F(BrowserDisplayProgram, TheRunningProgramGetsTheFolderThroughItsExchangeKeyAndTheSpentWindowIsCleared)
 {
