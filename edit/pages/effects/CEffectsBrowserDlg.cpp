@@ -4,7 +4,9 @@
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
+#include "edit/CViewTabManager.h"
 #include "edit/EditRegistry.h"
+#include "edit/IHostAppCB.h"
 #include "edit/pages/PageStrings.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/pages/effects/SliderEffectCatalogue.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QTimer>
 
@@ -154,12 +157,44 @@ public:
     CDIBPtr GetViewImage() override { return m_session->GetView() ? m_session->GetView()->GetImage() : CDIBPtr(); }
     void SetViewImage(const CDIBPtr& image) override
     {
-        if (IEditImageView* view = m_session->GetView()) {
-            view->SetImage(image);
-            view->Repaint();
-        }
+        IEditImageView* view = m_session->GetView();
+        if (!view)
+            return;
+        CViewTabManager* tabs = Tabs();
+        // A gallery made at the window's size shows pixel for pixel (the fitted zoom keeps a small
+        // margin and would soften the names); the zoom goes first, so that no scroll bar comes up
+        // for a moment and takes room from it. Anything else is fitted.
+        const SIZE size = GetViewSize();
+        const bool galleryPicture = image.IsValid() && image->GetWidth() == size.cx && image->GetHeight() == size.cy;
+        if (tabs && galleryPicture)
+            tabs->SetZoom(1, 1);
+        view->SetImage(image);
+        view->Repaint();
+        if (tabs && !galleryPicture)
+            tabs->ZoomToFit(3, 1);
     }
-    void SetGalleryMode(bool) override {}
+    void SetGalleryMode(bool on) override
+    {
+        auto* view = dynamic_cast<CEditDIBView*>(m_session->GetView());
+        CViewTabManager* tabs = Tabs();
+        if (!view || !tabs)
+            return;
+        if (on)
+            tabs->SelectViewTab(view == tabs->GetPreviewView() ? ViewTabIndices::preview : ViewTabIndices::edited);
+        // The margins around the picture in the gallery's grey; afterwards the views' own colour.
+        LayerViewOptions options;
+        view->GetDisplayOptions(&options);
+        LayerViewOptions usual;
+        tabs->GetOriginalView()->GetDisplayOptions(&usual);
+        options.background = on ? CEffectsBrowserDlg::kGrey : usual.background;
+        view->SetDisplayOptions(&options);
+        tabs->ShowViewControls(!on);
+        // The view takes the room of the controls now, and a fitted picture needs no scroll bars,
+        // so the gallery is made at the view's final size.
+        if (QLayout* layout = tabs->layout())
+            layout->activate();
+        tabs->ZoomToFit(3, 1);
+    }
     void ShowMessage(int id, const std::u16string& text, double seconds) override
     {
         if (QWidget* widget = Widget())
@@ -175,6 +210,11 @@ public:
     }
 
 private:
+    CViewTabManager* Tabs() const
+    {
+        IHostAppCB* frame = m_session ? m_session->GetHost() : nullptr;
+        return frame ? frame->GetViewTabs() : nullptr;
+    }
     QWidget* Widget() const
     {
         IEditImageView* view = m_session ? m_session->GetView() : nullptr;
@@ -234,6 +274,9 @@ CEffectsBrowserDlg::~CEffectsBrowserDlg()
     // The groups the user opened or closed stay so for the next gallery.
     if (m_tasks)
         SaveGroupExpandStates(*m_tasks, QString::fromStdU16String(kExpandStatesName));
+    // Closing the tool (or opening an effect from the gallery) leaves the page without a
+    // deactivation: the view must not keep the grey gallery under the next tool's preview.
+    RestoreView();
 }
 
 BOOL CEffectsBrowserDlg::AttachManager(PageInfo& info, IFilterCB* host)
@@ -368,7 +411,7 @@ bool CEffectsBrowserDlg::PrepareView()
     IGalleryView* view = GalleryViewOf(GetHost());
     if (!view || !view->HasView())
         return false;
-    const SIZE size = view->GetViewSize();
+    SIZE size = view->GetViewSize();
     if (size.cx <= 0 || size.cy <= 0)
         return false;
     const CDIBPtr shown = view->GetViewImage();
@@ -378,9 +421,13 @@ bool CEffectsBrowserDlg::PrepareView()
         m_restore = shown;
     m_inGalleryMode = true;
     ClearCache();
+    // The gallery's tab shown and the zoom controls hidden first: the view then has its size.
+    view->SetGalleryMode(true);
+    size = view->GetViewSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return false;
     QImage grey(size.cx, size.cy, QImage::Format_RGB32);
     grey.fill(QColor(0x5A, 0x5A, 0x5A));
-    view->SetGalleryMode(true);
     view->SetViewImage(DIBOfImage(grey));
     StartTimer(kRefreshTimer, 50);
     return false;
@@ -555,15 +602,20 @@ void CEffectsBrowserDlg::OnPageActivate()
         }
 }
 
+void CEffectsBrowserDlg::RestoreView()
+{
+    if (!m_inGalleryMode)
+        return;
+    m_inGalleryMode = false;
+    if (IGalleryView* view = GalleryViewOf(GetHost())) {
+        view->SetViewImage(m_restore);
+        view->SetGalleryMode(false);
+    }
+}
+
 void CEffectsBrowserDlg::OnPageDeactivate()
 {
-    if (m_inGalleryMode) {
-        if (IGalleryView* view = GalleryViewOf(GetHost())) {
-            view->SetViewImage(m_restore);
-            view->SetGalleryMode(false);
-        }
-        m_inGalleryMode = false;
-    }
+    RestoreView();
     if (IPageToolHost* tools = PageToolHostOf(GetHost()))
         if (CEditViewTool* tool = tools->GetPageTool()) {
             tool->Detach(this);

@@ -144,6 +144,8 @@ private:
     struct Item;
 
     bool PrepareView();
+    /// The photo back in the view, as it was before the gallery; nothing outside the gallery.
+    void RestoreView();
     void ClearCache();
     CDIBPtr Compose(const CDIBPtr& source);
     CDIBPtr ComposeHighlight() const;

@@ -1,7 +1,11 @@
 // The effects gallery against a recording view: thumbnail sizing, passes on a test clock with the
 // timers fired by hand, placeholders for failing engines, pointing, opening and leaving.
 
+#include "edit/CEditDIBView.h"
+#include "edit/CEditMgr.h"
+#include "edit/CViewTabManager.h"
 #include "edit/EditRegistry.h"
+#include "edit/IHostAppCB.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPointSelectTool.h"
@@ -312,14 +316,73 @@ TEST_F(EffectsGallery, TheTaskListPointsAtAndOpensEffectsAndKeepsItsClosedGroups
     RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
-TEST_F(EffectsGallery, LeavingRestoresThePhoto)
+TEST_F(EffectsGallery, LeavingOrClosingRestoresThePhoto)
 {
     CDIBPtr output;
     Render(output);
     EXPECT_NE(host.shown.Get(), photo.Get());
+    EXPECT_TRUE(host.galleryMode);
     page->OnPageDeactivate();
     EXPECT_EQ(host.shown.Get(), photo.Get());
     EXPECT_FALSE(host.galleryMode);
+
+    // Closing the tool destroys the page without leaving it first: the photo comes back too.
+    Render(output);
+    ASSERT_NE(host.shown.Get(), photo.Get());
+    page.reset();
+    EXPECT_EQ(host.shown.Get(), photo.Get());
+    EXPECT_FALSE(host.galleryMode);
+}
+
+/// Edit mode's frame with its views, as the session reaches it.
+class GalleryFrame : public IHostAppCB {
+public:
+    CViewTabManager* GetViewTabs() const override { return tabs; }
+    CViewTabManager* tabs = nullptr;
+};
+
+TEST_F(EffectsGallery, InTheSessionTheGalleryFillsTheViewOneToOneWithoutZoomControls)
+{
+    CViewTabManager tabs;
+    tabs.resize(900, 700);
+    tabs.show();
+    GalleryFrame frame;
+    frame.tabs = &tabs;
+    CEditDIBView* view = tabs.GetPreviewView();
+    CEditMgr session;
+    session.Attach(view, nullptr, &frame, 0);
+    session.SetImage(photo, CDIBPtr(), 0, 0);
+    tabs.SelectViewTab(ViewTabIndices::edited);
+    tabs.SetZoom(3, 1); // the user zoomed in before opening the gallery
+    QApplication::processEvents();
+    ASSERT_TRUE(tabs.AreViewControlsShown());
+
+    CEffectsBrowserDlg gallery;
+    gallery.SetTimerStarter([](int, int) {});
+    PageInfo info;
+    gallery.AttachManager(info, &session);
+    gallery.OnPageActivate();
+    const CDIBPtr grey = view->GetImage();
+    ASSERT_TRUE(grey.IsValid());
+    EXPECT_EQ(grey->GetWidth(), view->width());
+    EXPECT_EQ(grey->GetHeight(), view->height());
+    EXPECT_EQ(tabs.GetCurrentView(), view) << "the gallery's view is the one shown";
+    EXPECT_EQ(tabs.GetZoomPercent(), 100) << "one gallery pixel a screen pixel, so pointing hits the tiles";
+    const RECT visible = view->GetVisibleImageRect();
+    EXPECT_EQ(visible.right - visible.left, grey->GetWidth()) << "the whole gallery in view";
+    EXPECT_EQ(visible.bottom - visible.top, grey->GetHeight());
+    EXPECT_FALSE(tabs.AreViewControlsShown());
+    LayerViewOptions options;
+    view->GetDisplayOptions(&options);
+    EXPECT_EQ(options.background, CEffectsBrowserDlg::kGrey);
+
+    gallery.OnPageDeactivate();
+    EXPECT_EQ(view->GetImage().Get(), photo.Get());
+    EXPECT_TRUE(tabs.AreViewControlsShown());
+    view->GetDisplayOptions(&options);
+    LayerViewOptions usual;
+    tabs.GetOriginalView()->GetDisplayOptions(&usual);
+    EXPECT_EQ(options.background, usual.background);
 }
 
 TEST_F(EffectsGallery, WithoutAViewNothingRenders)
