@@ -150,7 +150,6 @@ void AddFieldMenus(QMenu& menu, CMetadataHandler& handler, const std::function<b
     }
 }
 
-/// The stored texts of one field: add and remove, at most 20.
 /// What a numeric field lets the user type: the single "*" (keep the value) or digits and points.
 /// Text inserted from the menus is not filtered.
 class NumericKeyFilter : public QObject {
@@ -175,65 +174,6 @@ protected:
             return c != QLatin1Char('.');
         return text == QLatin1String("*") && !coversAll;
     }
-};
-
-class StoredTextEditor : public QDialog {
-public:
-    StoredTextEditor(CBatchSetMetadata::CStringItem& item, QWidget* owner) : QDialog(owner), m_item(item)
-    {
-        setWindowTitle(Text(IDS_STORED_EDITOR));
-        auto* layout = new QVBoxLayout(this);
-        m_edit = new QLineEdit;
-        m_list = new QListWidget;
-        m_add = new QPushButton(Text(IDS_ADD));
-        m_remove = new QPushButton(Text(IDS_REMOVE));
-        auto* row = new QHBoxLayout;
-        row->addWidget(m_edit);
-        row->addWidget(m_add);
-        layout->addLayout(row);
-        layout->addWidget(m_list);
-        layout->addWidget(m_remove);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-        layout->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
-        for (const std::u16string& text : item.GetTexts())
-            m_list->addItem(QString::fromStdU16String(text));
-        if (m_list->count() > 0)
-            m_list->setCurrentRow(0);
-        connect(m_edit, &QLineEdit::textChanged, this, [this] { Update(); });
-        connect(m_add, &QPushButton::clicked, this, [this] {
-            if (m_item.AddText(m_edit->text().toStdU16String())) {
-                m_list->addItem(m_edit->text());
-                m_list->setCurrentRow(m_list->count() - 1);
-            }
-            m_edit->clear();
-            m_edit->setFocus();
-            Update();
-        });
-        connect(m_remove, &QPushButton::clicked, this, [this] {
-            const int row = m_list->currentRow();
-            if (row < 0)
-                return;
-            m_item.RemoveText(m_list->item(row)->text().toStdU16String());
-            delete m_list->takeItem(row);
-            m_list->setCurrentRow(std::min(row, m_list->count() - 1));
-            Update();
-        });
-        Update();
-    }
-
-private:
-    void Update()
-    {
-        m_add->setEnabled(m_list->count() < CBatchSetMetadata::CStringItem::kMaxStored && !m_edit->text().isEmpty());
-        m_remove->setEnabled(m_list->count() > 0);
-    }
-
-    CBatchSetMetadata::CStringItem& m_item;
-    QLineEdit* m_edit;
-    QListWidget* m_list;
-    QPushButton* m_add;
-    QPushButton* m_remove;
 };
 
 class ProgressPage : public CBatchToolPage {
@@ -320,6 +260,75 @@ private:
 };
 
 } // namespace
+
+// ---- The stored texts of a field ----
+
+CStoredTextEditorDialog::CStoredTextEditorDialog(CBatchSetMetadata::CStringItem& item, QWidget* owner)
+    : QDialog(owner), m_item(item)
+{
+    setWindowTitle(Text(IDS_STORED_EDITOR));
+    auto* layout = new QVBoxLayout(this);
+    m_edit = new QLineEdit;
+    m_list = new QListWidget;
+    m_add = new QPushButton(Text(IDS_ADD));
+    m_remove = new QPushButton(Text(IDS_REMOVE));
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_edit);
+    row->addWidget(m_add);
+    layout->addLayout(row);
+    layout->addWidget(m_list);
+    layout->addWidget(m_remove);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
+    for (const std::u16string& text : item.GetTexts())
+        m_list->addItem(QString::fromStdU16String(text));
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(0);
+    connect(m_edit, &QLineEdit::textChanged, this, [this] { Update(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { Add(); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { Remove(); });
+    Update();
+}
+
+void CStoredTextEditorDialog::Add()
+{
+    if (!m_add->isEnabled())
+        return;
+    if (m_item.AddText(m_edit->text().toStdU16String())) {
+        m_list->addItem(m_edit->text());
+        m_list->setCurrentRow(m_list->count() - 1);
+    }
+    m_edit->clear();
+    m_edit->setFocus();
+    Update();
+}
+
+void CStoredTextEditorDialog::Remove()
+{
+    const int row = m_list->currentRow();
+    if (row < 0)
+        return;
+    const QString text = m_list->item(row)->text();
+    m_item.RemoveText(text.toStdU16String());
+    // Every stored copy of the text goes: so do all its rows, or the list would show texts no
+    // longer stored.
+    int selected = row;
+    for (int i = m_list->count() - 1; i >= 0; --i)
+        if (m_list->item(i)->text() == text) {
+            delete m_list->takeItem(i);
+            if (i < row)
+                --selected;
+        }
+    m_list->setCurrentRow(std::min(std::max(selected, 0), m_list->count() - 1));
+    Update();
+}
+
+void CStoredTextEditorDialog::Update()
+{
+    m_add->setEnabled(m_list->count() < CBatchSetMetadata::CStringItem::kMaxStored && !m_edit->text().isEmpty());
+    m_remove->setEnabled(m_list->count() > 0);
+}
 
 // ---- The sheet ----
 
@@ -722,7 +731,7 @@ void CSetMetadataMainPage::ShowInsertMenu(CBatchSetMetadata::CStringItem& item, 
         fields->setEnabled(!fields->isEmpty());
     }
     menu.addAction(Text(IDS_MENU_EDIT_STORED), this, [this, &item] {
-        StoredTextEditor editor(item, this);
+        CStoredTextEditorDialog editor(item, this);
         editor.exec();
     });
     if (item.GetClass() == CBatchSetMetadata::CItem::MULTI_VALUE) {

@@ -5,6 +5,8 @@
 #include "batch/tools/CBatchSetMetadata.h"
 #include "batch/wizards/BatchToolPages.h"
 
+#include <QDialog>
+
 #include <memory>
 #include <string>
 
@@ -17,6 +19,30 @@ class QTreeWidget;
 class QWidget;
 
 class CSetMetadataMainPage;
+class QLineEdit;
+class QListWidget;
+
+/// The stored texts of one text field: add and remove, at most 20.
+class CStoredTextEditorDialog : public QDialog {
+public:
+    CStoredTextEditorDialog(CBatchSetMetadata::CStringItem& item, QWidget* owner);
+
+    void Add();
+    void Remove();
+    QLineEdit* Edit() const { return m_edit; }
+    QListWidget* List() const { return m_list; }
+    QPushButton* AddButton() const { return m_add; }
+    QPushButton* RemoveButton() const { return m_remove; }
+
+private:
+    void Update();
+
+    CBatchSetMetadata::CStringItem& m_item;
+    QLineEdit* m_edit;
+    QListWidget* m_list;
+    QPushButton* m_add;
+    QPushButton* m_remove;
+};
 
 class CSetMetadataWizardSheet : public CBatchToolSheet {
 public:

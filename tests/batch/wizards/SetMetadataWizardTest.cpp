@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -286,6 +287,37 @@ TEST_F(SetMetadataWizardTest, TheNewTemplateNameIsAskedAgainUntilItIsSavedOrCanc
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(tool->GetTemplateNames().size(), 2u);
     sheet->PressButton(orquil::ui::PSBTN_CANCEL);
+}
+
+TEST_F(SetMetadataWizardTest, TheStoredTextEditorKeepsItsListAsStoredAndRefusesAText21)
+{
+    auto& item = dynamic_cast<CBatchSetMetadata::CStringItem&>(*tool->FindItem(u"BatchSetMetadataArtist"));
+    ASSERT_TRUE(item.AddText(u"Anna"));
+    ASSERT_TRUE(item.AddText(u"Ben"));
+    ASSERT_TRUE(item.AddText(u"Anna"));
+    CStoredTextEditorDialog editor(item, nullptr);
+    ASSERT_EQ(editor.List()->count(), 3);
+    EXPECT_EQ(editor.List()->currentRow(), 0);
+    EXPECT_FALSE(editor.AddButton()->isEnabled()) << "nothing typed";
+    // Removing a text removes every stored copy of it: the list shows what is stored.
+    editor.Remove();
+    EXPECT_EQ(item.GetTexts(), std::vector<std::u16string>{u"Ben"});
+    ASSERT_EQ(editor.List()->count(), 1);
+    EXPECT_EQ(editor.List()->item(0)->text(), QStringLiteral("Ben"));
+    EXPECT_EQ(editor.List()->currentRow(), 0);
+
+    for (int i = 1; i < 20; ++i) {
+        editor.Edit()->setText(QStringLiteral("text %1").arg(i));
+        ASSERT_TRUE(editor.AddButton()->isEnabled());
+        editor.Add();
+        EXPECT_TRUE(editor.Edit()->text().isEmpty());
+    }
+    EXPECT_EQ(editor.List()->count(), 20);
+    EXPECT_EQ(editor.List()->currentRow(), 19);
+    editor.Edit()->setText(QStringLiteral("one more"));
+    EXPECT_FALSE(editor.AddButton()->isEnabled()) << "20 texts at most";
+    editor.Add();
+    EXPECT_EQ(item.GetTexts().size(), 20u);
 }
 
 TEST_F(SetMetadataWizardTest, ADateCopiesAnotherDateFieldChosenFromItsMenu)
