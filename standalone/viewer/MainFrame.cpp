@@ -1,6 +1,7 @@
 #include "standalone/viewer/MainFrame.h"
 
 #include "standalone/viewer/MenuBar.h"
+#include "standalone/viewer/StatusBar.h"
 #include "standalone/viewer/OptionsDialog.h"
 #include "standalone/viewer/PictureView.h"
 #include "standalone/viewer/ToolBar.h"
@@ -25,10 +26,8 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QScreen>
-#include <QStatusBar>
 #include <QStyle>
 #include <QXmlStreamReader>
 
@@ -263,18 +262,8 @@ HWND CMainFrameWnd::Create(HWND parent)
         {ID_VIEW_EDIT, text(kEditText), {}, true, {}},
         {ID_VIEW_PRINT, text(kPrintText), icon(QStyle::SP_FileIcon), true, {}},
     });
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setSizeGripEnabled(false);
-    const CVisualStyle* look = GetVisualStyle();
-    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar { background: %1; } QLabel { color: %2; }")
-                                   .arg(look->Colour(27).name(), look->Colour(30).name()));
-    m_statusBar->setFont(look->Font());
-    const int stretch[7] = {0, 2, 2, 2, 1, 0, 1};
-    for (std::size_t i = 0; i < m_statusParts.size(); ++i) {
-        m_statusParts[i] = new QLabel(m_statusBar);
-        m_statusParts[i]->setObjectName(QStringLiteral("statusPart%1").arg(i));
-        m_statusBar->addWidget(m_statusParts[i], stretch[i]);
-    }
+    m_statusBar = std::make_unique<CStatusBar>();
+    m_statusBar->Create(hwnd);
     setFocusPolicy(Qt::StrongFocus);
     installEventFilter(new FrameKeys(this));
     CheckMenuItem(ID_VIEW_FIT, m_zoomMode == kZoomFit);
@@ -364,9 +353,10 @@ void CMainFrameWnd::DropPicture()
     DisableImageCommands(true);
     SetTitle(orquil::lang::LoadString(kNoFileTitle) + u" - " + orquil::lang::LoadString(kProductString));
     SetStatusText(0, u"0/0");
-    for (int part = 1; part < GetStatusPartCount(); ++part)
+    for (int part = 1; part < CStatusBar::kParts; ++part)
         SetStatusText(part, {});
     SetStatusText(1, orquil::lang::LoadString(kNoFileTitle));
+    SetStatusPartCount(CStatusBar::kParts);
     update();
     PostMessageW(GetHwnd(), WM_COMMAND, static_cast<WPARAM>(ID_VIEW_OPEN), 0);
 }
@@ -451,6 +441,7 @@ void CMainFrameWnd::RecalcLayout()
         const bool status = bars && TheVelquoOptions().showStatus != 0;
         m_statusBar->setVisible(status);
         if (status) {
+            m_statusBar->AutoSize();
             const int h = m_statusBar->sizeHint().height();
             m_statusBar->setGeometry(0, height() - h, width(), h);
             bottom -= h;
@@ -462,15 +453,24 @@ void CMainFrameWnd::RecalcLayout()
 
 void CMainFrameWnd::SetStatusText(int part, const std::u16string& text)
 {
-    if (part >= 0 && part < GetStatusPartCount() && m_statusParts[static_cast<std::size_t>(part)])
-        m_statusParts[static_cast<std::size_t>(part)]->setText(QString::fromStdU16String(text));
+    if (m_statusBar)
+        m_statusBar->SetText(part, QString::fromStdU16String(text));
 }
 
 QString CMainFrameWnd::GetStatusText(int part) const
 {
-    if (part < 0 || part >= GetStatusPartCount() || !m_statusParts[static_cast<std::size_t>(part)])
-        return {};
-    return m_statusParts[static_cast<std::size_t>(part)]->text();
+    return m_statusBar ? m_statusBar->GetText(part) : QString();
+}
+
+int CMainFrameWnd::GetStatusPartCount() const
+{
+    return m_statusBar ? m_statusBar->GetPartCount() : 0;
+}
+
+void CMainFrameWnd::SetStatusPartCount(int count)
+{
+    if (m_statusBar)
+        m_statusBar->SetPartCount(count);
 }
 
 void CMainFrameWnd::SetTitle(const std::u16string& title)

@@ -17,13 +17,12 @@
 #include <string>
 
 class QAction;
-class QLabel;
 class QMenu;
-class QStatusBar;
 
 namespace orquil::standalone {
 class CMenuBar;
 class CToolBar;
+class CStatusBar;
 class PView;
 
 /// A menu of the language bundle (menus/<id>.xml): its pop-ups as menus whose actions carry their
@@ -64,7 +63,9 @@ public:
 
     void SetStatusText(int part, const std::u16string& text);
     QString GetStatusText(int part) const;
-    int GetStatusPartCount() const { return static_cast<int>(m_statusParts.size()); }
+    /// The number of parts the status bar paints.
+    int GetStatusPartCount() const;
+    void SetStatusPartCount(int count);
     void SetTitle(const std::u16string& title);
     void CheckMenuItem(int command, bool checked);
     void EnableMenuItem(int command, bool enabled);
@@ -73,6 +74,7 @@ public:
     orquil::standalone::CMenuBar* GetMenuBar() const { return m_menuBar.get(); }
     orquil::standalone::CToolBar* GetImageToolBar() const { return m_imageBar.get(); }
     orquil::standalone::CToolBar* GetTextToolBar() const { return m_textBar.get(); }
+    orquil::standalone::CStatusBar* GetStatusBar() const { return m_statusBar.get(); }
 
     int GetZoomMode() const { return m_zoomMode; }
     void SetZoomMode(int mode) { m_zoomMode = mode; }
@@ -140,8 +142,7 @@ private:
     std::unique_ptr<orquil::standalone::CMenuBar> m_menuBar;
     std::unique_ptr<orquil::standalone::CToolBar> m_imageBar;
     std::unique_ptr<orquil::standalone::CToolBar> m_textBar;
-    QStatusBar* m_statusBar = nullptr;
-    std::array<QLabel*, 7> m_statusParts{};
+    std::unique_ptr<orquil::standalone::CStatusBar> m_statusBar;
     std::map<int, QAction*> m_actions;
     int m_zoomMode = 3;
     bool m_fullScreen = false;

@@ -660,6 +660,7 @@ void PView::UpdateStatus(bool noPicture)
     m_frame->SetStatusText(4, size);
     std::snprintf(buffer, sizeof buffer, "%d%%", static_cast<int>(m_zoom * 100.0));
     m_frame->SetStatusText(5, text::Utf8ToUtf16(buffer));
+    m_frame->SetStatusPartCount(7);
     m_frame->DisableImageCommands(noPicture);
     if (IsCurrentRaw()) {
         m_frame->EnableMenuItem(ID_VIEW_SAVE_AS, false);

@@ -3,6 +3,7 @@
 // viewer's own file-association check on private desktop folders.
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/MenuBar.h"
+#include "standalone/viewer/StatusBar.h"
 #include "standalone/viewer/ToolBar.h"
 #include "standalone/viewer/VisualStyle.h"
 #include "standalone/viewer/OptionsDialog.h"
@@ -1237,6 +1238,60 @@ TEST_F(PictureViewTest, AMainProgramThatCannotBeStartedIsReportedAndTheViewerSta
 } // namespace
 
 namespace {
+
+TEST_F(PictureViewTest, TheStatusBarLaysItsPartsOutByTheirTexts)
+{
+    CStatusBar* bar = frame->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(frame->GetStatusPartCount(), 1) << "one part of full width until a picture is shown";
+    const std::vector<CStatusBar::PartLayout> lone = bar->LayoutParts(400, false);
+    ASSERT_EQ(lone.size(), 1u);
+    EXPECT_EQ(lone[0].left, 3);
+    EXPECT_EQ(lone[0].right, 397) << "a single part reaches across the whole bar";
+    EXPECT_FALSE(lone[0].separator);
+
+    Open("img5.jpg");
+    ASSERT_EQ(frame->GetStatusPartCount(), 7);
+    const QFontMetrics metrics(GetVisualStyle()->Font());
+    const std::vector<CStatusBar::PartLayout> parts = bar->LayoutParts(2000, true);
+    ASSERT_EQ(parts.size(), 7u);
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        EXPECT_EQ(parts[i].right - parts[i].left, metrics.horizontalAdvance(bar->GetText(static_cast<int>(i))) + 10)
+            << "part " << i << " is as wide as its text";
+        EXPECT_EQ(parts[i + 1].left, parts[i].right + 4);
+        EXPECT_TRUE(parts[i].separator);
+    }
+    EXPECT_EQ(parts.back().right, 2000 - 10 - 3) << "the last part ends before the size grip";
+    EXPECT_FALSE(parts.back().separator);
+
+    // A long name in a narrow bar: no part goes beyond the edge, and the parts that find no room
+    // are left out.
+    frame->SetStatusText(1, std::u16string(400, u'x'));
+    const std::vector<CStatusBar::PartLayout> narrow = bar->LayoutParts(300, false);
+    ASSERT_EQ(narrow.size(), 2u);
+    EXPECT_EQ(narrow[1].right, 297);
+    EXPECT_EQ(bar->GetText(1).size(), CStatusBar::kTextLength) << "texts keep at most 260 characters";
+
+    // Painted: the separator after the first part in its two colours, the ground in colour 27.
+    bar->resize(600, bar->sizeHint().height());
+    QImage image(bar->size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        bar->Paint(painter);
+    }
+    const std::vector<CStatusBar::PartLayout> shown = bar->LayoutParts(600, !frame->isMaximized());
+    const int middle = image.height() / 2;
+    EXPECT_EQ(QColor(image.pixel(shown[0].right - 2, middle)), GetVisualStyle()->Colour(29));
+    EXPECT_EQ(QColor(image.pixel(shown[0].right - 1, middle)), GetVisualStyle()->Colour(28));
+    EXPECT_EQ(QColor(image.pixel(shown[0].right - 1, 2)), GetVisualStyle()->Colour(27)) << "4 pixels free above";
+
+    bar->SetPartCount(0);
+    {
+        QPainter painter(&image);
+        bar->Paint(painter);
+    }
+    EXPECT_EQ(QColor(image.pixel(shown[0].right - 2, middle)), GetVisualStyle()->Colour(27)) << "no parts: ground only";
+}
 
 TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
 {
