@@ -127,7 +127,7 @@ public:
 
 /// Records that an error was reported and writes the diagnostic; parsing goes on as far as the
 /// library allows, the caller then refuses the document.
-class ProfileErrorHandler : public xc::DOMErrorHandler {
+class XMLParserErrorHandler : public xc::DOMErrorHandler {
 public:
     bool handleError(const xc::DOMError& error) override
     {
@@ -277,7 +277,7 @@ public:
                 return false;
             std::unique_ptr<xc::DOMLSParser, Released> parser(
                 implementation->createLSParser(xc::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr));
-            ProfileErrorHandler handler;
+            XMLParserErrorHandler handler;
             NoFetchResolver resolver;
             xc::SecurityManager security;
             security.setEntityExpansionLimit(kEntityExpansionLimit);

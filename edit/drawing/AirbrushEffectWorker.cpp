@@ -87,7 +87,7 @@ void AirbrushEffectWorker::Start(const CDIBPtr& source, const CDIBPtr& previous,
     Stop();
     if (!source.IsValid())
         return;
-    m_job = std::make_unique<Job>();
+    m_job = std::make_unique<AirbrushEffectJob>();
     m_job->source = source;
     m_job->previous = previous;
     m_job->region = region;
@@ -95,7 +95,7 @@ void AirbrushEffectWorker::Start(const CDIBPtr& source, const CDIBPtr& previous,
     m_job->anchor = anchor;
     m_job->cloneSource = cloneSource;
     m_job->cloneReady = cloneReady;
-    Job* job = m_job.get();
+    AirbrushEffectJob* job = m_job.get();
     try {
         m_thread = std::thread([job] {
             Run(*job);
@@ -212,7 +212,7 @@ CDIBPtr ToneOrVibranceOf(const CDIBPtr& picture, const AirbrushEffectSettings& s
 } // namespace
 
 // Kinds 1 to 4 recompute only the last stroke's rectangle when a previous result is there.
-CDIBPtr AirbrushEffectWorker::ToneOrVibrance(Job& job)
+CDIBPtr AirbrushEffectWorker::ToneOrVibrance(AirbrushEffectJob& job)
 {
     const CDIBPtr& source = job.source;
     const int width = source->GetWidth();
@@ -250,7 +250,7 @@ CDIBPtr AirbrushEffectWorker::ToneOrVibrance(Job& job)
     return ToneOrVibranceOf(source, job.settings, job.keepRunning);
 }
 
-void AirbrushEffectWorker::Run(Job& job)
+void AirbrushEffectWorker::Run(AirbrushEffectJob& job)
 {
     const CDIBPtr source = job.source;
     const int kind = job.settings.BrushEffect;

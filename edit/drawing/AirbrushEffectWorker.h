@@ -49,7 +49,7 @@ public:
     static int BlurMargin(int width, int height, int amount, float* radius = nullptr);
 
 private:
-    struct Job {
+    struct AirbrushEffectJob {
         CDIBPtr source;
         CDIBPtr previous;
         RECT region{0, 0, 0, 0};
@@ -61,12 +61,12 @@ private:
         std::atomic<int> keepRunning{1};
         std::atomic<bool> finished{false};
     };
-    static void Run(Job& job);
-    static CDIBPtr ToneOrVibrance(Job& job);
+    static void Run(AirbrushEffectJob& job);
+    static CDIBPtr ToneOrVibrance(AirbrushEffectJob& job);
     void Join();
 
     std::thread m_thread;
-    std::unique_ptr<Job> m_job;
+    std::unique_ptr<AirbrushEffectJob> m_job;
 };
 
 /// The source with every pixel (x, y) taken from (x + dx, y + dy) where that lies in the picture;
