@@ -1,6 +1,7 @@
 #include "imageview/audio/CDlgAudioEditor.h"
 
 #include "core/ui/CWaitCursor.h"
+#include "core/ui/ProgressDialog.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/FileMetadataWriter.h"
@@ -1030,9 +1031,20 @@ void CDlgAudioEditor::OnOK()
                 const std::u16string image = imageFolder + u"/" + imageName;
                 const bool embeddable = canEmbed ? canEmbed(image) : CanWriteFileContentMetadata(image.c_str()) != 0;
                 if (embeddable) {
-                    const int code =
-                        embed ? embed(image, sidecar)
-                              : WriteFileContentMetadata(image.c_str(), 0, sidecar.c_str(), nullptr, nullptr);
+                    // Rewriting a large picture takes a while: the user sees it happen.
+                    ProgressDialog progress;
+                    const bool withProgress = progress.Create(nullptr, this, 0, 0, FALSE, FALSE, FALSE) != FALSE;
+                    if (withProgress) {
+                        progress.SetTitleFromResource(IDS_EMBED_TITLE);
+                        progress.SetMessageFromResource(IDS_EMBED_TEXT);
+                    }
+                    const PlugInProgressCallback step = withProgress ? &ProgressDialog::StepCallback : nullptr;
+                    void* stepContext = withProgress ? &progress : nullptr;
+                    const int code = embed ? embed(image, sidecar, step, stepContext)
+                                           : WriteFileContentMetadata(image.c_str(), 0, sidecar.c_str(), step,
+                                                                      stepContext);
+                    if (withProgress)
+                        progress.Destroy();
                     std::error_code error;
                     if (code == 0)
                         fs::remove(Native(sidecar), error);

@@ -3,6 +3,7 @@
 // private working file and stores it beside the image, or in it, on OK.
 
 #include "filemodel/DirEntryRefCountPtr.h"
+#include "platform/qxm/ImagePlugInRecords.h"
 #include "platform/sound/SoundSystem.h"
 #include "imageview/audio/CSound.h"
 #include "imageview/audio/SoundCapture.h"
@@ -85,9 +86,11 @@ public:
     /// The file dialogs; tests answer them. Empty answer = cancelled.
     std::function<std::u16string(bool save)> chooseFile;
     /// Embedding into the image; tests give their own. Answers whether the image takes it and the
-    /// writer's code.
+    /// writer's code; the writer reports through the progress window's step call-back.
     std::function<bool(const std::u16string& image)> canEmbed;
-    std::function<int(const std::u16string& image, const std::u16string& wav)> embed;
+    std::function<int(const std::u16string& image, const std::u16string& wav, PlugInProgressCallback progress,
+                      void* progressContext)>
+        embed;
 
 private:
     void BuildControls();

@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +104,11 @@ protected:
     orquil::window::CScriptedPromptService m_prompts;
     orquil::window::CScopedPromptService m_promptScope{&m_prompts};
 };
+
+QString Text(DWORD id)
+{
+    return QString::fromStdU16String(orquil::lang::LoadString(id));
+}
 
 std::vector<std::uint8_t> SoundBytes(CDlgAudioEditor& editor)
 {
@@ -386,9 +392,22 @@ TEST_F(AudioEditorTest, EmbeddingRemovesTheSidecarOrKeepsItWithAWarning)
         SCOPED_TRACE(code);
         auto editor = MakeEditor("IMG_8.JPG");
         std::u16string embeddedFrom;
+        QString progressTitle, progressText;
+        int stepAnswer = 0;
         editor->canEmbed = [](const std::u16string&) { return true; };
-        editor->embed = [&](const std::u16string&, const std::u16string& wav) {
+        editor->embed = [&](const std::u16string&, const std::u16string& wav, PlugInProgressCallback progress,
+                            void* context) {
             embeddedFrom = wav;
+            // The picture is rewritten under a progress window that the writer's steps move.
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->windowTitle() == Text(1288)) {
+                    progressTitle = window->windowTitle();
+                    for (QLabel* label : window->findChildren<QLabel*>())
+                        if (label->text() == Text(1287))
+                            progressText = label->text();
+                }
+            }
+            stepAnswer = progress ? progress(context, 50, 100) : -1;
             return code;
         };
         ASSERT_TRUE(editor->Initialise());
@@ -398,6 +417,11 @@ TEST_F(AudioEditorTest, EmbeddingRemovesTheSidecarOrKeepsItWithAWarning)
         EXPECT_EQ(embeddedFrom, U(m_folder / "pictures" / "IMG_8.wav"));
         EXPECT_EQ(fs::exists(m_folder / "pictures" / "IMG_8.wav"), code != 0);
         EXPECT_EQ(WasAsked(1289), code != 0);
+        EXPECT_EQ(progressTitle, Text(1288));
+        EXPECT_EQ(progressText, Text(1287));
+        EXPECT_EQ(stepAnswer, 1) << "the progress call-back reaches the writer and does not cancel";
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->isVisible() && window->windowTitle() == Text(1288)) << "the window goes";
     }
 }
 
