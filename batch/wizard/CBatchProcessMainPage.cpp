@@ -1434,10 +1434,18 @@ void CBatchProcessMainPage::OnParametersChanged()
     CBatchProOperation* settings = OperationOf(m_context.Profile(), m_currentPage);
     if (!page || !settings)
         return;
+    const bool wasActive = settings->Activated == 1;
     page->StoreSettings(settings);
     // The row follows its operation: a user's edit has switched it on.
     for (int row = 1; row < kResultRow; ++row)
         if (RowValue(row) == m_currentPage)
             SetRowChecked(row, settings->Activated == 1);
+    // An edit seen on the operation's input turns the strip to its result, where the change
+    // shows; the crop frame, the resize comparison and the two overlay boxes show an active
+    // operation's change where the user looks already.
+    const bool ownBox = m_currentPage == BatchProfile::CROP || m_currentPage == BatchProfile::RESIZE ||
+                        m_currentPage == BatchProfile::TEXT_OVERLAY || m_currentPage == BatchProfile::IMAGE_OVERLAY;
+    if (!(ownBox && wasActive) && !PreviewPath().empty() && m_viewStrip->GetCurrentView() == m_viewStrip->GetView(0))
+        m_viewStrip->SelectViewTab(BatchViewTabIndices::second, true);
     RequestRender();
 }

@@ -339,6 +339,37 @@ TEST_F(PreviewTest, ThePageShowsItsFileAndZSwapsTheViewsOutsideEditFields)
     sheet.done(0);
 }
 
+TEST_F(PreviewTest, AnEditSeenOnTheInputTurnsToTheResultExceptWhereTheCropFrameShowsIt)
+{
+    AddFiles(1, 48, 24);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchViewTabManager* strip = page.ViewStrip();
+    struct Case {
+        int row;
+        bool checked;
+        bool turns;
+    };
+    // Sharpen (row 10) turns whether or not it was on; Crop (row 2) only on the edit that
+    // switches it on, its frame on the input shows the later ones.
+    for (const Case c : {Case{10, false, true}, Case{10, true, true}, Case{2, false, true}, Case{2, true, false}}) {
+        const auto idle = [&] { return !page.Preview().IsRendering() && !page.Preview().StartTimer().isActive(); };
+        page.SelectRow(c.row);
+        page.OperationList()->topLevelItem(c.row)->setCheckState(0, c.checked ? Qt::Checked : Qt::Unchecked);
+        ASSERT_TRUE(WaitFor(idle));
+        strip->SelectViewTab(BatchViewTabIndices::first, true);
+        ASSERT_EQ(strip->GetCurrentView(), strip->GetView(0));
+        ASSERT_TRUE(page.CurrentSettingsPage()->onParametersChanged);
+        page.CurrentSettingsPage()->onParametersChanged();
+        EXPECT_EQ(strip->GetCurrentView() == strip->GetView(1), c.turns) << "row " << c.row << " on " << c.checked;
+        EXPECT_TRUE(page.OperationList()->topLevelItem(c.row)->checkState(0) == Qt::Checked) << "the edit switched it on";
+        ASSERT_TRUE(WaitFor(idle));
+        QApplication::processEvents();
+        EXPECT_EQ(strip->GetCurrentView() == strip->GetView(1), c.turns) << "after the render, row " << c.row;
+    }
+    sheet.done(0);
+}
+
 TEST_F(PreviewTest, ThePreviewIsTheViewStripWithTheInputAndResultAsItsTabs)
 {
     AddFiles(1, 48, 24);
