@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -656,6 +657,27 @@ void CEffectsBrowserDlg::OnToolNotify(int code, void* data)
         if (m_pending >= 0)
             StartTimer(kOpenTimer, 250);
     }
+}
+
+void CEffectsBrowserDlg::resizeEvent(QResizeEvent* event)
+{
+    CTabFilterPage::resizeEvent(event);
+    FillPageWithTasks();
+}
+
+void CEffectsBrowserDlg::FillPageWithTasks()
+{
+    // The list sits in the surfaces the page base sizes for a column of controls; here each of
+    // them, and the list, takes the page's whole room.
+    if (!m_tasks)
+        return;
+    std::vector<QWidget*> chain;
+    for (QWidget* at = m_tasks; at && at != this; at = at->parentWidget())
+        chain.push_back(at);
+    if (chain.empty() || chain.back()->parentWidget() != this)
+        return;
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at)
+        (*at)->setGeometry(0, 0, width(), height());
 }
 
 int CEffectsBrowserDlg::BuildControls(QWidget* surface)

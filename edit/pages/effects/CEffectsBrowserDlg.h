@@ -137,8 +137,12 @@ public:
     /// The registry subkey that keeps the task list's open and closed groups.
     static constexpr const char16_t* kExpandStatesName = u"EffectsBrowser";
 
+    /// The task list fills the page: no scroll bar of the page's own.
+    BOOL FillsSheet() const override { return TRUE; }
+
 protected:
     int BuildControls(QWidget* surface) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Item;
@@ -146,6 +150,8 @@ private:
     bool PrepareView();
     /// The photo back in the view, as it was before the gallery; nothing outside the gallery.
     void RestoreView();
+    /// The task list and the surfaces that hold it as large as the page.
+    void FillPageWithTasks();
     void ClearCache();
     CDIBPtr Compose(const CDIBPtr& source);
     CDIBPtr ComposeHighlight() const;

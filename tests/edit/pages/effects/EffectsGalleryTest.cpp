@@ -283,6 +283,16 @@ TEST_F(EffectsGallery, TheTaskListPointsAtAndOpensEffectsAndKeepsItsClosedGroups
     for (int group = 0; group < 8; ++group)
         EXPECT_FALSE(tasks->IsGroupCollapsed(group)) << group;
 
+    // The list fills the page, whatever the page's size.
+    for (const QSize size : {QSize(300, 700), QSize(420, 520)}) {
+        page->resize(size);
+        page->show();
+        QApplication::processEvents();
+        EXPECT_EQ(tasks->mapTo(page.get(), QPoint(0, 0)), QPoint(0, 0));
+        EXPECT_EQ(tasks->size(), page->size());
+    }
+    page->hide();
+
     // Pointing at a task lights its thumbnail; clicking it opens that effect.
     tasks->resize(260, 2000);
     QApplication::processEvents();
