@@ -362,7 +362,8 @@ TEST_F(PreviewTest, AnEditSeenOnTheInputTurnsToTheResultExceptWhereTheCropFrameS
         ASSERT_TRUE(page.CurrentSettingsPage()->onParametersChanged);
         page.CurrentSettingsPage()->onParametersChanged();
         EXPECT_EQ(strip->GetCurrentView() == strip->GetView(1), c.turns) << "row " << c.row << " on " << c.checked;
-        EXPECT_TRUE(page.OperationList()->topLevelItem(c.row)->checkState(0) == Qt::Checked) << "the edit switched it on";
+        EXPECT_TRUE(page.OperationList()->topLevelItem(c.row)->checkState(0) == Qt::Checked)
+            << "the edit switched it on";
         ASSERT_TRUE(WaitFor(idle));
         QApplication::processEvents();
         EXPECT_EQ(strip->GetCurrentView() == strip->GetView(1), c.turns) << "after the render, row " << c.row;
