@@ -106,6 +106,24 @@ std::u16string Format2(DWORD id, unsigned rate1, const char16_t* word1, unsigned
     return out.toStdU16String();
 }
 
+// The last folder of the save dialog, for the life of the process.
+std::u16string g_saveFolder;
+
+// The language library's filter, "text|patterns|...|" pairs, as the file dialogs' filters.
+QString SoundFilter()
+{
+    const QStringList parts = Text(IDS_SOUND_FILTER).split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + patterns + u')');
+    }
+    return filters.isEmpty() ? QStringLiteral("*.wav") : filters.join(QStringLiteral(";;"));
+}
+
 const char16_t* ChannelsWord(int channels)
 {
     return channels == 1 ? u"Mono" : u"Stereo";
@@ -598,10 +616,12 @@ void CDlgAudioEditor::OnStop()
 void CDlgAudioEditor::OnOpen()
 {
     m_positionSlider->setValue(0);
+    // The working copy of the last file opened lies in the temporary folder: each Open starts in
+    // the picture's folder.
     const std::u16string chosen =
-        chooseFile ? chooseFile(false)
+        chooseFile ? chooseFile(false, imageFolder)
                    : QFileDialog::getOpenFileName(this, Text(IDS_OPEN_TITLE), QString::fromStdU16String(imageFolder),
-                                                  QStringLiteral("Sound files (*.wav);;All files (*)"))
+                                                  SoundFilter())
                          .toStdU16String();
     if (!chosen.empty()) {
         // A private copy is edited, never the user's file nor a same-named file of the folder.
@@ -636,12 +656,13 @@ int CDlgAudioEditor::SaveSound(const std::u16string* path, std::int64_t start, s
 {
     std::u16string target = path ? *path : std::u16string();
     if (!path) {
-        target = chooseFile ? chooseFile(true)
-                            : QFileDialog::getSaveFileName(this, Text(IDS_SAVE_TITLE), QString(),
-                                                           QStringLiteral("Sound files (*.wav)"))
+        target = chooseFile ? chooseFile(true, g_saveFolder)
+                            : QFileDialog::getSaveFileName(this, Text(IDS_SAVE_TITLE),
+                                                           QString::fromStdU16String(g_saveFolder), SoundFilter())
                                   .toStdU16String();
         if (target.empty())
             return -2;
+        g_saveFolder = FolderOf(target);
         if (target.size() < 4 || target.compare(target.size() - 4, 4, u".wav") != 0)
             target += u".wav";
     }
@@ -1040,9 +1061,9 @@ void CDlgAudioEditor::OnOK()
                     }
                     const PlugInProgressCallback step = withProgress ? &ProgressDialog::StepCallback : nullptr;
                     void* stepContext = withProgress ? &progress : nullptr;
-                    const int code = embed ? embed(image, sidecar, step, stepContext)
-                                           : WriteFileContentMetadata(image.c_str(), 0, sidecar.c_str(), step,
-                                                                      stepContext);
+                    const int code =
+                        embed ? embed(image, sidecar, step, stepContext)
+                              : WriteFileContentMetadata(image.c_str(), 0, sidecar.c_str(), step, stepContext);
                     if (withProgress)
                         progress.Destroy();
                     std::error_code error;

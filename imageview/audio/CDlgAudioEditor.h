@@ -83,8 +83,9 @@ public:
     bool modified = false;
     bool recording = false;
     bool paused = false;
-    /// The file dialogs; tests answer them. Empty answer = cancelled.
-    std::function<std::u16string(bool save)> chooseFile;
+    /// The file dialogs, asked with the folder they start in; tests answer them. Empty answer =
+    /// cancelled.
+    std::function<std::u16string(bool save, const std::u16string& folder)> chooseFile;
     /// Embedding into the image; tests give their own. Answers whether the image takes it and the
     /// writer's code; the writer reports through the progress window's step call-back.
     std::function<bool(const std::u16string& image)> canEmbed;

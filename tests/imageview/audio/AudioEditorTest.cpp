@@ -336,7 +336,7 @@ TEST_F(AudioEditorTest, ACancelledOpenStillAsksToSave)
 {
     auto editor = MakeEditor();
     ASSERT_TRUE(editor->Initialise());
-    editor->chooseFile = [](bool) { return std::u16string(); };
+    editor->chooseFile = [](bool, const std::u16string&) { return std::u16string(); };
     editor->OnOpen();
     EXPECT_TRUE(editor->modified);
     m_prompts.QueueAnswer(IDCANCEL);
@@ -352,13 +352,44 @@ TEST_F(AudioEditorTest, OpenEditsAPrivateCopy)
     // A same-named file of the temporary folder is not the working copy.
     auto editor = MakeEditor();
     ASSERT_TRUE(editor->Initialise());
-    editor->chooseFile = [&](bool) { return chosen; };
+    editor->chooseFile = [&](bool, const std::u16string&) { return chosen; };
     editor->OnOpen();
     ASSERT_NE(editor->workingPath, chosen);
     EXPECT_EQ(SoundBytes(*editor), bytes);
     EXPECT_EQ(fs::path(orquil::text::Utf16ToUtf8(editor->workingPath)).filename().string().substr(0, 3), "ZEL");
     editor->OnTrim();
     EXPECT_EQ(ReadBytes(m_folder / "tmp" / "user.wav"), PcmWav(8000, 8, 1, bytes));
+}
+
+TEST_F(AudioEditorTest, OpenStartsInThePicturesFolderAndSaveAsInTheLastFolderSavedTo)
+{
+    const std::u16string chosen = WriteWav("user.wav", 8000, 8, 1, std::vector<std::uint8_t>(600, 0x55));
+    fs::create_directories(m_folder / "exports");
+    std::vector<std::pair<bool, std::u16string>> asked;
+    const auto answer = [&](bool save, const std::u16string& folder) {
+        asked.emplace_back(save, folder);
+        return save ? U(m_folder / "exports" / "take") : chosen;
+    };
+    auto editor = MakeEditor();
+    ASSERT_TRUE(editor->Initialise());
+    editor->chooseFile = answer;
+    editor->OnOpen();
+    editor->OnSaveAs();
+    EXPECT_TRUE(fs::exists(m_folder / "exports" / "take.wav")) << "the extension is added";
+    editor->OnOpen();
+    editor->OnSaveAs();
+    // A second editor of the same run remembers the folder too.
+    auto second = MakeEditor();
+    ASSERT_TRUE(second->Initialise());
+    second->chooseFile = answer;
+    second->OnOpen();
+    second->OnSaveAs();
+    ASSERT_EQ(asked.size(), 6u);
+    const std::u16string pictures = U(m_folder / "pictures"), exports = U(m_folder / "exports");
+    for (std::size_t i = 0; i < asked.size(); i += 2)
+        EXPECT_EQ(asked[i], std::make_pair(false, pictures)) << "Open " << i / 2 << " starts in the picture's folder";
+    EXPECT_EQ(asked[3], std::make_pair(true, exports));
+    EXPECT_EQ(asked[5], std::make_pair(true, exports));
 }
 
 TEST_F(AudioEditorTest, OkWritesTheSidecarOrStaysOpen)
