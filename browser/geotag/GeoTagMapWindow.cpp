@@ -1,6 +1,7 @@
 #include "browser/geotag/GeoTagMapWindow.h"
 
 #include "browser/CGenericProgressDlg.h"
+#include "browser/DataObjectMedia.h"
 #include "core/ThreadStore.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
@@ -483,16 +484,16 @@ bool GeoTagMapWindow::WantsKeysUntranslated()
 
 namespace {
 
+/// The dropped files, read as every drop on the program is: a file manager's list, the program's
+/// own drags. Files that only exist as data are not written out: there is no file to place.
 std::vector<std::u16string> LocalPaths(const QMimeData* data)
 {
-    std::vector<std::u16string> paths;
-    if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdU16String());
-    }
-    return paths;
+    DataObjectMedia media;
+    media.Attach(data);
+    if (!media.HasAnyMedium() || !media.ExtractItems(false, false) ||
+        (media.GetFlags() & DataObjectMedia::MEDIA_VIRTUAL_FILES))
+        return {};
+    return media.GetPaths();
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 
 #include "GeoTagTestSupport.h"
 
+#include "browser/DataObjectMedia.h"
 #include "browser/geotag/GeoTagMapWindow.h"
 #include "filemodel/CAsset.h"
 #include "platform/window/PromptService.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestCatalogManager.h"
+#include "platform/dataxfer/ClipboardFormats.h"
 #include "platform/registry/Registry.h"
 #include "platform/web/CWebViewerCtrl.h"
 #include "platform/widgets/CWnd.h"
@@ -279,12 +281,19 @@ TEST_F(GeoTagPage, PicturesDroppedOnTheMapArePlacedWhereTheyFellAndOtherFilesAre
     EXPECT_EQ(rejected, 0);
 
     // The cursor says yes only over a drag that holds a file the map can place.
-    const auto dragTaken = [&](const std::vector<fs::path>& files) {
+    // A file manager's drag offers a list of addresses; the program's own may offer only its block.
+    const auto dragTaken = [&](const std::vector<fs::path>& files, bool ownBlockOnly = false) {
         QMimeData data;
         QList<QUrl> urls;
-        for (const fs::path& file : files)
+        std::vector<std::u16string> paths;
+        for (const fs::path& file : files) {
             urls << QUrl::fromLocalFile(QString::fromStdString(file.string()));
-        data.setUrls(urls);
+            paths.push_back(file.u16string());
+        }
+        if (ownBlockOnly)
+            data.setData(QString::fromLatin1(dataobject::kHDropMimeType), dataxfer::BuildDropFilesBlock(paths));
+        else
+            data.setUrls(urls);
         QDragEnterEvent enter(QPoint(450, 300), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QCoreApplication::sendEvent(m_window.get(), &enter);
@@ -308,8 +317,11 @@ TEST_F(GeoTagPage, PicturesDroppedOnTheMapArePlacedWhereTheyFellAndOtherFilesAre
         {"no picture first, then one", {notes, picture}, true},
         {"nothing", {}, false},
     };
-    for (const auto& drag : drags)
+    for (const auto& drag : drags) {
         EXPECT_EQ(dragTaken(drag.files), drag.taken) << drag.name;
+        EXPECT_EQ(dragTaken(drag.files, true), drag.taken) << drag.name << ", the program's own block";
+    }
+    EXPECT_FALSE(dragTaken({pictures / "sub" / ".." / "drop.jpg"})) << "a path with steps back is refused";
 
     // Over the map a drag zooms at the pointer with Ctrl (in) or Shift (out), and pans from the
     // edges once the pointer has been inside, at most once every 350 ms.
