@@ -13,6 +13,8 @@
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/ImageScaling.h"
 #include "ui/frame/CTasksPane.h"
 
 #include <QApplication>
@@ -471,9 +473,12 @@ CDIBPtr CEffectsBrowserDlg::Compose(const CDIBPtr& source)
     const int th = m_layout.height;
     const int sp = m_layout.spacing;
     if (!m_sourceThumb.IsValid() || m_sourceThumb->GetWidth() != tw || m_sourceThumb->GetHeight() != th) {
-        const QImage whole = ImageOfDIB(source);
-        m_sourceThumb = whole.isNull() ? CDIBPtr()
-                                       : DIBOfImage(whole.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        // Every engine gets 8 bits a channel: a photo of 16 bits a channel, grey or a palette is
+        // converted first, then reduced with the imaging core's resampling.
+        const CDIBPtr colour = source->GetPixelFormat() == PF_RGB24
+                                   ? source
+                                   : ConvertDIBPixelFormat(source, PF_RGB24, nullptr, nullptr, nullptr, 0);
+        m_sourceThumb = colour.IsValid() ? ResampleDIB(colour, SIZE{tw, th}, 5) : CDIBPtr();
     }
     if (!m_sourceThumb.IsValid())
         return {};

@@ -10,6 +10,7 @@
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CDIB.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "platform/registry/Registry.h"
 #include "ui/frame/CTasksPane.h"
 
@@ -217,6 +218,26 @@ TEST_F(EffectsGallery, TheFirstPassLeavesBlackTilesLaterPassesFillThemAndTheMess
                 shot.setPixel(x, y, qRgb(p[2], p[1], p[0]));
             }
         shot.save(qEnvironmentVariable("ORQUIL_GALLERY_SHOT"));
+    }
+}
+
+TEST_F(EffectsGallery, PhotosOfSixteenBitsAChannelOrGreyGetTheirThumbnailsToo)
+{
+    for (const int format : {int(PF_RGB64), 72}) {
+        SCOPED_TRACE(format);
+        photo = ConvertDIBPixelFormat(orquil::test::MakeRamp(300, 200), format, nullptr, nullptr, nullptr, 0);
+        ASSERT_TRUE(photo.IsValid());
+        page = std::make_unique<CEffectsBrowserDlg>();
+        page->SetClock([] { return g_now; });
+        page->SetTimerStarter([](int, int) {});
+        PageInfo info;
+        page->AttachManager(info, &host);
+        CDIBPtr output;
+        RenderToTheEnd(output);
+        ASSERT_TRUE(output.IsValid());
+        ASSERT_GT(page->GetItemCount(), 0);
+        EXPECT_TRUE(page->HasThumbnail(0));
+        EXPECT_TRUE(page->IsComplete());
     }
 }
 
