@@ -418,9 +418,11 @@ bool CEffectsBrowserDlg::PrepareView()
     if (size.cx <= 0 || size.cy <= 0)
         return false;
     const CDIBPtr shown = view->GetViewImage();
-    if (shown.IsValid() && shown->GetWidth() == size.cx && shown->GetHeight() == size.cy && m_inGalleryMode)
+    const bool galleryShown = m_inGalleryMode && shown.IsValid() && shown.Get() == m_greyShown.Get();
+    if (galleryShown && shown->GetWidth() == size.cx && shown->GetHeight() == size.cy)
         return true;
-    if (!m_inGalleryMode)
+    // A picture the session put in meanwhile (an undo, a new working image) is the one to give back.
+    if (!galleryShown)
         m_restore = shown;
     m_inGalleryMode = true;
     ClearCache();
@@ -431,7 +433,8 @@ bool CEffectsBrowserDlg::PrepareView()
         return false;
     QImage grey(size.cx, size.cy, QImage::Format_RGB32);
     grey.fill(QColor(0x5A, 0x5A, 0x5A));
-    view->SetViewImage(DIBOfImage(grey));
+    m_greyShown = DIBOfImage(grey);
+    view->SetViewImage(m_greyShown);
     StartTimer(kRefreshTimer, 50);
     return false;
 }
@@ -613,6 +616,7 @@ void CEffectsBrowserDlg::RestoreView()
     if (!m_inGalleryMode)
         return;
     m_inGalleryMode = false;
+    m_greyShown = CDIBPtr();
     if (IGalleryView* view = GalleryViewOf(GetHost())) {
         view->SetViewImage(m_restore);
         view->SetGalleryMode(false);

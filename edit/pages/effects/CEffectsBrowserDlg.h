@@ -164,6 +164,7 @@ private:
     int m_complete = 0;
     int m_pending = -1;
     CDIBPtr m_restore;
+    CDIBPtr m_greyShown; ///< the grey picture the view shows for the gallery
     CDIBPtr m_sourceThumb;
     CDIBPtr m_gallery;
     orquil::effects::ThumbnailLayout m_layout;

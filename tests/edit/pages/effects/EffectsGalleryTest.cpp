@@ -357,6 +357,16 @@ TEST_F(EffectsGallery, LeavingOrClosingRestoresThePhoto)
     EXPECT_EQ(host.shown.Get(), photo.Get());
     EXPECT_FALSE(host.galleryMode);
 
+    // A picture the session puts in while the gallery shows (an undo) is the one given back.
+    Render(output);
+    const CDIBPtr undone = orquil::test::MakeRamp(320, 240);
+    host.shown = undone;
+    Render(output);
+    EXPECT_NE(host.shown.Get(), undone.Get());
+    page->OnPageDeactivate();
+    EXPECT_EQ(host.shown.Get(), undone.Get());
+    host.shown = photo;
+
     // Closing the tool destroys the page without leaving it first: the photo comes back too.
     Render(output);
     ASSERT_NE(host.shown.Get(), photo.Get());
