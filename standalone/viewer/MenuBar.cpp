@@ -4,6 +4,7 @@
 #include "standalone/viewer/VisualStyle.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,10 +32,12 @@ CMenuBar::CMenuBar()
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+    qApp->installEventFilter(this);
 }
 
 CMenuBar::~CMenuBar()
 {
+    qApp->removeEventFilter(this);
     for (QMenu* menu : m_items)
         menu->removeEventFilter(this);
 }
@@ -177,6 +180,7 @@ bool CMenuBar::OnKeyDown(int vk, bool system)
         m_hot = count ? (m_hot + 1) % count : -1;
         update();
         return true;
+    case VK_UP:
     case VK_DOWN:
     case kVkReturn: OpenPopup(m_hot); return true;
     case kVkEscape: LeaveKeyboardMode(); return true;
@@ -208,6 +212,18 @@ bool CMenuBar::OnKeyUp(int vk)
 
 bool CMenuBar::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click elsewhere or another window taking over ends keyboard mode, as losing the focus
+    // does: the keys belong to the picture again.
+    if (m_keyboardMode && watched->isWidgetType()) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        const bool elsewhere = event->type() == QEvent::MouseButtonPress && widget != this && !isAncestorOf(widget) &&
+                               !qobject_cast<const QMenu*>(widget);
+        const bool deactivated = event->type() == QEvent::WindowDeactivate && widget == window();
+        if (elsewhere || deactivated) {
+            LeaveKeyboardMode();
+            return false;
+        }
+    }
     auto* popup = qobject_cast<QMenu*>(watched);
     if (!popup || event->type() != QEvent::KeyPress)
         return false;
@@ -288,6 +304,8 @@ void CMenuBar::OnPress(const QPoint& point)
     const int index = ItemAt(point);
     if (index >= 0)
         OpenPopup(index);
+    else if (m_keyboardMode)
+        LeaveKeyboardMode();
 }
 
 void CMenuBar::mouseMoveEvent(QMouseEvent* event)

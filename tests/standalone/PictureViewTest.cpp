@@ -1372,6 +1372,36 @@ TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
         QApplication::processEvents();
     EXPECT_FALSE(bar->IsKeyboardMode());
     EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("3/12"));
+
+    // Up opens the hot item's menu as Down does.
+    press(Qt::Key_F10);
+    release(Qt::Key_F10);
+    press(Qt::Key_Up);
+    EXPECT_EQ(bar->GetOpenItem(), 0);
+    bar->GetPopup(0)->hide();
+    QApplication::processEvents();
+
+    // A click on the picture ends keyboard mode: the next Space goes to the picture, not to the bar.
+    press(Qt::Key_F10);
+    release(Qt::Key_F10);
+    ASSERT_TRUE(bar->IsKeyboardMode());
+    QWidget* picture = frame->GetPictureView()->GetImageView();
+    ASSERT_NE(picture, nullptr);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, picture->rect().center());
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    EXPECT_EQ(bar->GetHotItem(), -1);
+    press(Qt::Key_Space);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(frame->GetStatusText(0), QStringLiteral("4/12"));
+
+    // So does a click on the empty end of the bar.
+    press(Qt::Key_F10);
+    release(Qt::Key_F10);
+    ASSERT_TRUE(bar->IsKeyboardMode());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+    EXPECT_FALSE(bar->IsKeyboardMode());
 }
 
 } // namespace
