@@ -24,12 +24,12 @@ struct COnlineLoginManager::Shared {
     mutable std::mutex lock;
     std::int32_t state = kSignedOut;
     COLMSession session;
-    std::shared_ptr<Operation> operation;
+    std::shared_ptr<OLMOperation> operation;
     DWORD worker = 0;
     COnlineServiceHosts hosts;
 };
 
-struct COnlineLoginManager::Operation {
+struct COnlineLoginManager::OLMOperation {
     int kind = 0; // 1 sign-in, 2 sign-out, 3 profile
     CString userName;
     CString password;
@@ -46,7 +46,7 @@ struct COnlineLoginManager::Operation {
     CTCPSocket* socket = nullptr;
     std::shared_ptr<Shared> shared;
 
-    ~Operation()
+    ~OLMOperation()
     {
         // The password never outlives the request.
         if (!password.IsEmpty()) {
@@ -72,6 +72,12 @@ CString Target(const char16_t* endpoint, std::int32_t sessionId)
     return CString(endpoint) + u"?osap=" + kOsapProtocolTag + u"&sid=" + CString(std::to_string(sessionId).c_str());
 }
 
+// "https://" + host + ":" + port + target.
+CString MakeHttpsUrl(const CString& host, int port, const CString& target)
+{
+    return u"https://" + host + u":" + CString(std::to_string(port).c_str()) + target;
+}
+
 struct Outcome {
     COSLoginReply reply;
     bool cancelled = false;
@@ -79,7 +85,7 @@ struct Outcome {
 
 // Step 5 of both workers: settled under the lock. Only the manager's current operation may change the
 // session; a dropped one (its canceller stopped waiting) changes nothing and calls no one.
-bool Settle(const std::shared_ptr<Manager::Operation>& op, Outcome& outcome)
+bool Settle(const std::shared_ptr<Manager::OLMOperation>& op, Outcome& outcome)
 {
     Manager::Shared& shared = *op->shared;
     std::lock_guard guard(shared.lock);
@@ -121,7 +127,7 @@ bool Settle(const std::shared_ptr<Manager::Operation>& op, Outcome& outcome)
     return true;
 }
 
-void Report(const Manager::Operation& op, const Outcome& outcome)
+void Report(const Manager::OLMOperation& op, const Outcome& outcome)
 {
     if (!op.callback)
         return;
@@ -155,7 +161,7 @@ bool AttemptSettled(bool understood, int& failures, COSLoginReply& reply)
     return false;
 }
 
-void RunSignIn(const std::shared_ptr<Manager::Operation>& op)
+void OLMSecureNetworkThreadFunc(const std::shared_ptr<Manager::OLMOperation>& op)
 {
     Outcome outcome;
     COSLoginReply& reply = outcome.reply;
@@ -163,8 +169,7 @@ void RunSignIn(const std::shared_ptr<Manager::Operation>& op)
     CString host;
     int port = 443;
     SplitHostPort(hosts.apiHost, 443, host, port);
-    const CString url = u"https://" + host + u":" + CString(std::to_string(port).c_str()) +
-                        Target(u"/client/olm_s.php", op->sessionId);
+    const CString url = MakeHttpsUrl(host, port, Target(u"/client/olm_s.php", op->sessionId));
     CSecureHTTP transport;
     {
         std::lock_guard guard(op->transportLock);
@@ -198,7 +203,7 @@ void RunSignIn(const std::shared_ptr<Manager::Operation>& op)
         Report(*op, outcome);
 }
 
-bool ConnectWithAttempts(COnlineHTTPClient& client, Manager::Operation& op, CTCPSocket& socket)
+bool ConnectWithAttempts(COnlineHTTPClient& client, Manager::OLMOperation& op, CTCPSocket& socket)
 {
     for (int i = 0; i < Manager::kAttempts; ++i) {
         if (op.IsCancelled())
@@ -209,7 +214,7 @@ bool ConnectWithAttempts(COnlineHTTPClient& client, Manager::Operation& op, CTCP
     return false;
 }
 
-void RunTextRequest(const std::shared_ptr<Manager::Operation>& op)
+void OLMNetworkThreadFunc(const std::shared_ptr<Manager::OLMOperation>& op)
 {
     Outcome outcome;
     COSLoginReply& reply = outcome.reply;
@@ -259,13 +264,13 @@ void RunTextRequest(const std::shared_ptr<Manager::Operation>& op)
 
 DWORD WorkerThread(void* argument)
 {
-    std::unique_ptr<std::shared_ptr<Manager::Operation>> holder(
-        static_cast<std::shared_ptr<Manager::Operation>*>(argument));
-    const std::shared_ptr<Manager::Operation> op = *holder;
+    std::unique_ptr<std::shared_ptr<Manager::OLMOperation>> holder(
+        static_cast<std::shared_ptr<Manager::OLMOperation>*>(argument));
+    const std::shared_ptr<Manager::OLMOperation> op = *holder;
     if (op->kind == 1)
-        RunSignIn(op);
+        OLMSecureNetworkThreadFunc(op);
     else
-        RunTextRequest(op);
+        OLMNetworkThreadFunc(op);
     return 0;
 }
 
@@ -298,7 +303,7 @@ BOOL COnlineLoginManager::Start(int kind, const CString& userName, const CString
     const State required = kind == 1 ? kSignedOut : kSignedIn;
     if (m_shared->state != required || m_shared->operation || m_shared->worker != 0)
         return FALSE;
-    auto op = std::make_shared<Operation>();
+    auto op = std::make_shared<OLMOperation>();
     op->kind = kind;
     op->userName = userName;
     op->password = password;
@@ -308,7 +313,7 @@ BOOL COnlineLoginManager::Start(int kind, const CString& userName, const CString
     op->userData = userData;
     op->timeout = timeoutMs;
     op->shared = m_shared;
-    auto* argument = new std::shared_ptr<Operation>(op);
+    auto* argument = new std::shared_ptr<OLMOperation>(op);
     const DWORD worker = ThreadLib::CreateThread(&WorkerThread, argument);
     if (worker == 0) {
         delete argument;
@@ -363,7 +368,7 @@ int COnlineLoginManager::CancelSignOut(std::uint32_t waitMs)
 
 BOOL COnlineLoginManager::CancelOperation(std::uint32_t waitMs)
 {
-    std::shared_ptr<Operation> op;
+    std::shared_ptr<OLMOperation> op;
     {
         std::lock_guard guard(m_shared->lock);
         if (!m_shared->operation || m_shared->worker == 0)

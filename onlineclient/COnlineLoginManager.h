@@ -72,7 +72,7 @@ public:
     bool IsBusy() const;
 
     struct Shared;
-    struct Operation;
+    struct OLMOperation;
 
 private:
     BOOL Start(int kind, const CString& userName, const CString& password, COLMCallback callback,
