@@ -33,18 +33,6 @@ std::u16string Decimal(std::int64_t number, int width)
 
 } // namespace
 
-std::u16string EscapePercent(const std::u16string& text)
-{
-    std::u16string result;
-    result.reserve(text.size());
-    for (char16_t c : text) {
-        result += c;
-        if (c == u'%')
-            result += u'%';
-    }
-    return result;
-}
-
 int LetterDigitsNeeded(std::int64_t number)
 {
     if (number < 1)
@@ -163,7 +151,8 @@ void BuildOutputFileName(const OutputNameContext* context, const std::u16string&
                          std::u16string& output, bool digits, bool replaceOn, const std::u16string& search,
                          const std::u16string& replacement, bool caseSensitive, const DirEntryRefCountPtr& entry)
 {
-    const std::u16string source = EscapePercent(sourceName);
+    // No printf-style pass follows, so a "%" of the source stays a single "%".
+    const std::u16string& source = sourceName;
     std::u16string name;
     for (std::size_t i = 0; i < nameTemplate.size();) {
         const char16_t c = nameTemplate[i];

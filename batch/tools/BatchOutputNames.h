@@ -34,7 +34,6 @@ void BuildOutputFileName(const OutputNameContext* context, const std::u16string&
                          const std::u16string& search = {}, const std::u16string& replacement = {},
                          bool caseSensitive = false, const DirEntryRefCountPtr& entry = {});
 
-std::u16string EscapePercent(const std::u16string& text);
 void ApplyNameCase(std::u16string& name, int caseMode);
 /// Base 26 with "A" = 0, padded on the left with "A" to at least width letters.
 std::u16string FormatLetterNumber(int width, std::int64_t number);

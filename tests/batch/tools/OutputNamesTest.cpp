@@ -46,7 +46,8 @@ TEST_F(BatchOutputNamesTest, TemplatesBuildNames)
         {u"Photo.jpg", u"*", 1, true, NAME_CASE_EXTENSION_UPPER, u"Photo.JPG"},
         {u"Photo.jpg", u"*", 1, true, NAME_CASE_BASE_UPPER, u"PHOTO.jpg"},
         {u"Photo.jpg", u"*", 1, true, NAME_CASE_ALL_LOWER, u"photo.jpg"},
-        {u"100%.jpg", u"*", 1, true, 0, u"100%%.jpg"},
+        {u"100%.jpg", u"*", 1, true, 0, u"100%.jpg"},
+        {u"50%off.jpg", u"*_##", 3, true, 0, u"50%off_03.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::filesystem::path(std::u16string(c.pattern)).string());
