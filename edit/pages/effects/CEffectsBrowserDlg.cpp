@@ -13,6 +13,7 @@
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CGaussianBlur.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/ImageScaling.h"
 #include "ui/frame/CTasksPane.h"
@@ -137,6 +138,36 @@ CDIBPtr DIBOfImage(const QImage& image)
         }
     }
     return dib;
+}
+
+// A thumbnail's shadow, drawn at its top-left corner: a blurred copy of its rectangle 15 pixels
+// right of and below it, black at half strength. Empty when the blur cannot be had.
+QImage MakeThumbnailShadow(int width, int height)
+{
+    CDIBFactory::CreateInstance();
+    CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(width + 30, height + 30);
+    if (!mask.IsValid())
+        return {};
+    for (int row = 0; row < mask->GetHeight(); ++row)
+        std::memset(mask->GetScanLine(row), 0, static_cast<std::size_t>(mask->GetWidth()));
+    for (int y = 15; y < 15 + height; ++y)
+        std::memset(mask->GetScanLine(mask->GetHeight() - 1 - y) + 15, 255, static_cast<std::size_t>(width));
+    CGaussianBlur blur;
+    CGaussianBlurParams params;
+    params.Radius = 15.0f;
+    params.IntegerKernel = 1;
+    CDIBPtr out;
+    const CDIBPtr soft = blur.Apply(out, mask, params);
+    if (!soft.IsValid())
+        return {};
+    QImage shadow(soft->GetWidth(), soft->GetHeight(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < shadow.height(); ++y) {
+        const BYTE* from = soft->GetScanLine(soft->GetHeight() - 1 - y);
+        auto* to = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < shadow.width(); ++x)
+            to[x] = qRgba(0, 0, 0, from[x] / 2);
+    }
+    return shadow;
 }
 
 std::u16string GalleryName(int nameId)
@@ -486,6 +517,8 @@ CDIBPtr CEffectsBrowserDlg::Compose(const CDIBPtr& source)
     if (!m_sourceThumb.IsValid())
         return {};
 
+    if (m_shadow.isNull() || m_shadow.width() != tw + 30 || m_shadow.height() != th + 30)
+        m_shadow = MakeThumbnailShadow(tw, th);
     QPainter painter(&canvas);
     painter.setFont(QApplication::font());
     const std::int64_t start = Now();
@@ -528,10 +561,8 @@ CDIBPtr CEffectsBrowserDlg::Compose(const CDIBPtr& source)
             }
         }
         const int y = row * (th + 30) + 10;
-        // The shadow: 15 pixels right of and below the tile, softened at its edges.
-        for (int ring = 0; ring < 6; ++ring)
-            painter.fillRect(QRect(x + sp + 15 - ring, y + 15 - ring, tw + 2 * ring, th + 2 * ring),
-                             QColor(0, 0, 0, 12));
+        if (!m_shadow.isNull())
+            painter.drawImage(x + sp, y, m_shadow);
         painter.drawImage(x + sp, y, tile);
         item->tile = RECT{x + sp, y, x + sp + tile.width(), y + tile.height()};
         painter.setPen(Qt::white);

@@ -6,6 +6,7 @@
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/effects/SliderEffectEngines.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <cstdint>
@@ -165,6 +166,7 @@ private:
     int m_pending = -1;
     CDIBPtr m_restore;
     CDIBPtr m_greyShown; ///< the grey picture the view shows for the gallery
+    QImage m_shadow;     ///< every thumbnail's shadow, made once per thumbnail size
     CDIBPtr m_sourceThumb;
     CDIBPtr m_gallery;
     orquil::effects::ThumbnailLayout m_layout;
