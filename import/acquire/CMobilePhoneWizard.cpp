@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 
@@ -101,15 +102,28 @@ CMobilePhoneWelcomePage::CMobilePhoneWelcomePage(CMobilePhoneWizard& wizard) : m
         form->addRow(caption, line);
         QLineEdit* target = edit;
         QObject::connect(edit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+        browse->setObjectName(QString::fromLatin1(isSource ? "c3699" : "c3701"));
         QObject::connect(browse, &QPushButton::clicked, this, [this, target, pickTitle, isSource] {
-            const QString start = target->text().isEmpty() ? QDir::homePath() : target->text();
-            const QString chosen = QFileDialog::getExistingDirectory(this, PhoneText(pickTitle), start);
+            // Without a folder yet, the phone is looked for from the top of the file system, where
+            // its mount appears, and the photos' folder from the Pictures folder. Only the
+            // destination may be a new folder.
+            QString start = target->text().trimmed();
+            if (start.isEmpty())
+                start =
+                    isSource ? QDir::rootPath() : QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+            const QString chosen = pickFolder(PhoneText(pickTitle), start, !isSource);
             if (chosen.isEmpty())
                 return;
             if (!isSource)
                 m_copyAll = SameFolder(chosen, QString::fromStdU16String(m_wizard.Model().DestinationFolder)) ? 0 : 1;
             target->setText(chosen);
         });
+    };
+    pickFolder = [this](const QString& title, const QString& start, bool newFolder) {
+        QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+        if (!newFolder)
+            options |= QFileDialog::ReadOnly;
+        return QFileDialog::getExistingDirectory(this, title, start, options);
     };
     row(kSourceLabel, m_source, "c3715", kPickSource, true);
     row(kDestinationLabel, m_destination, "c3717", kPickDestination, false);

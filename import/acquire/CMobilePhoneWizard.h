@@ -33,6 +33,9 @@ public:
     QLineEdit* Destination() const { return m_destination; }
     QCheckBox* RemovePhotos() const { return m_remove; }
     QCheckBox* Subfolder() const { return m_subfolder; }
+    /// The folder picker (title, the folder it opens at, whether it offers a new folder): the
+    /// folder chosen, empty when cancelled.
+    std::function<QString(const QString& title, const QString& start, bool newFolder)> pickFolder;
 
 private:
     CMobilePhoneWizard& m_wizard;

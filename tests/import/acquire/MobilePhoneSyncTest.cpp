@@ -211,6 +211,8 @@ TEST(MobilePhoneRelativePath, BelowTheSourceOnly)
 #include "platform/window/PromptService.h"
 
 #include <QCheckBox>
+#include <QStandardPaths>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -296,6 +298,46 @@ TEST_F(MobilePhoneSyncTest, TheWizardCopiesShowsTheCountAndBrowsesToTheFolder)
     EXPECT_EQ(again.SourceFolder, phone.U16());
     EXPECT_EQ(again.DestinationFolder, dest.U16());
     orquil::window::SetPromptService(previous);
+}
+
+TEST_F(MobilePhoneSyncTest, ThePickersStartAtTheTopForThePhoneAndAtPicturesForTheDestination)
+{
+    orquil::test::EnsureApplication();
+    CMobilePhoneSync model(programKey);
+    CMobilePhoneWizard wizard(nullptr, model, {});
+    wizard.SetActivePage(0);
+    CMobilePhoneWelcomePage& welcome = wizard.WelcomePage();
+    struct Asked {
+        QString start;
+        bool newFolder;
+    };
+    std::vector<Asked> asked;
+    QString answer;
+    welcome.pickFolder = [&](const QString&, const QString& start, bool newFolder) {
+        asked.push_back({start, newFolder});
+        return answer;
+    };
+    auto* source = welcome.findChild<QPushButton*>(QStringLiteral("c3699"));
+    auto* destination = welcome.findChild<QPushButton*>(QStringLiteral("c3701"));
+    ASSERT_TRUE(source && destination);
+    // First use: no folders typed.
+    answer = QString::fromStdU16String(phone.U16());
+    source->click();
+    answer = QString::fromStdU16String(dest.U16());
+    destination->click();
+    // With folders typed, each picker opens at its own.
+    answer.clear();
+    source->click();
+    destination->click();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0].start, QDir::rootPath());
+    EXPECT_FALSE(asked[0].newFolder) << "the phone's folder is never made here";
+    EXPECT_EQ(asked[1].start, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    EXPECT_TRUE(asked[1].newFolder);
+    EXPECT_EQ(asked[2].start.toStdU16String(), phone.U16());
+    EXPECT_EQ(asked[3].start.toStdU16String(), dest.U16());
+    EXPECT_EQ(welcome.Source()->text().toStdU16String(), phone.U16()) << "a cancelled pick keeps the folder";
+    EXPECT_EQ(welcome.Destination()->text().toStdU16String(), dest.U16());
 }
 
 TEST_F(MobilePhoneSyncTest, TheWizardsHelpOpensItsOwnPage)
