@@ -1543,6 +1543,8 @@ public:
     using SelectiveBrowsingItem = std::function<SelectiveBrowsingSelection()>;
     void SetSelectiveBrowsingItem(SelectiveBrowsingItem item) { m_selectiveBrowsingItem = std::move(item); }
     int GetSelectiveBrowsingClears() const { return m_selectiveBrowsingClears; }
+    /// Tells the calendar views and the events list that this range left the selected ranges.
+    void NotifyCalendarDateRange(const CCalendarDateRange& range);
     int GetCategoryTreeApplies() const { return m_categoryTreeApplies; }
     int GetCalendarSteps() const { return m_calendarSteps; }
     /// Runs the file-types dialog modally; tests script it. Empty: DoModal.

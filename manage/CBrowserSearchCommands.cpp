@@ -239,6 +239,12 @@ void CBrowser::ClearScopeFolder(const DirEntryRefCountPtr& folder)
     BrowseSelectiveScope(mode);
 }
 
+void CBrowser::NotifyCalendarDateRange(const CCalendarDateRange& range)
+{
+    CalendarSelDateRangesUpdatedUT update(UpdateCode::SelectedDateRangesChanged, Table<CCalendarDateRange>(), range);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
 void CBrowser::ClearOrganizeRow(const orquil::scope::SelectiveBrowsingRow& row)
 {
     // The pane's rows exist in selective browsing only; elsewhere a clear would replace the scope.
@@ -689,8 +695,7 @@ void CBrowser::RegisterSearchCommands()
             if (clear.kind == 13) {
                 // The scope takes the range out when it hears of it.
                 ++m_selectiveBrowsingClears;
-                CalendarSelDateRangesUpdatedUT removed(28, Table<CCalendarDateRange>(), item.range);
-                GetNotificationHub().NotifyObservers(&removed);
+                NotifyCalendarDateRange(item.range);
                 return;
             }
             ++m_selectiveBrowsingClears;

@@ -7,6 +7,7 @@
 #include "browser/CFileListController.h"
 #include "browser/CSelectiveBrowsingPane.h"
 #include "browser/CViewFilter.h"
+#include "browser/UpdateTypes.h"
 #include "filemodel/CAsset.h"
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
@@ -156,6 +157,33 @@ TEST_F(BrowserSearchCommands, SelectiveBrowsingPaneClearsActOnlyOnTheirKindOfIte
         EXPECT_EQ(browser->GetSelectiveBrowsingClears(), before + 1);
     }
     EXPECT_EQ(NamesOf(browser->GetScope()), "kept") << "the folder item took its folder out of the scope";
+
+    // A calendar item goes to the calendar views and the events list as the range that left.
+    struct RangeRecorder : Observer {
+        std::vector<FILETIME> starts;
+        bool Update(Observable*, void* hint) override
+        {
+            const auto* update = static_cast<const UpdateType*>(hint);
+            if (!update || update->GetCode() != UpdateCode::SelectedDateRangesChanged)
+                return false;
+            FILETIME start{};
+            static_cast<const CalendarSelDateRangesUpdatedUT*>(update)->GetRange().GetStart(start);
+            starts.push_back(start);
+            return true;
+        }
+    } recorder;
+    browser->GetNotificationHub().AddObserver(&recorder);
+    browser->SetSelectiveBrowsingItem([] {
+        CBrowser::SelectiveBrowsingSelection item;
+        item.kind = 13;
+        item.range.SetStart(FILETIME{1234, 5});
+        return item;
+    });
+    browser->ExecuteCommand(CBrowser::SBPANE_CALENDAR_CLEAR);
+    browser->GetNotificationHub().RemoveObserver(&recorder);
+    ASSERT_EQ(recorder.starts.size(), 1u);
+    EXPECT_EQ(recorder.starts[0].dwLowDateTime, 1234u);
+    EXPECT_EQ(recorder.starts[0].dwHighDateTime, 5u);
 
     // A folder item without its folder is no selection.
     browser->SetSelectiveBrowsingItem([] {
