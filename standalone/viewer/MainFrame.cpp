@@ -662,6 +662,11 @@ LRESULT CMainFrameWnd::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         // In full screen a key with Alt held does nothing.
         if (m_fullScreen && GetKeyState(VK_MENU) < 0)
             return 0;
+        // Alt and a menu's letter opens that menu; Alt+W and Alt+O stay the picture view's own.
+        if (m_menuBar && !m_fullScreen && GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
+            static_cast<int>(wParam) != 'W' && static_cast<int>(wParam) != 'O' &&
+            m_menuBar->OpenByMnemonic(static_cast<int>(wParam)))
+            return 0;
         // A key pressed with Alt held makes Alt a modifier: the bar lets go and the view takes it.
         if (m_menuBar && GetKeyState(VK_MENU) < 0 && static_cast<int>(wParam) != VK_MENU &&
             m_menuBar->IsKeyboardMode())

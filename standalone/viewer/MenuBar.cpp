@@ -186,15 +186,30 @@ bool CMenuBar::OnKeyDown(int vk, bool system)
     case kVkEscape: LeaveKeyboardMode(); return true;
     default: break;
     }
-    if (vk >= 'A' && vk <= 'Z') {
-        for (int i = 0; i < count; ++i) {
-            if (Mnemonic(m_items[static_cast<std::size_t>(i)]->title()) == QChar(vk)) {
-                OpenPopup(i);
-                return true;
-            }
-        }
-        return true;
+    if (const int item = ItemOfMnemonic(vk); item >= 0)
+        OpenPopup(item);
+    return true;
+}
+
+int CMenuBar::ItemOfMnemonic(int vk) const
+{
+    if (vk < 'A' || vk > 'Z')
+        return -1;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (Mnemonic(m_items[static_cast<std::size_t>(i)]->title()) == QChar(vk))
+            return i;
     }
+    return -1;
+}
+
+bool CMenuBar::OpenByMnemonic(int vk)
+{
+    const int item = ItemOfMnemonic(vk);
+    if (item < 0)
+        return false;
+    // As from the keyboard menu: the pop-up opens on its first item.
+    m_keyboardMode = true;
+    OpenPopup(item);
     return true;
 }
 

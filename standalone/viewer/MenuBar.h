@@ -27,6 +27,8 @@ public:
     /// took it.
     bool OnKeyDown(int vk, bool system);
     bool OnKeyUp(int vk);
+    /// A letter typed with Alt held: opens the menu it is the mnemonic of; false when none.
+    bool OpenByMnemonic(int vk);
 
     int GetHotItem() const { return m_hot; }
     bool IsKeyboardMode() const { return m_keyboardMode; }
@@ -50,6 +52,7 @@ private:
     void OnMove(const QPoint& point);
     void OnPress(const QPoint& point);
     int ItemAt(const QPoint& point) const;
+    int ItemOfMnemonic(int vk) const;
     void LeaveKeyboardMode();
 
     std::vector<QMenu*> m_items;

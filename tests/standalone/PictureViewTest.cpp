@@ -1402,6 +1402,19 @@ TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
     ASSERT_TRUE(bar->IsKeyboardMode());
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
     EXPECT_FALSE(bar->IsKeyboardMode());
+
+    // Alt held with a menu's letter opens that menu on its first item.
+    press(Qt::Key_Alt, Qt::AltModifier);
+    press(Qt::Key_V, Qt::AltModifier);
+    ASSERT_EQ(bar->GetOpenItem(), 2);
+    EXPECT_TRUE(bar->GetPopup(2)->isVisible());
+    EXPECT_NE(bar->GetPopup(2)->activeAction(), nullptr);
+    bar->GetPopup(2)->hide();
+    release(Qt::Key_Alt);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(bar->GetOpenItem(), -1);
+    EXPECT_FALSE(bar->IsKeyboardMode());
 }
 
 } // namespace
