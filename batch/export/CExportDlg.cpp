@@ -566,12 +566,11 @@ void CExportResizeGroupDlg::ChooseUnit(int unit)
     if (!m_current)
         return;
     auto& r = m_current->Resize;
-    // Through pixels from the old unit to the new one.
-    const SIZE pixels = ConvertSizeToPixels(r.Width, r.Height, r.ResizeUnits, r.Resolution, r.ResolutionUnit);
-    const double widthPixels = r.ResizeUnits == 0 ? r.Width : pixels.cx;
-    const double heightPixels = r.ResizeUnits == 0 ? r.Height : pixels.cy;
-    r.Width = ConvertPixelsToSize(widthPixels, unit, r.Resolution, r.ResolutionUnit);
-    r.Height = ConvertPixelsToSize(heightPixels, unit, r.Resolution, r.ResolutionUnit);
+    // Unrounded, so a size typed in one unit reads the same in the other.
+    const auto [width, height] = ConvertSizeUnits(r.Width, r.Height, r.ResizeUnits, unit, r.Resolution,
+                                                  r.ResolutionUnit, r.ResolutionUnit, r.Resolution);
+    r.Width = width;
+    r.Height = height;
     r.ResizeUnits = unit;
     ClampAndWrite();
     CheckModified();

@@ -141,10 +141,25 @@ SIZE ConvertSizeToPixels(double width, double height, int unit, int resolution, 
 
 double ConvertPixelsToSize(double pixels, int unit, int resolution, int resolutionUnit)
 {
-    const double factor = UnitFactor(unit, resolutionUnit) * resolution;
-    if (unit != 1 && unit != 2)
-        return pixels;
-    return factor > 0 ? pixels / factor : pixels;
+    return ConvertSizeUnits(pixels, pixels, 0, unit, 0, 0, resolutionUnit, resolution).first;
+}
+
+std::pair<double, double> ConvertSizeUnits(double width, double height, int fromUnit, int toUnit, int fromResolution,
+                                           int fromResolutionUnit, int toResolutionUnit, int toResolution)
+{
+    if (fromUnit == 1 || fromUnit == 2) {
+        const double factor = UnitFactor(fromUnit, fromResolutionUnit) * fromResolution;
+        width *= factor;
+        height *= factor;
+    }
+    if (toUnit == 1 || toUnit == 2) {
+        const double factor = UnitFactor(toUnit, toResolutionUnit) * toResolution;
+        if (factor > 0) {
+            width /= factor;
+            height /= factor;
+        }
+    }
+    return {width, height};
 }
 
 SIZE ComputeFitSize(SIZE source, SIZE box, int mode, bool keepAspect)

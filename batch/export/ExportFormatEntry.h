@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 inline constexpr char16_t kSrgbProfileName[] = u"sRGB Color Space Profile.icm";
@@ -75,6 +76,9 @@ bool ReadPresetText(std::u16string_view text, ExportFormatEntry& entry);
 SIZE ConvertSizeToPixels(double width, double height, int unit, int resolution, int resolutionUnit);
 /// Pixels back into unit at the resolution.
 double ConvertPixelsToSize(double pixels, int unit, int resolution, int resolutionUnit);
+/// Width and height from one unit and resolution into another, through unrounded pixels.
+std::pair<double, double> ConvertSizeUnits(double width, double height, int fromUnit, int toUnit, int fromResolution,
+                                           int fromResolutionUnit, int toResolutionUnit, int toResolution);
 /// The size an export gives a source of size source for the box and fit mode; a source or box of
 /// no area gives the box unchanged.
 SIZE ComputeFitSize(SIZE source, SIZE box, int mode, bool keepAspect);

@@ -872,6 +872,13 @@ TEST_F(ExportDialogTest, TheGroupsClampAndCount)
     resize.TypeWidth(800);
     resize.ChooseUnit(1);
     EXPECT_NEAR(dialog.CurrentPreset().Resize.Width, 800.0 / 300.0, 1e-9);
+    // Inches to centimetres keeps the typed size, not a size rounded to whole pixels first.
+    resize.TypeResolution(72);
+    resize.TypeWidth(3.33);
+    resize.ChooseUnit(2);
+    EXPECT_NEAR(dialog.CurrentPreset().Resize.Width, 3.33 * 2.54, 1e-4);
+    resize.ChooseUnit(1);
+    EXPECT_NEAR(dialog.CurrentPreset().Resize.Width, 3.33, 1e-4);
     EXPECT_TRUE(dialog.SaveModified()) << "the group told the dialog";
 
     dialog.CurrentPreset().Rename.UseTemplateToRenameFiles = 1;
