@@ -274,6 +274,10 @@ TEST_F(CommandExtensionTest, APlugInsJpegCopyKeepsThePicturesMetadataAndStandsUp
 {
     if (!fs::exists("/usr/bin/exiftool"))
         GTEST_SKIP() << "exiftool is not installed";
+    // The copies go to a temporary folder of this test's own, which takes them away with it.
+    const fs::path temporary = m_dir.path() / "tmp";
+    fs::create_directories(temporary);
+    const orquil::test::ScopedEnv tmpdir("TMPDIR", temporary.string());
     const fs::path camera = m_dir.path() / "camera.jpg";
     ASSERT_TRUE(WriteCameraJpeg(camera, 200, 150));
     const DirEntryRefCountPtr entry = m_data->GetDirEntryFromPath(Wide(camera), {});
@@ -292,13 +296,10 @@ TEST_F(CommandExtensionTest, APlugInsJpegCopyKeepsThePicturesMetadataAndStandsUp
     QImageReader reader(QString::fromStdString(made));
     reader.setAutoTransform(false);
     EXPECT_EQ(reader.size(), QSize(36, 48)) << "upright, within 64 x 48";
-    // Its folder is the copy's own, open to no one else; only the copy and that folder are removed.
+    // Its folder is the copy's own in the temporary folder, open to no one else.
     const fs::path folder = fs::path(made).parent_path();
+    EXPECT_EQ(folder.parent_path(), temporary);
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-    std::error_code error;
-    fs::remove(made, error);
-    if (folder.filename().string().rfind("zel-", 0) == 0)
-        fs::remove(folder, error);
 
     // A JPEG already within the size is its own copy.
     const DirEntryRefCountPtr small = Picture("small.jpg");
