@@ -34,7 +34,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace orquil::ui;
@@ -357,6 +357,55 @@ bool CSetMetadataWizardSheet::AskTemplateName(QString& name)
     return ok;
 }
 
+// ---- The preview of one field ----
+
+CSetMetadataPreviewModel::CSetMetadataPreviewModel(CBatchSetMetadata& tool, QObject* parent)
+    : QAbstractTableModel(parent), m_tool(tool)
+{
+}
+
+bool CSetMetadataPreviewModel::Show(CBatchSetMetadata::CItem* item)
+{
+    m_item = item;
+    const int rows = m_tool.GetEntryCount();
+    if (rows != m_rows) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+        return true;
+    }
+    // The view asks again for the rows it shows, and only for those.
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0, 1), index(m_rows - 1, 1));
+    return false;
+}
+
+int CSetMetadataPreviewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int CSetMetadataPreviewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant CSetMetadataPreviewModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows)
+        return {};
+    if (index.column() == 1 && m_item == nullptr)
+        return QString();
+    return QString::fromStdU16String(m_tool.GetPreviewText(index.row(), index.column() == 0 ? nullptr : m_item));
+}
+
+QVariant CSetMetadataPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return Text(section == 0 ? IDS_COLUMN_FILE : IDS_COLUMN_VALUE);
+}
+
 // ---- The main page ----
 
 /// One item and its control.
@@ -401,10 +450,12 @@ CSetMetadataMainPage::CSetMetadataMainPage(CBatchSetMetadata& tool, std::u16stri
     layout->addLayout(fieldRow);
     for (const auto& item : m_tool.Items())
         m_fields->addItem(QString::fromStdU16String(item->GetName()));
-    m_preview = new QTreeWidget;
+    m_preview = new QTreeView;
     m_preview->setObjectName(QStringLiteral("preview"));
     m_preview->setRootIsDecorated(false);
-    m_preview->setHeaderLabels({Text(IDS_COLUMN_FILE), Text(IDS_COLUMN_VALUE)});
+    m_preview->setUniformRowHeights(true);
+    m_previewRows = new CSetMetadataPreviewModel(m_tool, m_preview);
+    m_preview->setModel(m_previewRows);
     layout->addWidget(m_preview, 2);
 
     m_templates->addItem(QString());
@@ -812,20 +863,11 @@ void CSetMetadataMainPage::LoadControls()
 void CSetMetadataMainPage::RefreshPreview()
 {
     const int field = m_fields->currentIndex();
-    CBatchSetMetadata::CItem* item =
-        field >= 0 && field < static_cast<int>(m_tool.Items().size()) ? m_tool.Items()[static_cast<std::size_t>(field)].get()
-                                                                      : nullptr;
-    const int count = m_tool.GetEntryCount();
-    while (m_preview->topLevelItemCount() > count)
-        delete m_preview->takeTopLevelItem(m_preview->topLevelItemCount() - 1);
-    for (int row = 0; row < count; ++row) {
-        QTreeWidgetItem* line = m_preview->topLevelItem(row);
-        if (line == nullptr)
-            line = new QTreeWidgetItem(m_preview);
-        line->setText(0, QString::fromStdU16String(m_tool.GetPreviewText(row, nullptr)));
-        line->setText(1, item != nullptr ? QString::fromStdU16String(m_tool.GetPreviewText(row, item)) : QString());
-    }
-    m_preview->resizeColumnToContents(0);
+    CBatchSetMetadata::CItem* item = field >= 0 && field < static_cast<int>(m_tool.Items().size())
+                                         ? m_tool.Items()[static_cast<std::size_t>(field)].get()
+                                         : nullptr;
+    if (m_previewRows->Show(item))
+        m_preview->resizeColumnToContents(0);
 }
 
 void CSetMetadataMainPage::Reset()

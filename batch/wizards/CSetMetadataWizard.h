@@ -5,6 +5,7 @@
 #include "batch/tools/CBatchSetMetadata.h"
 #include "batch/wizards/BatchToolPages.h"
 
+#include <QAbstractTableModel>
 #include <QDialog>
 
 #include <memory>
@@ -15,10 +16,28 @@ class QString;
 class QMenu;
 class QPushButton;
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
 class QWidget;
 
 class CSetMetadataMainPage;
+
+/// The per-file preview of one field: a row per file, whose texts are made only when the list
+/// shows them, so a large batch does not slow typing down.
+class CSetMetadataPreviewModel : public QAbstractTableModel {
+public:
+    CSetMetadataPreviewModel(CBatchSetMetadata& tool, QObject* parent);
+    /// Shows the field's values (none for null); true when the rows changed in number.
+    bool Show(CBatchSetMetadata::CItem* item);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    CBatchSetMetadata& m_tool;
+    CBatchSetMetadata::CItem* m_item = nullptr;
+    int m_rows = 0;
+};
 class QLineEdit;
 class QListWidget;
 
@@ -85,7 +104,7 @@ public:
     QComboBox* TemplateList() const { return m_templates; }
     QPushButton* DeleteButton() const { return m_delete; }
     QComboBox* FieldList() const { return m_fields; }
-    QTreeWidget* Preview() const { return m_preview; }
+    QTreeView* Preview() const { return m_preview; }
     /// The control that edits the item (a line edit, combo box or date row).
     QWidget* ControlOf(const CBatchSetMetadata::CItem* item) const;
     /// The menu of the fields a numeric, date or lookup item can copy its value from (the caller
@@ -109,7 +128,8 @@ private:
     QComboBox* m_templates = nullptr;
     QPushButton* m_delete = nullptr;
     QComboBox* m_fields = nullptr;
-    QTreeWidget* m_preview = nullptr;
+    QTreeView* m_preview = nullptr;
+    CSetMetadataPreviewModel* m_previewRows = nullptr;
     std::vector<std::unique_ptr<Binding>> m_bindings;
     bool m_loading = false;
 };

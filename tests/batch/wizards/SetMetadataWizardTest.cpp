@@ -26,7 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -109,9 +109,10 @@ TEST_F(SetMetadataWizardTest, TypedValuesArePreviewedAndWrittenToEveryFile)
         Q_EMIT caption->textEdited(caption->text());
         // The preview follows the chosen field.
         page.FieldList()->setCurrentIndex(static_cast<int>(tool->Items().size()) - 1);
-        ASSERT_EQ(page.Preview()->topLevelItemCount(), 3);
-        EXPECT_EQ(page.Preview()->topLevelItem(2)->text(0), QStringLiteral("p2.jpg"));
-        EXPECT_EQ(page.Preview()->topLevelItem(2)->text(1), QStringLiteral("Trip 003"));
+        const QAbstractItemModel* rows = page.Preview()->model();
+        ASSERT_EQ(rows->rowCount(), 3);
+        EXPECT_EQ(rows->index(2, 0).data().toString(), QStringLiteral("p2.jpg"));
+        EXPECT_EQ(rows->index(2, 1).data().toString(), QStringLiteral("Trip 003"));
         if (qEnvironmentVariableIsSet("ORQUIL_SETMETADATA_SHOT"))
             sheet->grab().save(qEnvironmentVariable("ORQUIL_SETMETADATA_SHOT"));
     });
