@@ -11,10 +11,13 @@
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/pages/effects/SliderEffectCatalogue.h"
 #include "edit/viewtools/CPointSelectTool.h"
+#include "imaging/CBorder.h"
+#include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CGaussianBlur.h"
 #include "imaging/ConvertDIBPixelFormat.h"
+#include "imaging/FillCopy.h"
 #include "imaging/ImageScaling.h"
 #include "ui/frame/CTasksPane.h"
 
@@ -168,6 +171,59 @@ QImage MakeThumbnailShadow(int width, int height)
             to[x] = qRgba(0, 0, 0, from[x] / 2);
     }
     return shadow;
+}
+
+// The bevelled frame that marks a pointed-at thumbnail, as the border engine draws it round a
+// plain key-coloured picture (made at 10000 pixels at least, then reduced); the key colour is left
+// transparent. Empty when the engine gives nothing.
+QImage MakeThumbnailFrame(int width, int height, int bevelStrength)
+{
+    constexpr COLORREF kKey = 0x646496;
+    int w = std::max(width, 1), h = std::max(height, 1);
+    while (static_cast<long long>(w) * h < 10000) {
+        w *= 2;
+        h *= 2;
+    }
+    CDIBFactory::CreateInstance();
+    CDIBPtr plain = CDIBFactory::Acquire()->GetDIB(w, h, 24);
+    if (!plain.IsValid() || !FillDIB(plain, kKey, 0))
+        return {};
+    CBorderParams params;
+    params.BackgroundColor = 0x808080;
+    params.BorderMode = 2;
+    params.MarginSizeTop = params.MarginSizeBottom = params.MarginSizeLeft = params.MarginSizeRight = 30;
+    params.DropShadowBlur = 10;
+    params.Angle = 229;
+    params.DropShadowDistance = 0.01;
+    params.EdgeBlur = 0;
+    params.BevelSize = 45;
+    params.BevelStrength = bevelStrength;
+    params.ColoredBevel = 0;
+    CBorder border;
+    CDIBPtr out;
+    const CDIBPtr framed = border.Apply(out, plain, params);
+    if (!framed.IsValid() || framed->GetWidth() < 2 || framed->GetHeight() < 2)
+        return {};
+    CCrop cutter;
+    CCropParams inner;
+    inner.rect = RECT{0, 0, framed->GetWidth() - 1, framed->GetHeight() - 1};
+    CDIBPtr cutOut;
+    const CDIBPtr cut = cutter.Apply(cutOut, framed, inner);
+    if (!cut.IsValid())
+        return {};
+    QImage frame(cut->GetWidth(), cut->GetHeight(), QImage::Format_ARGB32);
+    for (int y = 0; y < frame.height(); ++y) {
+        const BYTE* from = cut->GetScanLine(cut->GetHeight() - 1 - y);
+        auto* to = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            const BYTE* p = from + 3 * x;
+            const bool key = p[0] == GetBValue(kKey) && p[1] == GetGValue(kKey) && p[2] == GetRValue(kKey);
+            to[x] = key ? qRgba(0, 0, 0, 0) : qRgb(p[2], p[1], p[0]);
+        }
+    }
+    if (frame.width() != width || frame.height() != height)
+        frame = frame.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return frame;
 }
 
 std::u16string GalleryName(int nameId)
@@ -513,6 +569,8 @@ CDIBPtr CEffectsBrowserDlg::Compose(const CDIBPtr& source)
                                    ? source
                                    : ConvertDIBPixelFormat(source, PF_RGB24, nullptr, nullptr, nullptr, 0);
         m_sourceThumb = colour.IsValid() ? ResampleDIB(colour, SIZE{tw, th}, 5) : CDIBPtr();
+        m_pressedFrame = MakeThumbnailFrame(tw, th, 10);
+        m_highlightFrame = MakeThumbnailFrame(tw, th, 50);
     }
     if (!m_sourceThumb.IsValid())
         return {};
@@ -592,20 +650,11 @@ CDIBPtr CEffectsBrowserDlg::ComposeHighlight() const
     QImage canvas = ImageOfDIB(m_gallery);
     const RECT& r = m_items[index]->tile;
     const bool pressed = m_items[index]->pressed != 0;
+    const QImage& frame = pressed ? m_pressedFrame : m_highlightFrame;
+    if (frame.isNull())
+        return m_gallery; // no frame to be had: the gallery without the mark
     QPainter painter(&canvas);
-    // A bevelled frame over the tile: light above and left, dark below and right (the other way
-    // round while pressed).
-    const QColor light(0xE0, 0xE0, 0xF0);
-    const QColor dark(0x40, 0x40, 0x50);
-    for (int i = 0; i < 4; ++i) {
-        const QRect frame(r.left + i, r.top + i, r.right - r.left - 2 * i - 1, r.bottom - r.top - 2 * i - 1);
-        painter.setPen(pressed ? dark : light);
-        painter.drawLine(frame.topLeft(), frame.topRight());
-        painter.drawLine(frame.topLeft(), frame.bottomLeft());
-        painter.setPen(pressed ? light : dark);
-        painter.drawLine(frame.bottomLeft(), frame.bottomRight());
-        painter.drawLine(frame.topRight(), frame.bottomRight());
-    }
+    painter.drawImage(r.left, r.top, frame);
     painter.end();
     return DIBOfImage(canvas);
 }

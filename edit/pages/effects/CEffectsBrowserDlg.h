@@ -165,8 +165,10 @@ private:
     int m_complete = 0;
     int m_pending = -1;
     CDIBPtr m_restore;
-    CDIBPtr m_greyShown; ///< the grey picture the view shows for the gallery
-    QImage m_shadow;     ///< every thumbnail's shadow, made once per thumbnail size
+    CDIBPtr m_greyShown;     ///< the grey picture the view shows for the gallery
+    QImage m_shadow;         ///< every thumbnail's shadow, made once per thumbnail size
+    QImage m_highlightFrame; ///< the mark of a pointed-at thumbnail, at its size
+    QImage m_pressedFrame;   ///< the same while the button is down on it
     CDIBPtr m_sourceThumb;
     CDIBPtr m_gallery;
     orquil::effects::ThumbnailLayout m_layout;

@@ -241,6 +241,29 @@ TEST_F(EffectsGallery, PhotosOfSixteenBitsAChannelOrGreyGetTheirThumbnailsToo)
     }
 }
 
+TEST_F(EffectsGallery, APointedTileGetsABevelledFrameDeeperWhilePressedAndStaysVisible)
+{
+    CDIBPtr plain;
+    RenderToTheEnd(plain);
+    const RECT tile = page->GetItemTile(2);
+    const auto pixel = [](const CDIBPtr& image, int x, int y) {
+        const BYTE* p = image->GetScanLine(image->GetHeight() - 1 - y) + 3 * x;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const int cx = (tile.left + tile.right) / 2, cy = (tile.top + tile.bottom) / 2;
+    page->OnToolNotify(22, PointOn(2).data());
+    CDIBPtr lit;
+    ASSERT_TRUE(Render(lit));
+    page->OnToolNotify(4, PointOn(2).data());
+    CDIBPtr pressed;
+    ASSERT_TRUE(Render(pressed));
+    for (const CDIBPtr& marked : {lit, pressed}) {
+        EXPECT_EQ(pixel(marked, cx, cy), pixel(plain, cx, cy)) << "the thumbnail shows through the frame";
+        EXPECT_NE(pixel(marked, tile.left + 1, cy), pixel(plain, tile.left + 1, cy)) << "its edge is framed";
+    }
+    EXPECT_NE(pixel(lit, tile.left + 1, cy), pixel(pressed, tile.left + 1, cy)) << "pressed looks otherwise";
+}
+
 TEST_F(EffectsGallery, AFailingEngineLeavesAPlaceholderAndTheRestAppear)
 {
     g_failing = {68, 22};
