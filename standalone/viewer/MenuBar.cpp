@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace orquil::standalone {
 namespace {
 
@@ -239,8 +241,11 @@ bool CMenuBar::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
     }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // Only the bar's own pop-ups: the picture's context menu keeps its keys.
     auto* popup = qobject_cast<QMenu*>(watched);
-    if (!popup || event->type() != QEvent::KeyPress)
+    if (!popup || std::find(m_items.begin(), m_items.end(), popup) == m_items.end())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const int index = m_open;

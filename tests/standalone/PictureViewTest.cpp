@@ -1415,6 +1415,16 @@ TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
         QApplication::processEvents();
     EXPECT_EQ(bar->GetOpenItem(), -1);
     EXPECT_FALSE(bar->IsKeyboardMode());
+
+    // Escape in another menu of the viewer, such as the picture's own, leaves the bar alone.
+    QMenu other(frame.get());
+    other.addAction(QStringLiteral("Item"));
+    other.popup(frame->mapToGlobal(QPoint(50, 50)));
+    QApplication::processEvents();
+    QTest::keyPress(&other, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    EXPECT_EQ(bar->GetHotItem(), -1);
 }
 
 } // namespace
