@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -398,14 +399,19 @@ fs::path GeneratedWorkingSpace(const WorkingSpace& space)
     if (description)
         cmsMLUfree(description);
     cmsMD5computeID(profile);
-    const fs::path temporary = path.string() + ".tmp" + std::to_string(::getpid());
-    const bool saved = described && cmsSaveProfileToFile(profile, temporary.c_str());
+    // A temporary file of this call's own: printing and uploads may build it on two threads at once.
+    std::string temporary = path.string() + ".tmpXXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor >= 0)
+        ::close(descriptor);
+    const bool saved = descriptor >= 0 && described && cmsSaveProfileToFile(profile, temporary.c_str());
     cmsCloseProfile(profile);
     std::error_code error;
     if (saved)
         fs::rename(temporary, path, error);
     if (!saved || error) {
-        fs::remove(temporary, error);
+        if (descriptor >= 0)
+            fs::remove(temporary, error);
         return {};
     }
     return path;

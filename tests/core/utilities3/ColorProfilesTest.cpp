@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -203,6 +205,39 @@ TEST_F(ColorProfilesTest, WorkingSpacesAreBuiltWhereNoneIsInstalled)
     AddWorkingSpaceProfiles(descriptions, map);
     EXPECT_EQ(descriptions.size(), 4u);
     EXPECT_EQ(fs::last_write_time(built / "ProPhoto.icm"), written);
+}
+
+// Where no sRGB profile is installed, callers on several threads at once (printing, uploads) all
+// get the colour engine's own, whole, though it is written on first use.
+TEST_F(ColorProfilesTest, TheBuiltSRGBProfileServesCallersOnSeveralThreadsAtOnce)
+{
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path home = temp.path() / ("home" + std::to_string(round));
+        fs::create_directories(home);
+        const ScopedEnv relocated("ORQUIL_HOME", home.string());
+        std::atomic<int> waiting{kThreads};
+        std::vector<CString> paths(kThreads);
+        std::vector<std::string> descriptions(kThreads);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                for (--waiting; waiting.load() > 0;)
+                    std::this_thread::yield();
+                paths[i] = FindSRGBProfilePath();
+                CString description;
+                if (GetColorProfileDescription(paths[i], description) == 1)
+                    descriptions[i] = description.ToUtf8();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int i = 0; i < kThreads; ++i) {
+            EXPECT_EQ(paths[i], PathText(orquil::store::DataFolder() / "color" / "sRGB Color Space Profile.icm")) << i;
+            EXPECT_EQ(descriptions[i], "sRGB IEC61966-2.1") << i;
+        }
+    }
 }
 
 TEST_F(ColorProfilesTest, EnumerationListsEachFileOnceAndHonoursPrintersOnly)
