@@ -54,6 +54,7 @@ constexpr std::u16string_view kToolKeys[] = {
 constexpr std::uint32_t kCapsNoSelection = 0x2000;
 constexpr std::uint32_t kCapsHideOutlineButton = 0x400;
 constexpr std::uint32_t kCapsNoApply = 0x8000;
+constexpr std::uint32_t kCapsLastUsedPresets = 0x4000;
 constexpr std::uint32_t kCapsProgressInStatus = 0x1000;
 constexpr std::uint32_t kCapsVisibleOnly = 0x2;
 constexpr std::uint32_t kCapsScaledSource = 0x4;
@@ -599,6 +600,9 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
             m_outlineButton(!(m_Caps.a & kCapsHideOutlineButton));
     }
     NotifySheetChanged();
+    // Once the page shows (its flags are the host's now), it starts with the settings of its last use.
+    if (m_pSheet && (m_Caps.a & kCapsLastUsedPresets))
+        m_pSheet->SelectLastUsed();
     if (m_pSheet && m_maskTool)
         m_maskTool(kMaskToolOpened);
     if (m_pHost)
@@ -656,6 +660,9 @@ void CEditMgr::CloseTool(int cancelled)
     if (m_pSheet) {
         StopTimer(1);
         m_bRenderPending = 1;
+        // A brush or overlay tool keeps its settings for next time even when closed without applying.
+        if ((m_Caps.a & kCapsLastUsedPresets) && (m_pSheet->DrawsOnView() || m_pSheet->IsOverlayTool()))
+            m_pSheet->StorePresets();
         if (cancelled)
             m_pSheet->OnCancelled();
     }

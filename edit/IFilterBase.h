@@ -61,6 +61,10 @@ public:
     virtual void OnCancelled() {}
     virtual void Reinitialise(const CDIBPtr&) {}
     virtual void StorePresets() {}
+    /// The presets bar takes the settings the tool was last used with.
+    virtual void SelectLastUsed() {}
+    /// 1 while the tool paints on the view (brushes, selections): closing it keeps its settings.
+    virtual int DrawsOnView() const { return 0; }
     virtual void PrepareNextEdit() {}
     /// The page the filter dialog host shows; null for a sheet without one.
     virtual QWidget* CreatePageWindow(QWidget* /*parent*/) { return nullptr; }

@@ -63,7 +63,7 @@ public:
     BOOL SavePresets();
     BOOL FillFactoryPresets();
     void StoreLastUsed();
-    void SelectLastUsed();
+    void SelectLastUsed() override;
     int ReadLastUsedTab() const;
     void WriteLastUsedTab(int index) const;
     virtual void SetSchemeColors(int on);

@@ -83,6 +83,11 @@ void CExposureDlg::SetExtendedControls(int value)
     m_curves->SetExtendedControls(value);
 }
 
+int CExposureDlg::DrawsOnView() const
+{
+    return m_dodgeBurn && m_dodgeBurn->isVisible() ? 1 : 0;
+}
+
 CColorDlg::CColorDlg(int pixelFormat, int pageChoice) : CTabFilterSheet(u"Color", pixelFormat)
 {
     m_hsl = Own<CColorHSLDlg>(m_owned);

@@ -20,6 +20,8 @@ public:
     CExposureDlg(int pixelFormat, int pageChoice);
     void SetSchemeColors(int on) override;
     void SetExtendedControls(int value) override;
+    /// While the dodge and burn page shows.
+    int DrawsOnView() const override;
     CExposureAutoDlg* GetAutoPage() const { return m_auto; }
     CExposureBrightnessDlg* GetBrightnessPage() const { return m_brightness; }
     CExposureLevelsDlg* GetLevelsPage() const { return m_levels; }

@@ -102,6 +102,9 @@ public:
     std::u16string GetParameterText() const override { return parameters; }
     int HasChanges(int) override { return 1; }
     void SelectPage(int value) override { page = value; }
+    void SelectLastUsed() override { ++lastUsedSelected; }
+    void StorePresets() override { ++*presetsStored; }
+    int DrawsOnView() const override { return drawsOnView; }
     std::u16string GetPageClassName() const override { return pageClass; }
     int IsDevelopSheet() const override { return key == u"DEVELOP" ? 1 : 0; }
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int n, int d,
@@ -131,6 +134,9 @@ public:
     std::u16string parameters = u"<p/>";
     int renders = 0;
     int page = -2;
+    int lastUsedSelected = 0;
+    int* presetsStored = nullptr; // outlives the sheet
+    int drawsOnView = 0;
     bool fail = false;
     int fill = -1; // 0 … 255: the result is that grey, else the source
     int milliseconds = 1;
@@ -179,6 +185,7 @@ protected:
             auto sheet = std::make_unique<FakeSheet>(key);
             sheet->clock = &now;
             sheet->destroyed = &destroyed;
+            sheet->presetsStored = &presetsStored;
             sheet->capsA = nextCapsA;
             sheet->capsB = nextCapsB;
             makerPages.push_back(page);
@@ -209,6 +216,7 @@ protected:
     int destroyed = 0;
     std::function<void()> onPump;
     std::uint32_t nextCapsA = 6, nextCapsB = 7;
+    int presetsStored = 0;
     std::vector<int> makerPages;
     FakeSheet* last = nullptr;
 };
@@ -599,6 +607,34 @@ TEST_F(EditSession, AFailingFilterRecordsNothingAndKeepsTheSheet)
     EXPECT_TRUE(session.GetImage().IsSameDIB(image.IsValid()));
     EXPECT_EQ(host.busy, 0);
     EXPECT_FALSE(session.IsRendering());
+}
+
+TEST_F(EditSession, ToolsThatKeepTheirLastSettingsGetThemBackOnOpeningAndKeepThemOnClosing)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t capsA;
+        int drawsOnView;
+        int cancelled;
+        int selected, stored;
+    };
+    const Case cases[] = {
+        {"a brush tool closed unapplied", 0x4006, 1, 1, 1, 1},
+        {"a brush tool closed", 0x4006, 1, 0, 1, 1},
+        {"a filter of last-used settings", 0x4107, 0, 1, 1, 0},
+        {"a brush tool without last-used settings", 0x6, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nextCapsA = c.capsA;
+        FakeSheet* sheet = Open();
+        ASSERT_NE(sheet, nullptr);
+        sheet->drawsOnView = c.drawsOnView;
+        EXPECT_EQ(sheet->lastUsedSelected, c.selected);
+        presetsStored = 0;
+        session.CloseTool(c.cancelled);
+        EXPECT_EQ(presetsStored, c.stored);
+    }
 }
 
 TEST_F(EditSession, OpeningToolsByKey)

@@ -189,16 +189,29 @@ public:
 class CDetailBrushSheet : public CSinglePageSheet<CDetailBrushDlg> {
 public:
     explicit CDetailBrushSheet(int pixelFormat) : CSinglePageSheet(u"DetailBrush", pixelFormat) {}
+    int DrawsOnView() const override
+    {
+        const CTabFilterPage* page = GetPage(0);
+        return page && page->isVisible() ? 1 : 0;
+    }
 };
 
 class CRepairSheet : public CSinglePageSheet<CRepairToolDlg> {
 public:
     explicit CRepairSheet(int pixelFormat) : CSinglePageSheet(u"HealingBrush", pixelFormat) {}
+    int DrawsOnView() const override { return 1; }
 };
 
 class CDrawingToolsSheet : public CSinglePageSheet<CDrawingToolsDlg> {
 public:
     explicit CDrawingToolsSheet(int pixelFormat) : CSinglePageSheet(u"DrawingTools", pixelFormat) {}
+    int DrawsOnView() const override { return 1; }
+};
+
+class CSelectionsSheet : public CSinglePageSheet<CSelectionToolsDlg> {
+public:
+    explicit CSelectionsSheet(int pixelFormat) : CSinglePageSheet(u"Selections", pixelFormat) {}
+    int DrawsOnView() const override { return 1; }
 };
 
 /// The noise sheet: removing and adding noise.
@@ -243,7 +256,7 @@ std::unique_ptr<CTabFilterSheet> MakeEffectSheet(const std::u16string& key, int 
     if (key == u"NOISE")
         return std::make_unique<CNoiseDlg>(pixelFormat, pageChoice);
     if (key == u"SELECTIONS")
-        return std::make_unique<CSinglePageSheet<CSelectionToolsDlg>>(u"Selections", pixelFormat);
+        return std::make_unique<CSelectionsSheet>(pixelFormat);
     if (key == u"DETAIL_BRUSH")
         return std::make_unique<CDetailBrushSheet>(pixelFormat);
     if (key == u"HEALING_BRUSH")

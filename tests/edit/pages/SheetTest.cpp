@@ -123,6 +123,36 @@ TEST_F(ToolSheet, EveryToolOfTheEditPanelOpensItsPages)
     }
 }
 
+// The tools that paint on the picture say so, the exposure sheet only while its dodge and burn
+// page shows and the detail brush only while its page shows.
+TEST_F(ToolSheet, ToolsThatPaintOnThePictureSaySo)
+{
+    struct Case {
+        const char16_t* key;
+        int choice;
+        bool shown;
+        int draws;
+    };
+    const Case cases[] = {
+        {u"SELECTIONS", -1, false, 1},   {u"HEALING_BRUSH", -1, false, 1}, {u"DRAWING_TOOLS", -1, false, 1},
+        {u"EXPOSURE", -1, true, 0},      {u"EXPOSURE", 86, false, 0},     {u"EXPOSURE", 86, true, 1},
+        {u"DETAIL_BRUSH", -1, false, 0}, {u"DETAIL_BRUSH", -1, true, 1},  {u"SHARPNESS", -1, true, 0},
+        {u"CROP", -1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << QString::fromStdU16String(c.key).toStdString() << " " << c.choice
+                                        << (c.shown ? " shown" : ""));
+        auto sheet = MakeToolSheet(c.key, c.choice, 40, &host);
+        ASSERT_TRUE(sheet);
+        if (c.shown) {
+            window.reset(sheet->CreateSheetWindow(nullptr));
+            window->show();
+        }
+        EXPECT_EQ(static_cast<IFilterBase&>(*sheet).DrawsOnView(), c.draws);
+        window.reset();
+    }
+}
+
 TEST_F(ToolSheet, AnUnknownKeyOpensNothing)
 {
     EXPECT_FALSE(MakeToolSheet(u"RAW", -1, 40, &host));
