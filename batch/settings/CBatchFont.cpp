@@ -1,7 +1,5 @@
 #include "batch/settings/CBatchFont.h"
 
-#include "core/QuotedUtf8.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -76,7 +74,7 @@ CString CBatchFont::ToXml(int indent) const
     return i0 + u"<Font " + Attribute(u"size", IntToText(size)) + u" " + Attribute(u"size-type", FindName(sizeType)) +
            u" " + Attribute(u"opacity", IntToText(opacity)) + u" " + Attribute(u"bold", BoolToText(bold)) + u" " +
            Attribute(u"italic", BoolToText(italic)) + u" " + Attribute(u"underline", BoolToText(underline)) + u" " +
-           Attribute(u"facename", EncodeProfileText(facename)) + u" " + Attribute(u"alignment", FindName(alignment)) +
+           Attribute(u"facename", XmlEscape(facename)) + u" " + Attribute(u"alignment", FindName(alignment)) +
            u">\n" + MakeIndent(indent + 4) + u"<Foreground " + Attribute(u"red", IntToText(red)) + u" " +
            Attribute(u"green", IntToText(green)) + u" " + Attribute(u"blue", IntToText(blue)) + u"/>\n" + i0 +
            u"</Font>\n";
@@ -95,8 +93,9 @@ void BatchFontImpl::Load(CBatchFont* target, const ProfileNode* element)
     ReadBool(u"@bold", target->bold);
     ReadBool(u"@italic", target->italic);
     ReadBool(u"@underline", target->underline);
+    // The face name is stored as plain XML text, unlike the overlay text: "=" is no escape here.
     ReadText(u"@facename", [target](const CString& text) {
-        target->facename = DecodeQuotedUtf8(text);
+        target->facename = text;
         return true;
     });
     ReadCode(u"@alignment", target->alignment, 5);

@@ -294,6 +294,25 @@ TEST_F(OverlayReadingTest, TextOverlayWithoutTextKeepsTheTextPartAndFont)
     EXPECT_EQ(profile.TextOverlay.Text.Font.facename, u"");
 }
 
+TEST_F(OverlayReadingTest, FaceNameIsPlainXmlTextBothWays)
+{
+    // Face names of other languages and an "=" stand in the file as they are, as other
+    // programs reading the profile expect.
+    CBatchFont font;
+    font.facename = CString(u"\uFF2D\uFF33 =3D \u30B4\u30B7\u30C3\u30AF & \"Co\"");
+    const std::string written = font.ToXml(0).ToUtf8();
+    EXPECT_NE(written.find("facename=\"\xEF\xBC\xAD\xEF\xBC\xB3 =3D \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83"
+                           "\xE3\x82\xAF &amp; &quot;Co&quot;\""),
+              std::string::npos)
+        << written;
+
+    auto document =
+        ParseBytes(Wrap("<TextOverlay><Text><Font facename=\"Caf\xC3\xA9 =41=C3=A9\"/></Text></TextOverlay>"));
+    BatchProfile profile;
+    ReadOperations(document.get(), profile);
+    EXPECT_EQ(profile.TextOverlay.Text.Font.facename, CString(u"Caf\u00E9 =41=C3=A9"));
+}
+
 struct FontCase {
     const char* language;
     const char16_t* face;
