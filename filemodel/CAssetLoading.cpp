@@ -6,6 +6,17 @@
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 
+namespace {
+
+/// No item to read: an empty path or the root alone. Tested without a text comparison, as a
+/// refresh tests every item.
+bool NoItemPath(const std::u16string& path)
+{
+    return path.empty() || (path.size() == 1 && path[0] == u'/');
+}
+
+} // namespace
+
 void CAsset::EnsureFolderID()
 {
     if (m_record.FOLDER_ID != 0 || m_parent.IsNull())
@@ -173,7 +184,7 @@ bool CAsset::RefreshFileInfo(ReadAfterStore* after)
     };
     const auto readAt = [&store](const std::u16string& path, std::uint32_t ticket) {
         WIN32_FIND_DATAW found;
-        return !path.empty() && path != u"/" && GetListedFindData(path, found) && store(found, ticket);
+        return !NoItemPath(path) && GetListedFindData(path, found) && store(found, ticket);
     };
     std::uint32_t ticket = 0;
     if (!m_source.IsNull()) {
@@ -196,7 +207,7 @@ bool CAsset::RefreshFileInfo(ReadAfterStore* after)
     thread_local RefreshScratch scratch;
     {
         std::lock_guard guard(m_lock);
-        if (m_record.PATH.empty() || m_record.PATH == u"/")
+        if (NoItemPath(m_record.PATH))
             return false;
         orquil::text::Utf16ToUtf8(m_record.PATH, scratch.native);
         ticket = ++m_refreshesStarted;

@@ -257,12 +257,13 @@ bool GetListedFindDataNative(const std::string& native, WIN32_FIND_DATAW& data, 
         return false;
     }
     // The dot test of the last component, as the wide path's: '.' and '/' are single bytes here.
+    // The separator before the name is found by the C library's block-wise search, not a
+    // character at a time along the whole path: a refresh tests every item.
     std::string_view name(native);
     while (name.size() > 1 && name.back() == '/')
         name.remove_suffix(1);
-    const std::size_t slash = name.find_last_of('/');
-    if (slash != std::string_view::npos)
-        name.remove_prefix(slash + 1);
+    if (const void* slash = ::memrchr(name.data(), '/', name.size()))
+        name.remove_prefix(static_cast<const char*>(slash) - name.data() + 1);
     FillFindData(name.size() > 1 && name.front() == '.' && name != "..", native, info, ListOwnAttributes(native), data);
     return true;
 }
