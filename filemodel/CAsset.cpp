@@ -15,14 +15,16 @@ using orquil::saving::NameOf;
 
 namespace {
 
-std::atomic<std::uint32_t> g_lastAssetNumber{0};
+std::uint32_t NextAssetNumber()
+{
+    return item_numbers::AssetPart(item_numbers::Take(item_numbers::kAsset));
+}
 
-/// A found name joined to its folder's stored path; a trailing separator is dropped except on
-/// the root itself.
-std::u16string JoinFoundPath(std::u16string_view folder, std::u16string_view found)
+/// A found name joined to its folder's stored path, written into path (empty before); a trailing
+/// separator is dropped except on the root itself.
+void JoinFoundPath(std::u16string_view folder, std::u16string_view found, std::u16string& path)
 {
     const bool separator = !folder.empty() && folder.back() != u'/';
-    std::u16string path;
     path.reserve(folder.size() + (separator ? 1 : 0) + found.size());
     path.append(folder);
     if (separator)
@@ -30,7 +32,6 @@ std::u16string JoinFoundPath(std::u16string_view folder, std::u16string_view fou
     path.append(found);
     while (path.size() > 1 && path.back() == u'/')
         path.pop_back();
-    return path;
 }
 
 } // namespace
@@ -58,7 +59,7 @@ void CAsset::InitCommon(IEntryDataManager* dataManager, DirEntryRefCountPtr pare
 
 CAsset::CAsset(const std::u16string& path, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
                IEntryDataManager* dataManager, bool isFolder, bool online)
-    : m_uniqueNumber(++g_lastAssetNumber)
+    : m_uniqueNumber(NextAssetNumber())
 {
     InitCommon(dataManager, std::move(parent), std::move(source));
     m_record.NAME = NameOf(path);
@@ -82,9 +83,17 @@ CAsset::CAsset(AbsolutePath, const std::u16string& path, DirEntryRefCountPtr par
 
 CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
                IEntryDataManager* dataManager, bool online)
-    : m_uniqueNumber(++g_lastAssetNumber)
+    : CAsset(found, std::move(parent), std::move(source), dataManager, online, NextAssetNumber())
 {
-    InitCommon(dataManager, std::move(parent), std::move(source));
+}
+
+CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
+               IEntryDataManager* dataManager, bool online, std::uint32_t number)
+    : m_uniqueNumber(number), m_dataManager(dataManager), m_parent(std::move(parent)), m_source(std::move(source))
+{
+    // InitCommon's work, the handles taken in place rather than moved in again: a listing makes an
+    // asset for each item.
+    m_record.CountDateInputsIn(&m_dateInputs);
     m_record.MarkChanged(kFieldName);
     // Without a parent the name stands alone: there is no folder to join it to. The folder's
     // path is joined under its lock rather than copied out first: a listing joins it for every item.
@@ -94,9 +103,11 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
     CAsset* folder = parentEntry != nullptr ? parentEntry->GetAssetOrNull() : nullptr;
     if (folder != nullptr) {
         std::lock_guard folderGuard(folder->m_lock);
-        m_record.PATH = JoinFoundPath(folder->m_absolutePath ? std::u16string_view() : folder->m_record.PATH, name);
+        JoinFoundPath(folder->m_absolutePath ? std::u16string_view() : folder->m_record.PATH, name, m_record.PATH);
+    } else if (m_parent.IsNull()) {
+        m_record.PATH = name;
     } else {
-        m_record.PATH = m_parent.IsNull() ? std::u16string(name) : JoinFoundPath({}, name);
+        JoinFoundPath({}, name, m_record.PATH);
     }
     m_record.MarkLoaded(kFieldPath);
     // The joined path ends in the name, unless the join dropped the name's trailing separators.
@@ -117,7 +128,7 @@ CAsset::CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEnt
 
 CAsset::CAsset(AssetRecord record, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
                IEntryDataManager* dataManager, bool online)
-    : m_uniqueNumber(++g_lastAssetNumber), m_record(std::move(record))
+    : m_uniqueNumber(NextAssetNumber()), m_record(std::move(record))
 {
     InitCommon(dataManager, std::move(parent), std::move(source));
     if (m_record.IsLoaded(kFieldImageType)) {

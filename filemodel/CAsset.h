@@ -48,6 +48,29 @@ public:
 /// manager's type of its upper-cased extension (0 without a data manager).
 std::int64_t FileTypeIDOfFileName(IEntryDataManager* dataManager, const std::u16string& name);
 
+/// Assets and entries are numbered in one word, assets in its low half and entries in its high
+/// half, so that a listed item and its entry take their numbers in one atomic step. Each half
+/// counts on by one from 1 as a counter of its own would (once 2^32 assets are numbered, the
+/// entries' count skips one: the numbers stay unique).
+namespace item_numbers {
+inline constexpr std::uint64_t kAsset = 1;
+inline constexpr std::uint64_t kEntry = std::uint64_t{1} << 32;
+inline std::atomic<std::uint64_t> g_taken{0};
+/// The numbers of both kinds once step (kAsset, kEntry or both) is added.
+inline std::uint64_t Take(std::uint64_t step)
+{
+    return g_taken.fetch_add(step, std::memory_order_relaxed) + step;
+}
+inline std::uint32_t AssetPart(std::uint64_t taken)
+{
+    return static_cast<std::uint32_t>(taken);
+}
+inline std::int32_t EntryPart(std::uint64_t taken)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(taken >> 32));
+}
+} // namespace item_numbers
+
 class CAsset {
 public:
     struct AbsolutePath {};
@@ -61,6 +84,9 @@ public:
     /// A child found while listing its parent folder.
     CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
            IEntryDataManager* dataManager, bool online);
+    /// The same with its number already taken (see item_numbers).
+    CAsset(const WIN32_FIND_DATAW& found, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
+           IEntryDataManager* dataManager, bool online, std::uint32_t number);
     /// An item read from the catalogue.
     CAsset(AssetRecord record, DirEntryRefCountPtr parent, DirEntryRefCountPtr source,
            IEntryDataManager* dataManager, bool online);

@@ -19,8 +19,6 @@ using orquil::saving::PathExists;
 
 namespace {
 
-std::atomic<std::int32_t> g_lastEntryId{0};
-
 /// Allocates an asset's shared block with room after it for the asset's entry and the entry's
 /// handle holder; it leaves the entry's address in entryRoom (the holder's follows the entry).
 template <class T> struct AssetAndEntryAllocator {
@@ -83,16 +81,22 @@ DirEntryRefCountPtr MakeFoundDirEntry(const WIN32_FIND_DATAW& found, DirEntryRef
                                       std::recursive_mutex* listLock)
 {
     void* room = nullptr;
-    AssetPtr asset = std::allocate_shared<CAsset>(AssetAndEntryAllocator<CAsset>(&room), found, parent,
-                                                  std::move(source), dataManager, false);
-    if (room == nullptr)
-        return DirEntryRefCountPtr(new CDirEntry(std::move(asset), nullptr, std::move(parent), dataManager, rootTag,
-                                                 kEntryOrdinary, listLock));
+    // The asset and its entry take their numbers in one step.
+    const std::uint64_t numbers = item_numbers::Take(item_numbers::kAsset | item_numbers::kEntry);
+    AssetPtr asset =
+        std::allocate_shared<CAsset>(AssetAndEntryAllocator<CAsset>(&room), found, parent, std::move(source),
+                                     dataManager, false, item_numbers::AssetPart(numbers));
+    const std::int32_t entryId = item_numbers::EntryPart(numbers);
+    CDirEntry* entry = nullptr;
+    if (room != nullptr)
+        entry = new (room) CDirEntry(entryId, std::move(parent), dataManager, rootTag, kEntryOrdinary, listLock);
+    else
+        entry = new CDirEntry(entryId, std::move(parent), dataManager, rootTag, kEntryOrdinary, listLock);
     // The asset is new and no other thread can reach it: it takes its entry without an exchange.
-    auto* entry =
-        new (room) CDirEntry(AssetPtr(), nullptr, std::move(parent), dataManager, rootTag, kEntryOrdinary, listLock);
     asset->SetNewOwnerEntry(entry);
     entry->m_asset = std::move(asset);
+    if (room == nullptr)
+        return DirEntryRefCountPtr(entry);
     entry->m_inAssetBlock = true;
     return DirEntryRefCountPtr::AttachNewInRoom(entry, static_cast<char*>(room) + sizeof(CDirEntry));
 }
@@ -117,7 +121,14 @@ void CDirEntry::Destroy(CDirEntry* entry)
 
 void CDirEntry::InitCommon()
 {
-    m_uniqueId = ++g_lastEntryId;
+    m_uniqueId = item_numbers::EntryPart(item_numbers::Take(item_numbers::kEntry));
+}
+
+CDirEntry::CDirEntry(std::int32_t uniqueId, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,
+                     std::int32_t rootTag, std::int32_t kind, std::recursive_mutex* listLock)
+    : m_dataManager(dataManager), m_uniqueId(uniqueId), m_rootTag(rootTag), m_kind(kind), m_parent(std::move(parent)),
+      m_listLock(listLock)
+{
 }
 
 CDirEntry::CDirEntry(AssetPtr asset, CPidlHolder* list, DirEntryRefCountPtr parent, IEntryDataManager* dataManager,

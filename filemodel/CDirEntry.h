@@ -336,6 +336,9 @@ private:
                                                  DirEntryRefCountPtr source, IEntryDataManager* dataManager,
                                                  std::int32_t rootTag, std::recursive_mutex* listLock);
     void InitCommon();
+    /// An entry without an asset yet, whose number is taken (see item_numbers).
+    CDirEntry(std::int32_t uniqueId, DirEntryRefCountPtr parent, IEntryDataManager* dataManager, std::int32_t rootTag,
+              std::int32_t kind, std::recursive_mutex* listLock);
     /// The data manager's metadata handler, as the asset's metadata setters take it.
     std::intptr_t MetadataHandlerArgument();
     std::u16string ComputeDisplayName();

@@ -28,6 +28,18 @@ TEST(EntryIdentity, FirstEntryOfTheProcessIsOne)
         EXPECT_EQ(first->GetUniqueID(), 1);
         EXPECT_EQ(second->GetUniqueID(), 2);
         EXPECT_EQ(first->GetAssetUniqueID() + 1, second->GetAssetUniqueID());
+        // A listed item takes the next number of each kind, as do entries and assets made apart.
+        WIN32_FIND_DATAW found{};
+        std::copy_n(u"c.jpg", 6, found.cFileName);
+        DirEntryRefCountPtr listed = MakeFoundDirEntry(found, {}, {}, &manager, 0);
+        DirEntryRefCountPtr again = MakeDirEntry(first->GetAsset(), {}, &manager);
+        DirEntryRefCountPtr last = MakeDirEntry(FileAsset(manager, u"/d.jpg"), {}, &manager);
+        EXPECT_EQ(listed->GetUniqueID(), 3);
+        EXPECT_EQ(again->GetUniqueID(), 4);
+        EXPECT_EQ(last->GetUniqueID(), 5);
+        EXPECT_EQ(listed->GetAssetUniqueID(), second->GetAssetUniqueID() + 1);
+        EXPECT_EQ(again->GetAssetUniqueID(), first->GetAssetUniqueID());
+        EXPECT_EQ(last->GetAssetUniqueID(), listed->GetAssetUniqueID() + 1);
         return;
     }
     // A fresh process, so no other test has made entries first.
