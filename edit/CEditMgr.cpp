@@ -1164,6 +1164,11 @@ int CEditMgr::FilterImage(IEditImageView* view, int preview, int highQuality, in
             MulDiv(placed.left, fullWidth, sourceWidth), MulDiv(placed.top, m_pDIB->GetHeight(), sourceHeight),
             MulDiv(placed.right, fullWidth, sourceWidth), MulDiv(placed.bottom, m_pDIB->GetHeight(), sourceHeight)};
     }
+    // A page that shows a picture of its own in the view instead of the photo (the effects
+    // gallery) renders a result of that picture's size: it covers that picture whole.
+    const CDIBPtr viewImage = view->GetImage();
+    if (viewImage.IsValid() && viewImage->GetSize() != m_pDIB->GetSize() && shown->GetSize() == viewImage->GetSize())
+        imagePlace = viewImage->GetRect();
     view->SetPreviewPlacement(imagePlace);
     view->SetSecondaryImage(shown);
     view->Repaint();

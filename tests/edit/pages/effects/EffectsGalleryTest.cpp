@@ -7,6 +7,7 @@
 #include "edit/EditRegistry.h"
 #include "edit/IHostAppCB.h"
 #include "edit/pages/effects/CEffectsBrowserDlg.h"
+#include "edit/pages/effects/EffectSheets.h"
 #include "edit/pages/effects/PageToolHost.h"
 #include "edit/viewtools/CPointSelectTool.h"
 #include "imaging/CDIB.h"
@@ -447,6 +448,43 @@ TEST_F(EffectsGallery, InTheSessionTheGalleryFillsTheViewOneToOneWithoutZoomCont
     LayerViewOptions usual;
     tabs.GetOriginalView()->GetDisplayOptions(&usual);
     EXPECT_EQ(options.background, usual.background);
+}
+
+TEST_F(EffectsGallery, TheSessionShowsTheGalleryOverTheWholeViewWhateverThePhotosSize)
+{
+    CViewTabManager tabs;
+    tabs.resize(900, 700);
+    tabs.show();
+    GalleryFrame frame;
+    frame.tabs = &tabs;
+    CEditDIBView* view = tabs.GetPreviewView();
+    CEditMgr session;
+    session.SetSheetMaker([](const std::u16string& key, int page, int format, int, CEditMgr& host) {
+        std::unique_ptr<CTabFilterSheet> sheet = MakeEffectSheet(key, format, page);
+        sheet->SetHost(&host);
+        return std::unique_ptr<IFilterBase>(std::move(sheet));
+    });
+    session.Attach(view, nullptr, &frame, 0);
+    for (const int width : {300, 3000}) {
+        SCOPED_TRACE(width);
+        session.SetImage(orquil::test::MakeRamp(width, width * 2 / 3), CDIBPtr(), 0, 0);
+        ASSERT_EQ(session.OpenTool(u"EFFECTS", -1, 0, 0), 1);
+        QWidget panel;
+        session.GetSheet()->CreatePageWindow(&panel);
+        panel.show();
+        QApplication::processEvents();
+        session.FilterImage(view, 1, 1, 0); // the view is made ready for the gallery
+        ASSERT_EQ(session.FilterImage(view, 1, 1, 0), 1);
+        const CDIBPtr gallery = view->GetImage();
+        ASSERT_EQ(view->GetSecondaryImage()->GetSize(), gallery->GetSize());
+        const RECT place = view->GetPreviewPlacement();
+        EXPECT_EQ(place.left, 0);
+        EXPECT_EQ(place.top, 0);
+        EXPECT_EQ(place.right, gallery->GetWidth()) << "not squeezed or stretched to the photo's size";
+        EXPECT_EQ(place.bottom, gallery->GetHeight());
+        session.CloseTool(1);
+        EXPECT_EQ(view->GetImage().Get(), session.GetImage().Get()) << "the photo is back";
+    }
 }
 
 TEST_F(EffectsGallery, WithoutAViewNothingRenders)
