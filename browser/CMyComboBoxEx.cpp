@@ -279,6 +279,9 @@ void CMyComboBoxEx::ApplyEditColors()
 
 void CMyComboBoxEx::paintEvent(QPaintEvent* event)
 {
+    // The scheme is read at every paint, so a scheme change reaches the edit's colours too (a
+    // palette that did not change is left alone, so this costs no further paint).
+    ApplyEditColors();
     QPainter painter(this);
     if (m_subclass && m_subclass->PaintFlat(painter))
         return;

@@ -104,6 +104,42 @@ TEST_F(FlatComboTest, UnfocusedBoxesAreFlatInTheScheme)
     EXPECT_EQ(box->lineEdit()->palette().color(QPalette::Base), back);
 }
 
+TEST_F(FlatComboTest, SchemeChangeReachesTheTextAtTheNextPaint)
+{
+    // Both copies: the path box's and the quick search box's.
+    auto* path = Place(new CMyComboBoxEx, 100);
+    auto* search = Place(new CQSComboBoxEx, 101);
+    search->SubclassCombo(search);
+    other->setFocus();
+    const int scheme = GetColorScheme();
+    for (int next : {scheme == 0 ? 1 : 0, scheme}) {
+        SetColorScheme(next);
+        for (const auto& [box, textEntry] : {std::pair<CMyComboBoxEx*, int>{path, 174}, {search, 176}}) {
+            SCOPED_TRACE(testing::Message() << "scheme " << next << " text entry " << textEntry);
+            const QImage image = box->grab().toImage();
+            const QLineEdit* edit = box->lineEdit();
+            EXPECT_EQ(edit->palette().color(QPalette::Base), FlatTestColor(GetSchemeColor(173)));
+            EXPECT_EQ(edit->palette().color(QPalette::Text), FlatTestColor(GetSchemeColor(textEntry)));
+            EXPECT_EQ(image.pixelColor(edit->geometry().center()), FlatTestColor(GetSchemeColor(173)));
+        }
+    }
+    // Unchanged colours leave the edit's palette alone, so painting never asks for another paint.
+    struct PaletteChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::PaletteChange;
+            return false;
+        }
+    } changes;
+    path->lineEdit()->installEventFilter(&changes);
+    path->grab();
+    path->grab();
+    QApplication::processEvents();
+    EXPECT_EQ(changes.count, 0);
+    path->lineEdit()->removeEventFilter(&changes);
+}
+
 TEST_F(FlatComboTest, HotFrameClearsAfterThePointerLeaves)
 {
     auto* box = Place(new CMyComboBoxEx, 100);
