@@ -1282,6 +1282,35 @@ TEST_F(ViewerEditModeTest, TheDetailBrushBlursWhatItTouchesAndCancelTakesItBack)
     EXPECT_EQ(std::memcmp(ShownPixel(m_viewer->GetShownDIB(), 30, 24), ShownPixel(lined, 30, 24), 3), 0);
 }
 
+// The brush's settings outlive the tool: closed without applying, it opens again with them.
+TEST_F(ViewerEditModeTest, TheDodgeAndBurnBrushOpensAgainWithTheSettingsItWasClosedWith)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CDrawingToolController* tools = m_viewer->GetDrawingTools();
+    auto open = [&]() -> CDodgeAndBurnToolDlg* {
+        if (session->OpenTool(u"EXPOSURE", 86, 0, 0) != 1)
+            return nullptr;
+        auto* sheet = dynamic_cast<CExposureDlg*>(session->GetSheet());
+        return sheet ? sheet->GetDodgeBurnPage() : nullptr;
+    };
+    CDodgeAndBurnToolDlg* page = open();
+    ASSERT_NE(page, nullptr);
+    page->Click(CDodgeAndBurnToolDlg::kDodge);
+    page->Click(CDodgeAndBurnToolDlg::kMidtones);
+    ASSERT_EQ(tools->GetSettings().BrushEffect, 1);
+    session->CloseTool(1);
+
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(tools->GetSettings().BrushEffect, 1) << "dodge, as closed";
+    EXPECT_EQ(tools->GetSettings().EffectCurve, 1) << "midtones, as closed";
+    // Back to the defaults for the tests after this one.
+    CDodgeAndBurnToolDlg* again = dynamic_cast<CExposureDlg*>(session->GetSheet())->GetDodgeBurnPage();
+    again->Click(CDodgeAndBurnToolDlg::kBurn);
+    again->Click(CDodgeAndBurnToolDlg::kShadows);
+    session->CloseTool(1);
+}
+
 TEST_F(ViewerEditModeTest, TheDodgeAndBurnBrushLightensWhatItTouchesAndCancelTakesItBack)
 {
     ASSERT_TRUE(m_viewer->StartEditMode());
