@@ -40,6 +40,9 @@ CBatchToolSheet::CBatchToolSheet(const QString& caption, QWidget* owner, int hel
 
 void CBatchToolSheet::reject()
 {
+    // Escape and the close button do what Cancel does: nothing once the run is over.
+    if (!CancelButton()->isEnabled())
+        return;
     cancelled = true;
     // A running tool stops before its next file and closes the sheet itself.
     if (!running)

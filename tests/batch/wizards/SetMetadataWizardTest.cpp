@@ -195,14 +195,20 @@ TEST_F(SetMetadataWizardTest, RefusedReadOnlyFilesGoBackAndACancelledRunSaysWher
     auto sheet = MakeSetMetadataWizard(own, nullptr, keyPath);
     scripted.sheet = sheet.get();
     bool cancelOnFinishPage = true;
+    bool openAfterEscape = false;
     const int result = drive(
         *sheet, [&] { return sheet->GetActiveIndex() == 2; },
         [&] {
             cancelOnFinishPage = sheet->CancelButton()->isEnabled();
+            // Nor do Escape and the window's close button cancel the run that is over.
+            QTest::keyClick(sheet.get(), Qt::Key_Escape);
+            sheet->close();
+            openAfterEscape = sheet->isVisible();
             sheet->PressButton(orquil::ui::PSBTN_FINISH);
         });
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(cancelOnFinishPage) << "the run is over: only Finish";
+    EXPECT_TRUE(openAfterEscape);
     ASSERT_FALSE(own.GetErrorList().empty());
     EXPECT_EQ(own.GetErrorList().front(), orquil::lang::LoadString(4216));
     EXPECT_EQ(Caption(entries.GetAt(0)), u"new");
