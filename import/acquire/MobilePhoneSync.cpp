@@ -2,7 +2,9 @@
 
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "import/ImportFileCopy.h"
 #include "import/ImportNaming.h"
+#include "import/acquire/AcquireNaming.h"
 #include "platform/registry/Registry.h"
 
 #include <QDateTime>
@@ -354,12 +356,11 @@ int CMobilePhoneSync::CopyOne(std::size_t index)
     fs::create_directories(fs::path(target).parent_path(), ec);
     if (!orquil::import::MakeUniqueName(target))
         return 0;
-    // Written beside its name first: a failed copy (a full disk) leaves nothing behind.
-    const fs::path partial = fs::path(target + u".partial");
-    if (!fs::copy_file(fs::path(file.path), partial, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(partial, ec);
+    // Written beside its name first: a failed copy (a full disk) leaves nothing behind, and a
+    // file of the user's that happens to carry the beside name is left alone.
+    const fs::path partial(FreeBesidePath(target));
+    if (!orquil::import::CopyFileExclusive(file.path, partial.u16string(), {}))
         return 0;
-    }
     fs::rename(partial, fs::path(target), ec);
     if (ec) {
         fs::remove(partial, ec);

@@ -197,6 +197,22 @@ TEST_F(MobilePhoneSyncTest, ADateFolderThatCannotBeMadeIsReportedAndTheCopyGoesT
     EXPECT_EQ(model->CreateDestSubfolder, 1);
 }
 
+TEST_F(MobilePhoneSyncTest, CopiesIntoTheFolderItselfLeaveTheFilesAlreadyThere)
+{
+    // The user's own files under the names a copy would take, or would be written to first.
+    acquire_test::WriteFile(dest.Path() / "DCIM/Camera/IMG_1.jpg", "mine");
+    acquire_test::WriteFile(dest.Path() / "DCIM/Camera/IMG_2.jpg.partial", "mine too");
+    auto model = Model();
+    model->ScanAll();
+    ASSERT_TRUE(model->RunPass(noCancel));
+    EXPECT_EQ(model->GetCopiedCount(), 3u);
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "DCIM/Camera/IMG_1.jpg"), "mine");
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "DCIM/Camera/IMG_1_2.jpg"), "one");
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "DCIM/Camera/IMG_2.jpg.partial"), "mine too");
+    EXPECT_EQ(acquire_test::ReadFile(dest.Path() / "DCIM/Camera/IMG_2.jpg"), "two");
+    EXPECT_FALSE(fs::exists(dest.Path() / "DCIM/Camera/IMG_2.jpg.partial1")) << "no half copy is left";
+}
+
 TEST(MobilePhoneRelativePath, BelowTheSourceOnly)
 {
     EXPECT_EQ(CMobilePhoneDatabase::RelativePath(u"/media/phone", u"/media/phone/DCIM/a.jpg"), u"DCIM/a.jpg");
