@@ -3,6 +3,7 @@
 
 #include "FakeEntryServices.h"
 #include "filemodel/CDirEntry.h"
+#include "platform/base/FileAttributes.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
