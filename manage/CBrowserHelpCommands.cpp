@@ -146,8 +146,9 @@ bool CBrowser::MapSelectionAllows(UINT id)
     const auto& canGeotag = HelpServices().canGeotag;
     for (int i = 0; i < selected.GetSize(); ++i) {
         const DirEntryRefCountPtr& entry = selected.GetAt(i);
-        // The map reads and writes positions as these items do, so the commands judge by them too.
-        GeoTagDirEntryItem item(entry, nullptr);
+        // The map reads and writes positions as these items do, so the commands judge by them too,
+        // by what is known already: this runs at every update, and a select-all may hold thousands.
+        GeoTagDirEntryItem item(entry, nullptr, true);
         double latitude = 0, longitude = 0;
         const bool positioned = gps ? gps(entry).has_value() : item.ReadLocation(latitude, longitude);
         if (id != ID_MAP_GEOTAG_SELECTION) {

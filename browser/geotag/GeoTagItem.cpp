@@ -117,7 +117,7 @@ bool GeoTagDirEntryItem::CanGeotag()
         return false;
     std::uint32_t code = 0;
     ImageTypeItem type;
-    if (asset->LoadImageType(0, &type)) {
+    if (asset->LoadImageType(m_knownOnly ? kReadCatalogOnly : kReadLoading, &type)) {
         code = type.FormatCode();
     } else if (IEntryDataManager* data = m_entry->GetDataManager()) {
         // No image type of the catalogue's list (the data manager keeps none): the decoder's
@@ -131,7 +131,7 @@ bool GeoTagDirEntryItem::CanGeotag()
 bool GeoTagDirEntryItem::ReadText(int tag, std::u16string& text)
 {
     MetadataValue value;
-    if (!m_entry || !m_entry->GetMetadata(tag, value, kReadLoading, true))
+    if (!m_entry || !m_entry->GetMetadata(tag, value, m_knownOnly ? kReadCatalogOnly : kReadLoading, true))
         return false;
     return value.GetDisplayText(text);
 }

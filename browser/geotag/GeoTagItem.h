@@ -51,8 +51,10 @@ class CMetadataHandler;
 /// metadata operations.
 class GeoTagDirEntryItem : public IGeoTagItem {
 public:
-    GeoTagDirEntryItem(DirEntryRefCountPtr entry, CMetadataHandler* handler)
-        : m_entry(std::move(entry)), m_handler(handler)
+    /// knownOnly: the item answers from what the catalogue and earlier reads hold and never opens
+    /// the file (menu states are asked at every update).
+    GeoTagDirEntryItem(DirEntryRefCountPtr entry, CMetadataHandler* handler, bool knownOnly = false)
+        : m_entry(std::move(entry)), m_handler(handler), m_knownOnly(knownOnly)
     {
     }
     const DirEntryRefCountPtr& GetEntry() const { return m_entry; }
@@ -74,4 +76,5 @@ private:
 
     DirEntryRefCountPtr m_entry;
     CMetadataHandler* m_handler;
+    bool m_knownOnly;
 };

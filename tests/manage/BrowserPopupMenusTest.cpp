@@ -11,7 +11,9 @@
 #include "browser/categories/CCategoryTree.h"
 #include "browser/CFileListController.h"
 #include "browser/CViewFilter.h"
+#include "browser/OverlaySlots.h"
 #include "core/CFeatureTable.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/data/CDataManager.h"
 #include "metadata/CMetadataHandler.h"
 #include "metadata/MetadataField.h"
@@ -867,9 +869,25 @@ protected:
     }
 };
 
-class BrowserMapFiles : public orquil::test::FrameCommandFixture {};
+class BrowserMapFiles : public orquil::test::FrameCommandFixture {
+protected:
+    /// What the folder scan leaves on the entry of this file: its metadata read and the scan stamped.
+    void Scan(const std::string& name)
+    {
+        const AssetPtr asset = Entry(name)->GetAsset();
+        ASSERT_TRUE(asset) << name;
+        int found = 0;
+        bool thrown = false;
+        asset->ReadScannedMetadata(true, false, &found, thrown);
+        FILETIME modified{};
+        ASSERT_TRUE(asset->GetModifiedTime(modified, kReadFileOnly)) << name;
+        asset->SetModifiedTime(modified, kUpdateRecordOnly);
+        asset->StampScanTime();
+        ASSERT_TRUE(asset->IsMetadataScanned()) << name;
+    }
+};
 
-// Without a stand-in the commands read the positions from the files themselves, and geotagging
+// Without a stand-in the commands take the positions the scan read from the files, and geotagging
 // asks the map's own test of each selected entry.
 TEST_F(BrowserMapFiles, TheMapCommandsReadThePositionsOfTheFilesAndRefuseWhatCannotBeGeotagged)
 {
@@ -884,6 +902,8 @@ TEST_F(BrowserMapFiles, TheMapCommandsReadThePositionsOfTheFilesAndRefuseWhatCan
     orquil::test::WriteFile(Photos() / "notes.txt", "not a picture");
     OpenListFrame();
     Show({"gps.jpg", "plain.jpg", "notes.txt"});
+    Scan("gps.jpg");
+    Scan("plain.jpg");
     struct MapCase {
         const char* name;
         std::vector<std::string> selected;
@@ -902,6 +922,32 @@ TEST_F(BrowserMapFiles, TheMapCommandsReadThePositionsOfTheFilesAndRefuseWhatCan
         EXPECT_EQ(Enabled(ID_MAP_SHOW_SELECTION), c.show);
         EXPECT_EQ(Enabled(CBrowser::MAP_REMOVEGEOTAGS), c.show);
         EXPECT_EQ(Enabled(ID_MAP_GEOTAG_SELECTION), c.geotag);
+    }
+}
+
+// The states are asked at every menu and toolbar update, over selections of thousands: they take
+// what the program knows of a picture, as its GPS mark does, and leave a file the scan has not
+// reached unopened.
+TEST_F(BrowserMapFiles, TheMapCommandsFollowTheGpsMarkOfAPictureTheScanHasNotRead)
+{
+    const std::filesystem::path gps = orquil::test::FixturesDir() / "camera-metadata" / "GPS.jpg";
+    if (!std::filesystem::exists(gps))
+        GTEST_SKIP() << "no picture with a GPS position";
+    if (!LoadDecoders())
+        GTEST_SKIP() << "the build has no decoder";
+    CBrowser::SetPopupMenuServices({});
+    std::filesystem::copy_file(gps, Photos() / "gps.jpg");
+    OpenListFrame();
+    Show({"gps.jpg"});
+    Select({"gps.jpg"});
+    for (bool scanned : {false, true}) {
+        SCOPED_TRACE(scanned ? "scanned" : "not scanned yet");
+        if (scanned)
+            Scan("gps.jpg");
+        const bool marked = ReadOverlayFacts(Entry("gps.jpg"), 0).geotagged;
+        EXPECT_EQ(marked, scanned);
+        EXPECT_EQ(Enabled(ID_MAP_SHOW_SELECTION), marked);
+        EXPECT_EQ(Enabled(CBrowser::MAP_REMOVEGEOTAGS), marked);
     }
 }
 
