@@ -505,7 +505,7 @@ bool CEffectsBrowserDlg::PrepareView()
     if (size.cx <= 0 || size.cy <= 0)
         return false;
     const CDIBPtr shown = view->GetViewImage();
-    const bool galleryShown = m_inGalleryMode && shown.IsValid() && shown.Get() == m_greyShown.Get();
+    const bool galleryShown = m_inGalleryMode && shown.IsValid() && shown.IsSameDIB(m_greyShown.IsValid());
     if (galleryShown && shown->GetWidth() == size.cx && shown->GetHeight() == size.cy)
         return true;
     // A picture the session put in meanwhile (an undo, a new working image) is the one to give back.
@@ -696,11 +696,13 @@ void CEffectsBrowserDlg::RestoreView()
     if (!m_inGalleryMode)
         return;
     m_inGalleryMode = false;
-    m_greyShown = CDIBPtr();
     if (IGalleryView* view = GalleryViewOf(GetHost())) {
-        view->SetViewImage(m_restore);
+        // A picture the session put in since (the next photo, none at its end) is not overwritten.
+        if (view->GetViewImage().IsSameDIB(m_greyShown.IsValid()))
+            view->SetViewImage(m_restore);
         view->SetGalleryMode(false);
     }
+    m_greyShown = CDIBPtr();
 }
 
 void CEffectsBrowserDlg::OnPageDeactivate()

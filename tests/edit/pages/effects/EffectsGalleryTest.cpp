@@ -399,6 +399,39 @@ TEST_F(EffectsGallery, LeavingOrClosingRestoresThePhoto)
     EXPECT_FALSE(host.galleryMode);
 }
 
+/// A view that has no size yet while its tab comes up for the gallery.
+class UnsizedGalleryHost : public GalleryHost {
+public:
+    void SetGalleryMode(bool on) override
+    {
+        GalleryHost::SetGalleryMode(on);
+        if (on && unsizedOnce) {
+            size = SIZE{0, 0};
+            unsizedOnce = false;
+        }
+    }
+    bool unsizedOnce = true;
+};
+
+TEST_F(EffectsGallery, AViewWithoutSizeAtFirstGetsTheGalleryOnceItHasOne)
+{
+    UnsizedGalleryHost unsized;
+    unsized.image = photo;
+    unsized.shown = photo;
+    CEffectsBrowserDlg gallery;
+    gallery.SetTimerStarter([](int, int) {});
+    PageInfo info;
+    gallery.AttachManager(info, &unsized);
+    RenderRequest request;
+    CDIBPtr output;
+    EXPECT_FALSE(gallery.RenderFilteredImage(photo, output, photo->GetRect(), 1, 1, nullptr, nullptr, request));
+    unsized.size = SIZE{1280, 800};
+    gallery.RenderFilteredImage(photo, output, photo->GetRect(), 1, 1, nullptr, nullptr, request);
+    EXPECT_NE(unsized.shown.Get(), photo.Get()) << "the gallery shows";
+    gallery.OnPageDeactivate();
+    EXPECT_EQ(unsized.shown.Get(), photo.Get());
+}
+
 /// Edit mode's frame with its views, as the session reaches it.
 class GalleryFrame : public IHostAppCB {
 public:
@@ -484,6 +517,42 @@ TEST_F(EffectsGallery, TheSessionShowsTheGalleryOverTheWholeViewWhateverThePhoto
         EXPECT_EQ(place.bottom, gallery->GetHeight());
         session.CloseTool(1);
         EXPECT_EQ(view->GetImage().Get(), session.GetImage().Get()) << "the photo is back";
+    }
+}
+
+TEST_F(EffectsGallery, APictureTheSessionPutsInBeforeTheNextRenderStaysWhenTheGalleryGoes)
+{
+    CViewTabManager tabs;
+    tabs.resize(900, 700);
+    tabs.show();
+    GalleryFrame frame;
+    frame.tabs = &tabs;
+    CEditDIBView* view = tabs.GetPreviewView();
+    CEditMgr session;
+    session.SetSheetMaker([](const std::u16string& key, int page, int format, int, CEditMgr& host) {
+        std::unique_ptr<CTabFilterSheet> sheet = MakeEffectSheet(key, format, page);
+        sheet->SetHost(&host);
+        return std::unique_ptr<IFilterBase>(std::move(sheet));
+    });
+    session.Attach(view, nullptr, &frame, 0);
+    const CDIBPtr next = orquil::test::MakeRamp(240, 160);
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "the session ends" : "the next photo");
+        session.SetImage(photo, CDIBPtr(), 0, 0);
+        ASSERT_EQ(session.OpenTool(u"EFFECTS", -1, 0, 0), 1);
+        QWidget panel;
+        session.GetSheet()->CreatePageWindow(&panel);
+        session.FilterImage(view, 1, 1, 0);
+        ASSERT_NE(view->GetImage().Get(), photo.Get()) << "the gallery shows";
+        if (ended) {
+            session.EndSession();
+            EXPECT_FALSE(view->GetImage().IsValid()) << "no photo left in the view of an ended session";
+        } else {
+            session.SetImage(next, CDIBPtr(), 1, 0);
+            session.CloseTool(1);
+            EXPECT_EQ(view->GetImage().Get(), next.Get()) << "the session's picture, not the one before";
+        }
+        EXPECT_TRUE(tabs.AreViewControlsShown());
     }
 }
 
