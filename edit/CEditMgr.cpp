@@ -554,7 +554,6 @@ CDIBPtr CEditMgr::ScaledWorkingImage(SIZE size, int convertDeep)
 
 int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int embedded)
 {
-    (void)fromBrowser;
     if (m_bRendering && m_pSheet) {
         // The running filter belongs to the open sheet, which must outlive it: the render stops
         // and the new tool opens from timer 4 once it has unwound. Develop is entered by a caller
@@ -587,6 +586,7 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
             m_pHost->SetToolKey(key);
         m_pSheet = std::move(sheet);
         m_nOpenPage = page;
+        m_bSheetFromBrowser = fromBrowser ? 1 : 0;
         m_Caps = SheetCaps{};
         m_pSheet->GetCapabilities(m_Caps);
         if (page != -1)
@@ -668,16 +668,20 @@ void CEditMgr::CloseTool(int cancelled)
     }
     if (!IsSelectionsKey(m_pSheet.get()))
         m_strReopenKey.clear();
+    const bool backToBrowser = m_pSheet && m_bSheetFromBrowser;
     if (m_pHost)
         m_pHost->SetBusy(1, 0);
     CloseSheetUi();
     if (m_pView)
         m_pView->SetSecondaryImage({});
     m_bRenderPending = 0;
-    if (m_pHost) {
+    if (m_pHost)
         m_pHost->ShowResultView();
+    // An effect picked in the effects browser and closed unapplied leaves the user in the browser.
+    if (backToBrowser && !m_pSheet)
+        OpenTool(u"EFFECTS", -1, 0, 0);
+    if (m_pHost)
         m_pHost->SetBusy(0, 0);
-    }
     m_LastPreviewParams = {};
     m_nPreviewOption = 1;
 }

@@ -337,6 +337,8 @@ private:
     std::function<void(int)> m_maskTool;
     std::function<bool(int)> m_maskToggle;
     int m_nOpenPage = -1;
+    /// The open sheet came from the effects browser: closing it goes back there.
+    int m_bSheetFromBrowser = 0;
     /// Whether a targeting or a local adjustment mask confines the tool's result.
     bool HasLimitMask() const { return m_pTargetingMask.IsValid() || m_pLocalMask.IsValid(); }
     /// The targeting and local adjustment masks at a size, multiplied when both are set, cut to a

@@ -637,6 +637,36 @@ TEST_F(EditSession, ToolsThatKeepTheirLastSettingsGetThemBackOnOpeningAndKeepThe
     }
 }
 
+TEST_F(EditSession, AnEffectOpenedFromTheBrowserGoesBackToItWhenClosed)
+{
+    struct Case {
+        const char* what;
+        int fromBrowser;
+        int cancelled;
+        const char16_t* after; // the sheet open afterwards; null for none
+    };
+    const Case cases[] = {
+        {"cancelled", 1, 1, u"EFFECTS"},
+        {"closed without changes", 1, 0, u"EFFECTS"},
+        {"opened from the tool panel", 0, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(session.OpenTool(u"ARTISTIC", 40, c.fromBrowser, 0), 1);
+        session.CloseTool(c.cancelled);
+        if (c.after) {
+            ASSERT_NE(session.GetSheet(), nullptr);
+            EXPECT_EQ(session.GetSheet()->GetKey(), c.after);
+            EXPECT_EQ(makerPages.back(), -1);
+        } else {
+            EXPECT_EQ(session.GetSheet(), nullptr);
+        }
+        EXPECT_EQ(host.busy, 0);
+        session.CloseTool(1); // the browser itself closes for good
+        EXPECT_EQ(session.GetSheet(), nullptr);
+    }
+}
+
 TEST_F(EditSession, OpeningToolsByKey)
 {
     session.OpenTool(u"COLOR", 6, 0, 0);
