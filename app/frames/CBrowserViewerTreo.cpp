@@ -4,6 +4,7 @@
 #include "shell/services/CDBNotificationHandlers.h"
 #include "shell/services/IShellDataManager.h"
 #include "shell/services/OptionGroupAccess.h"
+#include "manage/CSecondMonitorBar.h"
 #include "options/COptions.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
@@ -72,6 +73,10 @@ CBrowser* CBrowserViewerTreoTable::MakeBrowser(CBrowserViewerTreo& family, CDBNo
 Viewer* CBrowserViewerTreoTable::MakeViewer(CBrowserViewerTreo& family, CDBNotificationHandlers* handlers,
                                             COptions* options)
 {
+    // A family begun by its viewer (a picture opened from outside) has no Manage frame to make the
+    // second-monitor window: the viewer's commands need one all the same.
+    if (!family.m_secondMonitorBar)
+        family.m_secondMonitorBar = new CSecondMonitorBar;
     auto* viewer = new Viewer(handlers, options, family.m_dataManager, &family.m_browseManager,
                               &family.m_thumbnailCache, &family.m_secondMonitorBar);
     viewer->SetShell(&ViewerShellAdapter::Instance());

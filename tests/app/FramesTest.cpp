@@ -287,6 +287,28 @@ TEST_F(FramesFixture, ClosingAnyFrameClosesItsFamily)
     EXPECT_FALSE(app->IsFirstRun());
 }
 
+TEST_F(FramesFixture, AFamilyBegunByItsViewerHasTheSecondMonitorWindowTooAndClosingItFreesIt)
+{
+    Viewer* viewer = app->NewViewerFrame(true);
+    ASSERT_NE(viewer, nullptr);
+    CBrowserViewerTreo* family = app->GetFamilies().GetAt(0);
+    ASSERT_NE(family->m_secondMonitorBar, nullptr);
+    EXPECT_EQ(CSecondMonitorBar::LiveCount(), 1);
+    EXPECT_EQ(viewer->GetSecondMonitorBarSlot(), &family->m_secondMonitorBar);
+
+    // A Manage frame made later in that family keeps the same window.
+    CSecondMonitorBar* window = family->m_secondMonitorBar;
+    CBrowser* browser = app->GetBrowserOfViewer(viewer, true);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(family->m_secondMonitorBar, window);
+    EXPECT_EQ(CSecondMonitorBar::LiveCount(), 1);
+
+    SendMessageW(viewer->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 0);
+    EXPECT_EQ(CSecondMonitorBar::LiveCount(), 0);
+    ProcessEvents();
+}
+
 TEST_F(FramesFixture, ClosingOneOfTwoFamiliesKeepsTheProgram)
 {
     CBrowser* first = app->NewBrowserFrame({}, false);
