@@ -1,9 +1,11 @@
 #include "import/dialog/CImportAdvDialog.h"
 
+#include "core/LocaleFormat.h"
 #include "core/RegistrySettings.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
+#include "properties/editors/DateClipboard.h"
 
 #include <QButtonGroup>
 #include <QDateTimeEdit>
@@ -12,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -110,8 +111,8 @@ CImportAdvDialog::CImportAdvDialog(CImportSession& session, QWidget* parent)
     }
     m_picker = new QDateTimeEdit(dates);
     m_picker->setCalendarPopup(true);
-    m_picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                               QLocale().timeFormat(QLocale::LongFormat).remove(QStringLiteral(" t")));
+    // The user's short date and time patterns, as every other date field of the program shows them.
+    m_picker->setDisplayFormat(orquil::editors::PictureToDisplayFormat(GetLocaleDateTimePattern(true, true)));
     if (IsPlausible(session.fixedDate))
         m_picker->setDateTime(FromSystemTime(session.fixedDate));
     dateLayout->addWidget(m_picker);

@@ -1,5 +1,6 @@
 #include "ImportTestSupport.h"
 
+#include "core/LocaleFormat.h"
 #include "core/RegistrySettings.h"
 #include "import/dialog/CImportAdvDialog.h"
 #include "platform/registry/Registry.h"
@@ -161,6 +162,27 @@ TEST_F(ImportAdvancedOptions, TheDialogChangesTheSessionAndCancelPutsItBack)
     EXPECT_EQ(session.rawJpegMode, 1u);
     EXPECT_EQ(session.fixedDate.wYear, 2020);
     EXPECT_EQ(session.fixedDate.wSecond, 5);
+}
+
+TEST_F(ImportAdvancedOptions, TheFixedDateShowsInTheUsersDateAndTimePatterns)
+{
+    struct Case {
+        std::u16string date, time;
+        QString shown;
+    };
+    const Case cases[] = {{u"dd.MM.yyyy", u"HH:mm:ss", QStringLiteral("09.07.2021 14:05:06")},
+                          {u"M/d/yyyy", u"h:mm:ss tt", QStringLiteral("7/9/2021 2:05:06 PM")}};
+    const orquil::locale::LocaleData previous = *orquil::locale::UserLocale();
+    session.fixedDate = {2021, 7, 5, 9, 14, 5, 6, 0};
+    for (const Case& c : cases) {
+        orquil::locale::LocaleData locale = orquil::locale::LocaleDataFor("en_US");
+        locale.shortDatePattern = c.date;
+        locale.timePattern = c.time;
+        orquil::locale::SetUserLocale(locale);
+        CImportAdvDialog dialog(session);
+        EXPECT_EQ(dialog.DatePicker()->text(), c.shown);
+    }
+    orquil::locale::SetUserLocale(previous);
 }
 
 } // namespace
