@@ -1,5 +1,6 @@
 #include "batch/export/ExportFormatEntry.h"
 
+#include "batch/tools/BatchOutputNames.h"
 #include "imaging/CEITCCXMLParser.h"
 
 #include <algorithm>
@@ -211,12 +212,8 @@ bool ResizeAllowed(SIZE source, SIZE target, int enlargeReduceMode)
 
 std::u16string MakeNumberedFileName(const std::u16string& path, int n)
 {
+    // The number goes into the file's name, never into a dotted folder name before it.
     const std::size_t slash = path.find_last_of(u"/\\");
-    const std::size_t dot = path.find_last_of(u'.');
-    std::u16string number;
-    for (char c : std::to_string(n))
-        number.push_back(static_cast<char16_t>(c));
-    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
-        return path + u"_" + number;
-    return path.substr(0, dot) + u"_" + number + path.substr(dot);
+    const std::size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+    return path.substr(0, nameStart) + InsertNumberSuffix(path.substr(nameStart), n);
 }
