@@ -229,6 +229,9 @@ bool CMenuBar::OnKeyUp(int vk)
 
 bool CMenuBar::eventFilter(QObject* watched, QEvent* event)
 {
+    // Alt+Tab: the other window gets the release of Alt.
+    if (event->type() == QEvent::WindowDeactivate && watched == window())
+        m_altDown = false;
     // A click elsewhere or another window taking over ends keyboard mode, as losing the focus
     // does: the keys belong to the picture again.
     if (m_keyboardMode && watched->isWidgetType()) {
@@ -240,6 +243,14 @@ bool CMenuBar::eventFilter(QObject* watched, QEvent* event)
             LeaveKeyboardMode();
             return false;
         }
+    }
+    // Alt let go while a menu of the bar had the keyboard (Alt and a letter opened it) never
+    // reaches the frame: the next Alt press is a new one, not a repeat.
+    if (event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Alt && !key->isAutoRepeat())
+            m_altDown = false;
+        return false;
     }
     if (event->type() != QEvent::KeyPress)
         return false;

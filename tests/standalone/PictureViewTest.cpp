@@ -1427,6 +1427,43 @@ TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
     EXPECT_EQ(bar->GetHotItem(), -1);
 }
 
+TEST_F(PictureViewTest, AltLetGoOutsideTheFrameStillLetsTheNextAltWork)
+{
+    Open("img1.jpg");
+    frame->show();
+    CMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    auto altAlone = [&] {
+        QTest::keyPress(frame.get(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(frame.get(), Qt::Key_Alt);
+        QApplication::processEvents();
+    };
+
+    // Alt and a menu's letter: the open menu has the keyboard, so Alt is let go there.
+    QTest::keyPress(frame.get(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyPress(frame.get(), Qt::Key_V, Qt::AltModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(bar->GetOpenItem(), 2);
+    QMenu* popup = bar->GetPopup(2);
+    QTest::keyRelease(popup, Qt::Key_Alt);
+    QTest::keyPress(popup, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->IsKeyboardMode());
+    altAlone();
+    EXPECT_FALSE(bar->IsKeyboardMode()) << "the next Alt leaves keyboard mode";
+    EXPECT_EQ(bar->GetHotItem(), -1);
+
+    // Alt+Tab: another window takes the keyboard before Alt is let go.
+    QTest::keyPress(frame.get(), Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(bar->IsKeyboardMode());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(frame.get(), &deactivate);
+    EXPECT_FALSE(bar->IsKeyboardMode());
+    altAlone();
+    EXPECT_TRUE(bar->IsKeyboardMode()) << "back in the viewer, Alt gives the bar the keyboard";
+    EXPECT_EQ(bar->GetHotItem(), 0);
+}
+
 } // namespace
 
 namespace {
