@@ -553,6 +553,48 @@ TEST_F(ImportDialogTest, AMetadataTemplateReachesOnlyTheCheckedFilesAndAnAsteris
     EXPECT_EQ(second.MetadataCombo()->currentText(), QStringLiteral("Work"));
     ASSERT_EQ(second.GetTemplateRecord().Values().size(), 1u);
     EXPECT_EQ(second.GetTemplateRecord().Values()[0].text, u"Desk");
+
+    // The templates dialog renames the chosen template and ends on it: chosen under its new name.
+    const std::u16string templatesKey = u"Software\\ImportDialogTest\\BatchSetMetadata\\Templates";
+    auto renameWork = [&templatesKey](const char16_t* to) {
+        CRegistrySettings templates;
+        templates.Open(HKEY_CURRENT_USER, templatesKey.c_str());
+        templates.DeleteSubKey(u"Work");
+        CRegistrySettings renamed;
+        renamed.Open(HKEY_CURRENT_USER, (templatesKey + u"\\" + to).c_str());
+        renamed.WriteString(u"BatchSetMetadataCaption", u"Office");
+    };
+    context.editMetadataTemplates = [&renameWork](QWidget*) {
+        renameWork(u"Studio");
+        return std::u16string(u"Studio");
+    };
+    CImportDialog third(session, context);
+    const int work = third.MetadataCombo()->findText(QStringLiteral("Work"));
+    ASSERT_GT(work, 0);
+    third.MetadataCombo()->setCurrentIndex(work);
+    Q_EMIT third.MetadataCombo()->activated(work);
+    third.MetadataCombo()->setCurrentIndex(third.MetadataCombo()->count() - 1);
+    Q_EMIT third.MetadataCombo()->activated(third.MetadataCombo()->count() - 1);
+    EXPECT_EQ(third.MetadataCombo()->currentText(), QStringLiteral("Studio"));
+    ASSERT_EQ(third.GetTemplateRecord().Values().size(), 1u);
+
+    // It deletes the chosen template and ends on no template: no template, no values.
+    context.editMetadataTemplates = [&templatesKey](QWidget*) {
+        CRegistrySettings templates;
+        templates.Open(HKEY_CURRENT_USER, templatesKey.c_str());
+        templates.DeleteSubKey(u"Studio");
+        return std::u16string();
+    };
+    CImportDialog fourth(session, context);
+    const int studio = fourth.MetadataCombo()->findText(QStringLiteral("Studio"));
+    ASSERT_GT(studio, 0);
+    fourth.MetadataCombo()->setCurrentIndex(studio);
+    Q_EMIT fourth.MetadataCombo()->activated(studio);
+    ASSERT_FALSE(fourth.GetTemplateRecord().Values().empty());
+    fourth.MetadataCombo()->setCurrentIndex(fourth.MetadataCombo()->count() - 1);
+    Q_EMIT fourth.MetadataCombo()->activated(fourth.MetadataCombo()->count() - 1);
+    EXPECT_EQ(fourth.MetadataCombo()->currentIndex(), 0);
+    EXPECT_TRUE(fourth.GetTemplateRecord().Values().empty());
 }
 
 TEST_F(ImportDialogTest, TheRenamePreviewShowsTheNameOfTheFirstCheckedFile)
