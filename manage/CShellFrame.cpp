@@ -8,6 +8,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
+#include "manage/CSecondMonitorBar.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
@@ -200,6 +201,9 @@ void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
 void CShellFrame::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
+    // A frame moved onto the monitor of the family's second-monitor window pushes it to the next one.
+    if (CSecondMonitorBar* window = m_secondMonitorBar ? *m_secondMonitorBar : nullptr; window && window->GetFollowedFrame())
+        window->MoveToMonitor();
     if (m_engineWindow == nullptr)
         return;
     if (CBackgroundEngine* engine = CurrentBackgroundEngine())

@@ -42,6 +42,7 @@
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/tools/ViewToolCommands.h"
 #include "imageview/ImageView.h"
+#include "manage/CSecondMonitorBar.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QTest>
 #include <QUrl>
@@ -1335,6 +1337,57 @@ TEST_F(ViewerCommandsTest, PlugInSettingsOpenTheSheetWithEveryKind)
     closer.stop();
     EXPECT_EQ(pages, 6);
     EXPECT_EQ(title.toStdU16String(), orquil::lang::LoadString(6767));
+}
+
+TEST_F(ViewerCommandsTest, MovingTheFramePushesTheSecondMonitorWindowOffTheFramesMonitor)
+{
+    // A normal window, saved on the frame's monitor.
+    WINDOWPLACEMENT placement;
+    placement.showCmd = SW_SHOWNORMAL;
+    placement.rcNormalPosition = RECT{50, 60, 450, 360};
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, u"SecondMonWndPos", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&placement),
+                   sizeof placement);
+    struct Cleanup {
+        CSecondMonitorBar*& slot;
+        HKEY key;
+        ~Cleanup()
+        {
+            delete slot;
+            slot = nullptr;
+            RegDeleteValueW(key, u"SecondMonWnd");
+            RegDeleteValueW(key, u"SecondMonWndPos");
+            RegCloseKey(key);
+        }
+    } cleanup{m_secondMonitor, key};
+    m_secondMonitor = new CSecondMonitorBar;
+    m_secondMonitor->AttachToFrame(m_viewer.get(), m_viewer.get());
+    m_secondMonitor->Show(true);
+    QWidget* window = m_secondMonitor->GetWindow();
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_FALSE(m_secondMonitor->IsMaximized());
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    auto screenOf = [&](QWidget* widget) {
+        for (int i = 0; i < screens.size(); ++i)
+            if (screens[i]->geometry().contains(widget->frameGeometry().center()))
+                return i;
+        return -1;
+    };
+    const int frameScreen = screenOf(m_viewer.get());
+    ASSERT_GE(frameScreen, 0);
+    ASSERT_EQ(screenOf(window), frameScreen);
+    // The next monitor in the list; with a single one, the same monitor's corner.
+    const QPoint expected = screens[(frameScreen + 1) % screens.size()]->geometry().topLeft();
+    ASSERT_NE(window->pos(), expected);
+
+    m_viewer->move(m_viewer->pos() + QPoint(8, 6));
+    EXPECT_TRUE(PumpUntil([&] { return window->pos() == expected; })) << "at " << window->pos().x() << ","
+                                                                      << window->pos().y();
+    EXPECT_EQ(window->size(), QSize(400, 300)) << "moved, not resized";
 }
 
 } // namespace
