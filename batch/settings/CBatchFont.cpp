@@ -1,5 +1,8 @@
 #include "batch/settings/CBatchFont.h"
 
+#include "core/QuotedUtf8.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -68,13 +71,30 @@ int32_t CBatchFont::GetAlignmentAnchor() const
     return alignment >= 2 && alignment <= 10 ? kAnchors[alignment - 2] : -1;
 }
 
+namespace {
+
+/// Profiles saved before the face name was written as plain text hold it in the "=XX" form: ASCII
+/// only, and exactly what encoding its decoded form gives. A plain name of that shape is written
+/// in the same form, so that it reads back as it was.
+bool InEscapedForm(const CString& text)
+{
+    const std::u16string_view view = text.View();
+    if (view.find(u'=') == std::u16string_view::npos ||
+        std::any_of(view.begin(), view.end(), [](char16_t unit) { return unit >= 0x80; }))
+        return false;
+    return EncodeQuotedUtf8(DecodeQuotedUtf8(text)) == text;
+}
+
+} // namespace
+
 CString CBatchFont::ToXml(int indent) const
 {
     const CString i0 = MakeIndent(indent);
+    const CString face = InEscapedForm(facename) ? EncodeQuotedUtf8(facename) : facename;
     return i0 + u"<Font " + Attribute(u"size", IntToText(size)) + u" " + Attribute(u"size-type", FindName(sizeType)) +
            u" " + Attribute(u"opacity", IntToText(opacity)) + u" " + Attribute(u"bold", BoolToText(bold)) + u" " +
            Attribute(u"italic", BoolToText(italic)) + u" " + Attribute(u"underline", BoolToText(underline)) + u" " +
-           Attribute(u"facename", XmlEscape(facename)) + u" " + Attribute(u"alignment", FindName(alignment)) +
+           Attribute(u"facename", XmlEscape(face)) + u" " + Attribute(u"alignment", FindName(alignment)) +
            u">\n" + MakeIndent(indent + 4) + u"<Foreground " + Attribute(u"red", IntToText(red)) + u" " +
            Attribute(u"green", IntToText(green)) + u" " + Attribute(u"blue", IntToText(blue)) + u"/>\n" + i0 +
            u"</Font>\n";
@@ -93,9 +113,10 @@ void BatchFontImpl::Load(CBatchFont* target, const ProfileNode* element)
     ReadBool(u"@bold", target->bold);
     ReadBool(u"@italic", target->italic);
     ReadBool(u"@underline", target->underline);
-    // The face name is stored as plain XML text, unlike the overlay text: "=" is no escape here.
+    // The face name is stored as plain XML text, unlike the overlay text: "=" is an escape only in
+    // the form older profiles hold.
     ReadText(u"@facename", [target](const CString& text) {
-        target->facename = text;
+        target->facename = InEscapedForm(text) ? DecodeQuotedUtf8(text) : text;
         return true;
     });
     ReadCode(u"@alignment", target->alignment, 5);

@@ -313,6 +313,31 @@ TEST_F(OverlayReadingTest, FaceNameIsPlainXmlTextBothWays)
     EXPECT_EQ(profile.TextOverlay.Text.Font.facename, CString(u"Caf\u00E9 =41=C3=A9"));
 }
 
+TEST_F(OverlayReadingTest, FaceNameSavedInTheEscapedFormReadsBack)
+{
+    // Profiles saved before the face name was written as plain text hold it in the "=XX" form of
+    // the overlay text: ASCII only, each escape what writing its decoded form gives again.
+    const struct {
+        const char* stored;
+        const char16_t* face;
+    } cases[] = {
+        {"=EF=BC=AD=EF=BC=B3 =E3=82=B4=E3=82=B7=E3=83=83=E3=82=AF", u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF"},
+        {"Caf=C3=A9 =3D &amp; &quot;Co&quot;", u"Caf\u00E9 = & \"Co\""},
+        // Plain names: no escape, or an "=" that the old form would not have written.
+        {"Arial", u"Arial"},
+        {"A =41", u"A =41"},
+        {"A =3", u"A =3"},
+        {"A =c3=a9", u"A =c3=a9"},
+    };
+    for (const auto& c : cases) {
+        auto document = ParseBytes(
+            Wrap(std::string("<TextOverlay><Text><Font facename=\"") + c.stored + "\"/></Text></TextOverlay>"));
+        BatchProfile profile;
+        ReadOperations(document.get(), profile);
+        EXPECT_EQ(profile.TextOverlay.Text.Font.facename.ToUtf8(), CString(c.face).ToUtf8()) << c.stored;
+    }
+}
+
 struct FontCase {
     const char* language;
     const char16_t* face;
