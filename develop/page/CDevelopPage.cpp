@@ -573,6 +573,7 @@ void CDevelopTab::SetSelectiveAdjustmentMode(int kind, bool on)
     ShowSelectiveGroups();
     if (m_callback && (was || on))
         m_callback->SetActiveMask(group->GetMaskKey(), on ? TRUE : FALSE, group->GetToolControls());
+    group->RefreshToolControls();
 }
 
 void CDevelopTab::ToggleSelectiveAdjustmentMode(int kind)

@@ -124,6 +124,14 @@ void CDevelopSAGroup::SelectEntry(int entry)
     m_list->Slots().ReportSlotState(entry);
 }
 
+void CDevelopSAGroup::RefreshToolControls()
+{
+    if (m_tool)
+        m_tool->Refresh();
+    if (m_list)
+        m_list->Slots().ReportSlotState(GetCurrentEntry());
+}
+
 void CDevelopSAGroup::SetSliderEntry(int entry)
 {
     if (m_sliders && entry >= 0 && entry < CDevelopBrushSelection::kSlots)

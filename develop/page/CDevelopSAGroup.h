@@ -42,6 +42,9 @@ public:
     int GetCurrentEntry() const;
     void SelectEntry(int entry);
     void SetSliderEntry(int entry);
+    /// After the kind's mask editing is switched: the painter gets what the tool controls show,
+    /// and the list reports its current entry.
+    void RefreshToolControls();
     void ClearSliderEntry(int entry);
     /// The kind's on/off icon; switching off drops the kind's mask.
     void SetKindEnabled(int on);

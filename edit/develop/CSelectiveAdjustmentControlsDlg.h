@@ -55,6 +55,9 @@ public:
     virtual void SetEmbedded(int embedded);
     virtual void SendSettings() { StartSaveTimer(); }
     virtual void SaveSettings() {}
+    /// Tells the owner the values the controls show (their own reports go only to an owner
+    /// already set, and a value loaded from an entry reports nothing).
+    virtual void Refresh() {}
     /// The picker shows the colour all the dialogs share.
     virtual void ShowSharedColor();
     virtual void LoadFromDevelopSettings(int /*index*/, const CDevelopParams& /*settings*/) {}
@@ -119,6 +122,7 @@ public:
     void SetEmbedded(int embedded) override;
     void SendSettings() override;
     void SaveSettings() override;
+    void Refresh() override { SendBrushSettings(); }
     CFancySlider* NibSlider() const { return m_nib; }
     CFancySlider* FeatherSlider() const { return m_feather; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -164,6 +168,7 @@ public:
     void LoadFromDevelopSettings(int index, const CDevelopParams& settings) override;
     void SetFeatherValue(int value) override;
     int GetFeatherValue() override;
+    void Refresh() override { SendFeather(); }
     void SendFeather();
     CFancySlider* FeatherSlider() const { return m_feather; }
 

@@ -3,6 +3,7 @@
 // the settings text, through undo and into another page; the masks painted from stored strokes,
 // equal to the Edit-mode brush's replay, and bad strokes told about once.
 
+#include "core/RegistrySettings.h"
 #include "develop/CDevelopBrushSelectionDlg.h"
 #include "develop/CSelectiveAdjustmentFilterControlsDlg.h"
 #include "develop/SelectiveAdjustmentEntries.h"
@@ -766,6 +767,36 @@ TEST_F(DevelopMaskBrush, TheRadialFeatherSliderTellsTheFramesDrawingToolItsValue
     radial->SendFeather();
     ASSERT_EQ(m_host.commands.size(), 1u);
     EXPECT_EQ(m_host.commands[0], std::make_pair(22, 65));
+}
+
+TEST_F(DevelopMaskBrush, SwitchingAKindOnHandsThePainterWhatItsControlsShow)
+{
+    // A brush size and feathering kept from an earlier session, read as the controls are built.
+    CRegistrySettings key;
+    key.Open(HKEY_CURRENT_USER, kBrushingRegistryKey);
+    std::unique_ptr<BYTE[]> keptNib(key.ReadAlloc(u"Nib width", nullptr));
+    std::unique_ptr<BYTE[]> keptFeather(key.ReadAlloc(u"Feathering", nullptr));
+    ASSERT_EQ(keptNib, nullptr) << "the test would overwrite a stored brush";
+    ASSERT_EQ(keptFeather, nullptr);
+    key.WriteInt(u"Nib width", 45);
+    key.WriteInt(u"Feathering", 70);
+    ShowPicture(m_host.image);
+    key.DeleteValue(u"Nib width");
+    key.DeleteValue(u"Feathering");
+    auto* brush = dynamic_cast<CBrushControlsDlg*>(Group(CDevelopSAGroup::kBrushes)->GetToolControls());
+    ASSERT_NE(brush, nullptr);
+    ASSERT_EQ(brush->NibSlider()->GetValue(), 45);
+    ASSERT_NE(StartMode(CDevelopSAGroup::kBrushes), nullptr);
+    EXPECT_EQ(m_page->GetMaskStore()->GetNibWidth(), 45);
+    EXPECT_EQ(m_page->GetMaskStore()->GetFeather(), 70);
+
+    // The radial feather the controls show (loaded from an entry) is the one the painter uses.
+    auto* radial =
+        dynamic_cast<CRadialGradientControlsDlg*>(Group(CDevelopSAGroup::kRadialGradients)->GetToolControls());
+    ASSERT_NE(radial, nullptr);
+    radial->SetFeatherValue(65);
+    ASSERT_NE(StartMode(CDevelopSAGroup::kRadialGradients), nullptr);
+    EXPECT_EQ(m_page->GetMaskStore()->GetRadialFeather(), 65);
 }
 
 TEST_F(DevelopMaskBrush, TheWheelOverThePictureSizesTheBrushInUse)
