@@ -300,8 +300,13 @@ CSecondMonitorFLController::~CSecondMonitorFLController()
 bool CSecondMonitorFLController::Update(Observable*, void* hint)
 {
     const auto* update = static_cast<const UpdateType*>(hint);
-    if (!update || update->GetCode() != UpdateCode::OptionsUpdated || !m_pListCtrl)
+    if (!update || update->GetCode() != UpdateCode::OptionsUpdated)
         return false;
+    // Only the options that shape the thumbnails and their labels lay the list out again.
+    constexpr DWORD kListLayoutFlags = 0x8 | 0x40 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x20000;
+    const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update);
+    if (!options || !(options->GetFlags() & kListLayoutFlags) || !m_pListCtrl)
+        return true;
     // Relayed notices may come from another thread: the grid is laid out on its own.
     QPointer<CRawProcessFileListCtrl> list(m_pListCtrl);
     QMetaObject::invokeMethod(m_pListCtrl, [this, list] {

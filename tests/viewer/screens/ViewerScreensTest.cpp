@@ -232,13 +232,13 @@ TEST_F(ViewerScreensTest, TheSecondMonitorWindowListsTheFramesPicturesOrPreviews
     // spacing between them, laid out again when the options change.
     CRawProcessFileList* list = m_viewer->GetSecondMonitorList();
     const auto* grid = static_cast<const CListViewControl*>(list->GetList());
-    const auto setOptions = [&](DWORD labels, DWORD spacing) {
+    const auto setOptions = [&](DWORD labels, DWORD spacing, DWORD flags = 0x40) {
         auto group = m_options->GetThumbnailOptions();
         if (auto guard = group.GetGuard(); CThumbnailOptions* values = guard.Lock()) {
             values->ShowLabels = labels;
             values->ThumbSpacingX = spacing;
         }
-        OptionsUpdatedUT update(0x40, m_options.get(), nullptr);
+        OptionsUpdatedUT update(flags, m_options.get(), nullptr);
         m_viewer->GetNotificationHub().NotifyObservers(&update);
         QApplication::processEvents();
     };
@@ -248,6 +248,12 @@ TEST_F(ViewerScreensTest, TheSecondMonitorWindowListsTheFramesPicturesOrPreviews
     setOptions(0, 24);
     EXPECT_FALSE(list->AreLabelsShown());
     EXPECT_EQ(grid->GetIconSpacing().cx, narrow + 20);
+    // A change of options that do not touch the thumbnails' layout leaves it as it is.
+    for (const DWORD unrelated : {0x1u, 0x4u, 0x80u, 0x4000u}) {
+        setOptions(0, 40, unrelated);
+        EXPECT_EQ(grid->GetIconSpacing().cx, narrow + 20) << unrelated;
+    }
+    setOptions(0, 24);
     EXPECT_EQ(list->GetItemCount(FALSE), 3);
     EXPECT_EQ(list->GetCurrentIndex(), 2);
     // The frame's own strip keeps its bare thumbnails.
