@@ -305,7 +305,7 @@ QWidget* CSecondMonitorBar::GetWindow()
     } else {
         // Nothing saved: centred on the frame's monitor, shown maximised.
         const std::vector<QRect> monitors = MonitorRects();
-        const QPoint centre = m_frameWindow ? m_frameWindow->frameGeometry().center() : QPoint();
+        const QPoint centre = m_frameWindow ? m_frameWindow->window()->frameGeometry().center() : QPoint();
         const int index = NearestMonitorIndex(monitors, centre);
         const QRect monitor = index >= 0 ? monitors[index] : QRect(QPoint(), kClientSize);
         m_normal = QRect(QPoint(), kClientSize);
@@ -392,7 +392,8 @@ void CSecondMonitorBar::MoveToMonitor()
 {
     if (!m_window)
         return;
-    QWidget* owner = m_frameWindow ? m_frameWindow : m_window.get();
+    // A frame inside another window (the Manage view of the online frame) is where its window is.
+    QWidget* owner = m_frameWindow ? m_frameWindow->window() : m_window.get();
     const std::vector<QRect> monitors = MonitorRects();
     const int target = SecondMonitorTarget(monitors, m_window->frameGeometry().center(), owner->frameGeometry().center());
     if (target < 0)

@@ -327,6 +327,34 @@ TEST_F(SecondMonitorWindow, ForgetsAFrameThatIsDestroyed)
     EXPECT_EQ(bar->GetPreview()->GetCurrentEntry().IsNull(), true);
 }
 
+// A frame that is a child window (the Manage view inside the online frame) counts by the monitor
+// of its top-level window. Needs two monitors or more.
+TEST_F(SecondMonitorWindow, AChildFrameIsOnTheMonitorOfItsTopLevelWindow)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs two monitors, has " << screens.size();
+    frameWindow->setGeometry(screens[1]->geometry().adjusted(20, 20, -200, -200));
+    frameWindow->show();
+    QWidget inner(frameWindow.get());
+    inner.setGeometry(10, 10, 100, 80);
+    const QPoint origin = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+    const QPoint onSecond = screens[1]->geometry().topLeft() + QPoint(40, 40) - origin;
+    WriteValue(u"SecondMonWndPos", REG_BINARY,
+               Record(44, SW_SHOWNORMAL, RECT{onSecond.x(), onSecond.y(), onSecond.x() + 400, onSecond.y() + 300}));
+    bar = std::make_unique<CSecondMonitorBar>();
+    bar->AttachToFrame(&frame, &inner);
+    bar->Show(true);
+    QWidget* window = bar->GetWindow();
+    ASSERT_TRUE(screens[1]->geometry().contains(window->frameGeometry().center()));
+
+    // On its frame's monitor: the double-click takes it to the next one.
+    QTest::mouseDClick(window, Qt::LeftButton);
+    const QRect next = screens[2 % screens.size()]->geometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == next; }, 5000))
+        << window->geometry().x() << "," << window->geometry().y();
+}
+
 // Needs two monitors or more (an X server with several screens joined by Xinerama).
 TEST_F(SecondMonitorWindow, MovesToTheNextMonitorAndWraps)
 {
