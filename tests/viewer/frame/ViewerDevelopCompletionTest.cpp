@@ -1084,6 +1084,10 @@ TEST_F(ViewerDevelopCompletionTest, TheRadialFeatherAndTheFramesToolNotification
     ASSERT_NE(group, nullptr);
     auto* radial = dynamic_cast<CRadialGradientControlsDlg*>(group->GetToolControls());
     ASSERT_NE(radial, nullptr);
+    // Switching the kind on tells the tool the feather the slider shows.
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], std::make_pair(3, radial->GetFeatherValue()));
+    heard.clear();
     radial->SetFeatherValue(72);
     radial->SendFeather();
     ASSERT_EQ(heard.size(), 1u);
