@@ -198,12 +198,17 @@ void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
     m_accelerators.assign(entries, entries + (count > 0 ? count : 0));
 }
 
-void CShellFrame::moveEvent(QMoveEvent* event)
+void CShellFrame::MoveSecondMonitorAway()
 {
-    QMainWindow::moveEvent(event);
     // A frame moved onto the monitor of the family's second-monitor window pushes it to the next one.
     if (CSecondMonitorBar* window = m_secondMonitorBar ? *m_secondMonitorBar : nullptr; window && window->GetFollowedFrame())
         window->MoveToMonitor();
+}
+
+void CShellFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    MoveSecondMonitorAway();
     if (m_engineWindow == nullptr)
         return;
     if (CBackgroundEngine* engine = CurrentBackgroundEngine())

@@ -94,6 +94,8 @@ public:
     CSecondMonitorBar** GetSecondMonitorBarSlot() const { return m_secondMonitorBar; }
     /// The family lets go of the frame: its slot for the family's window goes with it.
     void ForgetSecondMonitorBarSlot() { m_secondMonitorBar = nullptr; }
+    /// The frame's window moved: the family's second-monitor window leaves the monitor it is now on.
+    void MoveSecondMonitorAway();
     /// The folders the frame shows; one plain folder makes a one-folder scope.
     virtual const CDirRefTable* GetScopeEntries() const { return nullptr; }
 

@@ -572,6 +572,14 @@ void COnlineFrameWnd::changeEvent(QEvent* event)
         m_fileView->SaveLayout();
 }
 
+void COnlineFrameWnd::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The Manage view inside follows the frame's window without moving itself.
+    if (m_browser)
+        m_browser->MoveSecondMonitorAway();
+}
+
 void COnlineFrameWnd::closeEvent(QCloseEvent* event)
 {
     event->ignore();

@@ -88,6 +88,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     /// Deactivated, the frame has the file view store its layout.
     void changeEvent(QEvent* event) override;
+    /// Moved onto the second-monitor window's monitor, the frame sends that window to the next one.
+    void moveEvent(QMoveEvent* event) override;
     /// Shows the frame's mode bar while the file view is hidden.
     bool eventFilter(QObject* watched, QEvent* event) override;
 

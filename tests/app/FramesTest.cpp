@@ -22,11 +22,13 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
+#include "tests/support/PumpUntil.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
 
 #include <QDockWidget>
 #include <QShortcut>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -318,6 +320,48 @@ TEST_F(FramesFixture, ClosingOneOfTwoFamiliesKeepsTheProgram)
     EXPECT_EQ(app->GetFamilies().GetAt(0)->m_browser, second);
     EXPECT_EQ(host.trayCloses, 0);
     EXPECT_GE(host.optionSaves, 1);
+}
+
+TEST_F(FramesFixture, MovingTheOnlineFrameSendsTheSecondMonitorWindowOffItsMonitor)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_NE(online, nullptr);
+    online->LoadFrame();
+    online->show();
+    CSecondMonitorBar* window = app->GetFamilies().GetAt(0)->m_secondMonitorBar;
+    ASSERT_NE(window, nullptr);
+    // The Manage view inside the online frame is the frame the window follows there.
+    CBrowser* inner = online->GetOnlineBrowser();
+    window->AttachToFrame(inner, inner);
+    window->Show(true);
+    QWidget* shown = window->GetWindow();
+    if (window->IsMaximized())
+        window->ToggleFullScreen();
+    ASSERT_FALSE(window->IsMaximized());
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    int own = -1;
+    for (int i = 0; i < screens.size(); ++i)
+        if (screens[i]->geometry().contains(online->frameGeometry().center()))
+            own = i;
+    ASSERT_GE(own, 0);
+    shown->move(screens[own]->geometry().topLeft() + QPoint(30, 40));
+    ASSERT_TRUE(
+        orquil::test::PumpUntil([&] { return shown->pos() == screens[own]->geometry().topLeft() + QPoint(30, 40); }));
+    // The next monitor in the list; with a single one, that monitor's corner.
+    const QPoint expected = screens[(own + 1) % screens.size()]->geometry().topLeft();
+
+    online->move(online->pos() + QPoint(6, 4));
+    EXPECT_TRUE(orquil::test::PumpUntil([&] { return shown->pos() == expected; }))
+        << shown->pos().x() << "," << shown->pos().y();
+    window->Show(false);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, u"SecondMonWnd");
+        RegDeleteValueW(key, u"SecondMonWndPos");
+        RegCloseKey(key);
+    }
 }
 
 TEST_F(FramesFixture, TheOnlineFrameShowsItsMenuOverTheStartingView)
