@@ -201,7 +201,8 @@ void CShellFrame::SetAccelerators(const ACCEL* entries, int count)
 void CShellFrame::MoveSecondMonitorAway()
 {
     // A frame moved onto the monitor of the family's second-monitor window pushes it to the next one.
-    if (CSecondMonitorBar* window = m_secondMonitorBar ? *m_secondMonitorBar : nullptr; window && window->GetFollowedFrame())
+    if (CSecondMonitorBar* window = m_secondMonitorBar ? *m_secondMonitorBar : nullptr;
+        window && window->GetFollowedFrame())
         window->MoveToMonitor();
 }
 
