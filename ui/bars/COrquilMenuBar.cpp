@@ -101,6 +101,12 @@ void COrquilMenuBar::LoadMenu(std::unique_ptr<QMenu> shown)
     clear();
     for (QAction* action : shown->actions())
         addAction(action);
+    // The menu before may be running the handler of its item that loads this one (Exit in Edit
+    // mode): it goes once control is back in the event loop, and with the bar at the latest.
+    if (QMenu* before = m_shownMenu.release()) {
+        before->setParent(this, before->windowFlags());
+        before->deleteLater();
+    }
     m_shownMenu = std::move(shown);
 }
 

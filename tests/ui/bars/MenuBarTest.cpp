@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
@@ -381,6 +382,30 @@ TEST_F(MenuBarTest, ABundleMenuShowsWhatAPrunedCopyOfItShows)
         fromBundle.OnStateRestored(1);
         EXPECT_EQ(DescribeItems(&fromBundle), shown);
     }
+}
+
+// Exit chosen in Edit mode loads the next mode's menu from the item's own handler: the pop-up that
+// runs the handler is still there when the handler returns, and goes with the next events.
+TEST_F(MenuBarTest, AMenuLoadedFromAnItemsHandlerLeavesThatPopupUntilTheHandlerReturns)
+{
+    COrquilMenuBar bar;
+    bar.Create(nullptr, nullptr, nullptr, kBrowserMenuMode);
+    ASSERT_TRUE(bar.LoadDefaultMenu(kBrowserMenu));
+    const QPointer<QMenu> file = bar.actions()[0]->menu();
+    ASSERT_TRUE(file);
+    const auto items = file->actions();
+    const auto item =
+        std::find_if(items.begin(), items.end(), [](QAction* a) { return !a->isSeparator() && !a->menu(); });
+    ASSERT_NE(item, items.end());
+    bool kept = false;
+    QObject::connect(*item, &QAction::triggered, &bar, [&] {
+        bar.LoadDefaultMenu(kViewerMenu);
+        kept = !file.isNull();
+    });
+    (*item)->trigger();
+    EXPECT_TRUE(kept);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(file.isNull());
 }
 
 TEST_F(MenuBarTest, RestoredStateShowsTheDefaultMenuAndTellsTheFrame)
