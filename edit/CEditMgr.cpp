@@ -90,6 +90,13 @@ bool IsSelectionsKey(const IFilterBase* sheet)
     return sheet && sheet->GetKey() == u"SELECTIONS";
 }
 
+/// A brush or overlay tool keeps its settings for next time whichever way it closes.
+void KeepToolLastUsedSettings(IFilterBase* sheet, std::uint32_t capsA)
+{
+    if (sheet && (capsA & kCapsLastUsedPresets) && (sheet->DrawsOnView() || sheet->IsOverlayTool()))
+        sheet->StorePresets();
+}
+
 RECT ClampToImage(RECT rect, const CDIBPtr& image)
 {
     const int width = image->GetWidth();
@@ -201,6 +208,7 @@ int CEditMgr::EndSession()
         m_pView->SetImage({});
         m_pView->ShowSelection({});
     }
+    KeepToolLastUsedSettings(m_pSheet.get(), m_Caps.a);
     CloseSheetUi();
     m_pDIB = {};
     m_pMaskDIB = {};
@@ -567,6 +575,7 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
     }
     m_pendingOpen.reset();
     m_iRSFDivisor.Reset();
+    KeepToolLastUsedSettings(m_pSheet.get(), m_Caps.a);
     CloseSheetUi();
     if (!m_pDIB.IsValid() && !embedded) {
         NotifySheetChanged();
@@ -660,9 +669,8 @@ void CEditMgr::CloseTool(int cancelled)
     if (m_pSheet) {
         StopTimer(1);
         m_bRenderPending = 1;
-        // A brush or overlay tool keeps its settings for next time even when closed without applying.
-        if ((m_Caps.a & kCapsLastUsedPresets) && (m_pSheet->DrawsOnView() || m_pSheet->IsOverlayTool()))
-            m_pSheet->StorePresets();
+        // Before a cancel takes the strokes back: what is kept is what the user set.
+        KeepToolLastUsedSettings(m_pSheet.get(), m_Caps.a);
         if (cancelled)
             m_pSheet->OnCancelled();
     }

@@ -637,6 +637,27 @@ TEST_F(EditSession, ToolsThatKeepTheirLastSettingsGetThemBackOnOpeningAndKeepThe
     }
 }
 
+// A brush keeps its settings however it goes: another tool opened over it, or the session's end.
+TEST_F(EditSession, ABrushToolKeepsItsSettingsWhenAnotherToolOrTheSessionsEndClosesIt)
+{
+    const std::function<void()> closings[] = {
+        [this] { session.OpenTool(u"COLOR", -1, 0, 0); },
+        [this] { session.EndSession(); },
+    };
+    for (const auto& close : closings) {
+        nextCapsA = 0x4006;
+        FakeSheet* sheet = Open(7, u"EXPOSURE");
+        ASSERT_NE(sheet, nullptr);
+        sheet->drawsOnView = 1;
+        nextCapsA = 6;
+        presetsStored = 0;
+        close();
+        EXPECT_EQ(presetsStored, 1);
+        session.CloseTool(1);
+        session.SetImage(MakeImage(40, 30, 100), CDIBPtr(), 0, 0);
+    }
+}
+
 TEST_F(EditSession, AnEffectOpenedFromTheBrowserGoesBackToItWhenClosed)
 {
     struct Case {
