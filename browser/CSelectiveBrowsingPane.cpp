@@ -358,8 +358,14 @@ void CSelectiveBrowsingPane::RefreshTree()
     const QColor dim = m_pTree->palette().color(QPalette::Disabled, QPalette::Text);
     // Made again at each fill, so a scheme change shows with the next one.
     m_dateIcon = SbPaneDateIcon(m_dpi.GetDpiY());
+    orquil::scope::ScopeSelection selection = scope->GetSelection();
+    // The scope keeps the names its categories had when chosen; the tree shows them as they are now.
+    if (m_icons.categoryName)
+        for (CCategory& category : selection.categories)
+            if (std::optional<std::u16string> name = m_icons.categoryName(category.GetID()))
+                category.SetName(std::move(*name));
     for (const orquil::scope::SelectiveBrowsingRow& head :
-         orquil::scope::BuildSelectiveBrowsingTree(scope->GetSelection(), context)) {
+         orquil::scope::BuildSelectiveBrowsingTree(selection, context)) {
         auto* item = new QTreeWidgetItem(m_pTree);
         // A section outside the scope says so under its title; one in it is bold.
         const std::u16string text = head.note.empty() ? head.text : head.text + u"\n" + head.note;

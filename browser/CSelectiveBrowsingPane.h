@@ -83,6 +83,9 @@ public:
     struct IconSource {
         std::function<QIcon(UINT)> icon;
         std::function<std::uint32_t(std::int64_t categoryId)> categoryIcon;
+        /// A category's name as the category tree has it now (none when the tree lacks it): a
+        /// category renamed while in the scope shows its new name.
+        std::function<std::optional<std::u16string>(std::int64_t categoryId)> categoryName;
     };
     void SetIconSource(IconSource source);
     /// The row an item shows; null for items of no row.

@@ -307,6 +307,40 @@ TEST_F(SelectiveBrowsingPaneTest, ItsTreeShowsTheScopesSectionsAndFollowsItsChan
     EXPECT_FALSE(tree->topLevelItem(2)->font(0).bold());
 }
 
+TEST_F(SelectiveBrowsingPaneTest, ARenamedCategoryOfTheScopeShowsItsNewNameAfterTheRefresh)
+{
+    browser.scope.ApplySelection([] {
+        orquil::scope::ScopeSelection selection;
+        selection.mode = kScopeSelectiveBrowsing | kScopeCategories;
+        selection.categories = {CCategory(u"Trips", 1, 5, 0), CCategory(u"Home", 1, 6, 0)};
+        return selection;
+    }());
+    MakePanes();
+    // The category tree knows category 5 by a new name; category 6 it no longer holds.
+    std::u16string current = u"Trips";
+    CSelectiveBrowsingPane::IconSource source;
+    source.categoryName = [&current](std::int64_t id) -> std::optional<std::u16string> {
+        if (id == 5)
+            return current;
+        return std::nullopt;
+    };
+    pane->SetIconSource(source);
+    current = u"Lisbon";
+    UpdateType refreshed(44);
+    browser.GetObservable()->NotifyObservers(&refreshed);
+    const QTreeWidgetItem* group = pane->GetTree()->topLevelItem(1)->child(0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), 2);
+    EXPECT_EQ(group->child(0)->text(0), QStringLiteral("Home")) << "a category the tree lacks keeps its name";
+    EXPECT_EQ(group->child(1)->text(0), QStringLiteral("Lisbon"));
+    // What a click or a menu command acts on carries the current name as well.
+    const orquil::scope::SelectiveBrowsingRow* row = pane->RowOf(group->child(1));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->category.has_value());
+    EXPECT_EQ(row->category->GetName(), u"Lisbon");
+    EXPECT_EQ(row->category->GetID(), 5);
+}
+
 TEST_F(SelectiveBrowsingPaneTest, AFolderRowShowsTheFolderTreesIconOfItsFolder)
 {
     // Icons told apart by their colour: the tree's icon of each index.
