@@ -382,6 +382,11 @@ bool RenameSyncTask(const std::u16string& oldName, const std::u16string& newName
         return false;
     if (!Systemctl({"daemon-reload"}) || !Systemctl({"enable", "--now", SyncTaskUnit(newName) + ".timer"}))
         return false;
+    // A run under the old name goes on under the new one: its settings file now has the new name.
+    const std::string oldService = SyncTaskUnit(oldName) + ".service";
+    const bool wasRunning = Systemctl({"is-active", "--quiet", oldService});
+    if (wasRunning && Systemctl({"stop", oldService}))
+        Systemctl({"start", "--no-block", SyncTaskUnit(newName) + ".service"});
     return DeleteSyncTask(oldName, place.unitFolder);
 }
 

@@ -173,11 +173,13 @@ public:
         calls.push_back(line);
         orquil::CommandResult result;
         result.started = true;
-        result.exitStatus = failing ? 1 : 0;
+        result.exitStatus = failing || std::find(refused.begin(), refused.end(), line) != refused.end() ? 1 : 0;
         return result;
     }
     std::vector<std::string> calls;
     bool failing = false;
+    /// Calls that end with a nonzero status.
+    std::vector<std::string> refused;
 };
 
 class FolderSyncTaskTest : public ::testing::Test {
@@ -236,6 +238,31 @@ TEST_F(FolderSyncTaskTest, RenamingMovesTheTimerAndDeletingRemovesIt)
     m_runner.calls.clear();
     EXPECT_TRUE(DeleteSyncTask(u"Never", Place().unitFolder)) << "no task is nothing to do";
     EXPECT_TRUE(m_runner.calls.empty());
+}
+
+TEST_F(FolderSyncTaskTest, RenamingARunningTaskStopsTheOldRunAndStartsItUnderTheNewName)
+{
+    const auto called = [this](const std::string& line) {
+        return std::find(m_runner.calls.begin(), m_runner.calls.end(), line) != m_runner.calls.end();
+    };
+    ASSERT_TRUE(ScheduleSyncTask(u"Old", Place()));
+    m_runner.calls.clear();
+    ASSERT_TRUE(RenameSyncTask(u"Old", u"New", Place()));
+    const auto stop = std::find(m_runner.calls.begin(), m_runner.calls.end(), "systemctl --user stop ZEL_Old.service");
+    const auto start =
+        std::find(m_runner.calls.begin(), m_runner.calls.end(), "systemctl --user start --no-block ZEL_New.service");
+    ASSERT_NE(stop, m_runner.calls.end());
+    ASSERT_NE(start, m_runner.calls.end());
+    EXPECT_LT(stop, start) << "the old run ends before the new one starts";
+
+    // Not running: nothing is stopped or started.
+    m_runner.refused = {"systemctl --user is-active --quiet ZEL_New.service"};
+    m_runner.calls.clear();
+    ASSERT_TRUE(RenameSyncTask(u"New", u"Other", Place()));
+    EXPECT_FALSE(called("systemctl --user stop ZEL_New.service"));
+    EXPECT_FALSE(called("systemctl --user start --no-block ZEL_Other.service"));
+    EXPECT_TRUE(fs::exists(Unit("ZEL_Other.timer")));
+    EXPECT_FALSE(fs::exists(Unit("ZEL_New.timer")));
 }
 
 TEST(FolderSyncRunTest, ARunNowNamesTheBareSettingsFileAndNeedsAProgram)
