@@ -315,29 +315,40 @@ bool CSelectiveBrowsingPane::Update(Observable*, void* hint)
     if (!update)
         return false;
     switch (update->GetCode()) {
-    case 19:
+    // Only a section filled again opens; a repaint or a rename keeps what the user closed.
+    case 19: RefreshTree(1); return true;
+    case 22: RefreshTree(kAllSbSections); return true;
+    case 27: RefreshTree(4); return true;
+    case 43: RefreshTree(2); return true;
     case 20:
-    case 22:
-    case 27:
     case 41:
     case 42:
-    case 43:
     case 44:
-    case 76: RefreshTree(); return true;
+    case 76: RefreshTree(0); return true;
     case UpdateCode::OptionsUpdated:
         // The category tree options (icons, match all) show at once.
         if (const auto* options = dynamic_cast<const OptionsUpdatedUT*>(update); options && (options->GetFlags() & 4))
-            RefreshTree();
+            RefreshTree(0);
         return false;
     default: return false;
     }
 }
 
-void CSelectiveBrowsingPane::RefreshTree()
+void CSelectiveBrowsingPane::RefreshTree(unsigned refilledSections)
 {
     if (!m_pTree)
         return;
     CViewFilter* scope = m_owner ? m_owner->GetViewFilter() : nullptr;
+    // Heads by position, groups by kind: what was closed stays closed unless its section is refilled.
+    std::vector<bool> headOpen;
+    std::vector<std::pair<int, bool>> groupOpen;
+    for (int i = 0; i < m_pTree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* head = m_pTree->topLevelItem(i);
+        headOpen.push_back(head->isExpanded());
+        for (int j = 0; j < head->childCount(); ++j)
+            if (SbPaneIsGroup(head->child(j)->data(0, Qt::UserRole).toInt()))
+                groupOpen.emplace_back(head->child(j)->data(0, Qt::UserRole).toInt(), head->child(j)->isExpanded());
+    }
     m_pTree->clear();
     m_rows.clear();
     m_selectedRow = -1;
@@ -358,14 +369,8 @@ void CSelectiveBrowsingPane::RefreshTree()
     const QColor dim = m_pTree->palette().color(QPalette::Disabled, QPalette::Text);
     // Made again at each fill, so a scheme change shows with the next one.
     m_dateIcon = SbPaneDateIcon(m_dpi.GetDpiY());
-    orquil::scope::ScopeSelection selection = scope->GetSelection();
-    // The scope keeps the names its categories had when chosen; the tree shows them as they are now.
-    if (m_icons.categoryName)
-        for (CCategory& category : selection.categories)
-            if (std::optional<std::u16string> name = m_icons.categoryName(category.GetID()))
-                category.SetName(std::move(*name));
     for (const orquil::scope::SelectiveBrowsingRow& head :
-         orquil::scope::BuildSelectiveBrowsingTree(selection, context)) {
+         orquil::scope::BuildSelectiveBrowsingTree(scope->GetSelection(), context)) {
         auto* item = new QTreeWidgetItem(m_pTree);
         // A section outside the scope says so under its title; one in it is bold.
         const std::u16string text = head.note.empty() ? head.text : head.text + u"\n" + head.note;
@@ -384,7 +389,17 @@ void CSelectiveBrowsingPane::RefreshTree()
         plain.children.clear();
         m_rows.push_back(std::move(plain));
         AddRows(item, head.children, !head.included, dim, showIcons);
-        item->setExpanded(true);
+        const int position = m_pTree->indexOfTopLevelItem(item);
+        const bool refilled = (refilledSections & (1u << position)) != 0;
+        const bool known = position < static_cast<int>(headOpen.size());
+        item->setExpanded(refilled || !known || headOpen[static_cast<std::size_t>(position)]);
+        for (int j = 0; !refilled && j < item->childCount(); ++j) {
+            QTreeWidgetItem* group = item->child(j);
+            const int kind = group->data(0, Qt::UserRole).toInt();
+            for (const auto& [was, open] : groupOpen)
+                if (was == kind)
+                    group->setExpanded(open);
+        }
     }
 }
 

@@ -52,7 +52,11 @@ public:
     /// The tree of the scope's sections below the caption: folders, organize rows and date ranges
     /// with their counts, filled again at every change of the scope.
     QTreeWidget* GetTree() const { return m_pTree; }
-    void RefreshTree();
+    /// Sections by head position (bit 0 Folders, 1 Organize, 2 Calendar).
+    static constexpr unsigned kAllSbSections = 7;
+    /// Fills the tree again. The refilled sections open with their groups; the others (all of them
+    /// by default) keep what the user opened or closed.
+    void RefreshTree(unsigned refilledSections = 0);
     /// The frame's scope notices (folders, history, dates, scope, categories, labels) refill the tree.
     bool Update(Observable* observable, void* hint) override;
 
@@ -83,9 +87,6 @@ public:
     struct IconSource {
         std::function<QIcon(UINT)> icon;
         std::function<std::uint32_t(std::int64_t categoryId)> categoryIcon;
-        /// A category's name as the category tree has it now (none when the tree lacks it): a
-        /// category renamed while in the scope shows its new name.
-        std::function<std::optional<std::u16string>(std::int64_t categoryId)> categoryName;
     };
     void SetIconSource(IconSource source);
     /// The row an item shows; null for items of no row.

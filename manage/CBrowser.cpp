@@ -343,7 +343,7 @@ int CBrowser::OnCreate()
     }
     // The selective-browsing tree draws the category tree's icons, a category by its root's.
     if (CSelectiveBrowsingPane* pane = m_fileList->GetSelectiveBrowsingPane())
-        pane->SetIconSource({&LoadCategoryTreeIcon, &SharedCategoryIconId, &SharedCategoryName});
+        pane->SetIconSource({&LoadCategoryTreeIcon, &SharedCategoryIconId});
     if (CWrapperWnd* wrapper = m_fileList->GetWrapperWnd()) {
         setCentralWidget(wrapper);
         wrapper->SetBarStateSection(GetSectionPath());

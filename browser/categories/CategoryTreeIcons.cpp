@@ -181,13 +181,3 @@ std::uint32_t SharedCategoryIconId(std::int64_t categoryId)
     std::uint32_t icon = 0;
     return node && shared->GetRootIcon(node, icon) ? icon : 0;
 }
-
-std::optional<std::u16string> SharedCategoryName(std::int64_t categoryId)
-{
-    CCategoryTree* shared = GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false);
-    CBaseCategoryTree::Node* node = shared ? shared->FindByID(shared->GetRoot(), categoryId, true) : nullptr;
-    const CCategory* category = node ? CCategoryTree::GetItem(node) : nullptr;
-    if (!category)
-        return std::nullopt;
-    return category->GetName();
-}

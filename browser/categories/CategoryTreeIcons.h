@@ -5,8 +5,6 @@
 #include "platform/base/WinTypes.h"
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 #include <QIcon>
 #include <QImage>
@@ -18,5 +16,3 @@ QImage CategoryTreeIconImage(UINT id);
 /// The icon resource a category of the shared category tree shows: its root's. 0 when the tree
 /// does not hold the category.
 std::uint32_t SharedCategoryIconId(std::int64_t categoryId);
-/// The current name of a category of the shared category tree; none when the tree does not hold it.
-std::optional<std::u16string> SharedCategoryName(std::int64_t categoryId);

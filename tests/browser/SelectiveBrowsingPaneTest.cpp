@@ -307,7 +307,7 @@ TEST_F(SelectiveBrowsingPaneTest, ItsTreeShowsTheScopesSectionsAndFollowsItsChan
     EXPECT_FALSE(tree->topLevelItem(2)->font(0).bold());
 }
 
-TEST_F(SelectiveBrowsingPaneTest, ARenamedCategoryOfTheScopeShowsItsNewNameAfterTheRefresh)
+TEST_F(SelectiveBrowsingPaneTest, ASectionTheUserClosedStaysClosedUntilItIsFilledAgain)
 {
     browser.scope.ApplySelection([] {
         orquil::scope::ScopeSelection selection;
@@ -316,29 +316,31 @@ TEST_F(SelectiveBrowsingPaneTest, ARenamedCategoryOfTheScopeShowsItsNewNameAfter
         return selection;
     }());
     MakePanes();
-    // The category tree knows category 5 by a new name; category 6 it no longer holds.
-    std::u16string current = u"Trips";
-    CSelectiveBrowsingPane::IconSource source;
-    source.categoryName = [&current](std::int64_t id) -> std::optional<std::u16string> {
-        if (id == 5)
-            return current;
-        return std::nullopt;
+    QTreeWidget* tree = pane->GetTree();
+    auto calendar = [&] { return tree->topLevelItem(2); };
+    auto categories = [&] { return tree->topLevelItem(1)->child(0); };
+    ASSERT_TRUE(calendar()->isExpanded());
+    ASSERT_NE(categories(), nullptr);
+    calendar()->setExpanded(false);
+    categories()->setExpanded(false);
+    struct Step {
+        std::int32_t code;
+        bool calendarOpen;
+        bool categoriesOpen;
     };
-    pane->SetIconSource(source);
-    current = u"Lisbon";
-    UpdateType refreshed(44);
-    browser.GetObservable()->NotifyObservers(&refreshed);
-    const QTreeWidgetItem* group = pane->GetTree()->topLevelItem(1)->child(0);
-    ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->childCount(), 2);
-    EXPECT_EQ(group->child(0)->text(0), QStringLiteral("Home")) << "a category the tree lacks keeps its name";
-    EXPECT_EQ(group->child(1)->text(0), QStringLiteral("Lisbon"));
-    // What a click or a menu command acts on carries the current name as well.
-    const orquil::scope::SelectiveBrowsingRow* row = pane->RowOf(group->child(1));
-    ASSERT_NE(row, nullptr);
-    ASSERT_TRUE(row->category.has_value());
-    EXPECT_EQ(row->category->GetName(), u"Lisbon");
-    EXPECT_EQ(row->category->GetID(), 5);
+    // Folders filled, a repaint, a rename: nothing the user closed opens. Dates filled: the
+    // calendar opens; organize filled: the group opens.
+    const Step steps[] = {{19, false, false}, {41, false, false}, {44, false, false},
+                          {27, true, false},  {43, true, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.code);
+        UpdateType notice(step.code);
+        browser.GetObservable()->NotifyObservers(&notice);
+        EXPECT_EQ(calendar()->isExpanded(), step.calendarOpen);
+        ASSERT_NE(categories(), nullptr);
+        EXPECT_EQ(categories()->isExpanded(), step.categoriesOpen);
+        EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    }
 }
 
 TEST_F(SelectiveBrowsingPaneTest, AFolderRowShowsTheFolderTreesIconOfItsFolder)

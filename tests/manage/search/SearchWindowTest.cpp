@@ -436,29 +436,6 @@ TEST_F(SearchWindowTest, BasicFormRefusesFoldersOnDrivesKeptOutOfTheCatalogue)
     SetVolumeProvider(previous);
 }
 
-TEST_F(SearchWindowTest, TheSharedCategoryTreeAnswersACategorysCurrentName)
-{
-    orquil::test::TestCatalogVolume volume(temp.File("catalogue"));
-    CDataManager& data = volume.Manager();
-    CCategoryManager* categories = data.GetCategoryManager();
-    ASSERT_NE(categories, nullptr);
-    std::int64_t root = 0;
-    ASSERT_TRUE(categories->AddCategoryRoot(u"Places", CCategoryTree::kFirstCategoryIcon, root, 0));
-    GetCategoryTreeHolder().Reset();
-    EXPECT_EQ(SharedCategoryName(root), std::nullopt) << "no shared tree yet";
-    std::unique_ptr<CCategoryTree> own(GetCategoryTreeHolder().GetTree(&data, true));
-    CCategoryTree* shared = GetCategoryTreeHolder().GetTree(static_cast<CCategoryManager*>(nullptr), false);
-    ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(SharedCategoryName(root), std::optional<std::u16string>(u"Places"));
-    EXPECT_EQ(SharedCategoryName(root + 1000), std::nullopt);
-    CBaseCategoryTree::Node* node = shared->FindByID(shared->GetRoot(), root, true);
-    ASSERT_NE(node, nullptr);
-    // A rename changes the tree's own record; the name read is that one.
-    CCategoryTree::GetItem(node)->SetName(u"Travel");
-    EXPECT_EQ(SharedCategoryName(root), std::optional<std::u16string>(u"Travel"));
-    GetCategoryTreeHolder().Reset();
-}
-
 TEST_F(SearchWindowTest, TheBasicListsShowTheirIconsAndCategoriesFollowTheTreesOption)
 {
     orquil::test::TestCatalogVolume volume(temp.File("catalogue"));
