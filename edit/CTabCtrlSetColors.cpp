@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 
 namespace {
 
@@ -153,4 +154,38 @@ void CTabCtrlSetGroupColors::leaveEvent(QEvent* event)
     m_hovered = -1;
     update();
     CTabCtrlSetColors::leaveEvent(event);
+}
+
+void CTabCtrlSetColors::tabInserted(int index)
+{
+    QTabBar::tabInserted(index);
+    AdoptSpinControl();
+}
+
+void CTabCtrlSetColors::AdoptSpinControl()
+{
+    if (m_spinAdopted)
+        return;
+    // The arrows are tool buttons laid over the strip; the cursor on them is not on a tab.
+    const QList<QToolButton*> arrows = findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    if (arrows.isEmpty())
+        return;
+    for (QToolButton* arrow : arrows)
+        arrow->installEventFilter(this);
+    m_spinAdopted = true;
+}
+
+bool CTabCtrlSetColors::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter && qobject_cast<QToolButton*>(watched) && watched->parent() == this)
+        OnSpinEntered();
+    return QTabBar::eventFilter(watched, event);
+}
+
+void CTabCtrlSetGroupColors::OnSpinEntered()
+{
+    if (m_hovered != -1) {
+        m_hovered = -1;
+        update();
+    }
 }

@@ -30,12 +30,21 @@ public:
     virtual QColor GetTabColor() const;
     /// The text colour of one tab, over the strip's own (invalid: none).
     void SetTabTextColor(int index, const QColor& color);
+    /// Whether the strip's scroll arrows have been taken over.
+    bool SpinAdopted() const { return m_spinAdopted; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void tabInserted(int index) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Takes over the strip's scroll arrows once; without them it tries again on the next insertion.
+    void AdoptSpinControl();
+    /// The cursor entered the scroll arrows.
+    virtual void OnSpinEntered() {}
 
 private:
     bool m_useColors = true;
+    bool m_spinAdopted = false;
 };
 
 class CTabCtrlTitle : public CTabCtrlSetColors {
@@ -47,8 +56,11 @@ public:
 class CTabCtrlSetGroupColors : public CTabCtrlSetColors {
 public:
     explicit CTabCtrlSetGroupColors(QWidget* parent = nullptr);
+    /// The tab under the cursor whose text is highlighted; -1 for none.
+    int HoveredTab() const { return m_hovered; }
 
 protected:
+    void OnSpinEntered() override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;

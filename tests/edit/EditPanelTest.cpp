@@ -32,6 +32,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -1061,4 +1063,41 @@ TEST_F(EditPanel, ColouredTabsDrawInTheEditColours)
     strip.SetUseColors(false);
     shot = strip.grab().toImage();
     EXPECT_NE(shot.pixelColor(second.center().x(), second.top() + 2).rgb(), colors.inactive.rgb());
+}
+
+TEST_F(EditPanel, AGroupStripHighlightsTheHoveredTabButNotWhileTheCursorIsOnItsArrows)
+{
+    CTabCtrlSetGroupColors strip;
+    for (int index = 0; index < 12; ++index)
+        strip.addTab(QStringLiteral("Group %1").arg(index));
+    strip.resize(160, strip.sizeHint().height());
+    strip.show();
+    ASSERT_TRUE(strip.SpinAdopted()) << "the strip's arrows are taken over on the first insertion";
+    QToolButton* arrow = nullptr;
+    for (QToolButton* button : strip.findChildren<QToolButton*>())
+        if (button->isVisible())
+            arrow = button;
+    ASSERT_NE(arrow, nullptr) << "more tabs than fit show the arrows";
+
+    const QPoint overFirst = strip.tabRect(0).center();
+    QMouseEvent move(QEvent::MouseMove, overFirst, strip.mapToGlobal(overFirst), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&strip, &move);
+    EXPECT_EQ(strip.HoveredTab(), 0);
+    // The arrows are the strip's children: entering them sends the strip no leave, only them an enter.
+    QEnterEvent enter(QPointF(1, 1), arrow->mapTo(&strip, QPointF(1, 1)), arrow->mapToGlobal(QPointF(1, 1)));
+    QApplication::sendEvent(arrow, &enter);
+    EXPECT_EQ(strip.HoveredTab(), -1);
+}
+
+TEST_F(EditPanel, ASingleFullWidthTabAndItsBodyDrawInThePanelColour)
+{
+    CTabCtrlSetColors strip;
+    strip.setExpanding(true);
+    strip.addTab(QStringLiteral("Only"));
+    strip.resize(strip.sizeHint().width(), strip.sizeHint().height());
+    ASSERT_GE(strip.tabRect(0).width(), strip.width());
+    const QImage shot = strip.grab().toImage();
+    const QRect tab = strip.tabRect(0);
+    EXPECT_EQ(shot.pixelColor(tab.left() + 4, tab.top() + 3).rgb(), EditTabColors::FromCurrentScheme().panel.rgb());
 }
