@@ -94,6 +94,11 @@ void CTabCtrlSetColors::paintEvent(QPaintEvent* event)
         const QVariant own = tabData(index);
         if (own.canConvert<QColor>() && own.value<QColor>().isValid())
             textColour = own.value<QColor>();
+        const QIcon image = tabIcon(index);
+        if (!image.isNull()) {
+            const QSize size = iconSize();
+            image.paint(&painter, QRect(QPoint(box.left() + 3, box.top() + (box.height() - size.height()) / 2), size));
+        }
         painter.setPen(textColour);
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, tabText(index));
     }

@@ -1090,6 +1090,20 @@ TEST_F(EditPanel, AGroupStripHighlightsTheHoveredTabButNotWhileTheCursorIsOnItsA
     EXPECT_EQ(strip.HoveredTab(), -1);
 }
 
+TEST_F(EditPanel, AColouredTabDrawsItsImageAtItsLeftVerticallyCentred)
+{
+    CTabCtrlSetColors strip;
+    QPixmap red(12, 12);
+    red.fill(Qt::red);
+    strip.addTab(QIcon(red), QStringLiteral("Tune"));
+    strip.addTab(QStringLiteral("Detail"));
+    strip.setIconSize(QSize(12, 12));
+    strip.resize(300, strip.sizeHint().height());
+    const QImage shot = strip.grab().toImage();
+    const QRect tab = strip.tabRect(0).adjusted(-1, 0, -1, 0);
+    EXPECT_EQ(shot.pixelColor(tab.left() + 3 + 6, tab.center().y()).rgb(), QColor(Qt::red).rgb());
+}
+
 TEST_F(EditPanel, ASingleFullWidthTabAndItsBodyDrawInThePanelColour)
 {
     CTabCtrlSetColors strip;
