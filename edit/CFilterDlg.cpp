@@ -453,6 +453,18 @@ void CFilterDlg::OnCancel()
         m_session->LeaveEditMode();
 }
 
+bool CFilterDlg::event(QEvent* event)
+{
+    // Escape over an open tool is the panel's Cancel key: it must not fire the frame's accelerator.
+    const auto* key = event->type() == QEvent::ShortcutOverride ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (key && key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier) && !m_developLayout &&
+        m_session && m_session->GetSheet()) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void CFilterDlg::keyPressEvent(QKeyEvent* event)
 {
     IHostAppCB* host = m_session ? m_session->GetHost() : nullptr;

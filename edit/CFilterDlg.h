@@ -85,6 +85,7 @@ public:
     bool IsTimerArmed(int id) const;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "viewer/Viewer.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "edit/CFilterDlg.h"
 #include "edit/EditPanelStrings.h"
 
 #include "core/CFeatureTable.h"
@@ -1309,6 +1310,26 @@ TEST_F(ViewerEditModeTest, TheDodgeAndBurnBrushOpensAgainWithTheSettingsItWasClo
     again->Click(CDodgeAndBurnToolDlg::kBurn);
     again->Click(CDodgeAndBurnToolDlg::kShadows);
     session->CloseTool(1);
+}
+
+// Escape in the tool panel is its Cancel key, not the frame's key for Manage mode: an effect
+// picked in the gallery goes back to the gallery, the gallery to the tool list.
+TEST_F(ViewerEditModeTest, EscapeInTheToolPanelCancelsTheToolOneStepAtATime)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_EQ(session->OpenTool(u"EFFECTS", -1, 0, 0), 1);
+    QApplication::processEvents();
+    ASSERT_EQ(session->OpenTool(u"ARTISTIC", 40, 1, 0), 1);
+    QApplication::processEvents();
+    CFilterDlg* filter = m_viewer->GetEditPanelFaces()->GetFilterDlg();
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClick(filter, Qt::Key_Escape);
+    ASSERT_NE(session->GetSheet(), nullptr) << "the effect is cancelled, the session goes on";
+    EXPECT_EQ(session->GetSheet()->GetKey(), u"EFFECTS");
+    QTest::keyClick(filter, Qt::Key_Escape);
+    EXPECT_EQ(session->GetSheet(), nullptr);
+    EXPECT_TRUE(session->GetImage().IsValid()) << "still in Edit mode";
 }
 
 TEST_F(ViewerEditModeTest, TheDodgeAndBurnBrushLightensWhatItTouchesAndCancelTakesItBack)
