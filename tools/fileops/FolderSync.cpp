@@ -349,14 +349,16 @@ SyncScheduleResult ScheduleSyncTask(const std::u16string& name, const SyncTaskPl
     // What the task starts is written anew every time.
     if (!WriteSystemdUnitFile(UnitFile(place.unitFolder, name, ".service"), ServiceText(name, place)))
         return SyncScheduleResult::Failed;
-    const std::string timerText = chosen ? TimerWithCalendar(existing.value_or(std::string()), name,
-                                                             SyncScheduleCalendar(*chosen))
-                                         : existing.value_or(DefaultTimerText(name));
-    if ((chosen || !existing) && !WriteSystemdUnitFile(timer, timerText))
-        return SyncScheduleResult::Failed;
-    return Systemctl({"daemon-reload"}) && Systemctl({"enable", "--now", SyncTaskUnit(name) + ".timer"})
-               ? SyncScheduleResult::Scheduled
-               : SyncScheduleResult::Failed;
+    const std::string timerText =
+        chosen ? TimerWithCalendar(existing.value_or(std::string()), name, SyncScheduleCalendar(*chosen))
+               : existing.value_or(DefaultTimerText(name));
+    const bool timerReady = (!chosen && existing) || WriteSystemdUnitFile(timer, timerText);
+    if (timerReady && Systemctl({"daemon-reload"}) && Systemctl({"enable", "--now", SyncTaskUnit(name) + ".timer"}))
+        return SyncScheduleResult::Scheduled;
+    // A task made now and refused is taken away again, so no half-made task is left behind.
+    if (!existing)
+        DeleteSyncTask(name, place.unitFolder);
+    return SyncScheduleResult::Failed;
 }
 
 bool DeleteSyncTask(const std::u16string& name, const std::filesystem::path& unitFolder)

@@ -291,6 +291,16 @@ TEST_F(FolderSyncTaskTest, RefusedNamesAndAFailingServiceManagerScheduleNothing)
     EXPECT_TRUE(m_runner.calls.empty());
     m_runner.failing = true;
     EXPECT_FALSE(ScheduleSyncTask(u"Fine", Place()));
+    // A new task the service manager refused leaves nothing a later rename could switch on.
+    EXPECT_FALSE(fs::exists(Unit("ZEL_Fine.timer")));
+    EXPECT_FALSE(fs::exists(Unit("ZEL_Fine.service")));
+
+    // An existing task that cannot be switched on again keeps its timer.
+    m_runner.failing = false;
+    ASSERT_TRUE(ScheduleSyncTask(u"Kept", Place()));
+    m_runner.failing = true;
+    EXPECT_FALSE(ScheduleSyncTask(u"Kept", Place()));
+    EXPECT_TRUE(fs::exists(Unit("ZEL_Kept.timer")));
 }
 
 TEST(FolderSyncScheduleTest, SchedulesBecomeCalendarLinesAndAreReadBack)
