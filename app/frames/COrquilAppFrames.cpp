@@ -748,7 +748,11 @@ void COrquilAppFrames::DetachViewer(Viewer* viewer)
     m_host.SaveGlobalOptions();
     if (CSecondMonitorBar* bar = m_families.GetSecondMonitorBarOfViewer(viewer))
         bar->DropObserverAndPreview();
-    ReleaseViewerSecondMonitor(m_families.FindFamilyOfViewer(viewer), viewer);
+    CBrowserViewerTreo* family = m_families.FindFamilyOfViewer(viewer);
+    ReleaseViewerSecondMonitor(family, viewer);
+    // The viewer was the family's last frame: the family's window goes with the family.
+    if (family && !family->m_browser && !family->m_onlineFrame)
+        DeleteSecondMonitorBar(family);
     m_families.RemoveViewer(viewer);
     FamilyClosed();
 }

@@ -311,6 +311,20 @@ TEST_F(FramesFixture, AFamilyBegunByItsViewerHasTheSecondMonitorWindowTooAndClos
     ProcessEvents();
 }
 
+TEST_F(FramesFixture, AViewerDetachedFromAFamilyOfItsOwnTakesTheSecondMonitorWindowAlong)
+{
+    Viewer* viewer = app->NewViewerFrame(true);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(app->GetFamilies().GetAt(0)->m_secondMonitorBar, nullptr);
+    ASSERT_EQ(CSecondMonitorBar::LiveCount(), 1);
+    app->DetachViewer(viewer);
+    EXPECT_EQ(app->GetFamilies().GetCount(), 0);
+    EXPECT_EQ(CSecondMonitorBar::LiveCount(), 0) << "the family went, its window stayed";
+    EXPECT_EQ(viewer->GetSecondMonitorBarSlot(), nullptr);
+    viewer->DestroyFrameWindow();
+    ProcessEvents();
+}
+
 TEST_F(FramesFixture, ClosingOneOfTwoFamiliesKeepsTheProgram)
 {
     CBrowser* first = app->NewBrowserFrame({}, false);
