@@ -97,7 +97,10 @@ void CBatchViewTabManager::Initialize(bool extras, int minPercent, int maxPercen
     m_minPercent = std::max(1, minPercent);
     m_maxPercent = std::max(m_minPercent + 1, maxPercent);
     ResetTabIndices();
-    m_tabs = new CTabCtrlSetColors(this);
+    // Made here, not from a dialog, so its tabs are drawn as buttons.
+    auto* strip = new CTabCtrlSetColors(this);
+    strip->SetButtonStyle(true);
+    m_tabs = strip;
     m_tabs->setProperty("controlId", static_cast<int>(IDC_TABS));
     m_tabs->setGeometry(0, 0, 10, 10);
     if (extras) {

@@ -50,6 +50,12 @@ void CTabCtrlSetColors::SetUseColors(bool use)
     update();
 }
 
+void CTabCtrlSetColors::SetButtonStyle(bool buttons)
+{
+    m_buttonStyle = buttons;
+    update();
+}
+
 QColor CTabCtrlSetColors::GetTabColor() const
 {
     return EditTabColors::FromCurrentScheme().tab;
@@ -77,19 +83,26 @@ void CTabCtrlSetColors::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(rect(), colors.panel);
     const bool single = count() == 1 && tabRect(0).width() >= width();
-    const QColor selectedFill = single ? colors.panel : tabColour;
+    const QColor selectedFill = single ? colors.panel : m_buttonStyle ? colors.inactive : tabColour;
+    const QColor otherFill = m_buttonStyle ? tabColour : colors.inactive;
     const QColor otherText = BlendTabColour(colors.text, colors.inactive, 0.5);
     painter.setFont(font());
     for (int index = 0; index < count(); ++index) {
         QRect box = tabRect(index).adjusted(-1, 0, -1, 0);
         const bool selected = index == currentIndex();
-        if (selected)
+        if (selected && !m_buttonStyle)
             box.adjust(0, 0, 0, 1);
-        painter.fillRect(box, selected ? selectedFill : colors.inactive);
+        painter.fillRect(box, selected ? selectedFill : otherFill);
         painter.setPen(colors.line);
         painter.drawLine(box.bottomLeft(), box.topLeft());
         painter.drawLine(box.topLeft(), box.topRight());
-        painter.drawLine(box.topRight(), box.bottomRight());
+        if (m_buttonStyle) {
+            const int bottom = box.bottom() - 1;
+            painter.drawLine(box.topRight(), QPoint(box.right(), bottom));
+            painter.drawLine(QPoint(box.right(), bottom), QPoint(box.left(), bottom));
+        } else {
+            painter.drawLine(box.topRight(), box.bottomRight());
+        }
         QColor textColour = selected ? colors.text : otherText;
         const QVariant own = tabData(index);
         if (own.canConvert<QColor>() && own.value<QColor>().isValid())
@@ -102,7 +115,7 @@ void CTabCtrlSetColors::paintEvent(QPaintEvent* event)
         painter.setPen(textColour);
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, tabText(index));
     }
-    if (count() > 0) {
+    if (count() > 0 && !m_buttonStyle) {
         painter.setPen(colors.line);
         const int bottom = tabRect(0).bottom();
         painter.drawLine(0, bottom, width(), bottom);

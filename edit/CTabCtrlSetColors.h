@@ -30,6 +30,10 @@ public:
     virtual QColor GetTabColor() const;
     /// The text colour of one tab, over the strip's own (invalid: none).
     void SetTabTextColor(int index, const QColor& color);
+    /// Tabs drawn as buttons, as for strips the program makes itself: the selected one in the
+    /// inactive colour, each tab closed at its bottom, no line under the row.
+    void SetButtonStyle(bool buttons);
+    bool HasButtonStyle() const { return m_buttonStyle; }
     /// Whether the strip's scroll arrows have been taken over.
     bool SpinAdopted() const { return m_spinAdopted; }
 
@@ -45,6 +49,7 @@ protected:
 private:
     bool m_useColors = true;
     bool m_spinAdopted = false;
+    bool m_buttonStyle = false;
 };
 
 class CTabCtrlTitle : public CTabCtrlSetColors {

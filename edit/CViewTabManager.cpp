@@ -59,7 +59,10 @@ CViewTabManager::CViewTabManager(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_tabs = new CTabCtrlSetColors(this);
+    // Made here, not from a dialog, so its tabs are drawn as buttons.
+    auto* strip = new CTabCtrlSetColors(this);
+    strip->SetButtonStyle(true);
+    m_tabs = strip;
     m_tabs->setProperty("controlId", IDC_TABS);
     m_stack = new QStackedWidget(this);
     m_original = new CEditDIBView(m_stack);

@@ -1,4 +1,5 @@
 #include "core/RegistrySettings.h"
+#include "edit/CBatchViewTabManager.h"
 #include "edit/CBlendRow.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
@@ -1063,6 +1064,30 @@ TEST_F(EditPanel, ColouredTabsDrawInTheEditColours)
     strip.SetUseColors(false);
     shot = strip.grab().toImage();
     EXPECT_NE(shot.pixelColor(second.center().x(), second.top() + 2).rgb(), colors.inactive.rgb());
+}
+
+TEST_F(EditPanel, AStripTheProgramMakesDrawsItsTabsAsButtons)
+{
+    CTabCtrlSetColors strip;
+    strip.addTab(QStringLiteral("Original"));
+    strip.addTab(QStringLiteral("Edited"));
+    strip.SetButtonStyle(true);
+    strip.resize(300, strip.sizeHint().height());
+    const EditTabColors colors = EditTabColors::FromCurrentScheme();
+    const QImage shot = strip.grab().toImage();
+    const QRect first = strip.tabRect(0);
+    const QRect second = strip.tabRect(1);
+    EXPECT_EQ(shot.pixelColor(first.left() + 4, first.top() + 3).rgb(), colors.inactive.rgb()) << "selected";
+    EXPECT_EQ(shot.pixelColor(second.left() + 4, second.top() + 3).rgb(), strip.GetTabColor().rgb());
+    // No line runs under the row right of the tabs.
+    EXPECT_EQ(shot.pixelColor(shot.width() - 2, first.bottom()).rgb(), colors.panel.rgb());
+
+    // The strip under the batch preview is one the program makes.
+    CBatchViewTabManager batch;
+    batch.Initialize(true);
+    auto* tabs = batch.findChild<CTabCtrlSetColors*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->HasButtonStyle());
 }
 
 TEST_F(EditPanel, AGroupStripHighlightsTheHoveredTabButNotWhileTheCursorIsOnItsArrows)
