@@ -222,6 +222,8 @@ void CSecondMonitorBar::DropObserverAndPreview()
     if (m_followedHub)
         m_followedHub->RemoveObserver(this);
     m_followedHub = nullptr;
+    // The window follows no frame now: a frame's move may not send it away from itself.
+    m_pBrowser = nullptr;
     m_frameWindow = nullptr;
     m_shownEntry = DirEntryRefCountPtr();
     m_selectedEntry = DirEntryRefCountPtr();

@@ -378,6 +378,45 @@ TEST_F(FramesFixture, MovingTheOnlineFrameSendsTheSecondMonitorWindowOffItsMonit
     }
 }
 
+// Needs two monitors or more.
+TEST_F(FramesFixture, AfterItsViewerIsDetachedTheSecondMonitorWindowStaysOffTheManageFramesMonitor)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs two monitors, has " << screens.size();
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    Viewer* viewer = app->GetViewerOfBrowser(browser, true);
+    ASSERT_NE(viewer, nullptr);
+    CSecondMonitorBar* window = app->GetFamilies().GetAt(0)->m_secondMonitorBar;
+    ASSERT_NE(window, nullptr);
+    browser->setGeometry(screens[0]->geometry().adjusted(40, 40, -400, -300));
+    browser->show();
+    window->AttachToFrame(viewer, viewer);
+    window->Show(true);
+    if (window->IsMaximized())
+        window->ToggleFullScreen();
+    QWidget* shown = window->GetWindow();
+    const QPoint onSecond = screens[1]->geometry().topLeft() + QPoint(30, 40);
+    shown->move(onSecond);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return shown->pos() == onSecond; }));
+
+    app->DetachViewer(viewer);
+    const QPoint moved = browser->pos() + QPoint(6, 4);
+    browser->move(moved);
+    ASSERT_TRUE(orquil::test::PumpUntil([&] { return browser->pos() == moved; }));
+    ProcessEvents();
+    EXPECT_EQ(shown->pos(), onSecond) << "not on the frame's monitor, yet moved";
+    window->Show(false);
+    viewer->DestroyFrameWindow();
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, u"SecondMonWnd");
+        RegDeleteValueW(key, u"SecondMonWndPos");
+        RegCloseKey(key);
+    }
+}
+
 TEST_F(FramesFixture, TheOnlineFrameShowsItsMenuOverTheStartingView)
 {
     ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc")); // the menus
