@@ -146,18 +146,23 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
             report(target);
             continue;
         }
-        if (replaceAfter && !MoveFileOver(writeTo, target)) {
-            // The old file cannot go: this picture is passed over (its card file stays and no
-            // deletion follows when it was the last), the run goes on with the next.
+        // The old file cannot go: this picture is passed over (its card file stays and no deletion
+        // follows when it was the last), and the run goes on with the next unless it was cancelled.
+        const auto passOver = [&](const std::u16string& copy) {
             std::error_code ec;
-            fs::remove(fs::path(writeTo), ec);
+            fs::remove(fs::path(copy), ec);
             if (cancel.load()) {
                 result.cancelled = true;
-                break;
+                return false;
             }
             lastFailed = true;
             done += size;
             report(target);
+            return true;
+        };
+        if (replaceAfter && !MoveFileOver(writeTo, target)) {
+            if (!passOver(writeTo))
+                break;
             continue;
         }
 
@@ -205,15 +210,8 @@ AcquireTransferResult RunAcquireTransfer(CAcquireFLController& controller, const
                         moved = !ec;
                     }
                     if (!moved && replace) {
-                        // The old file cannot go: passed over as when the card name is taken.
-                        fs::remove(fs::path(path), ec);
-                        if (cancel.load()) {
-                            result.cancelled = true;
+                        if (!passOver(path))
                             break;
-                        }
-                        lastFailed = true;
-                        done += size;
-                        report(target);
                         continue;
                     }
                     if (!moved) {
