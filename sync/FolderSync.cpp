@@ -137,7 +137,7 @@ public:
         if (error)
             Failed(relative);
         for (const fs::directory_entry& entry : entries) {
-            if (m_report.stopped)
+            if (StopAsked())
                 return;
             const fs::path below = relative / entry.path().filename();
             const fs::file_status status = entry.symlink_status(error);
@@ -244,11 +244,22 @@ private:
         // as one found in the walk is: reported, never replaced. Should one come in the moment
         // left, the copy takes its place and nothing outside the destination is written.
         std::error_code error;
+        // A stop asked for mid-copy abandons the copy, so no half-written file is left at the name.
+        const auto goOn = [](std::uint64_t, std::uint64_t, void* run) { return !static_cast<Run*>(run)->StopAsked(); };
         if (!fs::is_symlink(fs::symlink_status(target, error)) &&
-            CopyFileWithProgress(Wide(source), Wide(target), true, nullptr, nullptr, FileCopyLinks::ReplaceLink))
+            CopyFileWithProgress(Wide(source), Wide(target), true, goOn, this, FileCopyLinks::ReplaceLink))
             return true;
+        if (m_report.stopped)
+            return false;
         Failed(relative);
         return false;
+    }
+
+    bool StopAsked()
+    {
+        if (!m_report.stopped && m_hooks.stopRequested && m_hooks.stopRequested())
+            m_report.stopped = true;
+        return m_report.stopped;
     }
 
     void Acted(int& count, DWORD line, const fs::path& relative)

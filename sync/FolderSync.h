@@ -45,6 +45,9 @@ struct FolderSyncHooks {
     std::function<ReplaceAnswer(const std::filesystem::path& relative)> askReplace;
     /// The serial of the volume holding a path; none when it has none.
     std::function<std::optional<std::uint32_t>(const std::filesystem::path&)> volumeSerial;
+    /// Asked between files and while one is copied; true ends the run, and the file being copied
+    /// is left as it was before (a new one is not left half-written).
+    std::function<bool()> stopRequested;
 };
 
 enum class SyncFailure {
@@ -65,7 +68,7 @@ struct FolderSyncReport {
     int unchanged = 0;
     int kept = 0;
     int errors = 0;
-    /// The run ended at the first error (stop on errors).
+    /// The run ended early: at the first error (stop on errors) or when asked to stop.
     bool stopped = false;
     /// One line per file acted on or failed, with the path below the source.
     std::vector<std::u16string> details;

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -79,6 +80,24 @@ std::u16string Now()
     return orquil::text::Utf8ToUtf16(stamp);
 }
 
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void NoteStopSignal(int)
+{
+    g_stopSignal = 1;
+}
+
+/// The service manager stops a run with a signal (a renamed or deleted task): the run ends at the
+/// next chunk instead of dying in the middle of a file.
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
 void Say(const std::u16string& text)
 {
     std::fprintf(stderr, "%s\n", orquil::text::Utf16ToUtf8(text).c_str());
@@ -92,6 +111,7 @@ int main(int argc, char** argv)
         std::fputs("usage: OrquilSync hchtde <name>.ini\n", stderr);
         return 2;
     }
+    CatchStopSignals();
     LoadTexts();
     Desktop desktop(argc, argv);
     const std::optional<FolderSyncSettings> settings = ReadFolderSyncSettings(fs::path(argv[2]));
@@ -128,6 +148,8 @@ int main(int argc, char** argv)
         }
     };
 
+    hooks.stopRequested = [] { return g_stopSignal != 0; };
+
     const FolderSyncReport report = RunFolderSync(*settings, hooks);
     const std::u16string summary = SyncSummary(report);
     std::printf("%s\n", orquil::text::Utf16ToUtf8(summary).c_str());
@@ -136,7 +158,7 @@ int main(int argc, char** argv)
                 .replace(QStringLiteral("%s"), QString::fromStdU16String(orquil::text::NameForDisplay(
                                                    orquil::text::Utf8ToUtf16Lossless(settings->logFile.native()))))
                 .toStdU16String());
-    if (settings->showSummary && desktop.Available()) {
+    if (settings->showSummary && !g_stopSignal && desktop.Available()) {
         if (report.failure != SyncFailure::None || report.errors > 0)
             QMessageBox::warning(nullptr, title, QString::fromStdU16String(summary));
         else

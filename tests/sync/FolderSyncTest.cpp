@@ -292,6 +292,35 @@ TEST_F(FolderSyncTest, AFailedCopyLeavesTheOldFileWholeAndStopsTheRunOnlyWhenAsk
     }
 }
 
+TEST_F(FolderSyncTest, AStopMidCopyLeavesNoHalfWrittenFile)
+{
+    // Larger than one copy chunk, so the stop lands between two of them.
+    const std::string bytes(5u << 20, 'x');
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older file replaced" : "a new file");
+        fs::remove_all(destination());
+        fs::remove_all(source());
+        Write(source() / "big.jpg", bytes, 100);
+        Write(source() / "next.jpg", bytes, 100);
+        if (older)
+            Write(destination() / "big.jpg", "old", 5000);
+        fs::create_directories(destination());
+        settings.replaceOlderFiles = true;
+        // Asked once before the first file, then after each chunk copied.
+        int asked = 0;
+        hooks.stopRequested = [&] { return ++asked > 1; };
+        const FolderSyncReport report = Sync();
+
+        EXPECT_TRUE(report.stopped);
+        EXPECT_EQ(report.errors, 0);
+        EXPECT_EQ(report.copied + report.replaced, 0);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(destination()))
+            left.push_back(entry.path().filename().string() + "=" + std::to_string(entry.file_size()));
+        EXPECT_EQ(left, older ? std::vector<std::string>{"big.jpg=3"} : std::vector<std::string>{});
+    }
+}
+
 TEST(FolderSyncSettingsTest, TheSettingsFileAsTheManageWindowWritesIt)
 {
     ScopedTempDir folder;
