@@ -57,6 +57,17 @@ bool Systemctl(const std::vector<std::string>& arguments)
     return result.started && result.exitStatus == 0;
 }
 
+/// True while a run of the service goes on. A oneshot service is "activating" for all of its run,
+/// which is-active alone does not count as active, so the state it prints is read.
+bool IsServiceRunning(const std::string& service)
+{
+    const CommandResult result = GetCommandRunner().Run("systemctl", {"--user", "is-active", service}, {});
+    if (!result.started)
+        return false;
+    const std::string state = result.output.substr(0, result.output.find('\n'));
+    return state == "activating" || state == "active" || state == "reloading";
+}
+
 std::string ServiceText(const std::u16string& name, const SyncTaskPlace& place)
 {
     std::string exec = SystemdUnitWord(place.program.string());
@@ -386,7 +397,7 @@ bool RenameSyncTask(const std::u16string& oldName, const std::u16string& newName
         return false;
     // A run under the old name goes on under the new one: its settings file now has the new name.
     const std::string oldService = SyncTaskUnit(oldName) + ".service";
-    const bool wasRunning = Systemctl({"is-active", "--quiet", oldService});
+    const bool wasRunning = IsServiceRunning(oldService);
     if (wasRunning && Systemctl({"stop", oldService}))
         Systemctl({"start", "--no-block", SyncTaskUnit(newName) + ".service"});
     return DeleteSyncTask(oldName, place.unitFolder);

@@ -26,6 +26,7 @@
 
 #include <deque>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -174,12 +175,21 @@ public:
         orquil::CommandResult result;
         result.started = true;
         result.exitStatus = failing || std::find(refused.begin(), refused.end(), line) != refused.end() ? 1 : 0;
+        // The state as the service manager tells it: a oneshot service is "activating" while it
+        // runs, which is-active answers with 3 (it succeeds for "active" and "reloading" only).
+        if (arguments.size() >= 3 && arguments[1] == "is-active") {
+            const bool isRunning = running.count(arguments.back()) != 0;
+            result.output = isRunning ? "activating\n" : "inactive\n";
+            result.exitStatus = 3;
+        }
         return result;
     }
     std::vector<std::string> calls;
     bool failing = false;
     /// Calls that end with a nonzero status.
     std::vector<std::string> refused;
+    /// Services in the middle of a run.
+    std::set<std::string> running;
 };
 
 class FolderSyncTaskTest : public ::testing::Test {
@@ -247,6 +257,7 @@ TEST_F(FolderSyncTaskTest, RenamingARunningTaskStopsTheOldRunAndStartsItUnderThe
     };
     ASSERT_TRUE(ScheduleSyncTask(u"Old", Place()));
     m_runner.calls.clear();
+    m_runner.running = {"ZEL_Old.service"};
     ASSERT_TRUE(RenameSyncTask(u"Old", u"New", Place()));
     const auto stop = std::find(m_runner.calls.begin(), m_runner.calls.end(), "systemctl --user stop ZEL_Old.service");
     const auto start =
@@ -256,7 +267,7 @@ TEST_F(FolderSyncTaskTest, RenamingARunningTaskStopsTheOldRunAndStartsItUnderThe
     EXPECT_LT(stop, start) << "the old run ends before the new one starts";
 
     // Not running: nothing is stopped or started.
-    m_runner.refused = {"systemctl --user is-active --quiet ZEL_New.service"};
+    m_runner.running.clear();
     m_runner.calls.clear();
     ASSERT_TRUE(RenameSyncTask(u"New", u"Other", Place()));
     EXPECT_FALSE(called("systemctl --user stop ZEL_New.service"));
