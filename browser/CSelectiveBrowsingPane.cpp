@@ -392,7 +392,9 @@ void CSelectiveBrowsingPane::RefreshTree(unsigned refilledSections)
         const int position = m_pTree->indexOfTopLevelItem(item);
         const bool refilled = (refilledSections & (1u << position)) != 0;
         const bool known = position < static_cast<int>(headOpen.size());
-        item->setExpanded(refilled || !known || headOpen[static_cast<std::size_t>(position)]);
+        // Filling the organize section opens its groups, never its head.
+        const bool opens = refilled && head.kind != orquil::scope::kSbOrganizeHead;
+        item->setExpanded(opens || !known || headOpen[static_cast<std::size_t>(position)]);
         for (int j = 0; !refilled && j < item->childCount(); ++j) {
             QTreeWidgetItem* group = item->child(j);
             const int kind = group->data(0, Qt::UserRole).toInt();

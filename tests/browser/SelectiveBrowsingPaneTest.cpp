@@ -323,15 +323,16 @@ TEST_F(SelectiveBrowsingPaneTest, ASectionTheUserClosedStaysClosedUntilItIsFille
     ASSERT_NE(categories(), nullptr);
     calendar()->setExpanded(false);
     categories()->setExpanded(false);
+    tree->topLevelItem(1)->setExpanded(false);
     struct Step {
         std::int32_t code;
         bool calendarOpen;
         bool categoriesOpen;
     };
     // Folders filled, a repaint, a rename: nothing the user closed opens. Dates filled: the
-    // calendar opens; organize filled: the group opens.
+    // calendar opens; organize filled: the group opens, but never the Organize head itself.
     const Step steps[] = {{19, false, false}, {41, false, false}, {44, false, false},
-                          {27, true, false},  {43, true, true}};
+                          {27, true, false},  {43, true, true},   {22, true, true}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.code);
         UpdateType notice(step.code);
@@ -340,6 +341,7 @@ TEST_F(SelectiveBrowsingPaneTest, ASectionTheUserClosedStaysClosedUntilItIsFille
         ASSERT_NE(categories(), nullptr);
         EXPECT_EQ(categories()->isExpanded(), step.categoriesOpen);
         EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+        EXPECT_FALSE(tree->topLevelItem(1)->isExpanded());
     }
 }
 
