@@ -12,12 +12,25 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace orquil::acquire {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// Writes everything of the file system that holds the folder to the disk; false when it cannot.
+bool SyncFileSystemOf(const std::u16string& folder)
+{
+    const int fd = ::open(fs::path(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
 
 constexpr char16_t kDatabase[] = u"MobilePhoneDatabase";
 constexpr char16_t kScan1[] = u"MobilePhoneLastScan1";
@@ -357,9 +370,10 @@ int CMobilePhoneSync::CopyOne(std::size_t index)
     if (!orquil::import::MakeUniqueName(target))
         return 0;
     // Written beside its name first: a failed copy (a full disk) leaves nothing behind, and a
-    // file of the user's that happens to carry the beside name is left alone.
+    // file of the user's that happens to carry the beside name is left alone. Not synced one by
+    // one: the destination is synced once before any source is removed (FinishCopy).
     const fs::path partial(FreeBesidePath(target));
-    if (!orquil::import::CopyFileExclusive(file.path, partial.u16string(), {}))
+    if (!orquil::import::CopyFileExclusive(file.path, partial.u16string(), {}, false))
         return 0;
     fs::rename(partial, fs::path(target), ec);
     if (ec) {
@@ -375,7 +389,8 @@ int CMobilePhoneSync::CopyOne(std::size_t index)
 void CMobilePhoneSync::FinishCopy()
 {
     std::error_code ec;
-    if (EnableRemovePhotos)
+    // The phone's files go only once their copies are on the disk.
+    if (EnableRemovePhotos && !m_copiedSources.empty() && SyncFileSystemOf(m_destination))
         for (std::size_t index : m_copiedSources)
             fs::remove(fs::path(m_found[index].path), ec);
     if (m_usesSubfolder && fs::is_empty(fs::path(m_destination), ec))
