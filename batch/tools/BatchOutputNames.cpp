@@ -12,7 +12,8 @@
 namespace {
 
 constexpr unsigned kNumberedNamePattern = 695;
-constexpr std::size_t kMaxPath = 259;
+// A file name's limit on Linux file systems.
+constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kReplaceLimit = 520;
 
 std::u16string Upper(const std::u16string& text)
@@ -29,6 +30,17 @@ std::u16string Decimal(std::int64_t number, int width)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%0*lld", std::clamp(width, 0, 40), static_cast<long long>(number));
     return orquil::text::Utf8ToUtf16(buffer);
+}
+
+/// Where the text's last character starts (a surrogate pair is one); 0 for one character or none.
+std::size_t StartOfLastCharacter(const std::u16string& text)
+{
+    if (text.size() < 2)
+        return 0;
+    std::size_t at = text.size() - 1;
+    if (text[at] >= 0xDC00 && text[at] <= 0xDFFF && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF)
+        --at;
+    return at;
 }
 
 } // namespace
@@ -239,23 +251,28 @@ std::u16string FindFreeNumberedName(const std::u16string& path)
     for (int n = 2; n <= 9999; ++n) {
         const std::u16string number = orquil::text::Utf8ToUtf16(std::to_string(n));
         std::u16string shortened = base;
-        std::u16string candidate;
+        std::u16string name;
         do {
             // One pass over the pattern, so a "%2" inside the name is never taken for the number.
-            candidate.clear();
+            name.clear();
             for (std::size_t i = 0; i < pattern.size(); ++i) {
                 if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'3') {
-                    candidate += pattern[i + 1] == u'1' ? shortened : pattern[i + 1] == u'2' ? number : extension;
+                    name += pattern[i + 1] == u'1' ? shortened : pattern[i + 1] == u'2' ? number : extension;
                     ++i;
                 } else {
-                    candidate += pattern[i];
+                    name += pattern[i];
                 }
             }
-            candidate = folder + candidate;
-            if (candidate.size() <= kMaxPath || shortened.empty())
+            // Only the limit on one name shortens it, a whole character at a time, never to nothing.
+            const std::size_t cut = StartOfLastCharacter(shortened);
+            if (orquil::text::Utf16ToUtf8(name).size() <= kMaxNameBytes || cut == 0)
                 break;
-            shortened.pop_back();
+            shortened.erase(cut);
         } while (true);
+        // The number and extension alone are too long: no name can be written.
+        if (orquil::text::Utf16ToUtf8(name).size() > kMaxNameBytes)
+            return {};
+        const std::u16string candidate = folder + name;
         if (!PathExists(candidate))
             return candidate;
     }

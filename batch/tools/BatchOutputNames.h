@@ -50,8 +50,9 @@ std::u16string InsertNumberSuffix(const std::u16string& name, int n);
 std::u16string ReplaceInvalidNameCharacters(const std::u16string& name);
 
 /// When path exists, the first free name of the name, "_", a number from 2 and the extension
-/// (the bundle's pattern 695); the path itself when it is free. Empty when no number up to
-/// 9999 is free.
+/// (the bundle's pattern 695); the path itself when it is free. A name over a file name's 255
+/// bytes loses characters from its end, never all of them. Empty when no number up to 9999 is
+/// free or no such name fits.
 std::u16string FindFreeNumberedName(const std::u16string& path);
 
 /// Whether a file or folder exists at the path.

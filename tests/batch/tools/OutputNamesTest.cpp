@@ -103,4 +103,34 @@ TEST_F(BatchOutputNamesTest, FreeNumberedNamesSkipTakenOnes)
     EXPECT_EQ(FindFreeNumberedName(path), (folder / "a_3.jpg").u16string());
 }
 
+TEST_F(BatchOutputNamesTest, NumberedNamesKeepThePicturesNameAndShortenOnlyToFitOneName)
+{
+    // A folder path far over 259 characters, as Linux allows.
+    auto folder = orquil::test::TestHome() / "numbered-long";
+    for (int i = 0; i < 4; ++i)
+        folder /= std::string(100, 'd');
+    std::filesystem::create_directories(folder);
+    const std::u16string n249(249, u'n'), n247(247, u'n');
+    struct Case {
+        const char* what;
+        std::u16string taken;
+        std::u16string expected; // empty: no name fits
+    };
+    const Case cases[] = {
+        {"a short name keeps its whole name", u"photo.jpg", u"photo_2.jpg"},
+        {"a name of 255 bytes loses a two-byte letter", n249 + u"\u00e9.jpg", n249 + u"_2.jpg"},
+        {"a surrogate pair goes as one character", n247 + u"\U0001F600.jpg", n247 + u"_2.jpg"},
+        {"never an empty name", u"a." + std::u16string(253, u'e'), u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path taken = folder / std::filesystem::path(c.taken);
+        std::ofstream(taken) << "x";
+        ASSERT_TRUE(std::filesystem::exists(taken));
+        const std::u16string expected =
+            c.expected.empty() ? u"" : (folder / std::filesystem::path(c.expected)).u16string();
+        EXPECT_EQ(FindFreeNumberedName(taken.u16string()), expected);
+    }
+}
+
 } // namespace
