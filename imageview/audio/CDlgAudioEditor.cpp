@@ -663,7 +663,9 @@ int CDlgAudioEditor::SaveSound(const std::u16string* path, std::int64_t start, s
         if (target.empty())
             return -2;
         g_saveFolder = FolderOf(target);
-        if (target.size() < 4 || target.compare(target.size() - 4, 4, u".wav") != 0)
+        // "x.WAV" already names a sound file.
+        if (target.size() < 4 ||
+            !orquil::text::EqualsNoCase(std::u16string_view(target).substr(target.size() - 4), u".wav"))
             target += u".wav";
     }
     if (!m_sound)

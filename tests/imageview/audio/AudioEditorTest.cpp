@@ -392,6 +392,32 @@ TEST_F(AudioEditorTest, OpenStartsInThePicturesFolderAndSaveAsInTheLastFolderSav
     EXPECT_EQ(asked[5], std::make_pair(true, exports));
 }
 
+TEST_F(AudioEditorTest, SaveAsAddsTheExtensionOnlyWhenTheNameHasNone)
+{
+    const std::u16string chosen = WriteWav("user.wav", 8000, 8, 1, std::vector<std::uint8_t>(600, 0x55));
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"take", "take.wav"}, {"take.wav", "take.wav"}, {"take.WAV", "take.WAV"}, {"take.Wav", "take.Wav"}};
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const fs::path folder = m_folder / ("saved" + std::to_string(index++));
+        fs::create_directories(folder);
+        auto editor = MakeEditor();
+        ASSERT_TRUE(editor->Initialise());
+        editor->chooseFile = [&](bool save, const std::u16string&) { return save ? U(folder / c.typed) : chosen; };
+        editor->OnOpen();
+        editor->OnSaveAs();
+        std::vector<std::string> names;
+        for (const fs::directory_entry& item : fs::directory_iterator(folder))
+            names.push_back(item.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{c.written});
+    }
+}
+
 TEST_F(AudioEditorTest, OkWritesTheSidecarOrStaysOpen)
 {
     auto editor = MakeEditor("IMG_7.JPG");
