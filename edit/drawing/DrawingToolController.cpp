@@ -166,7 +166,7 @@ void CDrawingToolController::SelectDrawingTool(int kind, int variant)
     m_kind = kind;
     m_tool = std::move(tool);
     // The brushes open at full strength; the repair brush's preview at 80 %.
-    if (kind == kAirBrushTool || kind == kCloneTool)
+    if (kind == kAirBrushTool || kind == kCloneTool || kind == kDodgeAndBurnTool)
         m_settings.Opacity = 100;
     else if (kind == kRepairTool)
         m_settings.Opacity = 80;

@@ -238,6 +238,20 @@ TEST_F(DrawingControllerTest, EveryBrushShowsItsNibAroundThePointerOnceItIsLarge
     }
 }
 
+TEST_F(DrawingControllerTest, TheBrushesOpenAtTheirOwnOpacityWhateverTheToolBeforeLeft)
+{
+    const struct {
+        int kind, opacity;
+    } cases[] = {{kAirBrushTool, 100}, {kCloneTool, 100}, {kDodgeAndBurnTool, 100}, {kRepairTool, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        controller.GetSettings().Opacity = 35;
+        host.session->SelectDrawingTool(c.kind, 1);
+        ASSERT_EQ(controller.GetDrawingToolKind(), c.kind);
+        EXPECT_EQ(controller.GetSettings().Opacity, c.opacity);
+    }
+}
+
 TEST_F(DrawingControllerTest, ARecordedShapeReplaysAsItWasDrawn)
 {
     RegisterDrawingReplayers();
