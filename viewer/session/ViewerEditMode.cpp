@@ -498,8 +498,11 @@ void Viewer::PostNewSelectionMask(const CDIBPtr& mask)
         [this, mask] {
             if (!m_inEditMode || !m_editMgr)
                 return;
-            if (m_editMgr->TakeSelectionMask(mask) && m_viewTabs)
+            if (m_editMgr->TakeSelectionMask(mask) && m_viewTabs) {
                 m_viewTabs->GetEditedView()->ShowSelection(m_editMgr->GetMask());
+                // The new selection is shown where it was made: on the edited picture.
+                m_viewTabs->SelectViewTab(ViewTabIndices::edited);
+            }
         },
         Qt::QueuedConnection);
 }

@@ -1047,6 +1047,22 @@ TEST_F(ViewerEditModeTest, EachPageThatAsksForAToolHasItOnTheShownView)
     }
 }
 
+TEST_F(ViewerEditModeTest, ANewSelectionFromADrawingToolBringsTheEditedPictureToTheFront)
+{
+    OpenPicture("selected.jpg", 320, 240);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    tabs->SelectViewTab(ViewTabIndices::original);
+    ASSERT_NE(tabs->GetCurrentView(), tabs->GetEditedView());
+    CDIBPtr mask = CDIBFactory::Acquire()->GetGreyDIB(320, 240);
+    std::memset(mask->GetBits(), 0, mask->GetImageSize());
+    std::memset(mask->GetScanLine(100) + 10, 255, 40);
+    m_viewer->PostNewSelectionMask(mask);
+    ASSERT_TRUE(PumpUntilEditReady([&] { return session->GetMask() == mask; }));
+    EXPECT_EQ(tabs->GetCurrentView(), tabs->GetEditedView());
+}
+
 TEST_F(ViewerEditModeTest, TheCropFrameAndTheTextBoxStartOverTheSelection)
 {
     OpenPicture("selected.jpg", 320, 240);
