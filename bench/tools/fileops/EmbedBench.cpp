@@ -1,13 +1,13 @@
 // Writing the catalogue's ratings and keywords into 500 catalogued JPEGs (50 in the quick run), as
 // the embed command's worker does file by file, beside one exiftool run writing the same rating and
-// keywords into copies of the same files.
+// keywords into copies of the same files, and beside that run with each file it wrote then synced
+// to the disk: the floor, as ours makes each picture durable before it replaces the user's file.
 
-#include "bench/support/MetadataPlugIns.h"
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
 #include "bench/support/CataloguedJpegs.h"
+#include "bench/support/MetadataPlugIns.h"
 #include "bench/support/QuietTool.h"
-#include "manage/EmbedCatalogInfo.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -15,16 +15,19 @@
 #include "filemodel/EntryDatabaseInfo.h"
 #include "filemodel/data/CDataManager.h"
 #include "imaging/CDIBFactory.h"
+#include "manage/EmbedCatalogInfo.h"
 #include "metadata/XmpNamespaces.h"
 #include "platform/base/Text.h"
 #include "plugins/PlugInManager.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,7 +131,9 @@ void BM_Embed_Ours(benchmark::State& state)
 }
 BENCHMARK(BM_Embed_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Embed_Exiftool(benchmark::State& state)
+/// exiftool writing the same rating and keywords into the copies; with `durable`, each file it wrote
+/// is then synced to the disk, as ours syncs each picture before it replaces the user's file.
+void RunExiftool(benchmark::State& state, bool durable)
 {
     Setup& setup = TheSetup();
     if (!setup.ok || !fs::exists("/usr/bin/exiftool")) {
@@ -150,6 +155,18 @@ void BM_Embed_Exiftool(benchmark::State& state)
             state.SkipWithError("exiftool failed");
             return;
         }
+        for (const fs::path& path : setup.copyFiles) {
+            if (!durable)
+                break;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && ::fsync(fd) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            if (!synced) {
+                state.SkipWithError("a written copy could not be synced");
+                return;
+            }
+        }
     }
     if (!Holds(setup.copyFiles.front(), "Rating") || !Holds(setup.copyFiles.front(), "Summer"))
         return state.SkipWithError("exiftool did not write the rating and keywords");
@@ -157,8 +174,25 @@ void BM_Embed_Exiftool(benchmark::State& state)
                                                                   FilesHolding(setup.files, "Summer"),
                                                                   FilesHolding(setup.copyFiles, "Summer")));
 }
+
+void BM_Embed_Exiftool(benchmark::State& state)
+{
+    RunExiftool(state, false);
+}
 BENCHMARK(BM_Embed_Exiftool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: exiftool leaves its writes in the page cache, where a crash can lose a picture it
+// has just replaced; ours syncs each new file before it takes the user's file's place, so that a
+// crash leaves the old picture or the new one, never a torn one. The same writes made as durable
+// cost at least exiftool's run and one sync of each written file.
+void BM_Embed_ExiftoolDurable(benchmark::State& state)
+{
+    RunExiftool(state, true);
+}
+BENCHMARK(BM_Embed_ExiftoolDurable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 ORQUIL_BENCH_RATIO("embed-ratings-keywords", "BM_Embed_Ours", "BM_Embed_Exiftool", Wall);
+// Against the same writes made as durable as ours (see BM_Embed_ExiftoolDurable).
+ORQUIL_BENCH_RATIO("embed-ratings-keywords-durable-floor", "BM_Embed_Ours", "BM_Embed_ExiftoolDurable", Wall);
