@@ -4,6 +4,7 @@
 
 #include "core/DeltaTimer.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "platform/base/DebugOutput.h"
@@ -119,6 +120,10 @@ BOOL CDevelopBackgroundProcessor::Start()
         std::lock_guard<std::mutex> hold(m_lock);
         m_ended = false;
     }
+    // A shortage met before this proof (the pixel buffers keep it until cleared) is not its own.
+    m_shortOfMemory.store(false);
+    if (CDIBFactoryRef factory = CDIBFactory::Acquire())
+        factory->ClearLowMemory();
     m_running.store(true);
     try {
         m_thread = std::thread([this] { ProcessThread(); });
@@ -175,6 +180,11 @@ void CDevelopBackgroundProcessor::ProcessThread()
             DevelopRequest released = m_request;
             released.ReleaseSources();
             m_processor->SetRequest(released);
+        }
+        // Counted as the proof ends, then forgotten: a later shortage belongs to other work.
+        if (CDIBFactoryRef factory = CDIBFactory::Acquire(); factory && factory->IsLowMemory()) {
+            m_shortOfMemory.store(true);
+            factory->ClearLowMemory();
         }
     }
     m_running.store(false);

@@ -53,6 +53,8 @@ public:
     /// The finished proof (null when none); read it only while idle.
     void GetResult(CDIBPtr& result) const;
     void DropResult();
+    /// Whether pixel buffers ran short while the last proof was made; read it only while idle.
+    bool RanShortOfMemory() const { return m_shortOfMemory.load(); }
     /// TRUE only while running a proof of exactly these settings and this request.
     BOOL IsProofFor(const CDevelopParams& settings, const DevelopRequest& request) const;
 
@@ -73,6 +75,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_shortOfMemory{false};
     /// The worker's end, for Wait with a limit.
     std::mutex m_lock;
     std::condition_variable m_signal;

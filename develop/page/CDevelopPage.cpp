@@ -2953,8 +2953,6 @@ void CDevelopPage::StartProof(int flags)
     if (m_proof.IsProofFor(settings, request) || (flags & kProofDoNotStart))
         return;
     m_proof.Cancel();
-    if (CDIBFactoryRef factory = CDIBFactory::Acquire())
-        factory->ClearLowMemory();
     m_proof.SetDevelopSettings(settings);
     m_proof.SetRequest(request);
     m_proof.Start();
@@ -2983,7 +2981,7 @@ CDIBPtr CDevelopPage::GetDevelopedImageProof(int* complete, int flags)
             QGuiApplication::restoreOverrideCursor();
         }
     }
-    if (CDIBFactoryRef factory = CDIBFactory::Acquire(); factory && factory->IsLowMemory())
+    if (m_proof.RanShortOfMemory())
         m_proofComplete = 0;
     CDIBPtr result;
     m_proof.GetResult(result);

@@ -580,8 +580,12 @@ TEST_F(DevelopPageTest, AFinishedProofIsCompleteAndReusedWhileNothingChanges)
     ASSERT_TRUE(first.IsValid());
     EXPECT_EQ(complete, 1);
     EXPECT_EQ(m_runs.load(), 1);
+    // A shortage met by other work after the proof ended does not make it incomplete.
+    CDIBFactory::Acquire()->SetLowMemory();
     const CDIBPtr again = m_page->GetDevelopedImageProof(&complete, 0);
+    CDIBFactory::Acquire()->ClearLowMemory();
     EXPECT_EQ(again, first);
+    EXPECT_EQ(complete, 1);
     EXPECT_EQ(m_runs.load(), 1);
     Group(CDevelopPage::kTune, u"Exposure")->MoveSlider(27288, 30);
     const CDIBPtr changed = m_page->GetDevelopedImageProof(&complete, 0);
