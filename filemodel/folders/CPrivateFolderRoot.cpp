@@ -29,7 +29,6 @@ constexpr UINT kWrongPasswordText = 17295;
 constexpr UINT kWrongPasswordCaption = 17296;
 /// The private folder's name, the path of its node in the folder tree.
 constexpr UINT kPrivateFolderName = 17222;
-constexpr std::uint32_t kZipFormat = 0x0050495A;
 constexpr const char* kRestoreArchive = "Restore.zip";
 constexpr const char* kRestoreMember = "Restore.txt";
 
@@ -49,6 +48,14 @@ AM_PlugIn* ZipPlugIn()
 {
     IArchivePlugInHost* host = GetArchivePlugInHost();
     return host != nullptr ? host->FindArchiver(u"Restore.zip") : nullptr;
+}
+
+/// The plug-in that writes zips, with its zip format: one that only reads them comes first for
+/// a ".zip" name yet cannot make or change "Restore.zip" and the containers.
+AM_PlugIn* ZipWriterPlugIn(std::uint32_t& formatId)
+{
+    IArchivePlugInHost* host = GetArchivePlugInHost();
+    return host != nullptr ? host->FindZipArchivePlugIn(formatId) : nullptr;
 }
 
 std::int32_t CopyPasswordCallback(std::intptr_t context, std::int32_t, const char*, std::int32_t size, char* buffer)
@@ -71,7 +78,11 @@ std::int32_t KeepGoing(std::intptr_t, std::int32_t, std::int64_t, std::int64_t)
 /// One zip handle of the private folder's own work on "Restore.zip" and new containers.
 class ZipHandle {
 public:
-    ZipHandle(AM_PlugIn* plugIn, const std::string* password) : m_plugIn(plugIn), m_password(password) {}
+    /// formatId: the zip format to create and add in, from the writer lookup; 0 to read only.
+    ZipHandle(AM_PlugIn* plugIn, const std::string* password, std::uint32_t formatId = 0)
+        : m_plugIn(plugIn), m_password(password), m_formatId(formatId)
+    {
+    }
     ~ZipHandle() { Close(); }
     ZipHandle(const ZipHandle&) = delete;
     ZipHandle& operator=(const ZipHandle&) = delete;
@@ -84,7 +95,7 @@ public:
     }
     bool Create(const std::string& path)
     {
-        AMP_CreateRequest request{0, 0, path.c_str(), kZipFormat, 0, &CopyPasswordCallback, m_password->c_str()};
+        AMP_CreateRequest request{0, 0, path.c_str(), m_formatId, 0, &CopyPasswordCallback, m_password->c_str()};
         return m_plugIn->CreateArchive(reinterpret_cast<std::intptr_t>(&request),
                                        reinterpret_cast<std::intptr_t>(&m_handle)) == AMP_OK;
     }
@@ -135,12 +146,12 @@ public:
     bool Add(const std::string& diskPath, const std::string& memberName)
     {
         std::uint32_t size = 0;
-        if (m_plugIn->GetDefaultAddParams(static_cast<std::int32_t>(kZipFormat), reinterpret_cast<std::intptr_t>(&size),
+        if (m_plugIn->GetDefaultAddParams(static_cast<std::int32_t>(m_formatId), reinterpret_cast<std::intptr_t>(&size),
                                           0) != AMP_ERROR_BUFFER_TOO_SMALL ||
             size == 0 || size > 4096)
             return false;
         std::vector<std::uint8_t> parameters(size);
-        if (m_plugIn->GetDefaultAddParams(static_cast<std::int32_t>(kZipFormat), reinterpret_cast<std::intptr_t>(&size),
+        if (m_plugIn->GetDefaultAddParams(static_cast<std::int32_t>(m_formatId), reinterpret_cast<std::intptr_t>(&size),
                                           reinterpret_cast<std::intptr_t>(parameters.data())) != AMP_OK)
             return false;
         const char* disks[] = {diskPath.c_str(), nullptr};
@@ -155,6 +166,7 @@ public:
 private:
     AM_PlugIn* m_plugIn;
     const std::string* m_password;
+    std::uint32_t m_formatId;
     std::intptr_t m_handle = 0;
 };
 
@@ -268,7 +280,8 @@ std::u16string CPrivateFolderRoot::FindStorageFolder()
 std::u16string CPrivateFolderRoot::CreateStorageFolder()
 {
     const std::u16string data = GetDataFolder();
-    AM_PlugIn* plugIn = ZipPlugIn();
+    std::uint32_t zipFormat = 0;
+    AM_PlugIn* plugIn = ZipWriterPlugIn(zipFormat);
     if (data.empty() || plugIn == nullptr)
         return {};
     std::string folder;
@@ -286,7 +299,7 @@ std::u16string CPrivateFolderRoot::CreateStorageFolder()
     std::string password = PasswordCopy();
     bool made = false;
     {
-        ZipHandle zip(plugIn, &password);
+        ZipHandle zip(plugIn, &password, zipFormat);
         const std::string marker = folder + "/" + kRestoreMember;
         made = !password.empty() && zip.Create(folder + "/" + kRestoreArchive) && WriteWholeFile(marker, {}) &&
                zip.Add(marker, kRestoreMember);
@@ -306,7 +319,8 @@ std::u16string CPrivateFolderRoot::CreateStorageFolder()
 
 int CPrivateFolderRoot::CreateContainer(const std::u16string& origin, std::u16string& path)
 {
-    AM_PlugIn* plugIn = ZipPlugIn();
+    std::uint32_t zipFormat = 0;
+    AM_PlugIn* plugIn = ZipWriterPlugIn(zipFormat);
     const std::u16string storage = GetStoragePath();
     std::string password = PasswordCopy();
     if (plugIn == nullptr || storage.empty() || password.empty()) {
@@ -327,7 +341,7 @@ int CPrivateFolderRoot::CreateContainer(const std::u16string& origin, std::u16st
     }
     bool made = false;
     if (!file.empty()) {
-        ZipHandle zip(plugIn, &password);
+        ZipHandle zip(plugIn, &password, zipFormat);
         made = zip.Create(file);
         made = zip.Close() && made;
     }
@@ -346,7 +360,8 @@ int CPrivateFolderRoot::CreateContainer(const std::u16string& origin, std::u16st
 
 bool CPrivateFolderRoot::RecordContainerOrigin(const std::u16string& containerName, const std::u16string& origin)
 {
-    AM_PlugIn* plugIn = ZipPlugIn();
+    std::uint32_t zipFormat = 0;
+    AM_PlugIn* plugIn = ZipWriterPlugIn(zipFormat);
     const std::u16string storage = GetStoragePath();
     if (plugIn == nullptr || storage.empty())
         return false;
@@ -355,7 +370,7 @@ bool CPrivateFolderRoot::RecordContainerOrigin(const std::u16string& containerNa
     std::string password = PasswordCopy();
     bool ok = false;
     if (WriteWholeFile(note, Native(origin))) {
-        ZipHandle zip(plugIn, &password);
+        ZipHandle zip(plugIn, &password, zipFormat);
         std::vector<AMP_FileInfo> members;
         // The plug-in replaces a member of that name in the same step as the add.
         ok = zip.Open(Native(storage) + "/" + kRestoreArchive) && zip.Members(members) && zip.Add(note, name);

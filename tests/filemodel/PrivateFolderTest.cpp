@@ -168,6 +168,31 @@ TEST_F(PrivateFolderTest, AStorageFolderWithoutItsRestoreArchiveIsNotLeftBehind)
     EXPECT_TRUE(fs::is_empty(U8(m_data)));
 }
 
+TEST_F(PrivateFolderTest, ARestoreArchiveIsWrittenByTheZipWriterWhenAReaderComesFirst)
+{
+    // ".zip" names go to a plug-in that only reads zips; the writer lookup finds the one that writes them.
+    BuiltArchivePlugIns readOnly({AM_ARCHIVE_PATH});
+    struct ReaderFirst final : IArchivePlugInHost {
+        ReaderFirst(IArchivePlugInHost* reader, IArchivePlugInHost* writer)
+            : reader(reader), writer(writer), previous(SetArchivePlugInHost(this))
+        {
+        }
+        ~ReaderFirst() override { SetArchivePlugInHost(previous); }
+        AM_PlugIn* FindArchiver(const std::u16string&) override { return reader->FindArchiver(u"x.7z"); }
+        AM_PlugIn* FindZipArchivePlugIn(std::uint32_t& formatId) override
+        {
+            return writer->FindZipArchivePlugIn(formatId);
+        }
+        IArchivePlugInHost* reader;
+        IArchivePlugInHost* writer;
+        IArchivePlugInHost* previous;
+    } host(&readOnly, &m_plugIns);
+    CreateWith("pw");
+    ASSERT_EQ(m_root->GetStoragePath(), m_data + u"/1");
+    EXPECT_EQ(EncryptionOf(fs::path(U8(m_root->GetStoragePath())) / "Restore.zip"),
+              (std::map<std::string, bool>{{"Restore.txt", true}}));
+}
+
 TEST_F(PrivateFolderTest, ItemsMovedInAreEncryptedAndRememberWhereTheyCameFrom)
 {
     const fs::path photos = m_dir.path() / "photos";
