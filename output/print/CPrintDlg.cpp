@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -289,6 +290,7 @@ CPrintDlg::CPrintDlg(QWidget* parent) : QDialog(parent)
     setSizeGripEnabled(true);
     m_layouts = BuildStandardLayouts();
     m_metric = QLocale().measurementSystem() == QLocale::MetricSystem;
+    CreateHandle({}, {}, this);
 }
 
 CPrintDlg::~CPrintDlg()
@@ -298,6 +300,7 @@ CPrintDlg::~CPrintDlg()
         m_printThread.join();
     StopWorkers();
     ClearImages();
+    DestroyHandle();
 }
 
 void CPrintDlg::ClearImages()
@@ -999,23 +1002,37 @@ void CPrintDlg::LoadColorGroup()
         }
         m_building = false;
     }
-    // The preview goes through the manager of the first display, soft-proofing when asked.
-    const std::vector<DisplayDevice> displays = orquil::display::EnumDisplayDevices();
-    const CString device(displays.empty() ? std::u16string() : displays.front().deviceName);
-    m_previewManager = std::make_unique<CPrintColorManager>(m_appColorOptions, &m_colorOptions, device);
-    m_previewManager->SetSourceProfile(SRGBProfilePath(), kColorFormatBGR8);
+    // The preview goes through the manager of the dialog's monitor, soft-proofing when asked.
+    m_previewManagers = std::make_unique<CMultiMonitorColorManager>(m_appColorOptions, CMultiMonitorColorManager::Print,
+                                                                    &m_colorOptions);
+    m_previewManagers->ApplyToAll(SRGBProfilePath(), kColorFormatBGR8);
     EnableColorControls();
 }
 
-CColorManager* CPrintDlg::SheetPreviewColorManager() const
+ColorManagerPtr CPrintDlg::PreviewColorManager() const
 {
-    if (!m_sheetPreviewManager) {
-        const std::vector<DisplayDevice> displays = orquil::display::EnumDisplayDevices();
-        const CString device(displays.empty() ? std::u16string() : displays.front().deviceName);
-        m_sheetPreviewManager = std::make_unique<CColorManager>(m_appColorOptions, device);
-        m_sheetPreviewManager->SetSourceProfile(SRGBProfilePath(), kColorFormatBGR8);
+    return m_previewManagers ? m_previewManagers->GetManagerForWindow(GetSafeHwnd()) : ColorManagerPtr();
+}
+
+ColorManagerPtr CPrintDlg::SheetPreviewColorManager() const
+{
+    if (!m_sheetPreviewManagers) {
+        m_sheetPreviewManagers =
+            std::make_unique<CMultiMonitorColorManager>(m_appColorOptions, CMultiMonitorColorManager::Display, nullptr);
+        m_sheetPreviewManagers->ApplyToAll(SRGBProfilePath(), kColorFormatBGR8);
     }
-    return m_sheetPreviewManager.get();
+    return m_sheetPreviewManagers->GetManagerForWindow(GetSafeHwnd());
+}
+
+void CPrintDlg::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    const std::u16string monitor = orquil::display::GetMonitorDeviceName(GetSafeHwnd());
+    if (monitor == m_previewMonitor)
+        return;
+    m_previewMonitor = monitor;
+    if (m_preview)
+        m_preview->update();
 }
 
 void CPrintDlg::EnableColorControls()
@@ -1054,8 +1071,9 @@ const std::vector<CString>& CPrintDlg::ImageProfiles()
 
 void CPrintDlg::ColorChanged()
 {
-    if (m_previewManager)
-        m_previewManager->Invalidate();
+    if (m_previewManagers)
+        for (const ColorManagerPtr& manager : m_previewManagers->GetManagers())
+            manager->Invalidate();
     if (m_preview)
         m_preview->update();
 }
@@ -1784,8 +1802,10 @@ QImage CPrintDlg::RenderPreview(QSize size) const
     c.pageCountToken = orquil::lang::LoadString(IDS_PAGES_TOKEN);
     // Painting never waits: it shows what the preview worker has decoded so far. Sheet files are
     // written in sRGB: their preview goes from there to the monitor, never through a printer.
-    CColorManager* manager = m_format == 3 ? SheetPreviewColorManager() : m_previewManager.get();
-    c.decode = [this, manager](PrintItem& item, QSize) { return ConvertForMonitor(PreviewPicture(item), manager); };
+    const ColorManagerPtr manager = m_format == 3 ? SheetPreviewColorManager() : PreviewColorManager();
+    c.decode = [this, manager](PrintItem& item, QSize) {
+        return ConvertForMonitor(PreviewPicture(item), manager.Get());
+    };
     if (m_pagesReady && m_currentPage >= 1 && m_currentPage <= GetPageCount()) {
         PrintPage page = m_pages[static_cast<std::size_t>(m_currentPage - 1)];
         RenderPage(painter, c, &page, m_currentPage);

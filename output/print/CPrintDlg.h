@@ -11,6 +11,9 @@
 #include "output/print/PrintFormats.h"
 #include "output/print/PrintSettings.h"
 
+#include "core/CMultiMonitorColorManager.h"
+#include "platform/window/CWindowBase.h"
+
 #include <QDialog>
 #include <QImage>
 
@@ -57,7 +60,7 @@ QImage LayoutPreview(const CLayout& layout, QSize size);
 /// The name under which the PDF queue is listed; printing there needs no print system.
 std::u16string PdfPrinterName();
 
-class CPrintDlg : public QDialog {
+class CPrintDlg : public QDialog, public CWindowBase {
 public:
     explicit CPrintDlg(QWidget* parent = nullptr);
     ~CPrintDlg() override;
@@ -244,10 +247,11 @@ public:
     bool IsGamutWarningAllowed() const { return m_gamutAllowed; }
     /// The "[" key: turns the soft proof over when its box is enabled; false otherwise.
     bool ToggleSoftProof();
-    /// The colour manager the preview goes through (soft proof of the printer profile).
-    CColorManager* PreviewColorManager() const { return m_previewManager.get(); }
+    /// The colour manager the preview goes through on the monitor that shows most of the dialog
+    /// (soft proof of the printer profile); empty when that monitor has none.
+    ColorManagerPtr PreviewColorManager() const;
     /// The monitor transform of a sheet file's preview: from sRGB, without the printer's proof.
-    CColorManager* SheetPreviewColorManager() const;
+    ColorManagerPtr SheetPreviewColorManager() const;
     /// The profile each picture's pixels are in (embedded, from its colour space, else the
     /// application's input profile), by image index; worked out once, on this thread.
     const std::vector<CString>& ImageProfiles();
@@ -258,6 +262,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    /// Moved onto another monitor: the preview is drawn again for that monitor's profile.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QScrollArea* ScrollingColumn(QLayout* column);
@@ -429,8 +435,10 @@ private:
     std::function<void()> m_proofChanged;
     CPrintColorManagementOptions m_colorOptions;
     PrinterProfileList m_profiles;
-    std::unique_ptr<CPrintColorManager> m_previewManager;
-    mutable std::unique_ptr<CColorManager> m_sheetPreviewManager;
+    // One manager a display; the preview takes the one of the dialog's monitor.
+    std::unique_ptr<CMultiMonitorColorManager> m_previewManagers;
+    mutable std::unique_ptr<CMultiMonitorColorManager> m_sheetPreviewManagers;
+    std::u16string m_previewMonitor;
     std::unique_ptr<CImageProfileResolver> m_profileResolver;
     std::optional<std::vector<CString>> m_imageProfiles;
     bool m_gamutAllowed = true;

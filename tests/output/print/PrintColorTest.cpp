@@ -82,6 +82,11 @@ protected:
         ASSERT_TRUE(orquil::test::WriteRgbProfile(m_printer, orquil::test::kNarrowPrinter));
         ASSERT_TRUE(orquil::test::WriteRgbProfile(m_display, orquil::test::kAdobeRGB));
         orquil::color::SetColorProfileFolders(orquil::color::ColorProfileFolders{{system}, program});
+        // The preview draws for the monitor the dialog lies on: one monitor unless a test sets more.
+        auto displays = std::make_shared<orquil::test::CTestDisplays>();
+        displays->devices = {{u"DP-1", u"Main", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE}};
+        displays->primary = u"DP-1";
+        orquil::display::SetDisplayDeviceProvider(displays);
         m_options.input = C16(m_sRGB);
         m_options.proofProfile = C16(m_printer);
         m_options.intent = 0;
@@ -89,6 +94,7 @@ protected:
     void TearDown() override
     {
         orquil::color::SetColorProfileFolders(std::nullopt);
+        orquil::display::SetDisplayDeviceProvider(nullptr);
         PrintRequest::SetDialogRunner({});
         RegDeleteKeyTree(HKEY_CURRENT_USER, u"Software\\PrintColorTest");
     }
@@ -680,6 +686,65 @@ TEST_F(PrintColor, ASheetFilesPreviewGoesFromSRGBToTheMonitorWithoutAProof)
         EXPECT_NEAR(shown.red(), expected.red(), 4);
         EXPECT_NEAR(shown.green(), expected.green(), 4);
         EXPECT_NEAR(shown.blue(), expected.blue(), 4);
+        dialog.reject();
+    }
+    orquil::color::SetMonitorProfileProvider(nullptr);
+    orquil::display::SetDisplayDeviceProvider(nullptr);
+}
+
+TEST_F(PrintColor, ThePreviewGoesThroughTheManagerOfTheMonitorTheDialogLiesOn)
+{
+    // A plain monitor on the left, a wide one on the right where the dialog lies.
+    auto monitors = std::make_shared<orquil::test::CTestMonitorProfiles>();
+    monitors->profiles[u"DP-1"] = C16(m_sRGB).Str();
+    monitors->profiles[u"DP-2"] = C16(m_display).Str();
+    orquil::color::SetMonitorProfileProvider(monitors);
+    auto displays = std::make_shared<orquil::test::CTestDisplays>();
+    displays->devices = {{u"DP-1", u"Left", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE},
+                         {u"DP-2", u"Right", DISPLAY_DEVICE_ATTACHED_TO_DESKTOP}};
+    displays->primary = u"DP-1";
+    orquil::display::SetDisplayDeviceProvider(displays);
+    const auto file = m_folder.path() / "red.png";
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(qRgb(230, 10, 10));
+    ASSERT_TRUE(red.save(QString::fromStdString(file.string())));
+    {
+        CPrintDlg dialog;
+        displays->windows[dialog.GetSafeHwnd()] = u"DP-2";
+        Prepare(dialog);
+        dialog.SetMode(3);
+        const std::u16string path = orquil::text::Utf8ToUtf16(file.string());
+        auto document = OpenPrintDocument(path);
+        ASSERT_TRUE(document);
+        dialog.AddImage(std::make_unique<CPrintImage>(path, document.release(), true));
+        dialog.Initialise();
+        ASSERT_EQ(dialog.GetFormat(), 3);
+        dialog.FireStartTimer();
+        ASSERT_TRUE(PumpUntil([&] { return dialog.ArePagesReady() && !dialog.IsPreviewRunning(); }));
+        ASSERT_FALSE(dialog.SheetPreviewColorManager().IsNull());
+        EXPECT_EQ(dialog.SheetPreviewColorManager()->GetDeviceName(), CString(u"DP-2"));
+        if (!dialog.PreviewColorManager().IsNull()) {
+            EXPECT_EQ(dialog.PreviewColorManager()->GetDeviceName(), CString(u"DP-2"));
+        }
+        const QColor shown(PictureCentre(dialog.RenderPreview(QSize(255, 330))));
+        CColorManager wide(ColorOptionsRef(&m_options), CString(u"DP-2"));
+        wide.SetSourceProfile(C16(m_sRGB), kColorFormatBGR8);
+        QImage one(1, 1, QImage::Format_RGB32);
+        one.fill(qRgb(230, 10, 10));
+        const QColor expected(ConvertForMonitor(one, &wide).pixel(0, 0));
+        ASSERT_GT(std::abs(expected.green() - 10) + std::abs(expected.red() - 230), 12)
+            << "the wide monitor changes the values";
+        EXPECT_NEAR(shown.red(), expected.red(), 4);
+        EXPECT_NEAR(shown.green(), expected.green(), 4);
+        EXPECT_NEAR(shown.blue(), expected.blue(), 4);
+
+        // A monitor without a manager: the preview is drawn without colour management.
+        displays->windows[dialog.GetSafeHwnd()] = u"VGA-1";
+        EXPECT_TRUE(dialog.SheetPreviewColorManager().IsNull());
+        const QColor plain(PictureCentre(dialog.RenderPreview(QSize(255, 330))));
+        EXPECT_NEAR(plain.red(), 230, 2);
+        EXPECT_NEAR(plain.green(), 10, 2);
+        EXPECT_NEAR(plain.blue(), 10, 2);
         dialog.reject();
     }
     orquil::color::SetMonitorProfileProvider(nullptr);
