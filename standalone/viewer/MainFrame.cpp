@@ -149,7 +149,8 @@ protected:
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->isAutoRepeat() && key->key() == Qt::Key_Alt)
+        // Held, Alt and F10 would switch the bar's keyboard mode on and off with every repeat.
+        if (key->isAutoRepeat() && (key->key() == Qt::Key_Alt || key->key() == Qt::Key_F10))
             return true;
         const int vk = key->key() == Qt::Key_Alt ? VK_MENU
                                                  : ViewerVirtualKey(key->key(), (key->modifiers() & Qt::KeypadModifier) != 0);

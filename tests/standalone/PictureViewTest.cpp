@@ -59,6 +59,7 @@
 #include <QMessageBox>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QScreen>
@@ -1425,6 +1426,40 @@ TEST_F(PictureViewTest, TheMenuBarTakesTheKeyboard)
     QApplication::processEvents();
     EXPECT_FALSE(bar->IsKeyboardMode());
     EXPECT_EQ(bar->GetHotItem(), -1);
+}
+
+TEST_F(PictureViewTest, HoldingAltOrF10SwitchesKeyboardModeOnce)
+{
+    Open("img1.jpg");
+    frame->show();
+    CMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    auto send = [&](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, bool repeat) {
+        QKeyEvent event(type, key, modifiers, QString(), repeat);
+        QApplication::sendEvent(frame.get(), &event);
+        QApplication::processEvents();
+    };
+    // A held key repeats as a release and a press, both marked as repeats.
+    auto hold = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        send(QEvent::KeyPress, key, modifiers, false);
+        for (int i = 0; i < 3; ++i) {
+            send(QEvent::KeyRelease, key, modifiers, true);
+            send(QEvent::KeyPress, key, modifiers, true);
+            EXPECT_TRUE(bar->IsKeyboardMode()) << "repeat " << i;
+        }
+        send(QEvent::KeyRelease, key, Qt::NoModifier, false);
+    };
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Alt, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+        SCOPED_TRACE(key == Qt::Key_F10 ? "F10" : "Alt");
+        hold(key, modifiers);
+        EXPECT_TRUE(bar->IsKeyboardMode());
+        EXPECT_EQ(bar->GetHotItem(), 0);
+        // The next press is a new one and gives the keyboard back.
+        send(QEvent::KeyPress, key, modifiers, false);
+        send(QEvent::KeyRelease, key, Qt::NoModifier, false);
+        EXPECT_FALSE(bar->IsKeyboardMode());
+    }
 }
 
 TEST_F(PictureViewTest, AltLetGoOutsideTheFrameStillLetsTheNextAltWork)
