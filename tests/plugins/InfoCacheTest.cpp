@@ -349,6 +349,8 @@ TEST_F(InfoCacheTest, DamagedRecordsReadAsNotFound)
         const char* what;
         std::string bytes;
         bool reads;
+        std::vector<std::string> extensions = {"tqx", "tqz", "jpg"};
+        std::int32_t kinds = 1;
     };
     std::string hugeCount = good;
     const std::int32_t count = 0x7FFFFFFF;
@@ -368,8 +370,17 @@ TEST_F(InfoCacheTest, DamagedRecordsReadAsNotFound)
     const std::int32_t kinds = 1 << 28;
     std::memcpy(hugeKinds.data() + hugeKinds.size() - 20, &kinds, 4);
 
+    // The one format's chunk cut inside its extension list: the list reads as empty, and no
+    // kinds follow.
+    ASSERT_EQ(At<std::int32_t>(good, 20 + 2 + 52), 1);
+    ASSERT_EQ(good.substr(20 + 58 + 2 + 56, 4), std::string("tqx\0", 4));
+    std::string openList = good.substr(0, 20 + 58 + 2 + 56 + 5);
+    const std::uint16_t openLength = 56 + 5;
+    std::memcpy(openList.data() + 20 + 58, &openLength, 2);
+
     const Case cases[] = {
         {"intact", good, true},
+        {"extension list not ended inside its chunk", openList, true, {}, 0},
         {"cut inside the head", good.substr(0, 10), false},
         {"cut inside an item", good.substr(0, good.size() - 5), false},
         {"item count beyond the bytes present", hugeCount, false},
@@ -394,8 +405,9 @@ TEST_F(InfoCacheTest, DamagedRecordsReadAsNotFound)
         EXPECT_EQ(plugIn.ReadInfoCache(settings), c.reads);
         if (c.reads) {
             ASSERT_NE(plugIn.GetInfo(), nullptr);
-            EXPECT_EQ(plugIn.GetInfo()->Extensions(0), (std::vector<std::string>{"tqx", "tqz", "jpg"}));
-            EXPECT_EQ(plugIn.GetInfo()->Format(0).kindCount, 1);
+            EXPECT_EQ(plugIn.GetInfo()->Extensions(0), c.extensions);
+            EXPECT_EQ(plugIn.GetInfo()->Format(0).kindCount, c.kinds);
+            EXPECT_EQ(plugIn.GetInfo()->Format(0).kinds == nullptr, c.kinds == 0);
         } else {
             EXPECT_EQ(plugIn.GetInfo(), nullptr);
         }
