@@ -27,7 +27,6 @@
 #include <QDockWidget>
 #include <QProcess>
 #include <QThread>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <cstring>
@@ -311,9 +310,13 @@ void CBrowser::BrowseDefaultFolder()
                 folder = orquil::text::Utf8ToUtf16(native);
         }
     }
-    // Nothing stored: the pictures folder, as on a first start.
-    if (folder.empty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdU16String();
+    // Nothing stored: the program's default, the Pictures folder or else the Documents folder.
+    if (folder.empty()) {
+        std::string native;
+        if (const UniquePidl computed = orquil::options::OptionsMyPicturesPidl();
+            computed && SHGetDesktopFolder()->PathOf(computed.get(), native))
+            folder = orquil::text::Utf8ToUtf16(native);
+    }
     CDataManager* manager = GetDataManager();
     if (folder.empty() || !manager)
         return;

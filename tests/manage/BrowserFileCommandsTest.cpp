@@ -1346,6 +1346,41 @@ TEST_F(BrowserFileCommandsTest, GoToDefaultFolderBrowsesTheStoredFolder)
     }
 }
 
+// Nothing stored: the program's own default, the Pictures folder, or the Documents folder when
+// there is no Pictures folder.
+TEST_F(BrowserFileCommandsTest, GoToDefaultFolderWithNothingStoredTakesThePicturesFolderElseTheDocuments)
+{
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(configHome, nullptr);
+    const fs::path config(configHome);
+    fs::create_directories(config);
+    struct DefaultCase {
+        const char* name;
+        fs::path pictures;
+        fs::path documents;
+    };
+    // In turn, so that each run has to leave the folder the last one browsed.
+    const DefaultCase cases[] = {
+        {"a Pictures folder", Photos() / "album", Photos()},
+        {"no Pictures folder", Photos() / "no-pictures", Photos()},
+    };
+    for (const DefaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dirs =
+            "XDG_PICTURES_DIR=\"" + c.pictures.string() + "\"\nXDG_DOCUMENTS_DIR=\"" + c.documents.string() + "\"\n";
+        orquil::test::WriteFile(config / "user-dirs.dirs", dirs);
+        {
+            auto ref = m_browser->GetFrameOptions()->GetBrowserOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->DefaultFolderPIDL.reset();
+        }
+        Run(CBrowser::GO_DEFAULTFOLDER);
+        const fs::path expected = fs::exists(c.pictures) ? c.pictures : c.documents;
+        ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+        EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), expected.u16string());
+    }
+}
+
 // What the import's "Show Files" and the acquire wizards ask of the frame when they end.
 TEST_F(BrowserFileCommandsTest, BrowsingAFolderByItsPathMakesItTheScopeAndAnUnknownPathChangesNothing)
 {
