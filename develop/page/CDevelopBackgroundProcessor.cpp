@@ -181,11 +181,9 @@ void CDevelopBackgroundProcessor::ProcessThread()
             released.ReleaseSources();
             m_processor->SetRequest(released);
         }
-        // Counted as the proof ends, then forgotten: a later shortage belongs to other work.
-        if (CDIBFactoryRef factory = CDIBFactory::Acquire(); factory && factory->IsLowMemory()) {
+        // Counted as the proof ends; the flag stays for the develop jobs that may share it.
+        if (CDIBFactoryRef factory = CDIBFactory::Acquire(); factory && factory->IsLowMemory())
             m_shortOfMemory.store(true);
-            factory->ClearLowMemory();
-        }
     }
     m_running.store(false);
     std::lock_guard<std::mutex> hold(m_lock);

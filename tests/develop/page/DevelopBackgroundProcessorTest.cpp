@@ -34,7 +34,7 @@ template <class F> bool WaitFor(F condition)
     return true;
 }
 
-enum class Script { Copy, Fail, HoldUntilCancel, IgnoreCancel };
+enum class Script { Copy, Fail, HoldUntilCancel, IgnoreCancel, ShortOfMemory };
 
 /// Records what it was asked and answers as scripted.
 class ScriptedProcessor : public CDevelopProcessorBase {
@@ -50,6 +50,10 @@ public:
         switch (m_script) {
         case Script::Copy: return MakeImage(input->GetWidth(), input->GetHeight());
         case Script::Fail: return CDIBPtr();
+        case Script::ShortOfMemory:
+            // A buffer that could not be made while the proof ran, here or on another thread.
+            CDIBFactory::Acquire()->SetLowMemory();
+            return MakeImage(input->GetWidth(), input->GetHeight());
         case Script::HoldUntilCancel:
             while (params.progress(params.progressUser, 0, 100) != 0)
                 std::this_thread::yield();
@@ -244,6 +248,23 @@ TEST(DevelopBackgroundProcessorTest, ACancelRacingTheWorkersEndDoesNotStopTheNex
         ASSERT_TRUE(result.IsValid()) << "round " << round;
     }
     EXPECT_GE(processor->runs.load(), 20);
+}
+
+TEST(DevelopBackgroundProcessorTest, AShortageDuringTheProofIsItsOwnAndStillSeenByOtherWork)
+{
+    Proof p(Script::ShortOfMemory);
+    p.proof->SetRequest(RequestOf(0, MakeImage(40, 30), CDIBPtr()));
+    ASSERT_TRUE(p.proof->Start());
+    p.proof->Wait(INFINITE);
+    EXPECT_TRUE(p.proof->RanShortOfMemory());
+    // A develop job failing on another thread at the same time reads the flag after the proof ended.
+    EXPECT_TRUE(CDIBFactory::Acquire()->IsLowMemory());
+    CDIBFactory::Acquire()->ClearLowMemory();
+    Proof later(Script::Copy);
+    later.proof->SetRequest(RequestOf(0, MakeImage(40, 30), CDIBPtr()));
+    ASSERT_TRUE(later.proof->Start());
+    later.proof->Wait(INFINITE);
+    EXPECT_FALSE(later.proof->RanShortOfMemory());
 }
 
 TEST(DevelopBackgroundProcessorTest, DestroyingARunningProofJoinsItsWorker)
