@@ -473,6 +473,8 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
 {
     if (image.IsValid())
         image->SetName(u"edit mgr m_pDIB");
+    else
+        m_nDevelopViewFlag = 0;
     if (flags & 0x10) {
         m_pMaskDIB = mask;
         m_pFeatheredMask.reset();

@@ -261,6 +261,9 @@ public:
     CEditDIBView* GetEditView() const override;
     int GetDisableDevelopBackground() const { return m_bNoDevelopBackground; }
     int GetDevelopNotify() const { return m_bDevelopNotify; }
+    /// The frame's develop view flag; an empty working image clears it.
+    void SetDevelopViewFlag(int flag) { m_nDevelopViewFlag = flag; }
+    int GetDevelopViewFlag() const { return m_nDevelopViewFlag; }
 
     // Develop mode: the develop session beside this one (owned by the frame, null for none). It
     // takes this session's background options when it is handed over.
@@ -401,6 +404,7 @@ private:
     QPointer<CEditDIBView> m_gridView; // the view the tool was handed to, null once it is gone
     int m_bNoDevelopBackground = 0;
     int m_bDevelopNotify = 0;
+    int m_nDevelopViewFlag = 0;
     IDevelopSessionLink* m_pDevelop = nullptr;
     SheetMaker m_sheetMaker;
     Clock m_clock;

@@ -456,6 +456,15 @@ TEST_F(EditSession, SetImageWithTheMaskFlagReplacesOnlyTheMask)
     EXPECT_EQ(session.GetHistogram(CDIBPtr()), before);
 }
 
+TEST_F(EditSession, AnEmptyWorkingImageClearsTheDevelopViewFlag)
+{
+    session.SetDevelopViewFlag(1);
+    session.SetImage(MakeImage(40, 30, 7), CDIBPtr(), 0, 0);
+    EXPECT_EQ(session.GetDevelopViewFlag(), 1);
+    session.SetImage(CDIBPtr(), CDIBPtr(), 0, 0);
+    EXPECT_EQ(session.GetDevelopViewFlag(), 0);
+}
+
 TEST_F(EditSession, ANewImageOfTheSameSizeKeepsTheSelection)
 {
     const CDIBPtr mask = MakeMask(40, 30, 255);

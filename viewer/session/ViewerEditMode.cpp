@@ -321,6 +321,7 @@ BOOL Viewer::StartEditMode()
     m_viewTabs->SetTabImage(shown, shown->GetWidth());
     m_viewTabs->SelectViewTab(ViewTabIndices::edited);
     m_editMgr->Attach(m_viewTabs->GetPreviewView(), m_editFaces->GetFilterDlg(), this, 1);
+    m_editMgr->SetDevelopViewFlag(0);
     m_editMgr->SetHostTag(kEditSessionHostTag);
     m_editFaces->AttachManager(m_editMgr.get());
     // The develop page closed by its own Done or Cancel ends Develop mode: the mode bar follows once
