@@ -213,12 +213,12 @@ void SelectionMask::ClosePolygon()
     TraceOutline(kTraceThreshold);
 }
 
-void SelectionMask::MagicWand(const CDIBPtr& picture, int x, int y, const BYTE* seed, int tolerance, int combine,
+bool SelectionMask::MagicWand(const CDIBPtr& picture, int x, int y, const BYTE* seed, int tolerance, int combine,
                               int distanceKind, int contiguous)
 {
     if (!mask.IsValid() || !picture.IsValid() || !seed || x < 0 || y < 0 || x >= picture->GetWidth() ||
         y >= picture->GetHeight() || picture->GetWidth() != GetWidth() || picture->GetHeight() != GetHeight())
-        return;
+        return false;
     if (IsEmpty())
         combine = Replace;
     combineMode = combine;
@@ -237,8 +237,9 @@ void SelectionMask::MagicWand(const CDIBPtr& picture, int x, int y, const BYTE* 
     params.Contiguous = contiguous;
     CDIBPtr selected;
     selected = wand.Apply(selected, picture, params);
-    if (selected.IsValid() && selected->GetBitCount() == 8 && selected->GetWidth() == GetWidth() &&
-        selected->GetHeight() == GetHeight()) {
+    const bool found = selected.IsValid() && selected->GetBitCount() == 8 && selected->GetWidth() == GetWidth() &&
+                       selected->GetHeight() == GetHeight();
+    if (found) {
         for (int row = 0; row < GetHeight(); ++row) {
             const BYTE* r = selected->GetScanLine(row);
             BYTE* m = mask->GetScanLine(row);
@@ -255,6 +256,7 @@ void SelectionMask::MagicWand(const CDIBPtr& picture, int x, int y, const BYTE* 
             bounds = RECT{0, 0, GetWidth(), GetHeight()};
     }
     TraceOutline(kTraceThreshold);
+    return found;
 }
 
 void SelectionMask::Invert()

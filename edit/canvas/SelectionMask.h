@@ -39,8 +39,9 @@ struct SelectionMask {
     void ClosePolygon();
     /// Selects the pixels of the 24-bit picture matching the seed colour (the picture's pixel at
     /// x, y) within the tolerance; distance kind 0 hue, 1 luminance, 2 per channel; contiguous
-    /// floods from the seed. A seed outside the picture changes nothing.
-    void MagicWand(const CDIBPtr& picture, int x, int y, const BYTE* seedColour, int tolerance, int combine,
+    /// floods from the seed. A seed outside the picture changes nothing. False when no region
+    /// could be found (a seed outside, or too little memory).
+    bool MagicWand(const CDIBPtr& picture, int x, int y, const BYTE* seedColour, int tolerance, int combine,
                    int distanceKind, int contiguous);
     void Invert();
     void Clear();

@@ -29,9 +29,10 @@ void CMagicWandTool::OnButtonUp(POINT point, UINT flags)
             const int mode = (flags & MK_SHIFT)     ? SelectionMask::Add
                              : (flags & MK_CONTROL) ? SelectionMask::Subtract
                                                     : SelectionMask::Replace;
-            next.MagicWand(image, point.x, point.y, seed, settings->Tolerance, mode,
-                           std::clamp(settings->WandParam, 0, 2), settings->WandFlag ? 0 : 1);
-            grown = next.GetMask();
+            // A wand short of memory hands over nothing: the old selection is no new step.
+            if (next.MagicWand(image, point.x, point.y, seed, settings->Tolerance, mode,
+                               std::clamp(settings->WandParam, 0, 2), settings->WandFlag ? 0 : 1))
+                grown = next.GetMask();
         }
     } catch (const std::bad_alloc&) {
         grown = {}; // too large to grow: the selection stays as it was

@@ -815,6 +815,28 @@ TEST_F(MagicWand, LastColumnAndRowAreInsideAndTheWidthIsNot)
     EXPECT_TRUE(QGuiApplication::overrideCursor() == nullptr);
 }
 
+TEST_F(MagicWand, AWandThatRunsOutOfMemoryLeavesTheSelectionAsItWas)
+{
+    for (const UINT flags : {0u, static_cast<UINT>(MK_SHIFT)}) {
+        const CDIBPtr whole = Click(POINT{5, 40}, flags);
+        ASSERT_TRUE(whole.IsValid());
+        for (int failing = 1; failing <= 4; ++failing) {
+            SCOPED_TRACE(failing);
+            const std::size_t before = host.sessionHost.masks.size();
+            Factory()->FailAllocationForTest(failing);
+            const CDIBPtr mask = Click(POINT{5, 40}, flags);
+            Factory()->FailAllocationForTest(0);
+            // Either the wand's whole result or nothing new: never the old selection as a new step.
+            if (host.sessionHost.masks.size() == before)
+                continue;
+            ASSERT_TRUE(mask.IsValid());
+            EXPECT_EQ(Grey(mask, 5, 40), Grey(whole, 5, 40)) << flags;
+            EXPECT_EQ(Grey(mask, 5, 2), Grey(whole, 5, 2)) << flags;
+        }
+        EXPECT_TRUE(QGuiApplication::overrideCursor() == nullptr);
+    }
+}
+
 TEST_F(MagicWand, SixteenBitPicturesCompareTheirTwentyFourBitConversion)
 {
     CDIBPtr deep = MakeImage(64, 64, 0, 64); // 16 bits a channel in four words
