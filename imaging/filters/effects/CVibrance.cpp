@@ -100,7 +100,8 @@ void VibrancePixel(const VibranceSetup& v, const CVibranceParams& params, const 
         }
         if (decrease) {
             // Toward grey by the luminance weights in 256ths.
-            const double L = chosen / s;
+            // In double: a float ratio rounds some channels one level off.
+            const double L = static_cast<double>(chosen) / s;
             const int P = RoundNearest((1.0 - L) * 79), Q = RoundNearest((1.0 - L) * 156),
                       Rw = RoundNearest((1.0 - L) * 21);
             const int X = (rgb[0] * P + rgb[1] * Q + rgb[2] * Rw) >> 8;

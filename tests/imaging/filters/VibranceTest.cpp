@@ -157,3 +157,19 @@ TEST_F(ImagingTest, CachedHSLTableBelongsToOneRun)
     ASSERT_TRUE(filter.Apply(again, larger, params));
     EXPECT_TRUE(SameImagePixels(again, RunFilter<CVibrance>(larger, direct)));
 }
+
+TEST_F(ImagingTest, VibranceMovesTowardGreyWithTheDoubleRatio)
+{
+    // R 6, G 25, B 119 (hue bin 163) at saturation -94: float and double ratios of the new
+    // to the old saturation round the green channel differently.
+    Tables t;
+    t.saturation[163] = -94;
+    CVibranceParams params = t.Params(0);
+    const CDIBPtr input = Make24(1, 1, [](int, int, BYTE* p) { p[0] = 119, p[1] = 25, p[2] = 6; });
+    const CDIBPtr out = RunFilter<CVibrance>(input, params);
+    ASSERT_TRUE(out);
+    const BYTE* p = PixelAt(out, 0, 0);
+    EXPECT_EQ(p[2], 25);
+    EXPECT_EQ(p[1], 27);
+    EXPECT_EQ(p[0], 32);
+}
