@@ -173,3 +173,26 @@ TEST_F(ImagingTest, VibranceMovesTowardGreyWithTheDoubleRatio)
     EXPECT_EQ(p[1], 27);
     EXPECT_EQ(p[0], 32);
 }
+
+TEST_F(ImagingTest, VibranceCancelGivesNoPicture)
+{
+    Tables t;
+    const CDIBPtr input = Colours();
+    for (const int cached : {0, 1}) {
+        CVibranceParams stop = t.Params(50);
+        stop.useCachedHSL = cached;
+        stop.progress = [](void*, int, int) { return 0; };
+        EXPECT_FALSE(RunFilter<CVibrance>(input, stop)) << cached;
+    }
+    // Each report names the rows done so far out of the picture's height.
+    CVibranceParams counted = t.Params(50);
+    static int lastDone = 0, lastTotal = 0;
+    counted.progress = [](void*, int done, int total) {
+        lastDone = done, lastTotal = total;
+        return 1;
+    };
+    EXPECT_TRUE(RunFilter<CVibrance>(input, counted));
+    EXPECT_EQ(lastTotal, 8);
+    EXPECT_GE(lastDone, 1);
+    EXPECT_LE(lastDone, 8);
+}
