@@ -178,57 +178,34 @@ TEST_F(AcquireTransferTest, ATakenNameIsSettledByOneChoiceForTheRun)
     }
 }
 
-/// Replace with an old "file" that cannot go (here a folder of that name): that picture is passed
-/// over, not listed as failed, and the run goes on; the card loses only what was copied, and
-/// nothing at all when the passed-over picture was the last.
+/// Replace with an old "file" that cannot go (here a folder of that name), under the card's name or
+/// under the name the template gives: that picture is passed over, not listed as failed, and the run
+/// goes on; the card loses only what was copied, and nothing at all when the passed-over picture was
+/// the last. Nothing of the passed-over copy is left behind.
 TEST_F(AcquireTransferTest, AnOldFileThatCannotBeReplacedPassesItsPictureOverAndTheRunGoesOn)
 {
     struct Case {
-        const char* blocked;
+        bool renaming;
+        int blocked; // the row whose target name is taken
         std::vector<int> transferred;
         std::vector<int> deleted;
     };
-    for (const Case& c : {Case{"b.jpg", {0, 2}, {0, 2}}, Case{"c.jpg", {0, 1}, {}}}) {
-        SCOPED_TRACE(c.blocked);
+    const Case cases[] = {
+        {false, 1, {0, 2}, {0, 2}},
+        {false, 2, {0, 1}, {}},
+        {true, 1, {0, 2}, {0, 2}},
+        {true, 2, {0, 1}, {}},
+    };
+    const auto nameOf = [](int row) { return std::string(1, static_cast<char>('a' + row)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.renaming ? "renaming, row " : "card names, row ") + std::to_string(c.blocked));
         for (const auto& entry : fs::directory_iterator(dest.Path()))
             fs::remove_all(entry.path());
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
             WriteFile(card.Path() / "DCIM" / name, std::string("new ") + name);
-        WriteFile(dest.Path() / c.blocked / "inside.txt", "kept");
-        answer = kDuplicateReplace;
-        asked = 0;
-        FlakyCard controller(card.U16());
-        settings.deleteAfter = true;
-        const AcquireTransferResult result = RunAcquireTransfer(controller, settings, services, cancel);
-        EXPECT_EQ(asked, 1);
-        EXPECT_FALSE(result.aborted);
-        EXPECT_FALSE(result.cancelled);
-        EXPECT_TRUE(result.failed.empty());
-        EXPECT_EQ(result.transferredRows, c.transferred);
-        EXPECT_EQ(controller.deleted, c.deleted);
-        EXPECT_EQ(ReadFile(dest.Path() / c.blocked / "inside.txt"), "kept");
-        EXPECT_TRUE(fs::exists(card.Path() / "DCIM" / c.blocked));
-        // Nothing of the passed-over copy is left beside the old one.
-        EXPECT_EQ(DestFiles(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
-    }
-}
-
-/// The same with renaming: the name the template gives is taken by an old "file" that cannot go.
-TEST_F(AcquireTransferTest, ATemplateNameThatCannotBeReplacedPassesItsPictureOverAndTheRunGoesOn)
-{
-    struct Case {
-        int blocked; // the row whose template name is taken
-        std::vector<int> transferred;
-        std::vector<int> deleted;
-    };
-    for (const Case& c : {Case{1, {0, 2}, {0, 2}}, Case{2, {0, 1}, {}}}) {
-        SCOPED_TRACE(c.blocked);
-        for (const auto& entry : fs::directory_iterator(dest.Path()))
-            fs::remove_all(entry.path());
-        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-            WriteFile(card.Path() / "DCIM" / name, std::string("new ") + name);
-        WriteFile(dest.Path() / "held.jpg" / "inside.txt", "kept");
-        settings.rename = true;
+        const std::string held = c.renaming ? "held.jpg" : nameOf(c.blocked) + ".jpg";
+        WriteFile(dest.Path() / held / "inside.txt", "kept");
+        settings.rename = c.renaming;
         services.expandName = [&](const std::u16string&, const std::u16string& path, int, std::u16string& name) {
             const std::u16string stem = fs::path(path).stem().u16string();
             name = stem == std::u16string(1, static_cast<char16_t>(u'a' + c.blocked)) ? u"held" : u"new_" + stem;
@@ -245,14 +222,15 @@ TEST_F(AcquireTransferTest, ATemplateNameThatCannotBeReplacedPassesItsPictureOve
         EXPECT_TRUE(result.failed.empty());
         EXPECT_EQ(result.transferredRows, c.transferred);
         EXPECT_EQ(controller.deleted, c.deleted);
-        EXPECT_EQ(ReadFile(dest.Path() / "held.jpg" / "inside.txt"), "kept");
-        const std::string blockedName = std::string(1, static_cast<char>('a' + c.blocked)) + ".jpg";
-        EXPECT_TRUE(fs::exists(card.Path() / "DCIM" / blockedName));
-        // Nothing of the passed-over copy is left under its card name.
-        std::vector<std::string> expected{"held.jpg"};
-        for (const int row : c.transferred)
-            expected.push_back("new_" + std::string(1, static_cast<char>('a' + row)) + ".jpg");
-        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ReadFile(dest.Path() / held / "inside.txt"), "kept");
+        EXPECT_TRUE(fs::exists(card.Path() / "DCIM" / (nameOf(c.blocked) + ".jpg")));
+        std::vector<std::string> expected{"a.jpg", "b.jpg", "c.jpg"};
+        if (c.renaming) {
+            expected = {"held.jpg"};
+            for (const int row : c.transferred)
+                expected.push_back("new_" + nameOf(row) + ".jpg");
+            std::sort(expected.begin(), expected.end());
+        }
         EXPECT_EQ(DestFiles(), expected);
     }
 }
