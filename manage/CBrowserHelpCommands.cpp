@@ -301,17 +301,20 @@ void CBrowser::RegisterHelpCommands()
 void CBrowser::BrowseDefaultFolder()
 {
     std::u16string folder;
+    bool stored = false;
     if (COptions* options = GetFrameOptions()) {
         auto ref = options->GetBrowserOptions();
         auto guard = ref.GetGuard();
         if (CBrowserOptions* values = guard.Lock()) {
             std::string native;
-            if (values->DefaultFolderPIDL && SHGetDesktopFolder()->PathOf(values->DefaultFolderPIDL.get(), native))
+            stored = values->DefaultFolderPIDL != nullptr;
+            if (stored && SHGetDesktopFolder()->PathOf(values->DefaultFolderPIDL.get(), native))
                 folder = orquil::text::Utf8ToUtf16(native);
         }
     }
     // Nothing stored: the program's default, the Pictures folder or else the Documents folder.
-    if (folder.empty()) {
+    // A stored folder without a path stays the user's choice, with nothing to browse.
+    if (!stored) {
         std::string native;
         if (const UniquePidl computed = orquil::options::OptionsMyPicturesPidl();
             computed && SHGetDesktopFolder()->PathOf(computed.get(), native))

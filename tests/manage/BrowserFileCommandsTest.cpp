@@ -1381,6 +1381,35 @@ TEST_F(BrowserFileCommandsTest, GoToDefaultFolderWithNothingStoredTakesThePictur
     }
 }
 
+// A stored folder that names no path is still the user's choice: it never turns into the
+// Pictures folder, the command just has nothing to browse.
+TEST_F(BrowserFileCommandsTest, GoToDefaultFolderWithAStoredFolderWithoutAPathKeepsTheScope)
+{
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(configHome, nullptr);
+    const fs::path config(configHome);
+    fs::create_directories(config);
+    orquil::test::WriteFile(config / "user-dirs.dirs", "XDG_PICTURES_DIR=\"" + Photos().string() + "\"\n");
+    const fs::path album = Photos() / "album";
+    {
+        auto ref = m_browser->GetFrameOptions()->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->SetDefaultFolderPidl(PathToPidl(album.u16string(), nullptr).get());
+    }
+    Run(CBrowser::GO_DEFAULTFOLDER);
+    // An item ".." would lead outside its folder: a list that names no path.
+    const std::byte pathless[] = {std::byte{4},   std::byte{0}, std::byte{'.'},
+                                  std::byte{'.'}, std::byte{0}, std::byte{0}};
+    {
+        auto ref = m_browser->GetFrameOptions()->GetBrowserOptions();
+        auto guard = ref.GetGuard();
+        guard.Lock()->DefaultFolderPIDL = PidlFromBytes(pathless);
+    }
+    Run(CBrowser::GO_DEFAULTFOLDER);
+    ASSERT_EQ(m_browser->GetScope().GetCount(), 1);
+    EXPECT_EQ(m_browser->GetScope().GetAt(0)->GetPath(), album.u16string());
+}
+
 // What the import's "Show Files" and the acquire wizards ask of the frame when they end.
 TEST_F(BrowserFileCommandsTest, BrowsingAFolderByItsPathMakesItTheScopeAndAnUnknownPathChangesNothing)
 {
