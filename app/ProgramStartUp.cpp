@@ -157,6 +157,10 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     });
     // Tools > Compare opens the comparison window on the selected pictures.
     InstallImageComparison();
+    // Displays and their colour profiles come from the window system before the first frame or a
+    // print asked for on the command line needs them.
+    InstallScreenDisplayProvider();
+    orquil::color::InstallDisplayServerProfileProvider();
     if (!m_app || !m_app->InitInstance(commandLine))
         return false;
     InstallEmbeddedJpegMakerNoteReader();
@@ -164,9 +168,6 @@ bool CProgramStartUp::Start(std::u16string_view commandLine)
     InstallEmbedSummary();
     // Save As asks for its target through the program's dialog.
     InstallSaveAsDialog();
-    // Displays and their colour profiles come from the window system from here on.
-    InstallScreenDisplayProvider();
-    orquil::color::InstallDisplayServerProfileProvider();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "app/LanguageStartUp.h"
 #include "app/ProgramStartUp.h"
 #include "app/COrquilApp.h"
+#include "core/DisplayDevices.h"
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "browser/calendar/CCalendarMonthCtrl.h"
@@ -16,6 +17,8 @@
 #include "output/album/CStyle.h"
 #include "output/burn/BurnBackend.h"
 #include "output/burn/BurnWizardDialog.h"
+#include "output/print/CPrintDlg.h"
+#include "output/print/PrintRequest.h"
 #include "platform/base/Text.h"
 #include "tests/scenario/DayTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -2639,6 +2642,36 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
     // its choice and the two questions to keep the drawn pictures, and the burn wizard answered twice
     // with the question not to keep the burn basket, which the day asked for.
     EXPECT_LE(answers.DialogsSeen().size(), 54u) << "only the start-up panels opened unasked";
+}
+
+// A print asked for on the command line runs while the program starts: its preview already goes
+// through the colour manager of the monitor the dialog lies on.
+TEST_F(PhotographersDay, APrintFromTheCommandLinePreviewsForTheMonitor)
+{
+    orquil::display::SetDisplayDeviceProvider(nullptr);
+    UserAnswers answers;
+    bool ran = false;
+    bool managed = false;
+    using orquil::print::PrintRequest;
+    PrintRequest::SetDialogRunner([&](orquil::print::CPrintDlg& dialog) {
+        ran = true;
+        managed = !dialog.PreviewColorManager().IsNull();
+        dialog.reject();
+        return 0;
+    });
+    {
+        CProgramStartUp program;
+        std::string name = "OrquilVantor7";
+        std::string print = "/p";
+        std::string picture = (m_day / "IMG_0001.jpg").string();
+        char* argv[] = {name.data(), print.data(), picture.data(), nullptr};
+        program.App().SetExecutablePath(ORQUIL_PROGRAM);
+        program.Start(CProgramStartUp::CommandLineOf(3, argv));
+        program.Exit();
+    }
+    PrintRequest::SetDialogRunner({});
+    ASSERT_TRUE(ran) << "no print dialog opened";
+    EXPECT_TRUE(managed) << "the preview had no monitor to draw for";
 }
 
 } // namespace
