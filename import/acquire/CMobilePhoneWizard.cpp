@@ -232,6 +232,9 @@ CMobilePhoneCopyPhotosPage::CMobilePhoneCopyPhotosPage(CMobilePhoneWizard& wizar
 
 CMobilePhoneCopyPhotosPage::~CMobilePhoneCopyPhotosPage()
 {
+    // The list's rows go with the widgets after this page's own part has ended: they must no
+    // longer reach the page.
+    QObject::disconnect(m_list->model(), nullptr, this, nullptr);
     Stop();
 }
 
