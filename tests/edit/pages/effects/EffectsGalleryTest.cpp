@@ -439,16 +439,35 @@ public:
     CViewTabManager* tabs = nullptr;
 };
 
+/// A real edit session over the view tabs of a shown frame, as the viewer makes it; with the effect
+/// sheets where the test opens the gallery as a tool.
+struct GallerySession {
+    explicit GallerySession(bool withSheets)
+    {
+        tabs.resize(900, 700);
+        tabs.show();
+        frame.tabs = &tabs;
+        view = tabs.GetPreviewView();
+        if (withSheets)
+            session.SetSheetMaker([](const std::u16string& key, int page, int format, int, CEditMgr& host) {
+                std::unique_ptr<CTabFilterSheet> sheet = MakeEffectSheet(key, format, page);
+                sheet->SetHost(&host);
+                return std::unique_ptr<IFilterBase>(std::move(sheet));
+            });
+        session.Attach(view, nullptr, &frame, 0);
+    }
+    CViewTabManager tabs;
+    GalleryFrame frame;
+    CEditDIBView* view = nullptr;
+    CEditMgr session;
+};
+
 TEST_F(EffectsGallery, InTheSessionTheGalleryFillsTheViewOneToOneWithoutZoomControls)
 {
-    CViewTabManager tabs;
-    tabs.resize(900, 700);
-    tabs.show();
-    GalleryFrame frame;
-    frame.tabs = &tabs;
-    CEditDIBView* view = tabs.GetPreviewView();
-    CEditMgr session;
-    session.Attach(view, nullptr, &frame, 0);
+    GallerySession gallerySession(false);
+    CViewTabManager& tabs = gallerySession.tabs;
+    CEditDIBView* view = gallerySession.view;
+    CEditMgr& session = gallerySession.session;
     session.SetImage(photo, CDIBPtr(), 0, 0);
     tabs.SelectViewTab(ViewTabIndices::edited);
     tabs.SetZoom(3, 1); // the user zoomed in before opening the gallery
@@ -485,19 +504,10 @@ TEST_F(EffectsGallery, InTheSessionTheGalleryFillsTheViewOneToOneWithoutZoomCont
 
 TEST_F(EffectsGallery, TheSessionShowsTheGalleryOverTheWholeViewWhateverThePhotosSize)
 {
-    CViewTabManager tabs;
-    tabs.resize(900, 700);
-    tabs.show();
-    GalleryFrame frame;
-    frame.tabs = &tabs;
-    CEditDIBView* view = tabs.GetPreviewView();
-    CEditMgr session;
-    session.SetSheetMaker([](const std::u16string& key, int page, int format, int, CEditMgr& host) {
-        std::unique_ptr<CTabFilterSheet> sheet = MakeEffectSheet(key, format, page);
-        sheet->SetHost(&host);
-        return std::unique_ptr<IFilterBase>(std::move(sheet));
-    });
-    session.Attach(view, nullptr, &frame, 0);
+    GallerySession gallerySession(true);
+    CViewTabManager& tabs = gallerySession.tabs;
+    CEditDIBView* view = gallerySession.view;
+    CEditMgr& session = gallerySession.session;
     for (const int width : {300, 3000}) {
         SCOPED_TRACE(width);
         session.SetImage(orquil::test::MakeRamp(width, width * 2 / 3), CDIBPtr(), 0, 0);
@@ -522,19 +532,10 @@ TEST_F(EffectsGallery, TheSessionShowsTheGalleryOverTheWholeViewWhateverThePhoto
 
 TEST_F(EffectsGallery, APictureTheSessionPutsInBeforeTheNextRenderStaysWhenTheGalleryGoes)
 {
-    CViewTabManager tabs;
-    tabs.resize(900, 700);
-    tabs.show();
-    GalleryFrame frame;
-    frame.tabs = &tabs;
-    CEditDIBView* view = tabs.GetPreviewView();
-    CEditMgr session;
-    session.SetSheetMaker([](const std::u16string& key, int page, int format, int, CEditMgr& host) {
-        std::unique_ptr<CTabFilterSheet> sheet = MakeEffectSheet(key, format, page);
-        sheet->SetHost(&host);
-        return std::unique_ptr<IFilterBase>(std::move(sheet));
-    });
-    session.Attach(view, nullptr, &frame, 0);
+    GallerySession gallerySession(true);
+    CViewTabManager& tabs = gallerySession.tabs;
+    CEditDIBView* view = gallerySession.view;
+    CEditMgr& session = gallerySession.session;
     const CDIBPtr next = orquil::test::MakeRamp(240, 160);
     for (const bool ended : {false, true}) {
         SCOPED_TRACE(ended ? "the session ends" : "the next photo");
