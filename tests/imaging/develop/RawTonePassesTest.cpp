@@ -13,6 +13,21 @@
 
 namespace {
 
+/// A 16 x 8 camera picture of one grey level in every channel, as the decoder hands it over.
+CDIBPtr FlatRawGrey(std::uint16_t level)
+{
+    CDIBPtr source = CDIBFactory::Acquire()->GetDIB(16, 8, 64);
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(source->GetScanLine(y));
+        for (int x = 0; x < 16; ++x) {
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = level;
+            row[4 * x + 3] = 0;
+        }
+    }
+    source->AddFlags(32);
+    return source;
+}
+
 double Encoded(double v)
 {
     return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
@@ -65,15 +80,7 @@ TEST(RawTonePasses, TheDecodersCameraCurvesShapeTheToneUnlessTheSettingsBringAct
 {
     CDIBFactory::CreateInstance();
     constexpr int kWhite = 16383;
-    CDIBPtr source = CDIBFactory::Acquire()->GetDIB(16, 8, 64);
-    for (int y = 0; y < 8; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(source->GetScanLine(y));
-        for (int x = 0; x < 16; ++x) {
-            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 2000;
-            row[4 * x + 3] = 0;
-        }
-    }
-    source->AddFlags(32);
+    const CDIBPtr source = FlatRawGrey(2000);
     auto develop = [&](double middle, bool activeGroup) {
         const bool cameraCurves = middle > 0.0;
         DevelopRequest request;
@@ -121,15 +128,7 @@ TEST(RawTonePasses, TheLegacyCameraCurveTakesTheDecodersWhiteLevel)
 {
     CDIBFactory::CreateInstance();
     constexpr int kWhite = 16383;
-    CDIBPtr source = CDIBFactory::Acquire()->GetDIB(16, 8, 64);
-    for (int y = 0; y < 8; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(source->GetScanLine(y));
-        for (int x = 0; x < 16; ++x) {
-            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = 3000;
-            row[4 * x + 3] = 0;
-        }
-    }
-    source->AddFlags(32);
+    const CDIBPtr source = FlatRawGrey(3000);
     auto develop = [&](bool legacy, int legacyWhite, double zoom = 1.0) {
         DevelopRequest request;
         request.isRaw = 1;
