@@ -24,6 +24,15 @@ constexpr int kBoxEntry = 173;
 constexpr int kBoxTextEntry = 174;
 constexpr int kNavigatorSide = 20;
 constexpr UINT kNavigatorTip = 26973;
+constexpr UINT kShowOriginalCaption = 27414;
+constexpr UINT kShowOriginalTip = 22146;
+constexpr UINT kShowOriginalMessage = 0x0400 + 195;
+
+QString BundleText(UINT id, const char* fallback)
+{
+    const std::u16string text = orquil::lang::LoadString(id);
+    return text.empty() ? QString::fromUtf8(fallback) : QString::fromStdU16String(text);
+}
 
 } // namespace
 
@@ -57,6 +66,21 @@ BOOL CViewModeToolbar::Create(QWidget* frame, HWND frameWindow, const std::vecto
     // The slider's scale is logarithmic: its value of 100 % is a position on that scale.
     m_wndZoomSlider->SetPos(m_wndZoomSlider->ZoomToPosition(100));
     m_nLastZoomPercent = m_wndZoomSlider->GetZoom();
+    m_btnShowOriginal = new QToolButton(this);
+    m_btnShowOriginal->setProperty("controlId", kShowOriginalId);
+    m_btnShowOriginal->setText(BundleText(kShowOriginalCaption, "Before"));
+    m_btnShowOriginal->setToolTip(BundleText(kShowOriginalTip, "Hold down to show the original picture"));
+    m_nShowOriginalWidth = m_btnShowOriginal->fontMetrics().horizontalAdvance(m_btnShowOriginal->text()) + 10;
+    m_btnShowOriginal->resize(m_nShowOriginalWidth, 16);
+    m_btnShowOriginal->hide();
+    QObject::connect(m_btnShowOriginal, &QToolButton::pressed, this, [this] {
+        if (m_frameWindow)
+            SendMessageW(m_frameWindow, kShowOriginalMessage, 0, 1);
+    });
+    QObject::connect(m_btnShowOriginal, &QToolButton::released, this, [this] {
+        if (m_frameWindow)
+            SendMessageW(m_frameWindow, kShowOriginalMessage, 0, 0);
+    });
     // Shown by the first picture larger than the view.
     m_btnSurvey = new QToolButton(this);
     m_btnSurvey->setProperty("controlId", kNavigatorButtonId);
@@ -132,8 +156,15 @@ void CViewModeToolbar::OnSize(int cx, int cy)
     const int navigatorX = std::max(0, sliderX - kNavigatorSide - 5);
     if (m_btnSurvey)
         m_btnSurvey->setGeometry(navigatorX, (cy - kNavigatorSide) / 2, kNavigatorSide, kNavigatorSide);
-    m_wndMainToolBar->setGeometry(0, (cy - main.height()) / 2, std::min(main.width(), std::max(0, navigatorX - 5)),
-                                  main.height());
+    // The original's button stands left of the navigator whether shown or not.
+    const int mainHeight = main.height();
+    if (m_btnShowOriginal)
+        m_btnShowOriginal->setGeometry(std::max(0, sliderX - m_nShowOriginalWidth - 30), (cy - mainHeight + 4) / 2,
+                                       m_nShowOriginalWidth, std::max(0, mainHeight - 4));
+    if (!m_wndMainToolBar->isHidden())
+        m_wndMainToolBar->setGeometry(0, (cy - mainHeight) / 2,
+                                      std::min(main.width(), std::max(0, sliderX - m_nShowOriginalWidth - 20)),
+                                      mainHeight);
 }
 
 void CViewModeToolbar::SetView(ImageView* view)

@@ -27,6 +27,7 @@ public:
     inline static constexpr int kZoomToolBarId = 59409;
     inline static constexpr int kZoomSliderId = 21970;
     inline static constexpr int kNavigatorButtonId = 16998;
+    inline static constexpr int kShowOriginalId = 22125;
 
     struct Button {
         WORD command;
@@ -51,6 +52,9 @@ public:
     /// The navigator button shows while the picture is larger than the view.
     void UpdateNavigatorButton();
     QToolButton* GetNavigatorButton() const { return m_btnSurvey; }
+    /// Held down, the frame shows the original (WM_USER+195 with lParam 1, 0 on release). The
+    /// frame shows it only for a file that has one.
+    QToolButton* GetShowOriginalButton() const { return m_btnShowOriginal; }
     /// The overview while the navigator button is held; null otherwise.
     SurveyWindow* GetNavigatorWindow() const { return m_hSurveyWnd; }
 
@@ -71,7 +75,10 @@ private:
     COrquilToolBar* m_wndMainToolBar = nullptr;
     COrquilToolBar* m_wndZoomToolBar = nullptr;
     CZoomSlider* m_wndZoomSlider = nullptr;
+    QToolButton* m_btnShowOriginal = nullptr;
     QToolButton* m_btnSurvey = nullptr;
+    // The caption's width plus 10 once the button is made.
+    int m_nShowOriginalWidth = 80;
     HWND m_frameWindow = nullptr;
     int m_nLastZoomPercent = -1;
     SurveyWindow* m_hSurveyWnd = nullptr;

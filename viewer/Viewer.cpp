@@ -539,13 +539,7 @@ void Viewer::CreateBars()
     m_bottomBar->addWidget(m_wndToolBar);
     m_fullScreenAction = m_wndToolBar->FindButton(VIEWER_VIEW_FULLSCREEN);
     // Held down, it shows the file as it was before its edits.
-    m_btnShowOriginal = new QToolButton(m_bottomBar);
-    m_btnShowOriginal->setText(QStringLiteral("Original"));
-    m_btnShowOriginal->setToolTip(QStringLiteral("Hold to show the original"));
-    connect(m_btnShowOriginal, &QToolButton::pressed, this, [this] { OnShowOriginal(1); });
-    connect(m_btnShowOriginal, &QToolButton::released, this, [this] { OnShowOriginal(0); });
-    m_showOriginalAction = m_bottomBar->addWidget(m_btnShowOriginal);
-    m_showOriginalAction->setVisible(false);
+    m_btnShowOriginal = m_wndToolBar->GetShowOriginalButton();
     // The other keys of the frame: the arrows step, = zooms in as + does.
     const std::pair<QKeySequence, WORD> keys[] = {{QKeySequence(Qt::Key_Back), PREVIMAGE},
                                                   {QKeySequence(Qt::Key_Forward), NEXTIMAGE},

@@ -695,7 +695,6 @@ private:
     std::int32_t m_bShowingOriginal = 0;
     LPARAM m_nOriginalButtonState = 0;
     QToolButton* m_btnShowOriginal = nullptr;
-    QAction* m_showOriginalAction = nullptr;
 
     // ---- View tools, panes, text overlays, View-mode tools and options (viewer/tools, overlays, options) ----
 public:

@@ -4,6 +4,9 @@
 #include "core/vocabulary/DevelopSettingsClipboard.h"
 #include "manage/CBrowser.h"
 #include "manage/DevelopPresetList.h"
+#include "manage/FileRunProgress.h"
+#include "develop/page/CDevelopDlg.h"
+#include "develop/page/CDevelopPage.h"
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -42,6 +45,9 @@ constexpr int kApplyTitleString = 21331;
 constexpr int kManyOriginalsQuestion = 22003;
 constexpr int kOneOriginalQuestion = 22581;
 constexpr int kDevelopProgramTitle = 57344;
+constexpr UINT kBatchDevelopTitle = 22002;
+constexpr UINT kBatchDevelopPattern = 22020;
+constexpr UINT kBatchDevelopDoing = 11152;
 
 CRawProcessFileList::MenuRunner& MenuRunnerSlot()
 {
@@ -100,6 +106,13 @@ IFilterBase* ShownDevelopSheet(Viewer* frame)
     CEditMgr* edit = frame && frame->m_inDevelopMode ? frame->GetEditManager() : nullptr;
     IFilterBase* sheet = edit ? edit->GetSheet() : nullptr;
     return sheet && sheet->IsDevelopSheet() ? sheet : nullptr;
+}
+
+/// The develop page while Develop mode shows one.
+CDevelopPage* ShownDevelopPage(Viewer* frame)
+{
+    CDevelopDlg* sheet = frame && frame->m_inDevelopMode ? frame->GetDevelopSheet() : nullptr;
+    return sheet ? sheet->GetPage() : nullptr;
 }
 
 } // namespace
@@ -708,7 +721,6 @@ void CRawProcessFileList::ApplyPresetSettings(const std::u16string& settings, co
 void CRawProcessFileList::ApplyDevelopSettings(const CDevelopParams& params, const DevelopGroupMask& mask,
                                                const std::u16string& title)
 {
-    (void)title;
     if (mask.Empty())
         return;
     CDirRefTable selected;
@@ -727,19 +739,37 @@ void CRawProcessFileList::ApplyDevelopSettings(const CDevelopParams& params, con
             return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DirEntryRefCountPtr current = m_pFrame ? m_pFrame->GetCurrentEntry() : DirEntryRefCountPtr();
     CDirRefTable changed;
-    for (int i = 0; i < selected.GetCount(); ++i) {
-        const DirEntryRefCountPtr entry = selected.GetAt(i);
-        // A picture whose settings cannot be read or stored stays as it was; the others go on.
-        const std::optional<std::u16string> text = CBrowser::MergeDevelopSettings(entry, params, mask);
-        AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-        if (!text || !asset || !asset->SaveDevelopSettings(*text, entry, nullptr, false))
-            continue;
-        changed.Add(entry);
-        std::int32_t row = -1;
-        if (FindRowOfEntry(static_cast<std::int32_t>(entry->GetAssetUniqueID()), row))
-            UpdateEntryRow(static_cast<std::int32_t>(entry->GetAssetUniqueID()));
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    {
+        // What is done before a Cancel stays done.
+        orquil::browser::FileRunProgress progress(m_pParentWnd,
+                                                  {kBatchDevelopTitle, kBatchDevelopPattern, kBatchDevelopDoing}, true);
+        const int count = selected.GetCount();
+        for (int i = 0; i < count && progress.Next(i, count); ++i) {
+            const DirEntryRefCountPtr entry = selected.GetAt(i);
+            if (IsSameFilmstripEntry(entry, current)) {
+                // The picture open in Develop takes the groups on its page, as one step of the
+                // page's history: its file waits for Done.
+                if (CDevelopPage* page = ShownDevelopPage(m_pFrame)) {
+                    page->SetDevelopSettings(params, &mask);
+                    page->AddHistoryEntry(IDevelopCallback::kPasted, title);
+                }
+                progress.Done();
+                continue;
+            }
+            // A picture whose settings cannot be read or stored stays as it was; the others go on.
+            const std::optional<std::u16string> text = CBrowser::MergeDevelopSettings(entry, params, mask);
+            AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+            const bool stored = text && asset && asset->SaveDevelopSettings(*text, entry, nullptr, false);
+            progress.Done();
+            if (!stored)
+                continue;
+            changed.Add(entry);
+            std::int32_t row = -1;
+            if (FindRowOfEntry(static_cast<std::int32_t>(entry->GetAssetUniqueID()), row))
+                UpdateEntryRow(static_cast<std::int32_t>(entry->GetAssetUniqueID()));
+        }
     }
     QApplication::restoreOverrideCursor();
     if (changed.GetCount() > 0 && m_pFrame)

@@ -130,8 +130,8 @@ bool Viewer::CurrentEntryHasOriginal(bool refresh) const
 void Viewer::UpdateShowOriginalButton()
 {
     // The sidecar is looked for again: a develop session may have written it since.
-    if (m_showOriginalAction)
-        m_showOriginalAction->setVisible(CurrentEntryHasOriginal(true));
+    if (m_btnShowOriginal)
+        m_btnShowOriginal->setVisible(CurrentEntryHasOriginal(true));
 }
 
 std::unique_ptr<Image> Viewer::OpenOriginalOf(const DirEntryRefCountPtr& entry)

@@ -476,6 +476,38 @@ TEST_F(ViewerDevelopCompletionTest, TheFilmstripsResetPutsTheShownPicturesPageBa
     ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
 }
 
+TEST_F(ViewerDevelopCompletionTest, TheFilmstripsSettingsChangeTheShownPictureOnItsPageAndTheOthersInTheirStore)
+{
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopPage* page = m_viewer->GetDevelopSheet() ? m_viewer->GetDevelopSheet()->GetPage() : nullptr;
+    ASSERT_NE(page, nullptr);
+    CRawProcessFileList* list = m_viewer->GetFilmstrip()->GetListController();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedCount() == 1; }));
+    list->GetList()->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_EQ(list->GetSelectedCount(), 2);
+    CDevelopParams given(0);
+    given.Exposure.Exposure = 0.75;
+    DevelopGroupMask exposure;
+    exposure.Exposure = 1;
+    list->ApplyDevelopSettings(given, exposure, u"Paste Develop Settings");
+    // The open picture changes on its page, one step of its history; its file waits for Done.
+    EXPECT_EQ(page->GetCurrentSettings().Exposure.Exposure, 0.75);
+    EXPECT_TRUE(page->HasUnsavedChanges());
+    EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == m_before);
+    EXPECT_FALSE(fs::exists(KeptOriginal("p1.jpg")));
+    // The other selected picture keeps the settings in its own store.
+    const DirEntryRefCountPtr second = m_viewer->GetEntries().GetAt(1);
+    std::u16string stored;
+    ASSERT_TRUE(second->GetAsset()->GetDevelopSettings(stored, 0, 0) ||
+                second->GetAsset()->GetOriginalDevelopSettings(stored));
+    EXPECT_NE(stored.find(u"Exposure"), std::u16string::npos) << orquil::text::Utf16ToUtf8(stored);
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    EXPECT_EQ(page->GetCurrentSettings().Exposure.Exposure, 0.0);
+    m_answer = Viewer::kDevelopDiscard;
+    ASSERT_EQ(m_viewer->ExitEditMode(0), 1);
+    EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == m_before);
+}
+
 TEST_F(ViewerDevelopCompletionTest, TheEditSettingsOfTheBackgroundRenderReachTheDevelopSession)
 {
     // "Disable Demosaik & DNG LENS BG Thread" keeps the develop session from any full-quality

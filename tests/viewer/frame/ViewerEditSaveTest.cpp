@@ -3,6 +3,7 @@
 // runner, or the real saver on pictures in a temporary folder).
 
 #include "viewer/Viewer.h"
+#include "viewer/CViewModeToolbar.h"
 #include "viewer/input/ViewerTimers.h"
 
 #include "core/ProgramKey.h"
@@ -24,6 +25,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "ui/sliders/CZoomSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -430,6 +432,33 @@ TEST_F(ViewerEditSaveTest, ShowOriginalShowsTheKeptCopyWhileHeld)
     m_viewer->OnShowOriginal(1);
     EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
     EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
+}
+
+TEST_F(ViewerEditSaveTest, TheToolBarsBeforeButtonStandsLeftOfTheNavigatorAndShowsTheOriginalWhileHeld)
+{
+    const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));
+    fs::create_directories(original.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(original, 128, 96, 50));
+    ASSERT_TRUE(Open({In("p1.jpg"), In("p2.jpg")}, 0));
+    QToolButton* before = m_viewer->GetShowOriginalButton();
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(PumpUntilDone([&] { return before->isVisible(); }));
+    // The button is the tool bar's, captioned from the language library, as wide as its caption
+    // plus 10, 30 pixels left of the zoom slider with the navigator button between them.
+    CViewModeToolbar* bar = m_viewer->GetToolBar();
+    ASSERT_EQ(before->parentWidget(), bar);
+    EXPECT_EQ(before->text(), QStringLiteral("Before"));
+    EXPECT_FALSE(before->toolTip().isEmpty());
+    EXPECT_EQ(before->width(), before->fontMetrics().horizontalAdvance(before->text()) + 10);
+    EXPECT_EQ(before->x() + before->width(), bar->GetZoomSlider()->x() - 30);
+    EXPECT_LE(before->x() + before->width(), bar->GetNavigatorButton()->x());
+    // Held, the original shows; let go, the picture again.
+    QTest::mousePress(before, Qt::LeftButton, {}, before->rect().center());
+    ASSERT_TRUE(PumpUntilDone([&] { return m_viewer->IsShowingOriginal(); }));
+    EXPECT_EQ(ShownSize().cx, 128);
+    QTest::mouseRelease(before, Qt::LeftButton, {}, before->rect().center());
+    EXPECT_FALSE(m_viewer->IsShowingOriginal());
+    EXPECT_EQ(ShownSize().cx, 64);
 }
 
 TEST_F(ViewerEditSaveTest, TheNavigatorFollowsTheOriginalWhileItIsShown)
