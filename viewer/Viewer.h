@@ -154,6 +154,11 @@ struct DevelopSettingsFlags {
 static_assert(sizeof(DevelopSettingsFlags) == 140);
 inline constexpr DWORD kDevelopSettingsFlagsSize = 140;
 
+/// Whether an Edit (mode 2) or Develop (mode 1) session can work on the entry (a shortcut's
+/// target): a picture of a known kind, no video or sound, outside an archive, and for Develop a
+/// single page.
+bool IsEntrySupportedForMode(const DirEntryRefCountPtr& entry, int mode);
+
 class Viewer : public CShellFrame,
                public Observer,
                public IHostAppCB,
@@ -911,6 +916,9 @@ public:
     CDrawingToolController* GetDrawingTools() const { return m_drawingTools.get(); }
     /// Enters Develop mode on the shown picture (from View or Edit mode); FALSE when it cannot.
     BOOL StartDevelopMode();
+    /// The current entry can go into a session of the mode (1 Develop, 2 Edit); otherwise the
+    /// user is told it cannot, and the answer is false.
+    bool CheckModeSupported(int mode);
     /// The develop sheet of the session while Develop mode is on; null otherwise.
     class CDevelopDlg* GetDevelopSheet() const;
     /// The develop session of the frame: it outlives each develop page and keeps the settings
@@ -1008,6 +1016,11 @@ private:
     bool OnEditModeZoomCommand(WORD command);
     bool OnDevelopModeCommand(WORD command);
     void EnsureEditWindows();
+    /// An Edit tool's page takes the filmstrip's room while it is open (the picture cannot change
+    /// meanwhile); the filmstrip comes back as the viewer options keep it once the tool is closed.
+    void PrepareForTool();
+    void OnToolClosed();
+    bool m_bFilmstripHiddenForTool = false;
     /// Gives the session the shown picture once its decode is complete.
     void HandPictureToSession();
     /// Goes after the edit session, whose develop sheet lets go of it on the way out.

@@ -34,25 +34,38 @@ int SlideShowReversedKind(int mode)
 
 } // namespace
 
+bool IsEntrySupportedForMode(const DirEntryRefCountPtr& entry, int mode)
+{
+    if (entry.IsNull())
+        return false;
+    DirEntryRefCountPtr file = entry;
+    if (file->IsShortcut() && !file->GetShortcutTarget().IsNull())
+        file = file->GetShortcutTarget();
+    // A session writes its result back over the file: one inside an archive is never rewritten.
+    if (Viewer::ParentRefusesEdits(file))
+        return false;
+    const ViewerCommandHooks& hooks = GetViewerCommandHooks();
+    if (hooks.sessionSupports)
+        return hooks.sessionSupports(file, mode);
+    const AssetPtr asset = file->GetAsset();
+    if (!asset)
+        return false;
+    // An entry outside the catalogue knows no kind: a decoder for its extension makes it a picture.
+    const bool image =
+        asset->IsImage() || (asset->GetDataManager() == nullptr &&
+                             ThePlugInManager().FindDecoderByExtension(orquil::saving::ExtensionOf(file->GetPath())));
+    if (!image || file->IsVideoOrAudio())
+        return false;
+    // Develop works on one picture: a file of several pages is edited, never developed.
+    std::int32_t pages = 1;
+    return mode != 1 || !asset->GetPageCount(pages, 0) || pages <= 1;
+}
+
 bool Viewer::EntrySupportedForSession(int index)
 {
     if (index < 0 || index >= m_entries.GetCount())
         return false;
-    const DirEntryRefCountPtr& entry = m_entries.GetAt(index);
-    const ViewerCommandHooks& hooks = GetViewerCommandHooks();
-    if (hooks.sessionSupports)
-        return hooks.sessionSupports(entry, m_inDevelopMode ? 1 : 2);
-    const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-    if (!asset)
-        return false;
-    // An entry outside the catalogue knows no kind: a decoder for its extension makes it a picture.
-    const bool image = asset->IsImage() || (asset->GetDataManager() == nullptr &&
-                                            ThePlugInManager().FindDecoderByExtension(orquil::saving::ExtensionOf(entry->GetPath())));
-    if (!image || entry->IsVideoOrAudio())
-        return false;
-    // Develop works on one picture: a file of several pages is edited, never developed.
-    std::int32_t pages = 1;
-    return !m_inDevelopMode || !asset->GetPageCount(pages, 0) || pages <= 1;
+    return IsEntrySupportedForMode(m_entries.GetAt(index), m_inDevelopMode ? 1 : 2);
 }
 
 void Viewer::OnViewFirstLast(bool last)

@@ -42,6 +42,9 @@ namespace {
 constexpr UINT kSeveralPagesString = 22107;
 constexpr UINT kNothingToDevelopString = 293;
 constexpr UINT kProgramNameString = 1034;
+/// The message that the file cannot go into the session asked for, and its caption.
+constexpr UINT kNotForSessionString = 285;
+constexpr UINT kProgramCaptionString = 2;
 
 std::u16string DevelopText(UINT id, const char16_t* fallback)
 {
@@ -172,6 +175,9 @@ BOOL Viewer::StartDevelopMode()
     }
     if (EnsureEntryReachable(current, 0, 1) != 0)
         return FALSE;
+    // From View the file itself is checked; in a session it was checked on the way in.
+    if (!m_inEditMode && !CheckModeSupported(1))
+        return FALSE;
     // Developing works on one picture: a file of several pages is edited, never developed. In a
     // session the user is told why the switch did not happen.
     if (m_pCurImage && m_pCurImage->GetPageCount() > 1) {
@@ -239,6 +245,17 @@ BOOL Viewer::StartDevelopMode()
     sheet->StartDevelopSession(sheet->IsRawFile() ? 1 : 0, settings, working.IsValid() ? working->GetSize() : SIZE{});
     SyncModeBar();
     return TRUE;
+}
+
+bool Viewer::CheckModeSupported(int mode)
+{
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    if (!entry.IsNull() && IsEntrySupportedForMode(entry, mode))
+        return true;
+    const std::u16string text = DevelopText(kNotForSessionString, u"This file cannot be developed.");
+    const std::u16string caption = DevelopText(kProgramCaptionString, u"Orquil Vantor 7");
+    MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 bool Viewer::TakeDevelopRepairStroke(const CRepairToolInstructions& stroke, SIZE picture)

@@ -2,6 +2,7 @@
 // edit panel pane and its image view over the frame's, and the host calls the session makes.
 
 #include "viewer/Viewer.h"
+#include "viewer/ViewerOptionsAccess.h"
 
 #include "manage/IBrowserFrameHost.h"
 #include "develop/page/CDevelopDlg.h"
@@ -331,6 +332,10 @@ BOOL Viewer::StartEditMode()
         QPointer<Viewer> self(this);
         m_editMgr->SetSheetChangedHandler([faces, self] {
             faces->Refresh();
+            if (self && self->m_editMgr && self->m_editMgr->GetSheet())
+                self->PrepareForTool();
+            else if (self)
+                self->OnToolClosed();
             QTimer::singleShot(0, self.data(), [self] {
                 if (!self)
                     return;
@@ -365,6 +370,7 @@ void Viewer::LeaveEditSession()
         m_drawingTools->CloseTool();
     if (m_editMgr)
         m_editMgr->EndSession();
+    OnToolClosed();
     if (m_viewTabs)
         m_viewTabs->GetEditedView()->ShowSelection({});
     if (m_editFaces)
@@ -393,6 +399,28 @@ void Viewer::LeaveEditSession()
     if (m_nReturnMode == 1 && m_bFullScreenBeforeSession)
         SetFullScreen(true, true);
     m_bFullScreenBeforeSession = false;
+}
+
+void Viewer::PrepareForTool()
+{
+    // Develop's page is the session itself, beside the filmstrip it steps through.
+    if (!m_inEditMode || m_inDevelopMode || !m_wndFilmstrip || !m_wndFilmstrip->isVisible())
+        return;
+    m_wndFilmstrip->hide();
+    m_bFilmstripHiddenForTool = true;
+}
+
+void Viewer::OnToolClosed()
+{
+    if (!std::exchange(m_bFilmstripHiddenForTool, false) || !m_wndFilmstrip || m_wndFilmstrip->isVisible())
+        return;
+    bool shown = true;
+    WithViewerOptions([&](CViewerOptions& viewer) { shown = viewer.ViewerShowFilmstrip != 0; });
+    if (!shown)
+        return;
+    m_wndFilmstrip->show();
+    m_filmstripFeed.synced = false;
+    SyncFilmstrip();
 }
 
 void Viewer::PauseEngineForSession()

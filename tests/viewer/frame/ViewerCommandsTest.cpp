@@ -810,6 +810,50 @@ TEST_F(ViewerCommandsTest, LockedMetadataAndArchivesTakeTheirCommandsAway)
     }
 }
 
+TEST_F(ViewerCommandsTest, SessionsStepOverAPictureInAnArchiveAndDevelopRefusesItWithAMessage)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "entries outside a catalogue are pictures by their decoder";
+#endif
+    const DirEntryRefCountPtr folder(new KindFolder(U16(Main()), kFolderFile));
+    const DirEntryRefCountPtr archive(new KindFolder(U16(Main()), kFolderArchive));
+    CDirRefTable entries;
+    entries.Add(DirEntryRefCountPtr(new StandingEntry(U16(Main() / "a.jpg"), false, folder)));
+    entries.Add(DirEntryRefCountPtr(new StandingEntry(U16(Main() / "b.jpg"), false, archive)));
+    entries.Add(DirEntryRefCountPtr(new StandingEntry(U16(Main() / "c.jpg"), false, folder)));
+    ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 0, 0, 1));
+    ASSERT_EQ(Current(), "a.jpg");
+    for (const int develop : {0, 1}) {
+        SCOPED_TRACE(develop ? "Develop" : "Edit");
+        EXPECT_EQ(IsEntrySupportedForMode(entries.GetAt(1), develop ? 1 : 2), false);
+        EXPECT_EQ(IsEntrySupportedForMode(entries.GetAt(2), develop ? 1 : 2), true);
+        m_viewer->m_inEditMode = 1;
+        m_viewer->m_inDevelopMode = develop;
+        EXPECT_TRUE(m_viewer->HasNextImage());
+        m_viewer->RunCommand(NEXTIMAGE);
+        EXPECT_EQ(Current(), "c.jpg");
+        m_viewer->RunCommand(PREVIMAGE);
+        EXPECT_EQ(Current(), "a.jpg");
+        m_viewer->m_inEditMode = 0;
+        m_viewer->m_inDevelopMode = 0;
+    }
+    // In View the archived picture is shown, but Develop says why it does not open.
+    m_viewer->RunCommand(NEXTIMAGE);
+    ASSERT_EQ(Current(), "b.jpg");
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    const std::size_t asked = m_prompts.Questions().size();
+    m_prompts.QueueAnswer(IDOK);
+    m_viewer->RunCommand(VIEWER_DEVELOPMODE);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    const auto questions = m_prompts.Questions();
+    ASSERT_EQ(questions.size(), asked + 1);
+    const std::u16string text = orquil::lang::LoadString(285);
+    EXPECT_EQ(questions.back().text, text.empty() ? u"This file cannot be developed." : text);
+    EXPECT_EQ(questions.back().type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+}
+
 TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)
 {
     struct Case {

@@ -1068,15 +1068,19 @@ TEST_F(ViewerDevelopCompletionTest, SwitchingAFileOfSeveralPagesToDevelopSaysWhy
     ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService scoped(&prompts);
-    // From View the command is refused without a word (Develop is not offered there).
-    EXPECT_FALSE(m_viewer->StartDevelopMode());
-    EXPECT_TRUE(prompts.Questions().empty());
-    ASSERT_TRUE(m_viewer->StartEditMode());
+    // From View the file is refused with the reason, and the frame stays in View.
     prompts.QueueAnswer(IDOK);
     EXPECT_FALSE(m_viewer->StartDevelopMode());
     ASSERT_EQ(prompts.Questions().size(), 1u);
-    EXPECT_EQ(prompts.Questions()[0].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_EQ(prompts.Questions()[0].type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
     EXPECT_FALSE(prompts.Questions()[0].text.empty());
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    prompts.QueueAnswer(IDOK);
+    EXPECT_FALSE(m_viewer->StartDevelopMode());
+    ASSERT_EQ(prompts.Questions().size(), 2u);
+    EXPECT_EQ(prompts.Questions()[1].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_FALSE(prompts.Questions()[1].text.empty());
     EXPECT_TRUE(m_viewer->m_inEditMode);
     EXPECT_FALSE(m_viewer->m_inDevelopMode);
     m_viewer->ExitEditMode(0);

@@ -510,26 +510,54 @@ TEST_F(ViewerEditModeTest, TheEditPagesSaveMenuOffersSaveForTheFilesOwnFormatOnc
         orquil::lang::UnloadBundle();
 }
 
-TEST_F(ViewerEditModeTest, AnOpenToolKeepsTheFilmstripAndItsPaletteAsTheyAre)
+TEST_F(ViewerEditModeTest, AnOpenToolTakesTheFilmstripsRoomUntilItClosesAndItsCommandWaits)
 {
     auto enabled = [&](WORD command) {
         bool on = false, checked = false;
         m_viewer->GetMenuCommandState(command, on, checked);
         return on;
     };
+    CViewerThumbnailListWrapper* strip = m_viewer->GetFilmstrip();
+    ASSERT_NE(strip, nullptr);
     CEditMgr* session = EnterWithTool();
     ASSERT_TRUE(m_viewer->m_inEditMode);
-    const bool shown = m_viewer->GetFilmstrip()->isVisible();
+    // The session's own layout of the panes may have left it away.
+    if (!strip->isVisible())
+        m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
+    ASSERT_TRUE(strip->isVisible());
     EXPECT_TRUE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
-    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
-    EXPECT_FALSE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
-    EXPECT_FALSE(enabled(VIEWER_VIEW_INFOPALETTE));
-    m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
-    EXPECT_EQ(m_viewer->GetFilmstrip()->isVisible(), shown);
-    session->Apply(0, 0);
-    EXPECT_TRUE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
+    // Applied or cancelled, the tool gives the room back.
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply ? "applied" : "cancelled");
+        ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+        EXPECT_FALSE(strip->isVisible());
+        EXPECT_FALSE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
+        EXPECT_FALSE(enabled(VIEWER_VIEW_INFOPALETTE));
+        m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
+        EXPECT_FALSE(strip->isVisible());
+        if (apply)
+            session->Apply(0, 0);
+        else
+            session->CloseTool(1);
+        ASSERT_EQ(session->GetSheet(), nullptr);
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_TRUE(enabled(Viewer::VIEWER_VIEW_FILMSTRIP));
+    }
     session->UndoStep(0);
-    m_viewer->ExitEditMode(0);
+    // A filmstrip the user put away stays away after the tool.
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
+    ASSERT_FALSE(strip->isVisible());
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    session->CloseTool(1);
+    EXPECT_FALSE(strip->isVisible());
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
+    ASSERT_TRUE(strip->isVisible());
+    // A session left with its tool open is back in View with the filmstrip.
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    ASSERT_FALSE(strip->isVisible());
+    m_viewer->LeaveEditSession();
+    ASSERT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_TRUE(strip->isVisible());
 }
 
 TEST_F(ViewerEditModeTest, TheFilmstripsCaptionAsksForAToolWhileTheSessionRunsAndNotAfter)
