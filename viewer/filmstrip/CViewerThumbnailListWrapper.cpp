@@ -305,6 +305,9 @@ void CViewerThumbnailListWrapper::Expand(bool expanded)
 
 bool CViewerThumbnailListWrapper::IsPrevEnabled() const
 {
+    // The strip's ends are those of its own items: a session's strip leaves out what it cannot open.
+    if (m_pList && m_pList->GetCurrentIndex() >= 0)
+        return m_pList->GetCurrentIndex() > 0;
     if (!m_pFrame)
         return false;
     return m_pFrame->GetEntries().GetCount() > 0 && m_pFrame->GetCurrentIndex() > 0;
@@ -312,6 +315,8 @@ bool CViewerThumbnailListWrapper::IsPrevEnabled() const
 
 bool CViewerThumbnailListWrapper::IsNextEnabled() const
 {
+    if (m_pList && m_pList->GetCurrentIndex() >= 0)
+        return m_pList->GetCurrentIndex() < m_pList->GetItemCount(FALSE) - 1;
     if (!m_pFrame)
         return false;
     const int count = m_pFrame->GetEntries().GetCount();

@@ -242,6 +242,24 @@ TEST_F(FilmstripTest, TheCaptionButtonsFollowThePositionAndFoldingHidesThePalett
     EXPECT_EQ(kept, 0u);
 }
 
+TEST_F(FilmstripTest, TheCaptionButtonsFollowTheEndsOfTheStripNotOfTheFramesList)
+{
+    // The frame lists a file the strip leaves out after the last picture.
+    const fs::path notes = m_dir.path() / "notes.txt";
+    WriteFile(notes, "text");
+    std::vector<std::u16string> paths = MakePictures(2);
+    paths.push_back(U16Path(notes));
+    ASSERT_TRUE(Open(paths, 0));
+    ASSERT_EQ(m_viewer->GetEntries().GetCount(), 3);
+    ASSERT_EQ(List()->GetItemCount(FALSE), 2);
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    ASSERT_EQ(List()->GetCurrentIndex(), 1);
+    EXPECT_TRUE(Strip()->IsPrevEnabled());
+    EXPECT_FALSE(Strip()->IsNextEnabled()) << "the strip's last picture";
+    Strip()->OnCaptionHover(Strip()->GetNextRect().center(), true);
+    EXPECT_FALSE(Strip()->IsNextFramed());
+}
+
 TEST_F(FilmstripTest, TheMenuKeyOverTheStripOpensTheFramesMenuAndTheBarOffersNoDockingMenu)
 {
     ASSERT_TRUE(Open(MakePictures(3), 0));
