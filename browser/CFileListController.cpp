@@ -466,36 +466,52 @@ void CFileListController::UpdateBarButtons()
         orquil::widgets::UpdateCommandActions(m_wndToolBar.data(), m_pBarCommands.get());
 }
 
+// A bar's state is its button layout (the wrapper's form) and whether it is shown.
 bool CFileListController::SaveToolBarState(const std::u16string& profile)
 {
     bool ok = true;
-    if (CFileListToolBar* upper = m_wndToolBar.data())
+    if (CFileListToolBar* upper = m_wndToolBar.data()) {
+        ok = CWrapperWnd::SaveBarLayout(upper, CFileListToolBar::kControlId, profile) && ok;
         ok = SaveBarVisibility(profile, CFileListToolBar::kControlId, upper->isVisibleTo(upper->parentWidget())) && ok;
-    if (COrquilToolBar* lower = m_wndBottomToolBar.data())
-        ok = SaveBarVisibility(profile, 0xE807, lower->isVisibleTo(lower->parentWidget())) && ok;
+    }
+    if (COrquilToolBar* lower = m_wndBottomToolBar.data()) {
+        ok = CWrapperWnd::SaveBarLayout(lower, CWrapperWnd::kBottomBarId, profile) && ok;
+        ok = SaveBarVisibility(profile, CWrapperWnd::kBottomBarId, lower->isVisibleTo(lower->parentWidget())) && ok;
+    }
     return ok;
 }
 
 bool CFileListController::LoadToolBarState(const std::u16string& profile)
 {
     bool ok = true;
-    bool visible = true;
-    // The wrapper shows the bars by its options at every layout, so a loaded state goes through it.
+    bool upperShown = false;
+    bool lowerShown = false;
+    bool upperKnown = false;
+    bool lowerKnown = false;
+    // A bar without a stored or with a damaged state keeps what it has.
     if (CFileListToolBar* upper = m_wndToolBar.data()) {
-        if (!LoadBarVisibility(profile, CFileListToolBar::kControlId, visible))
-            ok = false;
-        else if (m_pWrapperWnd)
-            m_pWrapperWnd->ShowUpperToolBar(visible ? TRUE : FALSE);
-        else
-            upper->setVisible(visible);
+        ok = CWrapperWnd::LoadBarLayout(upper, CFileListToolBar::kControlId, profile) && ok;
+        upperKnown = LoadBarVisibility(profile, CFileListToolBar::kControlId, upperShown);
+        ok = upperKnown && ok;
     }
     if (COrquilToolBar* lower = m_wndBottomToolBar.data()) {
-        if (!LoadBarVisibility(profile, 0xE807, visible))
-            ok = false;
-        else if (m_pWrapperWnd)
-            m_pWrapperWnd->ShowBottomToolBar(visible ? TRUE : FALSE);
-        else
-            lower->setVisible(visible);
+        ok = CWrapperWnd::LoadBarLayout(lower, CWrapperWnd::kBottomBarId, profile) && ok;
+        lowerKnown = LoadBarVisibility(profile, CWrapperWnd::kBottomBarId, lowerShown);
+        ok = lowerKnown && ok;
+    }
+    // The wrapper shows the bars by its options at every layout, so a loaded state goes through it.
+    if (m_pWrapperWnd) {
+        if (upperKnown)
+            m_pWrapperWnd->ShowUpperToolBar(upperShown ? TRUE : FALSE);
+        if (lowerKnown)
+            m_pWrapperWnd->ShowBottomToolBar(lowerShown ? TRUE : FALSE);
+        // New buttons may change a bar's height.
+        m_pWrapperWnd->LayoutChildren(FALSE);
+    } else {
+        if (upperKnown)
+            m_wndToolBar->setVisible(upperShown);
+        if (lowerKnown)
+            m_wndBottomToolBar->setVisible(lowerShown);
     }
     return ok;
 }

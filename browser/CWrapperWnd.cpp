@@ -41,6 +41,19 @@ QRect WrapperRect(int left, int top, int width, int height)
     return QRect(left, top, std::max(0, width), std::max(0, height));
 }
 
+// The windows whose nearest window above them is the parent: each hears a message once, from
+// the window that holds it.
+void CollectChildWindows(QWidget* parent, std::vector<HWND>& out)
+{
+    for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto* window = dynamic_cast<CWindowBase*>(child);
+        if (window && window->GetSafeHwnd())
+            out.push_back(window->GetSafeHwnd());
+        else
+            CollectChildWindows(child, out);
+    }
+}
+
 } // namespace
 
 CWrapperWnd::CWrapperWnd(IBrowser* browser, LockedSharedRef<CFileListOptions> options)
@@ -351,6 +364,22 @@ void CWrapperWnd::EnableChildren(BOOL enable)
     }
 }
 
+void CWrapperWnd::OnSysColorChange()
+{
+    // The size control stands on the bottom bar and takes that bar's colour of the new scheme.
+    if (CBaseThumbSizeCtrl* sizeCtrl = m_panes.thumbSizeCtrl; sizeCtrl && m_panes.bottomToolBar) {
+        sizeCtrl->SetBackgroundColor(m_panes.bottomToolBar->GetBarSchemeColor());
+        sizeCtrl->update();
+    }
+    // Then on to the windows the wrapper holds (a closing one is looked up again as it is sent).
+    std::vector<HWND> children;
+    CollectChildWindows(this, children);
+    for (HWND hwnd : children)
+        if (orquil::window::GetWindowObject(hwnd))
+            SendMessageW(hwnd, WM_SYSCOLORCHANGE, 0, 0);
+    update();
+}
+
 void CWrapperWnd::OnSize(int cx, int cy)
 {
     (void)cx;
@@ -389,6 +418,7 @@ LRESULT CWrapperWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WRAPPER_SHOW_UPPER_BAR: ShowUpperToolBar(wParam != 0 ? TRUE : FALSE); return 0;
     case WM_WRAPPER_SYNC_HSCROLL: SyncHorizontalScrollBar(wParam != 0 ? TRUE : FALSE); return 0;
     case WM_HSCROLL: m_hScrollStandIn.Scroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
+    case WM_SYSCOLORCHANGE: OnSysColorChange(); return 0;
     case WM_COMMAND:
         // The wrapper handles no command itself: the frame does.
         if (m_pBrowser && m_pBrowser->GetFrameWindow())
@@ -488,10 +518,10 @@ bool WrapperBarItemValid(std::int32_t item)
 
 } // namespace
 
-void CWrapperWnd::SaveBarState(QToolBar* bar, int id)
+bool CWrapperWnd::SaveBarLayout(QToolBar* bar, int id, const std::u16string& section)
 {
     if (!bar)
-        return;
+        return false;
     std::vector<BYTE> bytes;
     for (QAction* action : bar->actions()) {
         const std::int32_t item = action->isSeparator() ? 0 : action->property("commandId").toInt();
@@ -499,21 +529,21 @@ void CWrapperWnd::SaveBarState(QToolBar* bar, int id)
             bytes.push_back(static_cast<BYTE>((static_cast<std::uint32_t>(item) >> shift) & 0xFF));
     }
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, WrapperBarKey(m_barStateSection, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExW(key, u"Buttons", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, WrapperBarKey(section, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG result = RegSetValueExW(key, u"Buttons", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
     RegCloseKey(key);
+    return result == ERROR_SUCCESS;
 }
 
-void CWrapperWnd::LoadBarState(QToolBar* bar, int id)
+bool CWrapperWnd::LoadBarLayout(QToolBar* bar, int id, const std::u16string& section)
 {
     if (!bar)
-        return;
+        return false;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, WrapperBarKey(m_barStateSection, id).c_str(), 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
-        return;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, WrapperBarKey(section, id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
     DWORD type = 0;
     DWORD size = 0;
     std::vector<BYTE> bytes;
@@ -526,7 +556,7 @@ void CWrapperWnd::LoadBarState(QToolBar* bar, int id)
     }
     RegCloseKey(key);
     if (!readable)
-        return;
+        return false;
     std::vector<std::int32_t> items;
     for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
         const std::uint32_t raw = std::uint32_t(bytes[i]) | std::uint32_t(bytes[i + 1]) << 8 |
@@ -534,7 +564,7 @@ void CWrapperWnd::LoadBarState(QToolBar* bar, int id)
         const auto item = static_cast<std::int32_t>(raw);
         // A damaged layout is not half applied: the bar keeps what it has.
         if (!WrapperBarItemValid(item))
-            return;
+            return false;
         items.push_back(item);
     }
     // The bar's own buttons in the stored order; commands it no longer has are skipped, and
@@ -565,19 +595,20 @@ void CWrapperWnd::LoadBarState(QToolBar* bar, int id)
     bar->addActions(ordered);
     if (auto* kitBar = dynamic_cast<COrquilToolBar*>(bar))
         kitBar->OnStateLoaded();
+    return true;
 }
 
 void CWrapperWnd::LoadBarStates()
 {
-    LoadBarState(m_upperBarGuard.data(), kUpperBarId);
-    LoadBarState(m_bottomBarGuard.data(), kBottomBarId);
+    LoadBarLayout(m_upperBarGuard.data(), kUpperBarId, m_barStateSection);
+    LoadBarLayout(m_bottomBarGuard.data(), kBottomBarId, m_barStateSection);
     LayoutChildren(FALSE);
 }
 
 void CWrapperWnd::SaveBarStates()
 {
-    SaveBarState(m_upperBarGuard.data(), kUpperBarId);
-    SaveBarState(m_bottomBarGuard.data(), kBottomBarId);
+    SaveBarLayout(m_upperBarGuard.data(), kUpperBarId, m_barStateSection);
+    SaveBarLayout(m_bottomBarGuard.data(), kBottomBarId, m_barStateSection);
 }
 
 void CWrapperWnd::OnDestroy()

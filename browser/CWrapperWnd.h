@@ -89,6 +89,10 @@ public:
     void SaveBarStates();
     /// Where the layouts go (tests keep theirs apart).
     void SetBarStateSection(std::u16string section) { m_barStateSection = std::move(section); }
+    /// One bar's button layout under a section; false when it cannot be written.
+    static bool SaveBarLayout(QToolBar* bar, int id, const std::u16string& section);
+    /// False when the section holds no layout of the bar or a damaged one (the bar keeps its buttons).
+    static bool LoadBarLayout(QToolBar* bar, int id, const std::u16string& section);
     /// The bars' context menu: a checked item per shown bar, its choice shows or hides that bar.
     std::unique_ptr<QMenu> MakeToolBarMenu();
     /// The registered message a bar's context-menu request arrives as (point in lParam).
@@ -100,6 +104,8 @@ protected:
     void OnPaint(CDC* dc) override;
     void OnSize(int cx, int cy) override;
     void OnDestroy() override;
+    /// A new colour scheme: the size control takes the bottom bar's colour, the children hear it.
+    void OnSysColorChange();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -111,8 +117,6 @@ private:
     /// A right click on either bar asks the wrapper for the bars' menu.
     void WatchToolBarMenus();
     void ShowToolBarMenu(const QPoint& globalPoint);
-    void SaveBarState(QToolBar* bar, int id);
-    void LoadBarState(QToolBar* bar, int id);
 
     IBrowser* m_pBrowser;
     LockedSharedRef<CFileListOptions> m_options;

@@ -443,18 +443,13 @@ void CBrowser::LeaveMaximizedFileList()
 
 void CBrowser::ToggleFileListBar(bool upper)
 {
-    CWrapperWnd* wrapper = m_fileList ? m_fileList->GetWrapperWnd() : nullptr;
-    QWidget* bar = !m_fileList ? nullptr
-                   : upper     ? static_cast<QWidget*>(m_fileList->GetToolBar())
-                               : static_cast<QWidget*>(m_fileList->GetBottomToolBar());
-    if (!wrapper || !bar)
+    // The controller's toggles: the wrapper keeps the option and lays itself out again.
+    if (!m_fileList)
         return;
-    // The wrapper keeps the option and lays itself out again.
-    const BOOL show = bar->isHidden() ? TRUE : FALSE;
     if (upper)
-        wrapper->ShowUpperToolBar(show);
+        m_fileList->ToggleToolBar();
     else
-        wrapper->ShowBottomToolBar(show);
+        m_fileList->ToggleBottomToolBar();
 }
 
 void CBrowser::ToggleFullScreen()

@@ -171,8 +171,8 @@ void CBrowser::SaveWorkspaceState(const std::u16string& section)
 {
     // Bars and keys, the file list's bars, then the docking layout.
     SaveBarState(section);
-    if (CWrapperWnd* wrapper = m_fileList ? m_fileList->GetWrapperWnd() : nullptr)
-        wrapper->SaveBarStates();
+    if (m_fileList)
+        m_fileList->SaveToolBarState(section);
     WriteWorkspaceBinary(section, kWorkspaceDockingValue, saveState(kSavedDockingVersion));
 }
 
@@ -180,8 +180,8 @@ void CBrowser::LoadWorkspaceState(const std::u16string& section)
 {
     // Whatever is missing or not ours keeps what the frame shows now.
     LoadBarState(section);
-    if (CWrapperWnd* wrapper = m_fileList ? m_fileList->GetWrapperWnd() : nullptr)
-        wrapper->LoadBarStates();
+    if (m_fileList)
+        m_fileList->LoadToolBarState(section);
     if (std::optional<QByteArray> table = ReadWorkspaceBinary(section, kWorkspaceKeysValue);
         table && !table->isEmpty() && table->size() % static_cast<qsizetype>(kWorkspaceKeyRecord) == 0)
         LoadAcceleratorState(kWorkspaceKeysResource);

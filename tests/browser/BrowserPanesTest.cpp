@@ -355,6 +355,30 @@ TEST_F(WrapperLayoutTest, StandInScrollBarFollowsTheListsOwn)
     EXPECT_FALSE(scrollBar->isVisible());
 }
 
+TEST_F(WrapperLayoutTest, ASchemeChangeRecoloursTheSizeControlAndReachesTheList)
+{
+    SetOptions([](CFileListOptions& o) {
+        o.ShowFilelistToolbar = 1;
+        o.ShowFilelistBottomToolbar = 1;
+        o.FLStyle = 0;
+        o.FilmstripMode = 0;
+    });
+    Layout(600, 500);
+    ASSERT_TRUE(sizeCtrl->isVisible());
+    const int before = GetColorScheme();
+    for (int scheme : {0, 1, 2, 0}) {
+        SCOPED_TRACE(scheme);
+        SetColorScheme(scheme);
+        SendMessageW(wrapper->GetSafeHwnd(), WM_SYSCOLORCHANGE, 0, 0);
+        const COLORREF bar = lower->GetBarSchemeColor();
+        const QImage shot = sizeCtrl->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, 0), QColor(GetRValue(bar), GetGValue(bar), GetBValue(bar)));
+        // The list sits in the wrapper: it hears the change from there.
+        EXPECT_EQ(list->CGroupingListCtrl::GetBkColor(), GetSchemeColor(59));
+    }
+    SetColorScheme(before);
+}
+
 // The contents pane alone over a plain content window.
 class TocPaneTest : public BrowserUiTest {
 protected:

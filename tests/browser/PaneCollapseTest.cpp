@@ -219,6 +219,38 @@ TEST_F(PaneCollapseTest, LoadedBarStatesOutliveTheNextLayout)
     EXPECT_FALSE(controller->GetBottomToolBar()->isVisibleTo(wrapper));
 }
 
+TEST_F(PaneCollapseTest, BarStatesUnderAProfileBringTheButtonsBackToo)
+{
+    const std::u16string profile = u"Software\\ZEL Systems\\Orquil Vantor\\70\\PaneCollapseButtons";
+    RegDeleteTreeW(HKEY_CURRENT_USER, profile.c_str());
+    QToolBar* const bars[] = {controller->GetToolBar(), controller->GetBottomToolBar()};
+    const auto commands = [](QToolBar* bar) {
+        std::vector<int> ids;
+        for (const QAction* action : bar->actions())
+            ids.push_back(action->isSeparator() ? 0 : action->property("commandId").toInt());
+        return ids;
+    };
+    controller->GetToolBar()->AddButton(2009);
+    controller->GetToolBar()->AddButton(2010);
+    controller->GetBottomToolBar()->AddButton(2144);
+    controller->GetBottomToolBar()->AddButton(2528);
+    const std::vector<int> upperSaved = commands(bars[0]);
+    const std::vector<int> lowerSaved = commands(bars[1]);
+    ASSERT_TRUE(controller->SaveToolBarState(profile));
+
+    // The user moves the last button of each bar to the front.
+    for (QToolBar* bar : bars) {
+        QAction* last = bar->actions().back();
+        bar->removeAction(last);
+        bar->insertAction(bar->actions().front(), last);
+    }
+    ASSERT_NE(commands(bars[0]), upperSaved);
+    ASSERT_TRUE(controller->LoadToolBarState(profile));
+    EXPECT_EQ(commands(bars[0]), upperSaved);
+    EXPECT_EQ(commands(bars[1]), lowerSaved);
+    RegDeleteTreeW(HKEY_CURRENT_USER, profile.c_str());
+}
+
 TEST_F(PaneCollapseTest, OpenSlidingPaneScreenshot)
 {
     const char* path = std::getenv("ORQUIL_PANE_COLLAPSE_SCREENSHOT");

@@ -308,6 +308,33 @@ TEST_F(BrowserWorkspaces, ResetLeavesTheMaximisedListFirstThenLoadsTheFactoryLay
     }
 }
 
+TEST_F(BrowserWorkspaces, AWorkspaceKeepsWhichFileListBarsAreShown)
+{
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    CFileListController* list = browser->GetFileListController();
+    CWrapperWnd* wrapper = list->GetWrapperWnd();
+    ASSERT_NE(wrapper, nullptr);
+    const auto shown = [wrapper](QWidget* bar) { return bar->isVisibleTo(wrapper); };
+    struct Case {
+        bool upper;
+        bool bottom;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.upper);
+        wrapper->ShowUpperToolBar(c.upper ? TRUE : FALSE);
+        wrapper->ShowBottomToolBar(c.bottom ? TRUE : FALSE);
+        ASSERT_TRUE(browser->SaveWorkspaceLayout(u"Bars"));
+        wrapper->ShowUpperToolBar(c.upper ? FALSE : TRUE);
+        wrapper->ShowBottomToolBar(c.bottom ? FALSE : TRUE);
+
+        EXPECT_TRUE(browser->LoadWorkspaceLayout(u"Bars"));
+        EXPECT_EQ(shown(list->GetToolBar()), c.upper);
+        EXPECT_EQ(shown(list->GetBottomToolBar()), c.bottom);
+        ExpectLiveBase(*browser);
+    }
+}
+
 TEST_F(BrowserWorkspaces, TheBuiltInLayoutIsMadeOnceThenLoaded)
 {
     CBrowser* browser = OpenFrame();
