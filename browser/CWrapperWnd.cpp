@@ -166,6 +166,9 @@ void CWrapperWnd::LayoutChildren(BOOL refreshList)
             }
         } else {
             upper->hide();
+            // The strip belongs under the bar: left where it was, it would lie over the list's top.
+            if (CFilterCaptionBar* caption = m_panes.filterCaptionBar)
+                caption->hide();
         }
     }
 

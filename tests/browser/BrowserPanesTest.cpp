@@ -217,10 +217,11 @@ TEST_F(WrapperLayoutTest, CaptionStripSitsUnderTheUpperBarUnlessNoFilterIsChosen
             EXPECT_EQ(list->geometry().top(), underBar);
         }
     }
-    // Without the upper bar the list starts at the top.
+    // Without the upper bar the list starts at the top, and the strip goes with the bar.
     wrapper->ShowUpperToolBar(FALSE);
     EXPECT_FALSE(upper->isVisible());
     EXPECT_EQ(list->geometry().top(), 1);
+    EXPECT_FALSE(caption->isVisible());
     SendMessageW(wrapper->GetSafeHwnd(), WM_WRAPPER_SHOW_UPPER_BAR, 1, 0);
     EXPECT_TRUE(upper->isVisible());
 }
