@@ -1119,6 +1119,9 @@ public:
     void GetMenuCommandState(WORD command, bool& enabled, bool& checked);
     /// Brings the items of a menu of the bar up to date (before it shows).
     void UpdateMenuItems(QMenu* menu);
+    /// A menu about to open: its placeholders are filled; FALSE keeps it shut (while the bars
+    /// are customised).
+    BOOL OnShowPopupMenu(QMenu* popup);
     /// The properties pane (made on first use) shows the current entry or hides.
     void OnViewProperties();
     /// Tab steps (2533, 2534) and the keyword fields (2436 main tab, 22298 Organize tab); the
@@ -1165,6 +1168,8 @@ public:
     std::u16string CurrentImageProfilePath() const;
     /// Gives the monitors' managers the shown picture's profile while colour management is on.
     void ApplyCurrentImageProfile();
+    /// The unique number of the entry whose audio annotation plays; 0 when none does.
+    int GetPlayingAudioItemID() override;
 
 private:
     friend class orquil::viewer::ViewerPeriphery;

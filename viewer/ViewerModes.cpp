@@ -15,6 +15,7 @@
 #include "platform/widgets/CActionCmdUI.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/COrquilToolBar.h"
 #include "ui/bars/MenuPruning.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/frame/COrquilDockingControlBar.h"
@@ -254,10 +255,22 @@ void Viewer::RouteMenu(QMenu* menu)
     }
 }
 
+BOOL Viewer::OnShowPopupMenu(QMenu* popup)
+{
+    if (COrquilToolBar::IsCustomizing())
+        return FALSE;
+    return popup && m_periphery ? m_periphery->PreparePopupMenu(*popup) : TRUE;
+}
+
 void Viewer::UpdateMenuItems(QMenu* menu)
 {
     if (!menu)
         return;
+    if (!OnShowPopupMenu(menu)) {
+        // Shut again as soon as it opens.
+        QMetaObject::invokeMethod(menu, &QMenu::close, Qt::QueuedConnection);
+        return;
+    }
     SyncDevelopMode();
     // The develop presets' sub-menu is made again from the stored presets each time it opens.
     const auto holdsPresetPlaceholder = [menu] {

@@ -26,7 +26,10 @@
 #include "platform/window/PromptService.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
+#include "manage/CCmdExtInfoList.h"
+#include "platform/widgets/CActionCmdUI.h"
 #include "ui/ColorSchemes.h"
+#include "ui/bars/MenuResource.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/dialogs/CNoShowMessageBox.h"
 #include "viewer/IViewerShell.h"
@@ -1092,22 +1095,167 @@ void ViewerPeriphery::OnPlugInHelp(WORD command)
     }
 }
 
-void ViewerPeriphery::AddPlugInHelpMenus(QMenu& menu)
+std::vector<QAction*> ViewerPeriphery::AddPlugInHelpMenus(QMenu& menu, QAction* before)
 {
+    std::vector<QAction*> added;
     const auto& list = GetViewerPeripheryHooks().listPlugIns;
     for (std::size_t kind = 0; kind < kHelpKinds.size(); ++kind) {
         const std::vector<PlugInHelpRow> rows =
             list ? list(static_cast<int>(kind)) : ListPlugInsOfKind(static_cast<int>(kind));
         if (rows.empty())
             continue;
-        QMenu* sub = menu.addMenu(QString::fromStdU16String(Text(kHelpKinds[kind].title, kHelpKinds[kind].fallback)));
+        auto* sub =
+            new QMenu(QString::fromStdU16String(Text(kHelpKinds[kind].title, kHelpKinds[kind].fallback)), &menu);
         for (const auto& [id, name] : PlugInHelpItems(rows, kHelpKinds[kind].first, kHelpKinds[kind].last)) {
             QString text = QString::fromStdU16String(name);
             QAction* action = sub->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+            action->setProperty("commandId", static_cast<int>(id));
             const WORD command = id;
             QObject::connect(action, &QAction::triggered, &m_viewer, [this, command] { OnCommand(command); });
         }
+        menu.insertMenu(before, sub);
+        added.push_back(sub->menuAction());
     }
+    return added;
+}
+
+// ---- Menus about to open ----
+
+namespace {
+
+constexpr WORD PREVIEW_BAR = 2496;
+constexpr int kFeaturePreviewBar = 85;
+constexpr int kFeatureCommandExtensions = 49;
+constexpr UINT kEditorsTailMenu = 419;
+/// Marks what a showing of a menu added, so that the next showing takes it out first.
+constexpr char kPopupItemProperty[] = "viewerPopupItem";
+constexpr char kEmptiedProperty[] = "viewerPopupEmptied";
+
+QAction* FindCommand(const QMenu& popup, UINT command)
+{
+    for (QAction* action : popup.actions())
+        if (!action->isSeparator() && orquil::widgets::GetActionCommandId(action) == command)
+            return action;
+    return nullptr;
+}
+
+void RemovePopupItems(QMenu& popup)
+{
+    for (QAction* action : popup.actions()) {
+        if (!action->property(kPopupItemProperty).toBool())
+            continue;
+        popup.removeAction(action);
+        if (QMenu* sub = action->menu(); sub && sub->parent() == &popup)
+            sub->deleteLater();
+        else
+            action->deleteLater();
+    }
+}
+
+/// Shows or hides the command's items in the menu and its submenus; a submenu left with nothing
+/// to choose goes too.
+void ShowCommandItems(QMenu& menu, UINT command, bool shown)
+{
+    for (QAction* action : menu.actions()) {
+        if (QMenu* sub = action->menu()) {
+            ShowCommandItems(*sub, command, shown);
+            const QList<QAction*> items = sub->actions();
+            const bool any = std::any_of(items.begin(), items.end(),
+                                         [](const QAction* item) { return item->isVisible() && !item->isSeparator(); });
+            // Only a submenu hidden here comes back here.
+            if (!any && action->isVisible()) {
+                action->setVisible(false);
+                action->setProperty(kEmptiedProperty, true);
+            } else if (any && action->property(kEmptiedProperty).toBool()) {
+                action->setVisible(true);
+                action->setProperty(kEmptiedProperty, false);
+            }
+        } else if (!action->isSeparator() && orquil::widgets::GetActionCommandId(action) == command) {
+            action->setVisible(shown);
+        }
+    }
+}
+
+} // namespace
+
+BOOL ViewerPeriphery::PreparePopupMenu(QMenu& popup)
+{
+    RemovePopupItems(popup);
+    if (QAction* preview = FindCommand(popup, PREVIEW_BAR))
+        preview->setVisible(IsFeatureEnabled(kFeaturePreviewBar) != FALSE);
+    if (QAction* editors = FindCommand(popup, EDITORS_DUMMY)) {
+        FillEditorsPopup(popup, editors);
+        return TRUE;
+    }
+    if (QAction* help = FindCommand(popup, PI_HELP)) {
+        help->setVisible(false);
+        QAction* first = popup.actions().isEmpty() ? nullptr : popup.actions().front();
+        for (QAction* added : AddPlugInHelpMenus(popup, first))
+            added->setProperty(kPopupItemProperty, true);
+        return TRUE;
+    }
+    HideUnavailableItems(popup);
+    return TRUE;
+}
+
+void ViewerPeriphery::FillEditorsPopup(QMenu& popup, QAction* placeholder)
+{
+    placeholder->setVisible(false);
+    const auto addItem = [&](QAction* item, WORD command) {
+        item->setProperty(kPopupItemProperty, true);
+        if (command) {
+            item->setProperty("commandId", static_cast<int>(command));
+            QObject::connect(item, &QAction::triggered, &m_viewer, [this, command] {
+                bool enabled = false, checked = false;
+                m_viewer.GetMenuCommandState(command, enabled, checked);
+                if (enabled)
+                    m_viewer.OnFrameCommand(command);
+            });
+        }
+        popup.addAction(item);
+    };
+    // One item per editor, the default one drawn as such, then what the editors' menu puts after them.
+    for (std::size_t i = 0; i < m_editors.editors.size() && i <= kLastEditorCommand - kFirstEditorCommand; ++i) {
+        QString name = QString::fromStdU16String(m_editors.editors[i].name);
+        auto* item = new QAction(name.replace(QLatin1Char('&'), QStringLiteral("&&")), &popup);
+        if (static_cast<int>(i) == m_editors.defaultIndex) {
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+        }
+        addItem(item, static_cast<WORD>(kFirstEditorCommand + i));
+    }
+    const std::unique_ptr<QMenu> tail = orquil::ui::LoadMenuResource(kEditorsTailMenu);
+    QMenu* tailItems = nullptr;
+    if (tail)
+        for (QAction* action : tail->actions())
+            if ((tailItems = action->menu()))
+                break;
+    if (!tailItems)
+        return;
+    for (QAction* source : tailItems->actions()) {
+        auto* item = new QAction(source->text(), &popup);
+        item->setSeparator(source->isSeparator());
+        const UINT id = orquil::widgets::GetActionCommandId(source);
+        addItem(item, source->isSeparator() || id > 0xFFFF ? 0 : static_cast<WORD>(id));
+    }
+}
+
+void ViewerPeriphery::HideUnavailableItems(QMenu& popup)
+{
+    ShowCommandItems(popup, VIEWER_MOVE_TO_PRIVATE, CBrowser::ArePrivateFoldersAllowed());
+    // A command that only its plug-in carries out is not offered without it. A menu keeps its
+    // items between showings, so each showing decides afresh.
+    const bool sorted = IsFeatureEnabled(kFeatureCommandExtensions) != FALSE;
+    for (const KnownCmdExtPlugIn& row : KnownCmdExtPlugIns())
+        ShowCommandItems(popup, row.commandId,
+                         !sorted || m_sharing->IsCommandExtensionLoaded(row.fileName, row.commandIndex));
+    constexpr std::pair<WORD, int> kServices[] = {{VIEWER_SEND_FLICKR, 51},
+                                                  {VIEWER_SEND_SMUGMUG, 52},
+                                                  {VIEWER_SEND_ZENFOLIO, 53},
+                                                  {VIEWER_SEND_FACEBOOK, 54}};
+    for (const auto& [command, feature] : kServices)
+        ShowCommandItems(popup, command, !sorted || IsFeatureEnabled(feature) != FALSE);
 }
 
 // ---- The context menu ----
@@ -1210,3 +1358,8 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
 }
 
 } // namespace orquil::viewer
+
+int Viewer::GetPlayingAudioItemID()
+{
+    return m_periphery ? static_cast<int>(m_periphery->GetAudioPlayer().GetTag()) : 0;
+}

@@ -183,8 +183,12 @@ public:
     LRESULT OnColorSettingsChanged();
     /// The context menu's items of this group.
     void AddMenuItems(QMenu& menu);
-    /// The plug-in help submenus, one per kind with plug-ins.
-    void AddPlugInHelpMenus(QMenu& menu);
+    /// The plug-in help submenus, one per kind with plug-ins, before the item (null: at the end);
+    /// answers their items in the menu.
+    std::vector<QAction*> AddPlugInHelpMenus(QMenu& menu, QAction* before = nullptr);
+    /// Fills the placeholders of a menu about to open (the editor list, the plug-in help lists) and
+    /// hides the items of switched-off features and missing plug-ins.
+    BOOL PreparePopupMenu(QMenu& popup);
 
     // Colour management.
     BOOL OnColorManagementCommand(WORD command);
@@ -279,6 +283,8 @@ private:
     DirEntryRefCountPtr CurrentFileEntry();
 
     void ForgetAudioTempFile();
+    void FillEditorsPopup(QMenu& popup, QAction* placeholder);
+    void HideUnavailableItems(QMenu& popup);
     void WatchEditor(HANDLE process, const std::u16string& name);
 
     struct RunningEditor {

@@ -183,6 +183,11 @@ CCmdExtInfoList& ViewerSharing::CommandExtensions()
     return *m_cmdExtInfo;
 }
 
+bool ViewerSharing::IsCommandExtensionLoaded(const std::u16string& fileName, int commandIndex)
+{
+    return CommandExtensions().IsLoaded(fileName, commandIndex);
+}
+
 bool ViewerSharing::RunExtension(const std::u16string& fileName, const CDirRefTable& entries)
 {
     if (const auto& run = GetViewerSharingHooks().runExtension)

@@ -59,6 +59,8 @@ public:
     /// Runs an extension command on the viewer's pictures, or says that the tool is not there.
     void RunExtensionCommand(WORD command);
     void MoveToPrivateFolder();
+    /// Whether a loaded command-extension plug-in of that file name has that command.
+    bool IsCommandExtensionLoaded(const std::u16string& fileName, int commandIndex);
 
 private:
     bool RunExtension(const std::u16string& fileName, const CDirRefTable& entries);

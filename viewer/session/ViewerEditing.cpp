@@ -18,6 +18,8 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "imageview/undo/CIngredient.h"
+#include "panes/CHistogramBar.h"
+#include "panes/CSurveyBar.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -126,6 +128,11 @@ void Viewer::ShowEditedDIB(const CDIBPtr& dib)
     view->CentreInOwner(0);
     view->update();
     UpdateStatusBar();
+    // The panes that read the pixels show the edited picture, not the file's.
+    if (m_wndHistogramBar && m_wndHistogramBar->isVisible())
+        m_wndHistogramBar->SetDIB(dib);
+    if (m_wndSurveyBar && m_wndSurveyBar->isVisible())
+        m_wndSurveyBar->Update();
 }
 
 BOOL Viewer::ApplyViewEdit(const CDIBPtr& dib, CIngredient* ingredient)

@@ -44,8 +44,12 @@
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/COrquilToolBar.h"
 #include "imageview/CImageViewWnd.h"
 #include "imageview/ImageView.h"
+#include "imaging/HistogramSet.h"
+#include "panes/CHistogramBar.h"
+#include "ui/sliders/HistogramDisplay.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/CameraWhiteBalance.h"
 #include "viewer/periphery/PeripheryRules.h"
@@ -595,6 +599,34 @@ TEST_F(ViewerPeripheryTest, ColourDepthTicksConvertsAndSavesAtOnce)
     EXPECT_TRUE(m_viewer->IsModifiedInView());
 }
 
+TEST_F(ViewerPeripheryTest, TheHistogramPaneCountsTheEditedPictureAndFollowsItsUndo)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    m_viewer->RunCommand(VIEWER_VIEW_HISTOGRAM);
+    CHistogramBar* bar = m_viewer->GetHistogramBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    ASSERT_TRUE(PumpPeriphery([&] { return bar->GetDisplay() && bar->GetDisplay()->GetHistogramSet()->HasData(); }));
+    const auto sameChannels = [bar] {
+        const HistogramSet& set = *bar->GetDisplay()->GetHistogramSet();
+        return std::equal(set.GetRedCounts(), set.GetRedCounts() + 256, set.GetGreenCounts()) &&
+               std::equal(set.GetGreenCounts(), set.GetGreenCounts() + 256, set.GetBlueCounts());
+    };
+    ASSERT_FALSE(sameChannels()) << "the test picture has colour";
+    const HistogramSet before = *bar->GetDisplay()->GetHistogramSet();
+
+    // Greyscale is an edit of the shown picture: the pane counts the grey pixels.
+    m_viewer->RunCommand(pv::VIEWER_MAKE_GREY);
+    ASSERT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 1);
+    EXPECT_TRUE(sameChannels());
+    // Taken back, the pane counts the file's picture again.
+    m_viewer->RunCommand(VIEWER_EDIT_UNDO);
+    ASSERT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0);
+    EXPECT_TRUE(*bar->GetDisplay()->GetHistogramSet() == before);
+    // Repeated, it is grey again.
+    m_viewer->RunCommand(VIEWER_EDIT_REDO);
+    EXPECT_TRUE(sameChannels());
+}
+
 TEST_F(ViewerPeripheryTest, ConversionsToTheSameFormatDoNothingAndSixtyFourBitsGiveFormat48)
 {
     ASSERT_TRUE(Open(Folder() / "colour.jpg"));
@@ -903,6 +935,147 @@ TEST_F(ViewerPeripheryTest, PlugInHelpShowsTheMissingMessageForTheKindsCode)
     Periphery().AddPlugInHelpMenus(menu);
     ASSERT_EQ(menu.actions().size(), 2);
     EXPECT_EQ(menu.actions()[0]->menu()->actions().size(), 2);
+}
+
+/// The menu of the bar (at any depth) that holds the command.
+QMenu* MenuHolding(QMenu* menu, UINT command)
+{
+    for (QAction* item : menu->actions()) {
+        if (QMenu* sub = item->menu()) {
+            if (QMenu* found = MenuHolding(sub, command))
+                return found;
+        } else if (orquil::widgets::GetActionCommandId(item) == command) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+QMenu* BarMenuHolding(Viewer& viewer, UINT command)
+{
+    for (QAction* top : viewer.GetMenuBar()->actions())
+        if (QMenu* menu = top->menu())
+            if (QMenu* found = MenuHolding(menu, command))
+                return found;
+    return nullptr;
+}
+
+QAction* FindItem(const QMenu& menu, UINT command)
+{
+    for (QAction* item : menu.actions())
+        if (!item->isSeparator() && orquil::widgets::GetActionCommandId(item) == command)
+            return item;
+    return nullptr;
+}
+
+std::vector<UINT> ShownCommands(const QMenu& menu)
+{
+    std::vector<UINT> commands;
+    for (QAction* item : menu.actions())
+        if (item->isVisible())
+            commands.push_back(item->isSeparator() ? 0u : orquil::widgets::GetActionCommandId(item));
+    return commands;
+}
+
+TEST_F(ViewerPeripheryTest, TheMenuBarsPlaceholdersOpenAsTheEditorsAndThePlugInHelpLists)
+{
+    if (!orquil::lang::IsBundleLoaded()) {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
+    int edits = 0;
+    pv::GetViewerPeripheryHooks().enterEditSession = [&](Viewer&) { ++edits; };
+    pv::GetViewerPeripheryHooks().loadEditors = [](pv::ViewerEditorList& list) {
+        list.editors = {{u"/usr/bin/true", u"Paint & Draw", 0, 0, 0}, {u"", u"Edit", 1, 0, 0}};
+        list.defaultIndex = 1;
+    };
+    pv::GetViewerPeripheryHooks().listPlugIns = [](int kind) {
+        if (kind == 0)
+            return std::vector<pv::PlugInHelpRow>{{true, u"One"}, {true, u"Two"}, {false, u"Off"}, {true, u"Four"}};
+        if (kind == 5)
+            return std::vector<pv::PlugInHelpRow>{{true, u"Zip"}};
+        return std::vector<pv::PlugInHelpRow>{};
+    };
+    std::vector<std::pair<int, int>> helped;
+    pv::GetViewerPeripheryHooks().showPlugInHelp = [&](int kind, int position, HWND) {
+        helped.emplace_back(kind, position);
+        return 0;
+    };
+    MakeViewer();
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+
+    // The editors' placeholder opens as the list, the default drawn bold, then Configure Editors.
+    QMenu* editors = BarMenuHolding(*m_viewer, pv::EDITORS_DUMMY);
+    ASSERT_NE(editors, nullptr);
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        Q_EMIT editors->aboutToShow();
+        EXPECT_EQ(ShownCommands(*editors),
+                  (std::vector<UINT>{pv::VIEWER_OPEN_DEFAULT_EDITOR, 0, pv::kFirstEditorCommand,
+                                     pv::kFirstEditorCommand + 1, 0, pv::CONFIGURE_EDITORS}));
+    }
+    QAction* own = nullptr;
+    for (QAction* item : editors->actions())
+        if (orquil::widgets::GetActionCommandId(item) == pv::kFirstEditorCommand + 1u)
+            own = item;
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->font().bold()) << "the default editor";
+    EXPECT_EQ(editors->actions()[editors->actions().size() - 4]->text(), QStringLiteral("Paint && Draw"));
+    ASSERT_TRUE(own->isEnabled());
+    own->trigger();
+    EXPECT_EQ(edits, 1);
+
+    // The plug-in help placeholder opens as one submenu per kind with plug-ins; an unusable
+    // plug-in keeps its number.
+    QMenu* help = BarMenuHolding(*m_viewer, pv::PI_HELP);
+    ASSERT_NE(help, nullptr);
+    for (int showing = 0; showing < 2; ++showing) {
+        Q_EMIT help->aboutToShow();
+        QApplication::processEvents();
+        std::vector<QMenu*> kinds;
+        for (QAction* item : help->actions())
+            if (item->isVisible() && item->menu())
+                kinds.push_back(item->menu());
+        ASSERT_EQ(kinds.size(), 2u) << "showing " << showing;
+        EXPECT_EQ(ShownCommands(*kinds[0]), (std::vector<UINT>{2679, 2680, 2682}));
+        EXPECT_EQ(ShownCommands(*kinds[1]), (std::vector<UINT>{pv::ARCHIVE_HELP_FIRST}));
+        if (showing == 1)
+            kinds[0]->actions()[2]->trigger();
+    }
+    EXPECT_EQ(helped, (std::vector<std::pair<int, int>>{{0, 3}}));
+
+    // While the bars are customised no menu of the frame opens.
+    COrquilToolBar::SetCustomizing(true);
+    EXPECT_FALSE(m_viewer->OnShowPopupMenu(editors));
+    COrquilToolBar::SetCustomizing(false);
+    EXPECT_TRUE(m_viewer->OnShowPopupMenu(editors));
+}
+
+TEST_F(ViewerPeripheryTest, TheMenuBarLeavesOutCommandsThatOnlyAMissingPlugInCarriesOut)
+{
+    if (!orquil::lang::IsBundleLoaded()) {
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
+    MakeViewer();
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    // The e-mail and upload tools of the File menu, in their Share submenu; no command extension
+    // is loaded here.
+    QMenu* share = BarMenuHolding(*m_viewer, 2071);
+    ASSERT_NE(share, nullptr);
+    QMenu* file = nullptr;
+    for (QAction* top : m_viewer->GetMenuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(share->menuAction()))
+            file = top->menu();
+    ASSERT_NE(file, nullptr) << "Share is a submenu of the File menu";
+    Q_EMIT file->aboutToShow();
+    EXPECT_FALSE(FindItem(*share, 2071)->isVisible());
+    EXPECT_FALSE(FindItem(*share, 21803)->isVisible());
+    EXPECT_FALSE(share->menuAction()->isVisible()) << "a submenu left with nothing goes too";
+    // Without the command extensions' feature the items stay, as they are.
+    CFeatureTable::Instance().SetFeature(49, FALSE);
+    Q_EMIT file->aboutToShow();
+    EXPECT_TRUE(FindItem(*share, 2071)->isVisible());
+    EXPECT_TRUE(FindItem(*share, 21803)->isVisible());
+    EXPECT_TRUE(share->menuAction()->isVisible());
 }
 
 TEST_F(ViewerPeripheryTest, TheBackgroundFollowsTheOptions)
@@ -1346,6 +1519,12 @@ TEST_F(ViewerAudioTest, PlayingModesKeepOrRestartAndAPictureWithoutOneAnswersByM
     EXPECT_EQ(fs::path(first).extension(), ".wav");
     EXPECT_TRUE(fs::exists(first));
     EXPECT_TRUE(Enabled(pv::VIEWER_AUDIO_STOP));
+    // The frame names the entry whose note plays, as the file lists ask a frame.
+    IBrowser* frame = m_viewer.get();
+    const DirEntryRefCountPtr spoken = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(spoken.IsNull());
+    ASSERT_NE(spoken->GetUniqueID(), 0);
+    EXPECT_EQ(frame->GetPlayingAudioItemID(), static_cast<int>(spoken->GetUniqueID()));
 
     // -1 on the picture that plays: it goes on.
     EXPECT_EQ(Periphery().PlayAudioAnnotation(-1), 1);
@@ -1358,6 +1537,7 @@ TEST_F(ViewerAudioTest, PlayingModesKeepOrRestartAndAPictureWithoutOneAnswersByM
     // 0 stops.
     EXPECT_EQ(Periphery().PlayAudioAnnotation(0), 1);
     EXPECT_FALSE(m_sink.playing);
+    EXPECT_EQ(frame->GetPlayingAudioItemID(), 0);
 
     ASSERT_TRUE(Open(Folder() / "silent.jpg"));
     EXPECT_FALSE(Enabled(pv::VIEWER_AUDIO_PLAY));
