@@ -46,6 +46,7 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
+#include "platform/widgets/CAppCommandFilter.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "viewer/CViewModeToolbar.h"
@@ -341,6 +342,10 @@ void Viewer::CreatePanes()
     m_wndHistogramBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_HISTOGRAM));
     if (COptions* options = GetFrameOptions())
         m_wndHistogramBar->AttachOptions(options->GetViewerOptions());
+    // The mouse's back and forward buttons, anywhere over the frame or a pane of it, arrive as
+    // WM_APPCOMMAND.
+    if (GetSafeHwnd())
+        new orquil::widgets::CAppCommandFilter(this, GetSafeHwnd());
     m_wndHistogramBar->SetOwner(this);
     m_wndHistogramBar->hide();
     m_wndHistogramBar->Create(this, Qt::RightDockWidgetArea);
@@ -1779,6 +1784,7 @@ void Viewer::PlaySlideShowAudio()
 }
 
 void Viewer::StopSlideShow()
+    m_bZoomChosen = 1;
 {
     if (!m_bSlideShow)
         return;
@@ -2661,14 +2667,6 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove)
         OnViewMouseMoved(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
-    // The mouse's back and forward buttons step as the browser's back and forward would.
-    if (view && watched == view && event->type() == QEvent::MouseButtonPress) {
-        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if (button == Qt::BackButton || button == Qt::ForwardButton) {
-            OnFrameCommand(button == Qt::BackButton ? PREVIMAGE : NEXTIMAGE);
-            return true;
-        }
-    }
     if (view && watched == view &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
          event->type() == QEvent::MouseMove) &&

@@ -8,6 +8,7 @@
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
 #include "manage/CBrowser.h"
+#include "manage/IBrowserFrameHost.h"
 #include "core/ui/WindowState.h"
 #include "edit/CEditMgr.h"
 #include "edit/CViewTabManager.h"
@@ -517,6 +518,13 @@ LRESULT Viewer::OnModeEdit()
         return 1;
     m_nReturnMode = 1;
     StartEditMode();
+    // One window at a time edits or develops: another viewer's session refuses this one (the
+    // application says so).
+    if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
+        return 1;
+    // One window at a time edits or develops: another viewer's session refuses this one (the
+    // application says so).
+
     SyncModeBar();
     return 1;
 }

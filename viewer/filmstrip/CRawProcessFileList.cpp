@@ -577,7 +577,9 @@ BOOL CRawProcessFileList::ActivateCurrent(BOOL doSwitch)
     // Selecting the picture on show switches nothing.
     if (index == m_pFrame->GetCurrentIndex())
         return FALSE;
-    const BOOL switched = m_pFrame->ShowImage(index, false);
+    // A session moves with the frame; its tool at work gets the switch once it is done.
+    const BOOL switched = m_pFrame->m_inEditMode ? (m_pFrame->SessionSwitchTo(entry) ? TRUE : FALSE)
+                                                 : m_pFrame->ShowImage(index, false);
     OnActivated(entry);
     if (switched)
         RequestVisibleThumbnails(0);

@@ -26,12 +26,19 @@ void Viewer::CreateFilmstrip()
         m_wndFilmstrip = nullptr;
     }
     bool shown = true;
-    WithViewerOptions([&](CViewerOptions& viewer) { shown = viewer.ViewerShowFilmstrip != 0; });
+    bool thumbnails = true;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        shown = viewer.ViewerShowFilmstrip != 0;
+        thumbnails = viewer.ShowRawProcessingThumbs != 0;
+    });
     // The palette of the current picture lives in the strip now.
     if (m_wndFilmstrip && m_infoPaletteBar)
         m_infoPaletteBar->hide();
-    if (m_wndFilmstrip)
+    if (m_wndFilmstrip) {
+        // Folded to its caption when it was left so.
+        m_wndFilmstrip->Expand(thumbnails);
         m_wndFilmstrip->setVisible(shown);
+    }
     m_inputRouter = std::make_unique<ViewerInputRouter>(this);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     SyncFilmstrip();
@@ -39,8 +46,14 @@ void Viewer::CreateFilmstrip()
 
 void Viewer::ExpandFilmstrip(bool expanded)
 {
-    if (m_wndFilmstrip)
-        m_wndFilmstrip->Expand(expanded);
+    if (!m_wndFilmstrip)
+        return;
+    m_wndFilmstrip->Expand(expanded);
+    // The next frame folds or opens its strip the same way.
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        viewer.ShowRawProcessingThumbs = expanded ? 1 : 0;
+        viewer.Save();
+    });
 }
 
 void Viewer::OnViewFilmstrip()
@@ -56,6 +69,8 @@ void Viewer::OnViewFilmstrip()
     });
     m_wndFilmstrip->setVisible(show);
     if (show) {
+        // Shown again, it shows its thumbnails.
+        m_wndFilmstrip->Expand(true);
         m_filmstripFeed.synced = false;
         SyncFilmstrip();
     }

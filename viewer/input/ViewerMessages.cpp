@@ -76,6 +76,16 @@ bool Viewer::OnFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK);
         return true;
     }
+    // The mouse's back and forward buttons and the keyboard's Back and Forward keys.
+    case WM_APPCOMMAND:
+        switch (GET_APPCOMMAND_LPARAM(lParam)) {
+        case APPCOMMAND_BROWSER_BACKWARD:
+        case APPCOMMAND_BROWSER_FORWARD:
+            OnFrameCommand(GET_APPCOMMAND_LPARAM(lParam) == APPCOMMAND_BROWSER_BACKWARD ? PREVIMAGE : NEXTIMAGE);
+            result = 1;
+            return true;
+        default: return true;
+        }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == kAlwaysOnTopItem || wParam == kAlwaysOnTopItem) {
             ToggleAlwaysOnTop();

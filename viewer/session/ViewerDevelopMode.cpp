@@ -14,6 +14,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CFileSystemDataManager.h"
+#include "manage/IBrowserFrameHost.h"
 #include "imageio/Image.h"
 #include "imageio/ImageSource.h"
 #include "imageio/OutputProfilePath.h"
@@ -159,6 +160,9 @@ bool Viewer::OnDevelopModeCommand(WORD command)
 }
 
 BOOL Viewer::StartDevelopMode()
+    // The keys, the menu and the mode bar: another viewer's session refuses this one.
+    if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
+        return true;
 {
     if (m_bSaving)
         return FALSE;

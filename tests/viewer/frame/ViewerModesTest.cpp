@@ -8,6 +8,7 @@
 #include "shell/services/CDBNotificationHandlers.h"
 #include "browser/UpdateTypes.h"
 #include "manage/CBrowser.h"
+#include "manage/IBrowserFrameHost.h"
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
@@ -22,6 +23,8 @@
 #include "options/ViewerOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
@@ -33,6 +36,8 @@
 #include "ui/buttons/CModeSwitchingButton.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "viewer/CViewModeToolbar.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "imageview/ImageView.h"
 #include "panes/CEditPanel.h"
 #include "panes/CHistogramBar.h"
@@ -354,6 +359,55 @@ TEST_F(ViewerModesTest, ClicksOnTheModeBarSwitchModes)
     EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
 }
 
+// The application's frames, as far as a session's start asks them: another window holds one.
+class SessionRefusingHost final : public IBrowserFrameHost {
+public:
+    bool QueryCloseFrame(CShellFrame*) override { return true; }
+    void OnBrowserFrameClose(CBrowser*) override {}
+    void OpenStartupWizard(HWND, int, int) override {}
+    void EnsureViewerFrame(CBrowser*) override {}
+    bool OpenInViewer(CBrowser*, const std::vector<std::u16string>&, int, std::uint32_t, bool) override
+    {
+        return false;
+    }
+    bool ShowOnlineFrame(CBrowser*) override { return false; }
+    void RefreshCategoryAccelerators(CBrowser*) override {}
+    bool MayStartEditSession(HWND asker) override
+    {
+        askers.push_back(asker);
+        return false;
+    }
+    std::vector<HWND> askers;
+};
+
+TEST_F(ViewerModesTest, TheModeBarStartsNoSessionWhileAnotherWindowHoldsOne)
+{
+    IBrowserFrameHost* const before = IBrowserFrameHost::Get();
+    SessionRefusingHost host;
+    IBrowserFrameHost::Set(&host);
+    ClickMode(CModeBar::Edit);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    ClickMode(CModeBar::Develop);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    IBrowserFrameHost::Set(before);
+    ASSERT_EQ(host.askers.size(), 2u);
+    for (HWND asker : host.askers)
+        EXPECT_EQ(asker, m_viewer->GetSafeHwnd());
+    // Allowed again, the same press starts the session.
+    ClickMode(CModeBar::Edit);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+}
+
+TEST_F(ViewerModesTest, TheToolBarsZoomIsTheUsersOwnChoice)
+{
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    ASSERT_EQ(m_viewer->GetZoomChosen(), 0);
+    EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_VIEWER_TOOLBAR_ZOOM, 50, 0), 0);
+    EXPECT_DOUBLE_EQ(m_viewer->GetImageViewWnd()->GetView()->GetZoom(), 0.5);
+    EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+}
+
 TEST_F(ViewerModesTest, TheEditCommandInDevelopGoesOnInEditWithTheSameSession)
 {
     ClickMode(CModeBar::Develop);
@@ -663,6 +717,52 @@ TEST_F(ViewerModesTest, ManagePressedWhileAToolRendersSwitchesOnceTheToolIsDone)
     EXPECT_EQ(prompts.Questions().size(), 1u);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_FALSE(m_viewer->isVisible());
+}
+
+TEST_F(ViewerModesTest, AFilmstripPickWhileAToolRendersSwitchesOnceTheToolIsDone)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    HeldSheet* sheet = nullptr;
+    session->SetSheetMaker([&](const std::u16string&, int, int, int, CEditMgr&) {
+        auto made = std::make_unique<HeldSheet>();
+        sheet = made.get();
+        return made;
+    });
+    ASSERT_EQ(session->OpenTool(u"COLOR", 0, 0, 0), 1);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(m_viewer->GetFilmstrip(), nullptr);
+    CRawProcessFileList* strip = m_viewer->GetFilmstrip()->GetListController();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(m_viewer->GetCurrent(), 0);
+    bool picked = false;
+    sheet->duringRender = [&] {
+        if (picked)
+            return;
+        picked = true;
+        ASSERT_TRUE(session->IsRendering());
+        strip->m_bAutoActivate = FALSE;
+        strip->SelectIndex(1, FALSE);
+        strip->m_bAutoActivate = TRUE;
+        EXPECT_FALSE(strip->ActivateCurrent(TRUE));
+        // The rendering tool keeps its picture.
+        EXPECT_EQ(m_viewer->GetCurrent(), 0);
+    };
+    // The applied step is not saved: leaving the picture asks, and the answer drops it.
+    window::CScriptedPromptService prompts;
+    window::CScopedPromptService installed(&prompts);
+    prompts.QueueAnswer(IDNO);
+    session->RequestApply(1);
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrent() == 1; }));
+    EXPECT_TRUE(picked);
+    EXPECT_TRUE(m_viewer->m_inEditMode);
+    // The last pictures of the list lie behind.
+    EXPECT_EQ(m_viewer->GetDirection(), 1);
+    // The picture on show is already there: nothing is shown again.
+    Image* shown = m_viewer->GetCurrentImage();
+    EXPECT_TRUE(m_viewer->SessionSwitchTo(m_viewer->GetCurrentEntry()));
+    EXPECT_EQ(m_viewer->GetCurrentImage(), shown);
+    EXPECT_FALSE(m_viewer->SessionSwitchTo(DirEntryRefCountPtr()));
 }
 
 TEST_F(ViewerModesTest, DevelopOverAnEmptyViewerSaysThereIsNothingToOpen)
@@ -1026,6 +1126,33 @@ TEST_F(ViewerViewMouseTest, TheMouseBackAndForwardButtonsAndKeysStep)
     EXPECT_EQ(m_viewer->GetCurrent(), 0);
 }
 
+TEST_F(ViewerViewMouseTest, TheSideButtonsStepOverEveryPartOfTheFrameAsWindowAppCommands)
+{
+    ASSERT_EQ(m_viewer->GetCurrent(), 0);
+    // Over the filmstrip, not only over the picture.
+    ASSERT_NE(m_viewer->GetFilmstrip(), nullptr);
+    QWidget* strip = m_viewer->GetFilmstrip()->GetListController()->GetList()->GetViewport();
+    ASSERT_NE(strip, nullptr);
+    auto press = [&](QWidget* over, Qt::MouseButton button) {
+        const QPoint at = over->rect().center();
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), QPointF(over->mapToGlobal(at)), button, button,
+                          Qt::NoModifier);
+        QApplication::sendEvent(over, &event);
+    };
+    press(strip, Qt::ForwardButton);
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    press(strip, Qt::BackButton);
+    EXPECT_EQ(m_viewer->GetCurrent(), 0);
+    // The message itself: back and forward are taken, any other command is not.
+    const HWND window = m_viewer->GetSafeHwnd();
+    EXPECT_EQ(SendMessageW(window, WM_APPCOMMAND, 0, MakeAppCommandLParam(APPCOMMAND_BROWSER_FORWARD)), 1);
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    EXPECT_EQ(SendMessageW(window, WM_APPCOMMAND, 0, MakeAppCommandLParam(APPCOMMAND_BROWSER_BACKWARD)), 1);
+    EXPECT_EQ(m_viewer->GetCurrent(), 0);
+    EXPECT_EQ(SendMessageW(window, WM_APPCOMMAND, 0, MakeAppCommandLParam(7)), 0);
+    EXPECT_EQ(m_viewer->GetCurrent(), 0);
+}
+
 TEST_F(ViewerViewMouseTest, ALongRightDragDragsTheFileAndAShortOneOpensTheMenu)
 {
     const QString current = QString::fromStdU16String(m_viewer->GetCurrentEntry()->GetPath());
@@ -1040,6 +1167,38 @@ TEST_F(ViewerViewMouseTest, ALongRightDragDragsTheFileAndAShortOneOpensTheMenu)
     ASSERT_TRUE(m_viewer->StartEditMode());
     RightDrag(30);
     EXPECT_TRUE(m_dragged.empty());
+}
+
+TEST_F(ViewerViewMouseTest, TheZoomToolsRightClickZoomsOutAndWithTheLeftButtonHeldItIsFullScreen)
+{
+    auto* view = static_cast<ImageView*>(View());
+    const QPoint at = View()->rect().center();
+    // In the zoom tool a right click steps out, a right drag takes no file and no menu comes up.
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    ASSERT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    view->SetZoomTool();
+    EXPECT_FALSE(RightDrag(0));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.7);
+    EXPECT_FALSE(RightDrag(Viewer::kFileDragDistance + 5));
+    EXPECT_TRUE(m_dragged.empty());
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.5);
+    // In the pan tool the right button let go while the left one is held is full screen, not the menu.
+    view->SetPanTool();
+    ASSERT_FALSE(m_viewer->IsFullScreen());
+    bool menuShown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    Send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    Send(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(menuShown);
+    EXPECT_TRUE(m_viewer->IsFullScreen());
+    m_viewer->OnViewFullScreen();
+    EXPECT_FALSE(m_viewer->IsFullScreen());
 }
 
 TEST_F(ViewerModesTest, TheWindowGoesDownTo700By500AndNoSmaller)

@@ -242,6 +242,36 @@ TEST_F(FilmstripTest, TheCaptionButtonsFollowThePositionAndFoldingHidesThePalett
     EXPECT_EQ(kept, 0u);
 }
 
+TEST_F(FilmstripTest, AFoldedStripIsFoldedInTheNextFrameAndShownAgainItOpens)
+{
+    ASSERT_TRUE(Open(MakePictures(2), 0));
+    ASSERT_TRUE(Strip()->IsExpanded());
+    auto kept = [&] {
+        DWORD value = 2;
+        Options([&](CViewerOptions& viewer) { value = viewer.ShowRawProcessingThumbs; });
+        return value;
+    };
+    Strip()->OnCaptionClick(Strip()->GetToggleRect().center());
+    ASSERT_FALSE(Strip()->IsExpanded());
+    EXPECT_EQ(kept(), 0u);
+    // The next frame starts with the strip folded.
+    m_viewer.reset();
+    m_viewer = std::make_unique<Viewer>(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+    ASSERT_TRUE(m_viewer->LoadFrame(0, 0));
+    m_viewer->resize(900, 700);
+    m_viewer->show();
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetViewArea().cx > 0; }));
+    ASSERT_NE(Strip(), nullptr);
+    ASSERT_TRUE(Strip()->isVisible());
+    EXPECT_FALSE(Strip()->IsExpanded());
+    // The filmstrip command hides it; shown again it shows its thumbnails.
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
+    ASSERT_FALSE(Strip()->isVisible());
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
+    EXPECT_TRUE(Strip()->IsExpanded());
+    EXPECT_EQ(kept(), 1u);
+}
+
 TEST_F(FilmstripTest, TheCaptionButtonsFollowTheEndsOfTheStripNotOfTheFramesList)
 {
     // The frame lists a file the strip leaves out after the last picture.
