@@ -24,6 +24,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "viewer/Viewer.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -688,12 +689,10 @@ void CRawProcessFileList::CopyDevelopSettings()
     CDirRefTable selected;
     if (GetSelectedEntries(selected) != 1)
         return;
-    const DirEntryRefCountPtr entry = selected.GetAt(0);
-    AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-    std::u16string text;
-    if (!asset || !asset->GetDevelopSettings(text, 0, 0) || text.empty())
-        return;
-    CopyDevelopSettingsToClipboard(text);
+    // The frame's copy: the groups the user picks, and for the picture Develop mode shows the
+    // settings its page shows now.
+    if (orquil::viewer::ViewerPeriphery* periphery = m_pFrame ? m_pFrame->GetPeriphery() : nullptr)
+        periphery->CopyDevelopSettings(selected.GetAt(0));
 }
 
 void CRawProcessFileList::PasteDevelopSettings()

@@ -86,14 +86,21 @@ DirEntryRefCountPtr FavouritesRoot(Viewer& viewer)
     return manager ? manager->GetAppDataRoot() : DirEntryRefCountPtr();
 }
 
-/// A picture on disk; not one inside the favourites or the private folder (folder kinds 7 and 8),
-/// whose items are links or protected copies already.
+/// A picture on disk: not one inside the private folder or a private archive, whose items are
+/// protected copies, nor one inside an archive, which a link cannot reach.
 bool CanBeFavourite(const DirEntryRefCountPtr& entry)
 {
     if (entry.IsNull() || entry->GetPath().empty())
         return false;
     const DirEntryRefCountPtr parent = entry->GetParent(false);
-    return parent.IsNull() || (parent->GetKind() != 7 && parent->GetKind() != 8);
+    if (parent.IsNull())
+        return true;
+    if (parent->HasFolderObject()) {
+        const FolderKind kind = parent->GetFolderKind();
+        if (kind == kFolderPrivateRoot || kind == kFolderPrivateArchive)
+            return false;
+    }
+    return !Viewer::ParentRefusesEdits(entry);
 }
 
 /// Whether the widget with the focus takes typed text, so that a plain key belongs to it.
@@ -247,10 +254,13 @@ bool ViewerBaskets::AddToFavorites()
 
 void ViewerBaskets::AfterCategoryChange(const DirEntryRefCountPtr& entry)
 {
-    // The Manage frame's list and panes show the new categories when it comes back.
+    CDirRefTable changed;
+    changed.Add(entry);
+    // The viewer's own panes (its properties pane among them) show the new categories at once.
+    m_viewer.OnDirEntriesUpdated(changed);
+    m_viewer.NotifyCategoryAssignmentsChanged();
+    // The Manage frame's list and panes show them when it comes back.
     if (CBrowser* browser = m_familyBrowser ? m_familyBrowser() : nullptr) {
-        CDirRefTable changed;
-        changed.Add(entry);
         browser->OnDirEntriesUpdated(changed);
         browser->NotifyCategoryAssignmentsChanged();
     }

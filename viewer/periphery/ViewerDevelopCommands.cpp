@@ -342,8 +342,9 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
 
 void ViewerPeriphery::DiscardOriginal()
 {
+    // A file gone or on a volume that is out: the user is asked about it first.
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
-    if (entry.IsNull() || !entry->Exists(true))
+    if (entry.IsNull() || m_viewer.EnsureEntryReachable(entry, 0, 1) != 0)
         return;
     const std::u16string caption = DevelopText(kNotForDevelopCaption, u"Orquil Vantor");
     const std::u16string path = entry->GetPath();
@@ -377,7 +378,7 @@ void ViewerPeriphery::DiscardOriginal()
 void ViewerPeriphery::ReapplyOriginalSettings()
 {
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
-    if (entry.IsNull() || !entry->Exists(true))
+    if (entry.IsNull() || m_viewer.EnsureEntryReachable(entry, 0, 1) != 0)
         return;
     if (entry->HasEncoderPlugIn() || !m_viewer.m_inEditMode) {
         const std::u16string settings = StoredDevelopSettings(entry);
@@ -407,7 +408,7 @@ void ViewerPeriphery::RevertToOriginal()
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
     CDataManager* data = m_viewer.GetDataManager();
     const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-    if (!asset || !data || !entry->Exists(true))
+    if (!asset || !data || m_viewer.EnsureEntryReachable(entry, 0, 1) != 0)
         return;
     COriginalsController originals(data);
     if (originals.ConfirmRestore(m_viewer.GetSafeHwnd()) == 0)
@@ -430,7 +431,10 @@ void ViewerPeriphery::RevertToOriginal()
         m_viewer.ApplyFitZoom();
         if (!restored)
             return;
-    } else if (!asset->SaveDevelopSettings(u"", entry, nullptr, false)) {
+    } else {
+        // No original to put back: the settings go, asked and refreshed as any new settings are.
+        if (WriteDevelopSettingsText(u""))
+            m_viewer.UpdateShowOriginalButton();
         return;
     }
     CDirRefTable changed;
@@ -569,14 +573,25 @@ void ViewerPeriphery::FillDevelopPresetMenu(QMenu& menu)
     }
 }
 
-void ViewerPeriphery::CopyDevelopSettings(const DirEntryRefCountPtr& entry)
+bool ViewerPeriphery::CopyDevelopSettings(const DirEntryRefCountPtr& entry)
 {
-    const std::u16string stored = StoredDevelopSettings(entry);
+    if (entry.IsNull())
+        return false;
+    // The picture Develop mode shows has what its page shows now, not yet what is stored.
+    std::u16string stored;
+    if (m_viewer.m_inDevelopMode && entry == m_viewer.GetCurrentEntry()) {
+        CDevelopPage* page = DevelopPageOf(m_viewer);
+        if (!page)
+            return false;
+        page->GetXMLParameterString(stored);
+    } else {
+        stored = StoredDevelopSettings(entry);
+    }
     if (stored.empty() || stored.size() > orquil::develop::kMaxRppFileSize)
-        return;
+        return false;
     CDevelopParams params(entry->IsRAW() ? 1 : 0);
     if (ParseDevelopSettings(stored, params) == 0)
-        return;
+        return false;
     // The groups chosen at the last copy are offered again; never chosen, every group.
     DevelopSettingsFlags& flags = m_viewer.DevelopFlags();
     DevelopGroupMask mask;
@@ -586,15 +601,17 @@ void ViewerPeriphery::CopyDevelopSettings(const DirEntryRefCountPtr& entry)
         mask.SetAll();
     mask.ClearRedEye();
     if (!ChooseDevelopGroups(m_viewer, mask) || mask.Empty())
-        return;
+        return false;
     flags.extra = mask.ToBits();
-    CopyDevelopSettingsToClipboard(params, mask);
+    return CopyDevelopSettingsToClipboard(params, mask);
 }
 
 bool ViewerPeriphery::ApplyDevelopGroupsText(const std::u16string& text)
 {
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
     if (entry.IsNull() || text.size() > orquil::develop::kMaxRppFileSize || RefusesDevelopSettings(entry))
+        return false;
+    if (m_viewer.EnsureEntryReachable(entry, 0, 1) != 0)
         return false;
     CDevelopParams given(0);
     DevelopGroupMask groups;
@@ -693,6 +710,14 @@ bool ViewerPeriphery::ApplyDevelopSettingsText(const std::u16string& settings)
     if (entry.IsNull())
         return false;
     if (RefusesDevelopSettings(entry))
+        return false;
+    return WriteDevelopSettingsText(settings);
+}
+
+bool ViewerPeriphery::WriteDevelopSettingsText(const std::u16string& settings)
+{
+    const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+    if (entry.IsNull() || !entry->GetAsset())
         return false;
     // Settings beside the file are shared with other programs: the change is confirmed first.
     if (entry->GetAsset()->HasXmpSidecar(true)) {

@@ -244,6 +244,9 @@ public:
     void FillDevelopPresetMenu(QMenu& menu);
     /// Stores the settings for the current file and shows it again; false when it cannot take them.
     bool ApplyDevelopSettingsText(const std::u16string& settings);
+    /// The same without asking whether Develop opens the file: the question about settings beside
+    /// it, the store and the refresh (an empty text clears them).
+    bool WriteDevelopSettingsText(const std::u16string& settings);
     /// Develop mode opens the entry: a single picture, RAW or in a format the program writes.
     static bool DevelopOpens(const DirEntryRefCountPtr& entry);
     /// Warns and answers true when develop settings cannot go to the entry.
@@ -256,8 +259,9 @@ public:
     /// Writes the settings kept with the original onto the file again, or in Edit mode on a file
     /// kept as it is takes back every edit step.
     void ReapplyOriginalSettings();
-    /// Puts the groups the user picks of the entry's stored settings on the clipboard.
-    void CopyDevelopSettings(const DirEntryRefCountPtr& entry);
+    /// Puts the groups the user picks of the entry's settings on the clipboard (for the picture
+    /// Develop mode shows, those its page shows); true when they were put there.
+    bool CopyDevelopSettings(const DirEntryRefCountPtr& entry);
     void RevertToOriginal();
     void DiscardOriginal();
     void CopySessionImage();

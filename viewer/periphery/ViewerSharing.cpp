@@ -5,6 +5,7 @@
 #include "manage/CBrowser.h"
 #include "manage/BrowserToolCommands.h"
 #include "manage/CCmdExtInfoList.h"
+#include "manage/IBrowserFrameHost.h"
 #include "core/CFeatureTable.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirRefTable.h"
@@ -293,6 +294,13 @@ void ViewerSharing::MoveToPrivateFolder()
         MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
         return;
     }
+    // The file left its folder: the other frames and the viewer's own panes let it go.
+    CDirRefTable moved;
+    moved.Add(entry);
+    if (IBrowserFrameHost* host = IBrowserFrameHost::Get())
+        host->BroadcastDirEntriesDeleted(moved);
+    else
+        m_viewer.OnDirEntriesDeleted(moved);
     m_viewer.RemoveCurrentEntry(true);
 }
 

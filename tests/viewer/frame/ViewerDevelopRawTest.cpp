@@ -9,6 +9,10 @@
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "filemodel/data/CDataManager.h"
+#include "viewer/periphery/ViewerPeriphery.h"
+#include "platform/window/PromptService.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/CAsset.h"
 #include "shell/services/IShellDataManager.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
@@ -409,6 +413,50 @@ TEST_F(ViewerDevelopRawTest, ADevelopedRawFileShowsItselfWithNeutralSettingsAsIt
     EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
     EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
     SetPictureDeveloper(nullptr);
+    m_viewer.reset();
+}
+
+TEST_F(ViewerDevelopRawTest, RevertAsksBeforeClearingTheSettingsBesideACameraFile)
+{
+    // A camera file keeps its settings beside it: Revert clears them, once the user agrees to
+    // change what other programs read too.
+    const std::u16string path = orquil::text::Utf8ToUtf16((m_dir.path() / "developed.dng").string());
+    ASSERT_TRUE(WriteCfaDng(m_dir.path() / "developed.dng", kShotWidth, kShotHeight, true));
+    ASSERT_TRUE(StoreDevelopSettingsInXmp(path, DevelopedShotSettings(true)));
+    UseCatalogueFrame();
+    ASSERT_TRUE(OpenFiles({path}));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    const auto stored = [&] {
+        std::u16string text;
+        asset->GetDevelopSettings(text, kReadCatalogThenFile, 0);
+        return text;
+    };
+    ASSERT_FALSE(stored().empty());
+    ASSERT_TRUE(asset->HasXmpSidecar(true));
+    const DataManagerAppCallbacks saved = GetDataManagerAppCallbacks();
+    DataManagerAppCallbacks callbacks = saved;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return TRUE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{saved};
+    bool enabled = false, checked = false;
+    ASSERT_TRUE(m_viewer->GetPeriphery()->GetCommandState(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL, enabled, checked));
+    ASSERT_TRUE(enabled);
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        prompts.QueueAnswer(answer);
+        m_viewer->RunCommand(orquil::viewer::VIEWER_REVERT_TO_ORIGINAL);
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(prompts.Questions()[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+        EXPECT_EQ(stored().empty(), answer == IDOK);
+    }
     m_viewer.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "shell/services/IShellDataManager.h"
 #include "shell/services/PhotoEditors.h"
 #include "manage/CBrowser.h"
+#include "browser/UpdateTypes.h"
 #include "core/vocabulary/DevelopSettingsClipboard.h"
 #include "manage/CMciWndPlayer.h"
 #include "core/CFeatureTable.h"
@@ -1928,15 +1929,30 @@ TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndTheUserIsToldThe
         EXPECT_NE(prompts.texts[0].find(orquil::text::Utf8ToUtf16(m_dir.path().string())), std::u16string::npos);
         EXPECT_EQ(m_viewer->GetEntries().GetCount(), 2);
     }
-    // From a fixed drive it moves, and the picture leaves the list.
+    // From a fixed drive it moves, and the picture leaves the list; the frames and the viewer's
+    // panes hear that it left its folder.
+    struct Heard final : Observer {
+        std::vector<std::u16string> deleted;
+        bool Update(Observable*, void* hint) override
+        {
+            const auto* update = static_cast<UpdateType*>(hint);
+            if (update->GetCode() == UpdateCode::EntriesDeleted)
+                for (int i = 0; i < static_cast<const DirEntriesDeletedUT*>(update)->GetEntries().GetCount(); ++i)
+                    deleted.push_back(static_cast<const DirEntriesDeletedUT*>(update)->GetEntries().GetAt(i)->GetPath());
+            return true;
+        }
+    } heard;
+    m_viewer->GetNotificationHub().AddObserver(&heard);
     drive = 3;
     added.clear();
     prompts.texts.clear();
     m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+    m_viewer->GetNotificationHub().RemoveObserver(&heard);
     ASSERT_EQ(added.size(), 1u);
     EXPECT_FALSE(added[0].second);
     EXPECT_TRUE(prompts.texts.empty());
     EXPECT_EQ(m_viewer->GetEntries().GetCount(), 1);
+    EXPECT_EQ(heard.deleted, std::vector<std::u16string>{first});
 
     // A failure is reported, except for the codes reported elsewhere.
     pv::GetViewerSharingHooks().addToPrivateFolder = [](const std::u16string&, bool) { return -5; };
@@ -2518,6 +2534,46 @@ TEST_F(ViewerDevelopCommandsTest, AutoCollapseToggledTwiceIsAsBefore)
     m_viewer->RunCommand(pv::VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS);
     EXPECT_EQ(pv::ReadAutoCollapse(), before);
     m_viewer->m_inDevelopMode = 0;
+}
+
+TEST_F(ViewerDevelopCommandsTest, SettingsCommandsOnAFileThatWentAskAboutItAndChangeNothing)
+{
+    // A kept original and settings beside the file give each command something to do.
+    const fs::path file = m_dir.path() / "gone.jpg";
+    fs::copy_file(m_dir.path() / "single.jpg", file);
+    const fs::path originals(
+        orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(orquil::text::Utf8ToUtf16(file.string()))));
+    fs::create_directories(originals);
+    fs::copy_file(file, originals / "gone.jpg");
+    const fs::path sidecar = m_dir.path() / "gone.jpg.xmp";
+    const std::string sidecarText = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    WriteFile(sidecar, sidecarText);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(u"[Exposure]\nActive=1\n"));
+    ASSERT_TRUE(Open(file));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    if (!entry->HasEncoderPlugIn())
+        GTEST_SKIP() << "no encoder writes JPEG files here";
+    ASSERT_TRUE(entry->GetAsset()->HasXmpSidecar(true));
+    const WORD commands[] = {pv::VIEWER_PASTE_DEVELOP_SETTINGS, pv::VIEWER_REAPPLY_ORIGINAL_SETTINGS,
+                             pv::VIEWER_REVERT_TO_ORIGINAL, pv::VIEWER_DISCARD_ORIGINAL};
+    for (const WORD command : commands)
+        ASSERT_TRUE(State(command).first) << command;
+    fs::remove(file);
+    for (const WORD command : commands) {
+        SCOPED_TRACE(command);
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        m_viewer->RunCommand(command);
+        // Only the question whether the catalogue should forget the file (No keeps it there).
+        ASSERT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_EQ(prompts.Questions()[0].type & 0xFu, static_cast<UINT>(MB_YESNO));
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(fs::exists(originals / "gone.jpg")) << "the kept original stays";
+        std::ifstream in(sidecar, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), sidecarText) << "the sidecar stays";
+        ASSERT_FALSE(m_viewer->GetCurrentEntry().IsNull());
+    }
 }
 
 } // namespace periphery_develop_test

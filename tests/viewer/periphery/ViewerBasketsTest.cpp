@@ -6,6 +6,7 @@
 
 #include "shell/services/CommandLine.h"
 #include "browser/CFolderTreeDialogs.h"
+#include "browser/UpdateTypes.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/categories/CategoryDialogs.h"
 #include "manage/CategoryMenuImages.h"
@@ -14,6 +15,9 @@
 #include "manage/CImageBasketBar.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopPage.h"
+#include "core/vocabulary/DevelopSettingsClipboard.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CCategoryManager.h"
@@ -34,6 +38,8 @@
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "viewer/Viewer.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/periphery/ViewerBaskets.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "properties/CPropertyBar2.h"
@@ -393,14 +399,33 @@ TEST_F(ViewerBasketsTest, CategoryCommandsToggleTheShownPictureOnly)
                           {8000, false, true},
                           {8000, true, true},
                           {pv::VIEWER_UNCATEGORIZE, false, false}};
+    // What the viewer's own panes hear of each change.
+    struct Heard final : Observer {
+        std::vector<std::int32_t> codes;
+        bool Update(Observable*, void* hint) override
+        {
+            codes.push_back(static_cast<UpdateType*>(hint)->GetCode());
+            return true;
+        }
+    } heard;
+    m_viewer->GetNotificationHub().AddObserver(&heard);
+    struct Leave {
+        Viewer* viewer;
+        Observer* observer;
+        ~Leave() { viewer->GetNotificationHub().RemoveObserver(observer); }
+    } leave{m_viewer, &heard};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.command);
         EXPECT_TRUE(Enabled(step.command));
+        heard.codes.clear();
         Run(step.command);
         EXPECT_EQ(Baskets().HasCategory(ids[0]), step.harbour);
         EXPECT_EQ(Baskets().HasCategory(ids[1]), step.mountains);
         EXPECT_EQ(Checked(8000), step.harbour);
         EXPECT_EQ(Checked(8001), step.mountains);
+        EXPECT_NE(std::find(heard.codes.begin(), heard.codes.end(), UpdateCode::EntriesChanged), heard.codes.end());
+        EXPECT_NE(std::find(heard.codes.begin(), heard.codes.end(), UpdateCode::CategoryAssignmentsChanged),
+                  heard.codes.end());
     }
     // A number the Manage frame gives no category does nothing and is off.
     EXPECT_FALSE(Enabled(8002));
@@ -680,6 +705,46 @@ TEST_F(ViewerBasketsTest, DevelopModeCopiesItsPictureAndSteersThePagesGroups)
     EXPECT_EQ(ClipboardBitmapSize(), QSize(64, 48));
 }
 
+TEST_F(ViewerBasketsTest, TheFilmstripsCopyInDevelopModeOffersTheGroupsOfWhatThePageShows)
+{
+    m_viewer->resize(800, 600);
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopDlg* sheet = m_viewer->GetDevelopSheet();
+    ASSERT_NE(sheet, nullptr);
+    CDevelopPage* page = sheet->GetPage();
+    ASSERT_NE(page, nullptr);
+    // The page shows a change that is not stored yet.
+    CDevelopParams shown(0);
+    shown.Exposure.Active = 1;
+    shown.Exposure.Exposure = 1.25;
+    std::u16string text;
+    WriteAllDevelopSettings(shown, text);
+    page->SetXMLParameterString(text);
+    int offered = 0;
+    pv::GetViewerPeripheryHooks().chooseDevelopGroups = [&](Viewer&, DevelopGroupMask& mask) {
+        ++offered;
+        return !mask.Empty();
+    };
+    struct Forget {
+        ~Forget() { pv::GetViewerPeripheryHooks().chooseDevelopGroups = {}; }
+    } forget;
+    CViewerThumbnailListWrapper* strip = m_viewer->GetFilmstrip();
+    CRawProcessFileList* list = strip ? strip->GetListController() : nullptr;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedCount() == 1; }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("nothing"));
+    list->RunMenuCommand(CRawProcessFileList::ID_DEVELOP_COPYSETTINGS);
+    EXPECT_EQ(offered, 1) << "the groups are offered";
+    const std::optional<std::u16string> copied = PasteDevelopSettingsFromClipboard();
+    ASSERT_TRUE(copied.has_value());
+    CDevelopParams pasted(0);
+    ASSERT_NE(ParseDevelopSettings(*copied, pasted), 0);
+    EXPECT_EQ(pasted.Exposure.Active, 1);
+    EXPECT_DOUBLE_EQ(pasted.Exposure.Exposure, 1.25);
+}
+
 TEST_F(ViewerBasketsTest, EditModeCopiesItsWorkingPictureWhileNoToolIsOpen)
 {
     ASSERT_TRUE(
@@ -805,6 +870,62 @@ TEST_F(ViewerBasketsTest, AddToFavouritesMakesALinkToThePictureUnderTheTypedName
     ASSERT_NE(std::find(after.begin(), after.end(), "Harbour trip.lnk"), after.end());
     // A link to the picture itself.
     EXPECT_EQ(fs::read_symlink(favourites / "Harbour trip.lnk"), Pictures() / "a.jpg");
+}
+
+/// A folder of a chosen kind, as archives and the private folder report themselves.
+class FavouriteKindFolder final : public CDirEntry {
+public:
+    FavouriteKindFolder(const std::u16string& path, FolderKind kind)
+        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+                    nullptr, DirEntryRefCountPtr(), nullptr, nullptr),
+          m_kind(kind)
+    {
+    }
+    bool HasFolderObject() override { return true; }
+    FolderKind GetFolderKind() override { return m_kind; }
+
+private:
+    FolderKind m_kind;
+};
+
+/// A picture in such a folder.
+class FavouriteFolderEntry final : public CDirEntry {
+public:
+    FavouriteFolderEntry(const std::u16string& path, DirEntryRefCountPtr folder)
+        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+                    nullptr, DirEntryRefCountPtr(), nullptr, nullptr),
+          m_folder(std::move(folder))
+    {
+    }
+    DirEntryRefCountPtr GetParent(bool) override { return m_folder; }
+
+private:
+    DirEntryRefCountPtr m_folder;
+};
+
+TEST_F(ViewerBasketsTest, AFavouriteIsOfferedForAPictureInAFolderAndNotInAnArchiveOrThePrivateFolder)
+{
+    ASSERT_FALSE(m_catalog->Manager().GetAppDataRoot().IsNull());
+    const struct {
+        const char* name;
+        FolderKind kind;
+        bool offered;
+    } cases[] = {
+        {"folder", kFolderFile, true},
+        {"archive", kFolderArchive, false},
+        {"private folder", kFolderPrivateRoot, false},
+        {"private archive", kFolderPrivateArchive, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DirEntryRefCountPtr folder(new FavouriteKindFolder(Pictures().u16string(), c.kind));
+        CDirRefTable entries;
+        entries.Add(DirEntryRefCountPtr(new FavouriteFolderEntry((Pictures() / "a.jpg").u16string(), folder)));
+        ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 0, 0, 1));
+        ProcessEvents();
+        ASSERT_EQ(m_viewer->GetCurrentEntry()->GetName(), u"a.jpg");
+        EXPECT_EQ(Enabled(pv::VIEWER_ADD_TO_FAVORITES), c.offered);
+    }
 }
 
 } // namespace
