@@ -3,7 +3,10 @@
 #include "output/print/PrintCommands.h"
 
 #include "app/frames/COrquilAppFrames.h"
+#include "options/COptions.h"
+#include "options/ViewerOptions.h"
 #include "shell/services/IShellDataManager.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "shell/services/ShellHelpers.h"
 
 #include "platform/window/WindowFunctions.h"
@@ -124,6 +127,27 @@ LRESULT CFamilyShellFrames::OpenInViewer(HWND viewer, const ViewerOpenRequest& r
     if (!FrameOf(viewer))
         return 0;
     return SendMessageW(viewer, WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&request));
+}
+
+bool CFamilyShellFrames::StartFolderSync(HWND viewer, const std::u16string& folder)
+{
+    auto* frame = dynamic_cast<Viewer*>(FrameOf(viewer));
+    if (!frame || !frame->SyncToFolder(folder))
+        return false;
+    if (!frame->isVisible()) {
+        RestoreModeWindowPlacement(kProgramRegistryKey, frame, true);
+        if (!frame->isVisible())
+            frame->show();
+    }
+    DWORD autoStart = 0;
+    if (COptions* options = frame->GetFrameOptions())
+        WithOptionGroup(options->GetViewerOptions(),
+                        [&](CViewerOptions& viewerOptions) { autoStart = viewerOptions.ViewerSSAuto; });
+    if (autoStart == 2)
+        frame->StartSlideShow();
+    frame->raise();
+    frame->activateWindow();
+    return true;
 }
 
 bool CFamilyShellFrames::BrowseEntryOf(HWND browser, const std::u16string& path)

@@ -28,8 +28,7 @@ public:
     LRESULT OpenInViewer(HWND viewer, const ViewerOpenRequest& request) override;
     bool BrowseFolder(HWND browser, const std::u16string& folder) override;
     bool ShowInFolder(HWND browser, const std::u16string& file) override;
-    /// The viewer's folder watch comes with the viewer frame: refused until then.
-    bool StartFolderSync(HWND, const std::u16string&) override { return false; }
+    bool StartFolderSync(HWND viewer, const std::u16string& folder) override;
     bool PostDeviceRequest(HWND browser, std::unique_ptr<DeviceRequest> request, UINT message) override;
     /// The print dialog over the files ("/p"), or its full-page print ("/p!").
     void PrintFiles(const std::vector<std::u16string>& files, bool alternate) override;

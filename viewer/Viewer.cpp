@@ -8,6 +8,8 @@
 #include "viewer/periphery/ViewerPeriphery.h"
 
 #include "edit/CEditMgr.h"
+#include "edit/CViewTabManager.h"
+#include "develop/page/CDevelopDlg.h"
 #include "edit/develop/CDevelopSession.h" // the frame owns it
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/develop/EditMaskAdjustments.h"
@@ -22,8 +24,11 @@
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
 #include "manage/CSecondMonitorBar.h"
+#include "manage/DisplayThumbnail.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "core/LocaleFormat.h"
 #include "core/ThreadLib.h"
+#include "core/ui/CWaitCursor.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -91,6 +96,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -128,6 +134,7 @@ constexpr int kPositionPane = 0;
 constexpr int kNamePane = 1;
 constexpr int kFileSizePane = 2;
 constexpr int kInfoPane = 3;
+constexpr int kExposurePane = 5;
 constexpr int kZoomPane = 6;
 constexpr int kTimePane = 7;
 constexpr int kStretchPane = 11;
@@ -245,6 +252,9 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
         if (ImageView* view = m_wndImageView->GetView())
             view->SetColourManager(m_pColorManager);
     }
+    // The family's thumbnail cache holds as many thumbnails of the options' box as its memory takes.
+    if (CThumbnailCache* thumbnails = GetThumbnailCache(); thumbnails && GetFrameOptions())
+        thumbnails->SetThumbnailSize(orquil::browserframe::FrameThumbnailBox(*this), false);
     m_developSettingsFlags = ReadDevelopSettingsFlags();
     InstallOverlayPainter();
     m_periphery = std::make_unique<orquil::viewer::ViewerPeriphery>(*this);
@@ -442,6 +452,25 @@ void Viewer::OnSyncToFolder()
     }
     if (slideShow)
         StartSlideShow();
+}
+
+BOOL Viewer::SyncToFolder(const std::u16string& folder)
+{
+    if (!IsFeatureEnabled(kFeatureCommandLineSync) || !m_folderSync || folder.empty())
+        return FALSE;
+    StopSlideShow();
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        m_folderSync->m_showNewImmediately = viewer.ViewerSyncShowNewImmed;
+        m_folderSync->m_ignoreOpen = viewer.ViewerSyncIgnoreOpen;
+        m_folderSync->m_sortList = viewer.ViewerSyncSort;
+    });
+    m_folderSync->m_folder = folder;
+    if (!m_folderSync->Start())
+        return FALSE;
+    // The folder's pictures are on view at once, so that what the caller starts next (a slide
+    // show) has them; the watcher's own first list then brings nothing new.
+    OnFilesFound(ListFolderPictures(folder));
+    return TRUE;
 }
 
 void Viewer::OnFolderSyncList(LPARAM lParam)
@@ -772,6 +801,8 @@ BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
 {
     if (!request.paths || !ConfirmLeaveImage(0))
         return FALSE;
+    // Listing folders and opening the picture take a while; a session's questions come after it.
+    std::optional<CWaitCursor> wait(std::in_place);
     const int insertMode = request.listMode;
     if (insertMode == ViewerOpenRequest::Replace)
         ClearList();
@@ -839,6 +870,7 @@ BOOL Viewer::OnOpenRequest(const ViewerOpenRequest& request)
         SetFullScreen(true, true);
     m_nReturnMode = 1;
     const BOOL shown = ShowImage(std::clamp(show, 0, m_entries.GetCount() - 1), true);
+    wait.reset();
     // Develop counts only together with Edit, and only where Develop is offered.
     if (shown && edit)
         EnterRequestedSession((request.flags & ViewerOpenRequest::DevelopMode) != 0 && IsFeatureEnabled(3));
@@ -932,6 +964,8 @@ void Viewer::ClearList()
     StopReadAhead();
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
         view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+    // The original asked for or shown belongs to a picture that leaves with the list.
+    ResetShowOriginal();
     m_entries.RemoveAll();
     m_nDirection = kForward;
     ForgetRandomOrder();
@@ -952,6 +986,7 @@ void Viewer::RemoveCurrentEntry(bool closeWhenEmpty)
     StopReadAhead();
     if (ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
         view->SetImage(static_cast<Image*>(nullptr), kSetImageNoRepaint, -1);
+    ResetShowOriginal();
     if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
         m_entries.RemoveAt(m_nCurrent);
     ReleaseCurrentImage();
@@ -959,18 +994,32 @@ void Viewer::RemoveCurrentEntry(bool closeWhenEmpty)
         --m_nPrevIndex;
     const int count = m_entries.GetCount();
     m_nCurrent = count == 0 ? 0 : std::clamp(m_nCurrent, 0, count - 1);
+    // A session moves on to the next file it can work on, never onto one it cannot.
+    const bool session = IsSessionActive();
+    if (session && count > 0 && !EntrySupportedForSession(m_nCurrent))
+        m_nCurrent = SessionStepTarget(1);
     ReleaseNextImage();
     if (m_nPrevIndex == m_nCurrent)
         ReleasePreviousImage();
     ForgetRandomOrder();
     if (count > 0) {
         const int index = m_nCurrent;
+        if (session && !EntrySupportedForSession(index)) {
+            // Nothing left the session can take: it holds no picture rather than the one removed.
+            ResetEditImage();
+            UpdateStatusBar();
+            UpdateTitle();
+            return;
+        }
         m_nCurrent = -1;
-        ShowImage(index, false);
+        if (!ShowImage(index, false) && session)
+            ResetEditImage();
         return;
     }
-    if (closeWhenEmpty)
+    if (closeWhenEmpty) {
+        ResetEditImage();
         ClearList();
+    }
     if (m_fullScreen) {
         // Remembered so that the next open starts in full screen again.
         SetFullScreen(false, false);
@@ -978,6 +1027,23 @@ void Viewer::RemoveCurrentEntry(bool closeWhenEmpty)
     }
     UpdateStatusBar();
     UpdateTitle();
+}
+
+void Viewer::ResetEditImage()
+{
+    if (!IsSessionActive())
+        return;
+    if (m_editMgr)
+        m_editMgr->SetImage(CDIBPtr(), CDIBPtr(), 1, 0);
+    if (m_inDevelopMode)
+        if (CDevelopDlg* sheet = GetDevelopSheet())
+            if (CDevelopPage* page = sheet->GetPage())
+                page->SetXMLParameterString(std::u16string());
+    if (m_viewTabs)
+        m_viewTabs->ClearImages();
+    m_strPaneText.clear();
+    if (m_pStatusBar)
+        m_pStatusBar->SetPaneText(kExposurePane, QString());
 }
 
 void Viewer::DropVanishedEntries()

@@ -198,6 +198,8 @@ public:
     BOOL OnDropFiles(const std::vector<std::u16string>& paths);
     void ClearList();
     void RemoveCurrentEntry(bool closeWhenEmpty);
+    /// In an edit session: the session, its view tabs and the exposure pane let go of the picture.
+    void ResetEditImage();
     /// Drops the current entry or the read-ahead one when its file went.
     void DropVanishedEntries();
     const CDirRefTable& GetEntries() const { return m_entries; }
@@ -318,6 +320,9 @@ public:
     bool CopyToClipboard();
     /// Watches the folder of the current picture (the sync dialog first), or stops watching.
     void OnSyncToFolder();
+    /// Watches the folder for the application ("/sync"), with the viewer's sync options; the
+    /// watcher's start result, FALSE at once while the feature is off.
+    BOOL SyncToFolder(const std::u16string& folder);
     /// Runs the slide-show settings dialog; replaceable in tests.
     using FlipperDialogRunner = std::function<int(CImageFlipperDlg& dialog)>;
     static void SetFlipperDialogRunner(FlipperDialogRunner runner);

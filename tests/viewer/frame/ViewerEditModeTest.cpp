@@ -1284,6 +1284,49 @@ TEST_F(ViewerEditModeTest, APictureChosenInEditModeIsTheOneTheSessionEdits)
     }
 }
 
+TEST_F(ViewerEditModeTest, AFileThatGoesInEditModeGivesWayToTheNextEditableOneOrToNone)
+{
+    // The picture edited, a file the session cannot take, another picture: each of its own size.
+    WriteTestJpeg(m_dir.path() / "first.jpg", 400, 300, 40);
+    WriteFile(m_dir.path() / "notes.txt", "not a picture");
+    WriteTestJpeg(m_dir.path() / "last.jpg", 200, 100, 80);
+    const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "first.jpg").string()),
+                                               orquil::text::Utf8ToUtf16((m_dir.path() / "notes.txt").string()),
+                                               orquil::text::Utf8ToUtf16((m_dir.path() / "last.jpg").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntilEditReady(
+        [&] { return m_viewer->GetShownDIB().IsValid() && m_viewer->GetShownDIB()->GetWidth() == 400; }));
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    const auto sessionWidth = [&] {
+        CEditMgr* session = m_viewer->GetEditManager();
+        return session && session->GetImage().IsValid() ? session->GetImage()->GetWidth() : 0;
+    };
+    ASSERT_EQ(sessionWidth(), 400);
+
+    // The edited file goes: the session steps over the text file onto the next picture.
+    std::filesystem::remove(m_dir.path() / "first.jpg");
+    m_viewer->DropVanishedEntries();
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 2);
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    EXPECT_TRUE(PumpUntilEditReady([&] { return sessionWidth() == 200; })) << sessionWidth();
+    EXPECT_EQ(m_viewer->m_inEditMode, 1);
+
+    // That one goes too, leaving nothing the session can take: it holds no picture at all.
+    std::filesystem::remove(m_dir.path() / "last.jpg");
+    m_viewer->DropVanishedEntries();
+    EXPECT_EQ(sessionWidth(), 0) << "the session still holds a file that is gone";
+    // And with the text file gone as well the list is empty, the session's picture still none.
+    std::filesystem::remove(m_dir.path() / "notes.txt");
+    m_viewer->DropVanishedEntries();
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
+    EXPECT_EQ(sessionWidth(), 0);
+}
+
 TEST_F(ViewerEditModeTest, TheDetailBrushBlursWhatItTouchesAndCancelTakesItBack)
 {
     ASSERT_TRUE(m_viewer->StartEditMode());

@@ -461,6 +461,28 @@ TEST_F(ViewerEditSaveTest, TheToolBarsBeforeButtonStandsLeftOfTheNavigatorAndSho
     EXPECT_EQ(ShownSize().cx, 64);
 }
 
+TEST_F(ViewerEditSaveTest, TheWaitForTheOriginalEndsWithTheList)
+{
+    const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));
+    fs::create_directories(original.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(original, 128, 96, 50));
+    for (const bool removeEntry : {false, true}) {
+        SCOPED_TRACE(removeEntry ? "the only entry removed" : "the list cleared");
+        ASSERT_TRUE(Open({In("p1.jpg")}, 0));
+        ASSERT_TRUE(PumpUntilDone([&] { return m_viewer->GetShowOriginalButton()->isVisible(); }));
+        m_viewer->OnShowOriginal(1);
+        ASSERT_TRUE(IsScreenMessageShown(kOriginalWaitMessage));
+        if (removeEntry)
+            m_viewer->RemoveCurrentEntry(true);
+        else
+            m_viewer->ClearList();
+        EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
+        EXPECT_FALSE(m_viewer->IsShowingOriginal());
+        EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
+        m_viewer->OnShowOriginal(0);
+    }
+}
+
 TEST_F(ViewerEditSaveTest, TheNavigatorFollowsTheOriginalWhileItIsShown)
 {
     const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));

@@ -7,10 +7,12 @@
 
 #include "shell/services/ShellConstants.h"
 #include "browser/UpdateTypes.h"
+#include "core/CFeatureTable.h"
 #include "core/ThreadLib.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CThumbnailCache.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/RawDefaults.h"
 #include "imaging/DevelopSettingsText.h"
@@ -298,6 +300,25 @@ TEST_F(ViewerFrameTest, OpenRequestsListAndPositionAsAsked)
     EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, reinterpret_cast<LPARAM>(&empty)), 0);
     EXPECT_EQ(SendMessageW(m_viewer->GetSafeHwnd(), WM_VIEWER_OPEN_REQUEST, 0, 0), 0);
     EXPECT_EQ(Names(), std::vector<std::string>{"p3.jpg"});
+}
+
+TEST_F(ViewerFrameTest, AnOpenRequestShowsTheWaitCursorWhileItOpensAndTakesItBack)
+{
+    std::vector<int> shapes;
+    m_viewer->SetImageOpener([&](const DirEntryRefCountPtr& entry, int) -> Image* {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        shapes.push_back(cursor ? static_cast<int>(cursor->shape()) : -1);
+        auto image = std::make_unique<Image>(entry->GetPath().c_str(), 0);
+        return image->CanOpen() ? image.release() : nullptr;
+    });
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
+    ASSERT_FALSE(shapes.empty());
+    EXPECT_EQ(shapes.front(), static_cast<int>(Qt::WaitCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is given back";
+    // A request that shows nothing gives it back too.
+    EXPECT_FALSE(Open({m_folder.In("gone.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ViewerFrameTest, InsertModesMergeAroundTheCurrentEntry)
@@ -1384,6 +1405,30 @@ TEST(ViewerCreationTest, AHiddenViewerOpensWhereTheManageWindowWas)
     EXPECT_EQ(viewer.geometry(), kept);
 }
 
+TEST(ViewerCreationTest, TheFamilysThumbnailCacheIsSizedForTheOptionsBox)
+{
+    EnsureApplication();
+    // "ThumbAspect" above 1 is a portrait box: 1.25 with width 130 is 97 x 130; 0.75 is 130 x 97.
+    struct Case {
+        float aspect;
+        SIZE box;
+    };
+    for (const Case& c : {Case{1.25f, SIZE{97, 130}}, Case{0.75f, SIZE{130, 97}}}) {
+        SCOPED_TRACE(c.aspect);
+        COptions options(kProgramRegistryKey);
+        {
+            auto guard = options.GetThumbnailOptions().GetGuard();
+            guard.Lock()->ThumbWidth = 130;
+            guard.Lock()->ThumbAspect = c.aspect;
+        }
+        CThumbnailCache cache(nullptr);
+        CSecondMonitorBar* secondMonitor = nullptr;
+        Viewer viewer(nullptr, &options, nullptr, nullptr, &cache, &secondMonitor);
+        EXPECT_EQ(cache.GetCapacity(),
+                  static_cast<int>(cache.GetMemoryBudget() / CThumbnailCache::BytesPerThumbnail(c.box)));
+    }
+}
+
 TEST(ViewerCreationTest, DevelopGroupsAreStoredWhole)
 {
     DevelopSettingsFlags flags{};
@@ -1484,6 +1529,44 @@ TEST_F(ViewerFrameTest, ThePaneAndToolCommandsReachTheirPanesAndDialogs)
     ASSERT_TRUE(PumpFor([&] { return m_viewer->GetEntries().GetCount() == 6; }));
     m_viewer->RunCommand(VIEWER_TOOLS_SYNCTOFOLDER);
     EXPECT_FALSE(m_viewer->GetFolderSync()->IsRunning());
+    FolderSyncWatcher::SetDialogRunner({});
+}
+
+TEST_F(ViewerFrameTest, AFolderToSyncWithIsListedAtOnceAndWatched)
+{
+    const std::u16string other = U16Path(m_folder.Other());
+    struct Refusal {
+        const char* what;
+        BOOL feature;
+        std::u16string folder;
+    };
+    for (const Refusal& c : {Refusal{"the feature off", FALSE, other},
+                             Refusal{"a folder that is not there", TRUE, U16Path(m_folder.Other() / "gone")},
+                             Refusal{"no folder", TRUE, u""}}) {
+        SCOPED_TRACE(c.what);
+        SetFeatureEnabled(kFeatureCommandLineSync, c.feature);
+        EXPECT_FALSE(m_viewer->SyncToFolder(c.folder));
+        SetFeatureEnabled(kFeatureCommandLineSync, TRUE);
+        EXPECT_FALSE(m_viewer->GetFolderSync()->IsRunning());
+        EXPECT_TRUE(Names().empty());
+    }
+
+    // The folder's pictures are there when the call returns, the first on view; no dialog asked.
+    FolderSyncWatcher::SetDialogRunner([](QDialog&) {
+        ADD_FAILURE() << "no dialog for a folder given";
+        return static_cast<int>(QDialog::Rejected);
+    });
+    ASSERT_TRUE(m_viewer->SyncToFolder(other));
+    EXPECT_TRUE(m_viewer->GetFolderSync()->IsRunning());
+    EXPECT_EQ(m_viewer->GetFolderSync()->m_folder, other);
+    const std::vector<std::string> listed = {"pages.tif", "q1.jpg", "q2.jpg"};
+    EXPECT_EQ(Names(), listed);
+    EXPECT_EQ(CurrentName(), "pages.tif");
+    // The watcher's own first list brings nothing twice; a new picture joins the list.
+    WriteTestJpeg(m_folder.Other() / "q3.jpg", 64, 48, 9);
+    EXPECT_TRUE(PumpFor([&] { return Names().size() == 4; }));
+    EXPECT_EQ(Names().back(), "q3.jpg");
+    m_viewer->GetFolderSync()->Stop();
     FolderSyncWatcher::SetDialogRunner({});
 }
 
