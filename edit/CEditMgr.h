@@ -108,6 +108,8 @@ public:
     // Tools.
     int OpenTool(const std::u16string& key, int page, int fromBrowser, int embedded);
     void CloseTool(int cancelled);
+    /// The last CloseTool was a cancel; a Done that changed nothing closes with 0.
+    bool WasToolCancelled() const { return m_nCloseArg != 0; }
     IFilterBase* GetSheet() const { return m_pSheet.get(); }
     const SheetCaps& GetCaps() const { return m_Caps; }
     /// Makes the view tool of a kind (0-13); null for kinds it does not know. The program puts in

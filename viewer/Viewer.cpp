@@ -89,11 +89,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -712,6 +714,20 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         GetNotificationHub().NotifyObservers(&update);
         return 0;
     }
+    case WM_DIR_ENTRIES_CHANGED:
+    case WM_DIR_ENTRY_CHANGED:
+        // The viewer's own services take the broadcast lists: an update of the current entry
+        // refreshes its texts too.
+        if (auto entries = orquil::window::TakeOwnedPayload<CDirRefTable>(lParam)) {
+            const bool one = message == WM_DIR_ENTRY_CHANGED;
+            ++(one ? Calls().entryChangedMessages : Calls().entriesChangedMessages);
+            Calls().changedEntries += entries->GetCount();
+            if (one)
+                OnDirEntriesUpdated(*entries);
+            else
+                OnDirEntriesChanged(*entries);
+        }
+        return 0;
     case WM_MODEBAR_MANAGE: return OnModeManage();
     case WM_MODEBAR_VIEW: return OnModeView();
     case WM_MODEBAR_DEVELOP: return OnModeDevelop();
@@ -1127,6 +1143,55 @@ void Viewer::NotifyCategoriesMerged(std::int64_t merged, std::int64_t into)
     GetNotificationHub().NotifyObservers(&update);
 }
 
+void Viewer::NotifyKeywordsMerged(std::int64_t merged, std::int64_t into)
+{
+    KeywordsMergedUT update(merged, into);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void Viewer::NotifyCategoryAssignmentsChanged()
+{
+    UpdateType update(UpdateCode::CategoryAssignmentsChanged);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void Viewer::OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags)
+{
+    CShellFrame::OnDirEntriesAdded(folder, entries, flags);
+    DirEntriesAddedUT update(std::move(folder), entries, (flags & 1) != 0);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void Viewer::OnDirEntriesDeleted(const CDirRefTable& entries)
+{
+    CShellFrame::OnDirEntriesDeleted(entries);
+    DirEntriesDeletedUT update(entries);
+    GetNotificationHub().NotifyObservers(&update);
+}
+
+void Viewer::RemoveFromScope(const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                             const std::vector<CMetadataValueNode>& metadataValues)
+{
+    // The panes' trees drop what is gone; copies, as the lists are the caller's.
+    CategoriesUpdatedUT update(UpdateCode::SelectiveBrowsingCriteriaSet, 1);
+    update.GetCategories().SetOwnsItems(true);
+    update.GetKeywords().SetOwnsItems(true);
+    update.GetMetadataValues().SetOwnsItems(true);
+    for (const CCategory& category : categories)
+        update.GetCategories().Add(new CCategory(category));
+    for (const CKeyword& keyword : keywords)
+        update.GetKeywords().Add(new CKeyword(keyword));
+    for (const CMetadataValueNode& value : metadataValues)
+        update.GetMetadataValues().Add(new CMetadataValueNode(value));
+    GetNotificationHub().NotifyObservers(&update);
+    // The current picture may have carried one of them.
+    if (const DirEntryRefCountPtr current = GetCurrentEntry(); !current.IsNull()) {
+        CDirRefTable changed;
+        changed.Add(current);
+        OnDirEntriesUpdated(changed);
+    }
+}
+
 void Viewer::ScheduleCategoryRefresh()
 {
     if (m_categoryRefreshPending) {
@@ -1142,11 +1207,26 @@ bool Viewer::Update(Observable*, void* hint)
 {
     if (!hint)
         return false;
-    if (static_cast<UpdateType*>(hint)->GetCode() == 44) {
-        ScheduleCategoryRefresh();
-        return true;
+    switch (static_cast<UpdateType*>(hint)->GetCode()) {
+    case UpdateCode::EntriesUpdated:
+        // A name, caption or rating may have changed: the title and the status texts are read
+        // again now, on the window's thread.
+        if (QThread::currentThread() == thread())
+            RefreshCaptionTexts();
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { RefreshCaptionTexts(); }, Qt::QueuedConnection);
+        return false;
+    case UpdateCode::CategoriesRefresh: ScheduleCategoryRefresh(); return true;
+    default: return false;
     }
-    return false;
+}
+
+void Viewer::RefreshCaptionTexts()
+{
+    RefreshStatusTexts();
+    UpdateTitle();
+    UpdateStatusBar();
 }
 
 void Viewer::GetSelectedCount(int, int& count, int)
@@ -1385,6 +1465,8 @@ void Viewer::PresentCurrentImage()
         view->show();
         view->StartDecodeThread(0, kDecodeTimedRounds);
         view->CentreInOwner(0);
+        if (panLock)
+            ApplyPanLock();
         if (m_wndToolBar)
             m_wndToolBar->SetZoomDisplay(view->GetZoom());
     }
@@ -1400,6 +1482,31 @@ void Viewer::PresentCurrentImage()
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
     else
         UpdatePixelPanes();
+}
+
+void Viewer::ApplyPanLock()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!m_pCurImage || !view || view->GetImage() != m_pCurImage)
+        return;
+    bool locked = false;
+    double x = 0;
+    double y = 0;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        locked = viewer.ViewerPanLock != 0;
+        x = viewer.ViewerPanLockPositionX;
+        y = viewer.ViewerPanLockPositionY;
+    });
+    if (!locked)
+        return;
+    // The locked place is a share of the picture, so each picture shows the same part of itself
+    // whatever its size.
+    double nowX = 0;
+    double nowY = 0;
+    view->GetScrollFraction(&nowX, &nowY);
+    const SIZE content = view->GetContentSize();
+    view->ScrollBy(nullptr, static_cast<int>(std::lround((x - nowX) * content.cx)),
+                   static_cast<int>(std::lround((y - nowY) * content.cy)));
 }
 
 bool Viewer::IsMonitorColorManagementActive() const

@@ -483,8 +483,11 @@ public:
     /// were asked for while it was pending.
     void ScheduleCategoryRefresh();
     int GetCategoryRefreshCount() const { return m_categoryRefreshes; }
-    /// The frame's own notifications: code 44 schedules a category refresh.
+    /// The frame's own notifications: code 44 schedules a category refresh, code 15 reads the
+    /// title and status texts again.
     bool Update(Observable* observable, void* hint) override;
+    /// The current entry's name, caption and rating as the title and the status bar show them.
+    void RefreshCaptionTexts();
 
     /// Tells the frame's panes that the entries changed (15) or were updated (17); an update of the
     /// current entry refreshes its texts on the status bar, or on the picture when the bar is hidden.
@@ -494,6 +497,15 @@ public:
     /// frame's panes: the panes and the frame's own category keys follow.
     void NotifyCategoriesRefresh(int value) override;
     void NotifyCategoriesMerged(std::int64_t merged, std::int64_t into) override;
+    /// A keyword merged into another (46), or the pictures' category assignments changed (47).
+    void NotifyKeywordsMerged(std::int64_t merged, std::int64_t into) override;
+    void NotifyCategoryAssignmentsChanged() override;
+    /// Entries added under a folder (13) or deleted (14): the panes hear them with their entries.
+    void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) override;
+    void OnDirEntriesDeleted(const CDirRefTable& entries) override;
+    /// Categories, keywords or values the catalogue lost (42); the current entry's texts follow.
+    void RemoveFromScope(const std::vector<CCategory>& categories, const std::vector<CKeyword>& keywords,
+                         const std::vector<CMetadataValueNode>& metadataValues) override;
 
     // Frame services the viewer does not offer yet.
     void NotifyUpdate39() override {}
@@ -722,6 +734,8 @@ public:
     bool IsPlugInViewShowing() const { return m_bPlugInViewShown && m_pPlugInView; }
     /// Keeps where the view looks for the following images; without force only while pan lock is on.
     void StorePanLockPosition(bool force);
+    /// With pan lock on, the view scrolls to the locked place of the picture shown.
+    void ApplyPanLock();
     double GetPanLockX() const { return m_dPanLockX; }
     double GetPanLockY() const { return m_dPanLockY; }
     /// Brings the view's overlays up to date with the viewer's pair and the current entry.
@@ -1067,6 +1081,8 @@ private:
     std::int32_t m_bDevelopSingleTool = 0;
     /// Done was pressed in a single-tool run: the session ends once the page has closed.
     bool m_bLeaveAfterDevelop = false;
+    /// The develop page's Done brought a result in this run (kept or not).
+    bool m_bDevelopResultTaken = false;
     void FinishSingleToolDevelop();
     /// The copy the storage-model warning saved, to be developed in the file's stead.
     std::u16string m_strDevelopCopy;

@@ -136,6 +136,11 @@ void Viewer::SyncDevelopMode()
     // Done or Cancel on the develop sheet leaves Develop mode; the edit session may go on.
     if (m_inDevelopMode && !GetDevelopSheet()) {
         m_inDevelopMode = 0;
+        // Done with nothing changed closes the page without a result: a run entered from View
+        // still ends there, as one that kept its result does.
+        if (m_bDevelopSingleTool && !m_bDevelopResultTaken && m_editMgr && !m_editMgr->GetSheet() &&
+            !m_editMgr->WasToolCancelled())
+            m_bLeaveAfterDevelop = true;
         SyncModeBar();
     }
 }
@@ -231,14 +236,18 @@ BOOL Viewer::StartDevelopMode()
     }
     m_inDevelopMode = 1;
     const bool developUsed = std::exchange(m_bDevelopUsed, true);
+    // From now on the title leaves out the edited signs.
+    UpdateTitle();
     m_bDevelopSingleTool = fromView ? 1 : 0;
     m_bLeaveAfterDevelop = false;
+    m_bDevelopResultTaken = false;
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     KeepDevelopStateFor(entry.IsNull() ? std::u16string() : entry->GetPath());
     DevelopPictureChanged();
     if (m_editMgr->OpenTool(u"DEVELOP", 0, 0, 0) != 1 || !GetDevelopSheet()) {
         m_inDevelopMode = 0;
         m_bDevelopUsed = developUsed; // an abandoned entry leaves the title as it was
+        UpdateTitle();
         m_bDevelopSingleTool = 0;
         SyncModeBar();
         return FALSE;

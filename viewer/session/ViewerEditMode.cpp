@@ -500,6 +500,7 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     const CString name(operation->GetName());
     if (m_inDevelopMode && GetDevelopSheet()) {
         // Done on the develop page: the developed picture is kept with its file, not as an edit.
+        m_bDevelopResultTaken = true;
         if (OnDoneDevelopMode(after, GetDevelopSheet()->GetParameterText()) && m_bDevelopSingleTool)
             m_bLeaveAfterDevelop = true;
         if (m_viewTabs) {

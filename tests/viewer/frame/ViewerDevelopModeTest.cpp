@@ -14,10 +14,15 @@
 #include "edit/CEditMgr.h"
 #include "edit/CEditPanelFaces.h"
 #include "edit/CViewTabManager.h"
+#include "filemodel/CAsset.h"
+#include "filemodel/CDirEntry.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/SaveAsRequest.h"
 #include "imageview/CImageViewWnd.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/CDevelopParams.h"
+#include "imaging/DevelopSettingsText.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -36,7 +41,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace orquil::test {
 namespace {
@@ -257,6 +264,67 @@ TEST_F(ViewerDevelopModeTest, LeavingDevelopModeLeavesTheDevelopedPictureOnTheSc
     EXPECT_FALSE(view->IsScreenHeld());
     EXPECT_TRUE(m_viewer->GetImageViewWnd()->updatesEnabled());
     EXPECT_GT(ShownMean(), undeveloped + 10) << "the picture from before Develop mode came back";
+}
+
+TEST_F(ViewerDevelopModeTest, DoneWithNothingChangedKeepsNothingAndEndsARunEnteredFromView)
+{
+    const std::filesystem::path file = m_dir.path() / "p1.jpg";
+    const auto bytes = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    };
+    const std::string before = bytes(file);
+    struct Case {
+        const char* what;
+        int cancelled;
+        bool sessionEnds;
+    };
+    // Done ends the run in View even when there was nothing to keep; Cancel only closes the page.
+    for (const Case& c : {Case{"done", 0, true}, Case{"cancel", 1, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_viewer->StartDevelopMode());
+        ASSERT_TRUE(m_viewer->IsDevelopSingleTool());
+        CEditMgr* session = m_viewer->GetEditManager();
+        if (c.cancelled)
+            session->CloseTool(1);
+        else
+            session->Apply(0, 0); // nothing changed on the page
+        ASSERT_TRUE(PumpUntilDevelopReady([&] { return !m_viewer->m_inDevelopMode; }));
+        if (c.sessionEnds) {
+            EXPECT_TRUE(PumpUntilDevelopReady([&] { return !m_viewer->m_inEditMode; }));
+        } else {
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            EXPECT_TRUE(m_viewer->m_inEditMode);
+            m_viewer->LeaveEditSession();
+        }
+        EXPECT_EQ(bytes(file), before) << "nothing was written";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(
+            orquil::text::Utf16ToUtf8(GetOriginalsPath(orquil::text::Utf8ToUtf16(file.string()))))));
+    }
+}
+
+TEST_F(ViewerDevelopModeTest, EnteringDevelopLeavesTheStoredSettingsSignOutOfTheTitle)
+{
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    const AssetPtr asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    CDevelopParams params;
+    params.Exposure.Active = 1;
+    std::u16string settings;
+    WriteAllDevelopSettings(params, settings);
+    std::u16string stored;
+    if (!asset->SaveDevelopSettings(settings, entry, nullptr, false) ||
+        !asset->GetDevelopSettings(stored, kReadCatalogThenFile, 0) || stored.empty())
+        GTEST_SKIP() << "develop settings cannot be kept here";
+    m_viewer->UpdateTitle();
+    ASSERT_EQ(m_viewer->windowTitle(), QStringLiteral("p1.jpg* - Orquil Vantor 7"));
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    EXPECT_EQ(m_viewer->windowTitle(), QStringLiteral("p1.jpg - Orquil Vantor 7"));
+    m_viewer->LeaveEditSession();
 }
 
 } // namespace

@@ -1342,6 +1342,79 @@ TEST_F(ViewerFrameTest, CategoryRefreshesCoalesceAndTheSelectionIsTheCurrentEntr
     EXPECT_EQ(m_viewer->GetCategoryRefreshCount(), 3);
 }
 
+TEST_F(ViewerFrameTest, EntryAndCatalogueChangesReachThePanesWithTheirCodes)
+{
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    Observed observer;
+    m_viewer->GetNotificationHub().AddObserver(&observer);
+    CDirRefTable listed;
+    listed.Add(m_viewer->GetEntries().GetAt(1));
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::vector<int> codes;
+    };
+    const std::vector<Case> cases = {
+        {"added", [&] { m_viewer->OnDirEntriesAdded(DirEntryRefCountPtr(), listed, 1); }, {UpdateCode::EntriesAdded}},
+        {"deleted", [&] { m_viewer->OnDirEntriesDeleted(listed); }, {UpdateCode::EntriesDeleted}},
+        {"keywords merged", [&] { m_viewer->NotifyKeywordsMerged(5, 6); }, {UpdateCode::KeywordsMerged}},
+        {"assignments", [&] { m_viewer->NotifyCategoryAssignmentsChanged(); }, {UpdateCode::CategoryAssignmentsChanged}},
+        // What the catalogue lost leaves the trees, and the current entry's texts are read again.
+        {"removed from scope",
+         [&] { m_viewer->RemoveFromScope({}, {}, {}); },
+         {UpdateCode::SelectiveBrowsingCriteriaSet, UpdateCode::EntriesChanged}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.codes.clear();
+        c.call();
+        EXPECT_EQ(observer.codes, c.codes);
+    }
+    m_viewer->GetNotificationHub().RemoveObserver(&observer);
+}
+
+TEST_F(ViewerFrameTest, ABroadcastChangeOfTheShownEntryReadsItsTitleAndStatusTextsAgain)
+{
+    // The frame's timers are held: only the broadcast can refresh the texts.
+    TestClock clock;
+    ASSERT_TRUE(Open({m_folder.In("p3.jpg"), m_folder.In("p4.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    // The read-ahead's end refreshes the bar too: it is over first.
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetLastReadAheadResult() >= 0 && !m_viewer->IsReadAheadRunning(); }));
+    QApplication::processEvents();
+    ASSERT_EQ(m_viewer->StatusText(1), QStringLiteral("p3.jpg"));
+    ASSERT_EQ(m_viewer->windowTitle(), QStringLiteral("p3.jpg - Orquil Vantor 7"));
+    // Settings stored elsewhere (the Manage frame, a batch): the title and the bar get the sign
+    // only when they hear of the change.
+    const AssetPtr asset = entry->GetAsset();
+    ASSERT_TRUE(asset);
+    CDevelopParams params;
+    params.Exposure.Active = 1;
+    std::u16string settings;
+    WriteAllDevelopSettings(params, settings);
+    std::u16string stored;
+    if (!asset->SaveDevelopSettings(settings, entry, nullptr, false) ||
+        !asset->GetDevelopSettings(stored, kReadCatalogThenFile, 0) || stored.empty())
+        GTEST_SKIP() << "develop settings cannot be kept here";
+    const auto post = [&](UINT message, const DirEntryRefCountPtr& one) {
+        auto list = std::make_unique<CDirRefTable>();
+        list->Add(one);
+        return orquil::window::PostOwnedMessage(m_viewer->GetSafeHwnd(), message, 0, std::move(list));
+    };
+    // One changed entry: only the shown one refreshes the status texts.
+    ASSERT_TRUE(post(WM_DIR_ENTRY_CHANGED, m_viewer->GetEntries().GetAt(1)));
+    QApplication::processEvents();
+    EXPECT_EQ(m_viewer->StatusText(1), QStringLiteral("p3.jpg"));
+    ASSERT_TRUE(post(WM_DIR_ENTRY_CHANGED, entry));
+    EXPECT_TRUE(PumpFor([&] { return m_viewer->StatusText(1) == QStringLiteral("p3.jpg*"); }))
+        << m_viewer->StatusText(1).toStdString();
+    // Changed entries: the frame hears its own notice and reads the title again.
+    ASSERT_TRUE(post(WM_DIR_ENTRIES_CHANGED, entry));
+    EXPECT_TRUE(PumpFor([&] { return m_viewer->windowTitle() == QStringLiteral("p3.jpg* - Orquil Vantor 7"); }))
+        << m_viewer->windowTitle().toStdString();
+}
+
 // ---- Without the fixture's frame ----
 
 class FailingStatusBarViewer : public Viewer {

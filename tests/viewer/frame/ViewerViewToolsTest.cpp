@@ -222,6 +222,31 @@ TEST_F(ViewerViewToolsTest, TheMouseToolCommandsSetTheViewsToolAndKeepIt)
     EXPECT_TRUE(second.GetImageViewWnd()->GetView()->IsZoomTool());
 }
 
+TEST_F(ViewerViewToolsTest, WithPanLockEachPictureShowsTheLockedShareOfItself)
+{
+    WriteTestJpeg(Folder() / "wider.jpg", 4800, 300, 4);
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "large.jpg"), ToolsPath(Folder() / "wider.jpg")}, 0));
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    ASSERT_GT(View()->GetMaxScroll().x, 0);
+    View()->SetScrollPosition(View()->GetMaxScroll().x, 0);
+    m_viewer->RunCommand(vt::VIEWER_PANLOCK);
+    double lockedX = 0, lockedY = 0;
+    View()->GetScrollFraction(&lockedX, &lockedY);
+    ASSERT_GT(lockedX, 0.5);
+    // The wider picture shows its own right end share, not the pixels the first was scrolled by.
+    m_viewer->OnNext();
+    ASSERT_EQ(View()->GetImage(), m_viewer->GetCurrentImage());
+    double x = 0, y = 0;
+    View()->GetScrollFraction(&x, &y);
+    EXPECT_NEAR(x, lockedX, 0.01);
+    // Without the lock the view keeps no share.
+    m_viewer->RunCommand(vt::VIEWER_PANLOCK);
+    View()->SetScrollPosition(0, 0);
+    m_viewer->OnPrevious();
+    View()->GetScrollFraction(&x, &y);
+    EXPECT_LT(x, 0.01);
+}
+
 TEST_F(ViewerViewToolsTest, PanLockKeepsTheFractionsAndCountsAFittingWidthAsOneHundred)
 {
     ASSERT_TRUE(Open({ToolsPath(Folder() / "large.jpg")}, 0));
