@@ -25,6 +25,7 @@
 #include "panes/CHistogramBar.h"
 #include "panes/CMagnifyBar.h"
 #include "panes/CSurveyBar.h"
+#include "imageview/ImageView.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "properties/CPropertyBar2.h"
 #include "platform/lang/LanguageBundle.h"
@@ -186,6 +187,9 @@ bool Viewer::OnViewRightButton(QWidget* view, QMouseEvent* mouse, QEvent::Type t
         const DirEntryRefCountPtr entry = GetCurrentEntry();
         if (entry.IsNull() || m_inEditMode || !IsFile(entry))
             return false;
+        // The zoom and selection tools keep the right button for themselves.
+        if (const auto* tools = dynamic_cast<const ImageView*>(view); tools && !tools->IsPanTool())
+            return false;
         m_bRightDragged = true;
         auto data = std::make_unique<QMimeData>();
         data->setUrls({QUrl::fromLocalFile(QString::fromStdU16String(entry->GetPath()))});
@@ -206,6 +210,18 @@ bool Viewer::OnViewRightButton(QWidget* view, QMouseEvent* mouse, QEvent::Type t
         if (m_bRightDragged) {
             m_bRightDragged = false;
             return true;
+        }
+        if (auto* tools = dynamic_cast<ImageView*>(view)) {
+            // The zoom tool's right click steps out; with the left button held it is full screen.
+            if (tools->IsZoomTool()) {
+                OnFrameCommand(VIEWER_ZOOM_OUT);
+                return true;
+            }
+            if (mouse->buttons() & Qt::LeftButton) {
+                tools->ClearSelection();
+                OnViewFullScreen();
+                return true;
+            }
         }
         return false;
     default: return false;
