@@ -4,6 +4,7 @@
 #include "viewer/Viewer.h"
 
 #include "shell/services/OptionGroupAccess.h"
+#include "core/DeltaTimer.h"
 #include "manage/CShellFrame.h"
 #include "develop/page/CDevelopDlg.h"
 #include "edit/CEditMgr.h"
@@ -131,6 +132,7 @@ void Viewer::SetDevelopResultStore(std::unique_ptr<orquil::viewer::IDevelopResul
 
 bool Viewer::OnDoneDevelopMode(const CDIBPtr& developed, const std::u16string& settings)
 {
+    DeltaTimer stopwatch(u"Viewer::OnDoneDevelopMode");
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     if (entry.IsNull())
         return true;
@@ -144,6 +146,7 @@ bool Viewer::OnDoneDevelopMode(const CDIBPtr& developed, const std::u16string& s
     input.storeSettings = true;
     input.canEncode = CanEncodeFile(entry->GetPath());
     input.viewBox = GetViewArea();
+    input.stopwatch = &stopwatch;
     if (COptions* options = GetFrameOptions()) {
         WithOptionGroup(options->GetDevelopModeOptions(), [&](CDevelopModeOptions& group) {
             input.alwaysGeneratePreviews = group.AlwaysGenerateRIPs != 0;
@@ -274,13 +277,20 @@ bool Viewer::ConfirmStorageModel(DirEntryRefCountPtr& target)
         int lastOfTarget = -1;
         for (int i = 0; i < m_entries.GetCount(); ++i) {
             const std::u16string path = m_entries.GetAt(i)->GetPath();
-            if (path == copyPath)
+            if (listed < 0 && path == copyPath)
                 listed = i;
             if (path == target->GetPath())
                 lastOfTarget = i;
         }
-        if (listed < 0)
-            m_entries.InsertAt(lastOfTarget + 1, copy);
+        if (listed < 0) {
+            const int at = lastOfTarget + 1;
+            m_entries.InsertAt(at, copy);
+            // The current entry and the kept images move with the entries after the copy, or the
+            // step onto the copy would keep a picture decoded for another entry.
+            for (int* index : {&m_nCurrent, &m_nPrevIndex, &m_nNextIndex})
+                if (*index >= at)
+                    ++*index;
+        }
         target = listed < 0 ? copy : m_entries.GetAt(listed);
         SyncFilmstrip();
         return true;

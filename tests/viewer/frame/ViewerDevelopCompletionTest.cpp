@@ -647,6 +647,51 @@ TEST_F(ViewerDevelopCompletionTest, AFileWithASidecarWarnsBeforeDevelopMovesToIt
     EXPECT_EQ(warned, 0);
 }
 
+TEST_F(ViewerDevelopCompletionTest, ACopySavedAtTheSidecarWarningIsListedOnceAfterTheFileAndDevelopedInstead)
+{
+    // The first file keeps its settings in a sidecar; Develop starts on the second and steps back.
+    const DirEntryRefCountPtr first = m_viewer->GetEntries().GetAt(0);
+    const std::u16string sidecar = first->GetAsset()->GetXmpSidecarPath();
+    ASSERT_FALSE(sidecar.empty());
+    std::ofstream(orquil::text::Utf16ToUtf8(sidecar)) << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    first->GetAsset()->HasXmpSidecar(true);
+    WriteTestJpeg(m_dir.path() / "p1 copy.jpg", 20, 10, 30);
+    m_viewer->OnNext();
+    ASSERT_EQ(CurrentName(), "p2.jpg");
+    ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
+    int warned = 0;
+    Viewer::SetStorageWarning([&](QWidget*, const DirEntryRefCountPtr&, std::u16string& copyPath) {
+        ++warned;
+        copyPath = In("p1 copy.jpg");
+        return 2;
+    });
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    const auto names = [&] {
+        std::vector<std::string> listed;
+        for (int i = 0; i < m_viewer->GetEntries().GetCount(); ++i)
+            listed.push_back(
+                fs::path(orquil::text::Utf16ToUtf8(m_viewer->GetEntries().GetAt(i)->GetPath())).filename().string());
+        return listed;
+    };
+    // The copy comes right after the file and is what is shown and developed, not the picture left.
+    m_viewer->OnPrevious();
+    EXPECT_EQ(warned, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"p1.jpg", "p1 copy.jpg", "p2.jpg", "p3.jpg"}));
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    EXPECT_EQ(CurrentName(), "p1 copy.jpg");
+    EXPECT_TRUE(PumpUntil([&] {
+        const CDIBPtr session = m_viewer->GetEditManager() ? m_viewer->GetEditManager()->GetImage() : CDIBPtr();
+        return CurrentDecoded() && session.IsValid() && session->GetWidth() == 20;
+    }));
+    EXPECT_EQ(m_viewer->GetShownDIB()->GetWidth(), 20);
+    // Warned again on the way to the file, the copy already listed is not listed twice.
+    m_viewer->OnPrevious();
+    EXPECT_EQ(warned, 2);
+    EXPECT_EQ(names(), (std::vector<std::string>{"p1.jpg", "p1 copy.jpg", "p2.jpg", "p3.jpg"}));
+    EXPECT_EQ(CurrentName(), "p1 copy.jpg");
+    m_viewer->ExitEditMode(0);
+}
+
 TEST_F(ViewerDevelopCompletionTest, UnsavedEditsAreSavedOrDroppedBeforeDevelopStarts)
 {
     struct Case {
