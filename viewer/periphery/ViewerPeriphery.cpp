@@ -851,9 +851,10 @@ void ViewerPeriphery::OnOpenWithEditor(int index, bool defaultCommand)
         }
         return;
     }
+    // From Develop the Edit entry goes on in Edit with the same session.
     if (editor.develop && IsFeatureEnabled(kFeatureDevelop)) {
         enterDevelop();
-    } else if (editor.internal && !m_viewer.m_inEditMode) {
+    } else if (editor.internal && (!m_viewer.m_inEditMode || m_viewer.m_inDevelopMode)) {
         enterEdit();
     }
 }

@@ -790,7 +790,16 @@ TEST_F(ViewerPeripheryTest, EditorsStartWithTheFileAndSessionEntriesEnterTheirMo
     EXPECT_TRUE(State(pv::kFirstEditorCommand + 2).first);
     m_viewer->RunCommand(pv::kFirstEditorCommand + 2);
     EXPECT_EQ(develops, 1);
+    // The menu's Edit entry is nothing new in Edit mode; from Develop it goes on in Edit.
+    m_viewer->RunCommand(pv::kFirstEditorCommand + 1);
+    EXPECT_EQ(edits, 0);
+    m_viewer->m_inDevelopMode = 1;
+    EXPECT_TRUE(State(pv::kFirstEditorCommand + 1).first);
+    m_viewer->RunCommand(pv::kFirstEditorCommand + 1);
+    EXPECT_EQ(edits, 1);
+    m_viewer->m_inDevelopMode = 0;
     m_viewer->m_inEditMode = 0;
+    edits = 0;
     list.defaultIndex = 1;
     m_viewer->RunCommand(pv::VIEWER_OPEN_DEFAULT_EDITOR);
     EXPECT_EQ(edits, 1);
