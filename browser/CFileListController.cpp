@@ -535,9 +535,9 @@ void CFileListController::RecalcLayout()
     if (!m_pWrapperWnd)
         return;
     const RECT client = m_pWrapperWnd->GetClientRect();
+    // The wrapper lays every pane out again on a size message.
     SendMessageW(m_pWrapperWnd->GetSafeHwnd(), WM_SIZE, 0,
                  MAKELPARAM(static_cast<WORD>(client.right), static_cast<WORD>(client.bottom)));
-    m_pWrapperWnd->LayoutChildren(FALSE);
     m_pWrapperWnd->update();
 }
 

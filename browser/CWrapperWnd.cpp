@@ -383,13 +383,6 @@ void CWrapperWnd::OnSysColorChange()
     update();
 }
 
-void CWrapperWnd::OnSize(int cx, int cy)
-{
-    (void)cx;
-    (void)cy;
-    LayoutChildren(FALSE);
-}
-
 void CWrapperWnd::OnPaint(CDC* dc)
 {
     SyncHorizontalScrollBar(FALSE);
@@ -422,6 +415,8 @@ LRESULT CWrapperWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WRAPPER_SYNC_HSCROLL: SyncHorizontalScrollBar(wParam != 0 ? TRUE : FALSE); return 0;
     case WM_HSCROLL: m_hScrollStandIn.Scroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
     case WM_SYSCOLORCHANGE: OnSysColorChange(); return 0;
+    // A resize and a size message sent by a pane that was pinned or resized both lay out again.
+    case WM_SIZE: LayoutChildren(FALSE); return 0;
     case WM_COMMAND:
         // The wrapper handles no command itself: the frame does.
         if (m_pBrowser && m_pBrowser->GetFrameWindow())

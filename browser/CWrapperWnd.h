@@ -102,7 +102,6 @@ public:
 
 protected:
     void OnPaint(CDC* dc) override;
-    void OnSize(int cx, int cy) override;
     void OnDestroy() override;
     /// A new colour scheme: the size control takes the bottom bar's colour, the children hear it.
     void OnSysColorChange();

@@ -315,6 +315,32 @@ TEST_F(WrapperLayoutTest, SlidingPanesTakeTheirGripOrAWidthThatFitsAndKeepIt)
     EXPECT_FALSE(wrapper->PlaceTOCPaneBeside(RECT{0, 0, 50, 100}));
 }
 
+TEST_F(WrapperLayoutTest, APanePinnedOrDraggedWiderLaysTheWrapperOutAtOnce)
+{
+    SetOptions([](CFileListOptions& o) {
+        o.ShowFilelistToolbar = 0;
+        o.ShowFilelistBottomToolbar = 0;
+        o.FilmstripMode = 0;
+    });
+    browser.scope.SetTOCInUse(1);
+    browser.scope.SetKind(kScopeFolders);
+    toc->SetWidth(120);
+    toc->SetAutoHide(1);
+    Layout(500, 300);
+    EXPECT_EQ(list->geometry().left(), 1 + 7);
+
+    // Leaving auto-hide gives the pane its width and moves the list beside it.
+    toc->SetAutoHide(0);
+    EXPECT_EQ(InWrapper(toc).width(), 120);
+    EXPECT_EQ(list->geometry().left(), 1 + 120);
+
+    // A docked pane's grip dragged to a new width.
+    toc->SetWidth(160);
+    toc->FinishResize();
+    EXPECT_EQ(InWrapper(toc).width(), 160);
+    EXPECT_EQ(list->geometry().left(), 1 + 160);
+}
+
 TEST_F(WrapperLayoutTest, StandInScrollBarFollowsTheListsOwn)
 {
     browser.scope.SetTOCInUse(0);
