@@ -16,6 +16,7 @@
 #include "platform/dataxfer/COleDataSource.h"
 #include "platform/dataxfer/ClipboardFormats.h"
 #include "platform/dataxfer/OleClipboard.h"
+#include "platform/dataxfer/OleDragDrop.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 

@@ -6,6 +6,7 @@
 #include "core/ProgramKey.h"
 #include "core/RegistrySettings.h"
 #include "platform/kernel/CommandRunner.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 
 #include <cstdlib>

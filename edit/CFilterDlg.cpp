@@ -5,6 +5,7 @@
 #include "edit/CEditModePage.h"
 #include "edit/EditPanelStrings.h"
 #include "edit/IHostAppCB.h"
+#include "imaging/CDIB.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "ui/bars/MenuResource.h"

@@ -12,6 +12,8 @@
 #include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "ui/bars/MenuResource.h"
 #include "ui/dialogs/HelpPages.h"

@@ -1,6 +1,7 @@
 // The frame's audio annotation commands on the focused item: play, stop, toggle and delete, and
 // the thumbnail options' page. One item plays at a time; its row shows while it plays.
 #include "manage/CBrowser.h"
+#include "platform/window/PromptService.h"
 
 #include "browser/CFileListController.h"
 #include "browser/FileListCommandServices.h"

@@ -4,6 +4,7 @@
 
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 
 #include <QCheckBox>
 #include <QDialog>

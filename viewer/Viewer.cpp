@@ -1,5 +1,6 @@
 #include "viewer/Viewer.h"
 
+#include "imageview/undo/CIngredient.h"
 #include "shell/services/CDBNotificationHandlers.h"
 #include "shell/services/COrquilUsageTracker.h"
 

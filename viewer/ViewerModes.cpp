@@ -2,6 +2,7 @@
 // View, Develop, Edit, Online), the properties pane, and the docking layouts the frame keeps for View
 // mode ("Viewer") and for its sessions ("EditMode").
 
+#include "core/ProgramKey.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerOptionsAccess.h"
 

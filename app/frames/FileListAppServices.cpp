@@ -1,6 +1,7 @@
 #include "app/frames/FileListAppServices.h"
 
 #include "app/frames/COrquilAppFrames.h"
+#include "shell/services/IShellDataManager.h"
 #include "shell/services/RenameFileDialog.h"
 #include "shell/services/ShellHelpers.h"
 #include "browser/FileListCommandServices.h"

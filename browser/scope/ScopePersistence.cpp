@@ -1,6 +1,7 @@
 #include "browser/scope/ScopePersistence.h"
 
 #include "core/RegistrySettings.h"
+#include "filemodel/CDirEntry.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 

@@ -4,6 +4,7 @@
 // maps the result (1013 becomes 513); queued change notifications are delivered on the way out.
 
 #include "catalog/interface/CDBConnection.h"
+#include "catalog/requests/CDBAssetRequestRecords.h"
 #include "catalog/requests/CProtocols.h"
 
 #include <new>

@@ -10,6 +10,7 @@
 #include "edit/develop/CSelectiveAdjustmentControlsDlg.h"
 #include "develop/page/CDevelopSpotHealGroup.h"
 #include "develop/CDevelopBrushSelectionDlg.h"
+#include "edit/viewtools/CGeometryCropTool.h"
 #include "edit/viewtools/CMultiEditViewTool.h"
 #include "edit/viewtools/CRotateAngleTool.h"
 #include "develop/page/CDevelopBlackAndWhiteGroup.h"

@@ -2,6 +2,7 @@
 // the crop frame's grid and the button that hides its overlay while held, the red-eye outlines.
 
 #include "develop/page/CDevelopPage.h"
+#include "platform/registry/Registry.h"
 
 #include "core/RegistrySettings.h"
 #include "develop/page/DevelopTexts.h"

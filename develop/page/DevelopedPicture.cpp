@@ -1,6 +1,7 @@
 #include "develop/page/DevelopedPicture.h"
 
 #include "develop/page/DevelopRawDecode.h"
+#include "edit/develop/DevelopPresets.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"

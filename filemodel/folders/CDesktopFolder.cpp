@@ -1,3 +1,4 @@
+#include "filemodel/CDirEntry.h"
 #include "filemodel/folders/CDesktopFolder.h"
 
 namespace {

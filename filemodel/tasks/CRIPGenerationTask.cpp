@@ -4,6 +4,7 @@
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/registry/Registry.h"
 
 #include <cstring>
 

@@ -2,6 +2,7 @@
 
 #include "core/ui/DialogTemplates.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <QDialog>

@@ -1,5 +1,6 @@
 #include "manage/search/SavedSearchRun.h"
 
+#include "browser/IBrowser.h"
 #include "browser/UpdateTypes.h"
 #include "browser/categories/assign/MetadataValueBlobs.h"
 #include "browser/categories/CCategoryTree.h"

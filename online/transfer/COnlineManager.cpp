@@ -1,5 +1,6 @@
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/COnlinePackager.h"
+#include "platform/window/PromptService.h"
 
 #include "core/FileSystem.h"
 #include "core/MessageBoxes.h"

@@ -16,6 +16,7 @@
 #include "platform/base/TimeConv.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/kernel/Timing.h"
+#include "platform/window/PromptService.h"
 #include "plugins/PlugInManager.h"
 
 #include <algorithm>

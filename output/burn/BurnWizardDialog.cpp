@@ -1,5 +1,6 @@
 #include "output/burn/BurnWizardDialog.h"
 
+#include "filemodel/EntryServices.h"
 #include "output/burn/BurnController.h"
 #include "core/LocaleFormat.h"
 #include "core/ProgramKey.h"

@@ -2,6 +2,7 @@
 
 #include "core/RegistrySettings.h"
 #include "platform/base/Text.h"
+#include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/WindowMessages.h"
 #include "ui/ColorSchemes.h"
 #include "ui/DrawingHelpers.h"
 #include "ui/bars/BarDrawing.h"

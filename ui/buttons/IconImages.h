@@ -4,6 +4,7 @@
 // control that can switch its look on request.
 
 #include "platform/gdi/CDC.h"
+#include "platform/window/WindowMessages.h"
 
 #include <QImage>
 

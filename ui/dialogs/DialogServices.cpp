@@ -5,6 +5,7 @@
 #include "platform/base/WinError.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
+#include "platform/window/PromptService.h"
 
 #include <QAbstractButton>
 #include <QApplication>

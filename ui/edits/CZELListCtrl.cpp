@@ -1,5 +1,6 @@
 #include "ui/edits/CZELListCtrl.h"
 
+#include "platform/window/WindowMessages.h"
 #include "ui/edits/EditsCommon.h"
 
 #include "platform/gdi/GdiPaint.h"

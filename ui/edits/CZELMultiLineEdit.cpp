@@ -1,5 +1,6 @@
 #include "ui/edits/CZELMultiLineEdit.h"
 
+#include "platform/window/WindowMessages.h"
 #include "ui/edits/EditsCommon.h"
 
 #include "ui/ColorSchemes.h"

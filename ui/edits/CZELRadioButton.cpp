@@ -1,5 +1,6 @@
 #include "ui/edits/CZELRadioButton.h"
 
+#include "platform/window/WindowMessages.h"
 #include "ui/edits/EditsCommon.h"
 
 #include "core/ui/CDpiScale.h"

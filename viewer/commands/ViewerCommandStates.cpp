@@ -3,6 +3,7 @@
 // window commands: the bar toggles, minimise, the focus key and the second monitor.
 
 #include "viewer/Viewer.h"
+#include "viewer/ViewerOptionsAccess.h"
 
 #include "browser/CCopyPaste.h"
 #include "manage/CSecondMonitorBar.h"

@@ -2,6 +2,7 @@
 // describe, tag, and copy or move to another folder.
 
 #include "viewer/Viewer.h"
+#include "viewer/ViewerOptionsAccess.h"
 
 #include "shell/services/RenameFileDialog.h"
 #include "shell/services/ShellConstants.h"

@@ -2,6 +2,7 @@
 // resume) and its zoom commands (steps, 100 %, lock).
 
 #include "viewer/Viewer.h"
+#include "viewer/ViewerOptionsAccess.h"
 
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"

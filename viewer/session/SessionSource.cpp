@@ -1,6 +1,7 @@
 // The pixels the frame edits, develops or converts: the picture at its full size, never the
 // screen-sized page the view or the read-ahead decoded for showing.
 
+#include "filemodel/data/CDataManager.h"
 #include "viewer/Viewer.h"
 
 #include "edit/CScreenMessageThingee.h"

@@ -3,6 +3,8 @@
 // RAW file rendered with neutral settings. Decoded once on a worker thread and kept until another
 // picture is shown.
 
+#include "filemodel/data/CDataManager.h"
+#include "viewer/CViewModeToolbar.h"
 #include "viewer/Viewer.h"
 #include "viewer/input/ViewerTimers.h"
 

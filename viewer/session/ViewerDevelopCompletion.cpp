@@ -1,6 +1,7 @@
 // Done in Develop mode keeps the developed picture with its file, and the questions before Develop
 // mode leaves a picture whose develop changes are not applied yet.
 
+#include "shell/services/IShellDataManager.h"
 #include "viewer/Viewer.h"
 
 #include "shell/services/OptionGroupAccess.h"

@@ -5,6 +5,7 @@
 
 #include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/effects/SliderEffectEngines.h"
+#include "ui/frame/CTasksPane.h"
 
 #include <QImage>
 #include <QPointer>

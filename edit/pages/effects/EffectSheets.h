@@ -3,6 +3,7 @@
 // recorded slider effect without a window.
 
 #include "edit/IFilterBase.h"
+#include "edit/pages/CTabFilterPage.h"
 #include "edit/pages/CTabFilterSheet.h"
 
 #include <memory>

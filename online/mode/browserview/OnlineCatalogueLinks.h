@@ -5,6 +5,7 @@
 
 #include "filemodel/DirEntryRefCountPtr.h"
 #include "filemodel/browse/BrowseParams.h"
+#include "metadata/MetadataValue.h"
 #include "online/model/COnlineMetadataXml.h"
 #include "online/transfer/COnlineManager.h"
 #include "online/transfer/DownloadPackage.h"

@@ -1,6 +1,7 @@
 // The viewer's file, clipboard, open and close, desktop, stepping, window and zoom commands over
 // folders of real pictures and a real data manager, with scripted dialogs, keys and prompts.
 
+#include "core/ui/WindowState.h"
 #include "viewer/Viewer.h"
 
 #include "shell/services/IShellDataManager.h"

@@ -2,7 +2,9 @@
 // applied through the session into the frame's undo buffer, undo from the session, leaving it, and
 // a close asked for while a preview renders.
 
+#include "ui/bars/COrquilMenuBar.h"
 #include "viewer/Viewer.h"
+#include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "edit/CFilterDlg.h"
 #include "edit/EditPanelStrings.h"
