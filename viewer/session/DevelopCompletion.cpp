@@ -1,5 +1,6 @@
 #include "viewer/session/DevelopCompletion.h"
 
+#include "core/DeltaTimer.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CDirEntrySaverEntry.h"
 #include "imageio/CDevelopedController.h"
@@ -129,13 +130,19 @@ DevelopRunResult CompleteDevelopRun(const DevelopRunInput& input, IDevelopResult
     run.renderFlags = DevelopRenderFlags(input.canEncode, input.alwaysGeneratePreviews);
     if (input.entry.IsNull() || !input.storeSettings)
         return run;
+    const auto lap = [&](const char16_t* step) {
+        if (input.stopwatch)
+            input.stopwatch->Print(step, true, true);
+    };
     if (!store.StoreSettings(input.entry, input.settings)) {
         run.settingsFailed = true;
         return run;
     }
+    lap(u"SetRAWProcessingParameters");
     CDIBPtr result = renderer.Render(run.renderFlags, run.reduced);
     if (!result.IsValid() && input.canEncode)
         result = renderer.Render(run.renderFlags | kRenderRetry, run.reduced);
+    lap(u"GetDevelopedImage");
     if (!result.IsValid()) {
         // The preview is made again in the background from the stored settings.
         run.queueRegeneration = true;
@@ -154,6 +161,7 @@ DevelopRunResult CompleteDevelopRun(const DevelopRunInput& input, IDevelopResult
     const bool written =
         store.WriteResult(result, input.settings, input.entry, box, input.maxDisplayThumb, run.reduced, run.previewPath);
     run.succeeded = written && (!input.canEncode || store.CommitResult(input.entry, run.previewPath, input.settings));
+    lap(u"Replace RIP");
     // The background regeneration of a full render brings the rest of the entry's previews up to
     // date; a reduced one was already made to the full size here.
     run.queueRegeneration = !run.reduced && run.succeeded;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class DeltaTimer;
 class ISaverDataManager;
 class ISaverEntry;
 class MD_MetadataList;
@@ -91,6 +92,8 @@ struct DevelopRunInput {
     SIZE thumbBox{};
     SIZE viewBox{};
     int maxDisplayThumb = 320;
+    /// The run's stopwatch: a lap is logged after the settings, the render and the write.
+    DeltaTimer* stopwatch = nullptr;
 };
 
 struct DevelopRunResult {

@@ -5,6 +5,7 @@
 
 #include "core/CMultiMonitorColorManager.h"
 #include "core/ColorProfiles.h"
+#include "core/DeltaTimer.h"
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopMaskStore.h"
 #include "develop/page/CDevelopPage.h"
@@ -169,6 +170,7 @@ BOOL Viewer::StartDevelopMode()
     if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
         return true;
 {
+    DeltaTimer stopwatch(u"Viewer::EnterDevelopMode");
     if (m_bSaving)
         return FALSE;
     SyncDevelopMode();

@@ -5,6 +5,7 @@
 #include "viewer/Viewer.h"
 #include "viewer/CViewModeToolbar.h"
 
+#include "core/DebugPrint.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "develop/page/CDevelopDlg.h"
@@ -44,6 +45,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace orquil::test {
 namespace {
@@ -264,6 +267,34 @@ TEST_F(ViewerDevelopModeTest, LeavingDevelopModeLeavesTheDevelopedPictureOnTheSc
     EXPECT_FALSE(view->IsScreenHeld());
     EXPECT_TRUE(m_viewer->GetImageViewWnd()->updatesEnabled());
     EXPECT_GT(ShownMean(), undeveloped + 10) << "the picture from before Develop mode came back";
+}
+
+TEST_F(ViewerDevelopModeTest, EnteringAndDoneTimeThemselvesWithTheStepsOfKeepingTheResult)
+{
+    static std::vector<std::string> lines;
+    lines.clear();
+    const orquil::core::DebugTextSink previous = orquil::core::SetDebugTextSink(
+        [](const std::u16string& text) { lines.push_back(orquil::text::Utf16ToUtf8(text)); });
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 100);
+    EXPECT_TRUE(orquil::test::PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return page->GetRenderStatus() == 1;
+    }));
+    session->Apply(0, 0);
+    orquil::core::SetDebugTextSink(previous);
+    std::vector<std::string> heads;
+    for (const std::string& line : lines)
+        if (line.starts_with("Viewer::"))
+            heads.push_back(line.substr(0, line.find(':', 8)));
+    EXPECT_EQ(heads, (std::vector<std::string>{
+                         "Viewer::EnterDevelopMode", "Viewer::OnDoneDevelopMode (SetRAWProcessingParameters)",
+                         "Viewer::OnDoneDevelopMode (GetDevelopedImage)", "Viewer::OnDoneDevelopMode (Replace RIP)",
+                         "Viewer::OnDoneDevelopMode"}));
+    m_viewer->LeaveEditSession();
 }
 
 TEST_F(ViewerDevelopModeTest, DoneWithNothingChangedKeepsNothingAndEndsARunEnteredFromView)
