@@ -2291,6 +2291,7 @@ bool Viewer::OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
 {
     bool taken = false;
     const ImageView* shown = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    const bool afterMaximise = m_bJustMaximized;
     if (m_bJustMaximized) {
         // The release that ends a maximise, or the click an open request came in, zooms nothing;
         // the view still ends its own drag.
@@ -2322,6 +2323,12 @@ bool Viewer::OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
     }
     m_bTempZoom = false;
     m_bZoomedOnPress = false;
+    // Ctrl with the click brings the picture back to the fit of the frame's zoom mode.
+    if (!taken && !afterMaximise && (modifiers & Qt::ControlModifier) && !m_bNoAutoZoom) {
+        const double fit = ComputeFitZoom(m_nZoomMode);
+        if (fit > 0)
+            SetZoom(fit);
+    }
     return taken;
 }
 

@@ -1262,6 +1262,35 @@ TEST_F(ViewerFrameTest, AClickZoomsToActualSizeAndAHeldButtonOnlyWhileHeld)
     view->SetPanTool();
 }
 
+TEST_F(ViewerFrameTest, AClickWithCtrlBringsThePictureBackToTheFit)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    const double fit = view->GetZoom();
+    ASSERT_LT(fit, 1.0);
+    TestClock clock;
+    const QPoint at(40, 30);
+    // On the fitted picture the press shows 100 %; the release with Ctrl goes back to the fit.
+    EXPECT_TRUE(m_viewer->OnViewLButtonDown(at, Qt::ControlModifier));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    clock.AdvanceMs(100);
+    m_viewer->OnViewLButtonUp(at, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+    // In the selection tool a Ctrl click on an enlarged picture fits it again.
+    view->SetSelectTool();
+    m_viewer->SetZoom(2.0);
+    ASSERT_DOUBLE_EQ(view->GetZoom(), 2.0);
+    EXPECT_FALSE(m_viewer->OnViewLButtonDown(at, Qt::ControlModifier));
+    m_viewer->OnViewLButtonUp(at, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), fit);
+    // Without Ctrl the release leaves the zoom alone.
+    m_viewer->SetZoom(2.0);
+    m_viewer->OnViewLButtonUp(at, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 2.0);
+    view->SetPanTool();
+}
+
 TEST_F(ViewerFrameTest, AClickIntoTheSelectionZoomsToItAndAReleaseRightAfterAMaximiseZoomsNothing)
 {
     WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
