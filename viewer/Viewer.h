@@ -1178,6 +1178,9 @@ private:
     /// The switch to Online mode through the shell; false when there is none.
     bool SwitchToOnlineMode();
     COrquilMenuAndModeBar* m_wndMenuBar = nullptr;
+    /// Done in a session: it ends, and the frame goes where the session was asked to return to
+    /// (the Manage or online frame that opened it, else it stays in View).
+    void LeaveSessionToReturnMode();
     CPropertyBar2* m_pPropertyBar = nullptr;
     bool m_bBarStateLoaded = false;
     bool m_bFullScreenBeforeSession = false;

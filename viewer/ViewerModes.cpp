@@ -43,6 +43,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -473,6 +474,18 @@ bool Viewer::EndSessionFor(int returnMode)
     if (m_inEditMode)
         return false;
     return true;
+}
+
+void Viewer::LeaveSessionToReturnMode()
+{
+    LeaveEditSession();
+    if (m_inEditMode)
+        return;
+    const int returnMode = std::exchange(m_nReturnMode, 1);
+    if (returnMode == 0)
+        SwitchToManageMode();
+    else if (returnMode == 4)
+        SwitchToOnlineMode();
 }
 
 LRESULT Viewer::OnModeManage()

@@ -149,12 +149,12 @@ void Viewer::SyncDevelopMode()
 void Viewer::FinishSingleToolDevelop()
 {
     // Develop entered from View is one tool: after its Done the frame is back in View, showing
-    // the kept result.
+    // the kept result, or in the Manage frame that asked for it.
     if (m_inDevelopMode || !m_bLeaveAfterDevelop)
         return;
     m_bLeaveAfterDevelop = false;
     if (m_inEditMode && !IsSessionBusy())
-        LeaveEditSession();
+        LeaveSessionToReturnMode();
 }
 
 bool Viewer::OnDevelopModeCommand(WORD command)

@@ -112,7 +112,7 @@ bool Viewer::OnEditModeCommand(WORD command)
     }
     case VIEWER_EXITEDITMODE:
         if (m_inEditMode && AskPendingDevelopChanges(true))
-            LeaveEditSession();
+            LeaveSessionToReturnMode();
         return true;
 
     case VIEWER_EDIT_UNDO:
@@ -613,7 +613,7 @@ int Viewer::ExitEditMode(int)
 {
     if (!AskPendingDevelopChanges(true))
         return 0;
-    LeaveEditSession();
+    LeaveSessionToReturnMode();
     return 1;
 }
 

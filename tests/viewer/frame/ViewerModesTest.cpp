@@ -643,6 +643,20 @@ TEST_F(ViewerModesTest, OpenRequestsAndReadyListsEnterTheSessionTheyAskFor)
     ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 1, 0, 0));
     ASSERT_TRUE(PumpUntil([&] { return m_viewer->m_inEditMode != 0; }));
     EXPECT_EQ(m_viewer->GetReturnMode(), 0);
+    // Done goes back there.
+    ASSERT_EQ(m_shell.returns, 0);
+    m_viewer->RunCommand(VIEWER_EXITEDITMODE);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_EQ(m_shell.returns, 1);
+    EXPECT_FALSE(m_viewer->isVisible());
+    EXPECT_EQ(m_viewer->GetReturnMode(), 1);
+    // The session's own Done, from the edit page, the same way.
+    m_viewer->show();
+    ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 1, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->m_inEditMode != 0; }));
+    ASSERT_EQ(m_viewer->GetEditManager()->GetHost()->ExitEditMode(0), 1);
+    EXPECT_EQ(m_shell.returns, 2);
+    EXPECT_FALSE(m_viewer->isVisible());
 }
 
 TEST_F(ViewerModesTest, DevelopOnAFileOfSeveralPagesStaysInEdit)
