@@ -47,12 +47,12 @@
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
+#include "platform/widgets/CAppCommandFilter.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
-#include "platform/widgets/CAppCommandFilter.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "viewer/CViewModeToolbar.h"
@@ -343,6 +343,10 @@ int Viewer::OnCreate()
     CreatePanes();
     CreatePropertiesPane();
     CreateFilmstrip();
+    // The mouse's back and forward buttons, anywhere over the frame or a pane of it, arrive as
+    // WM_APPCOMMAND.
+    if (GetSafeHwnd())
+        new orquil::widgets::CAppCommandFilter(this, GetSafeHwnd());
     UpdateTitle();
     UpdateStatusBar();
     return 0;
@@ -355,10 +359,6 @@ void Viewer::CreatePanes()
     m_wndHistogramBar->setProperty("controlId", static_cast<int>(VIEWER_VIEW_HISTOGRAM));
     if (COptions* options = GetFrameOptions())
         m_wndHistogramBar->AttachOptions(options->GetViewerOptions());
-    // The mouse's back and forward buttons, anywhere over the frame or a pane of it, arrive as
-    // WM_APPCOMMAND.
-    if (GetSafeHwnd())
-        new orquil::widgets::CAppCommandFilter(this, GetSafeHwnd());
     m_wndHistogramBar->SetOwner(this);
     m_wndHistogramBar->hide();
     m_wndHistogramBar->Create(this, Qt::RightDockWidgetArea);
@@ -1785,6 +1785,7 @@ void Viewer::OnToolbarZoom(int percent)
     // The slider's zoom is the user's own: the fit modes stop following the window.
     if (m_nZoomMode != 4)
         m_nZoomMode = 0;
+    m_bZoomChosen = 1;
     SetZoom(percent / 100.0);
 }
 
@@ -1958,7 +1959,6 @@ void Viewer::PlaySlideShowAudio()
 }
 
 void Viewer::StopSlideShow()
-    m_bZoomChosen = 1;
 {
     if (!m_bSlideShow)
         return;

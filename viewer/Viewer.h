@@ -1000,6 +1000,12 @@ public:
     void ShowNextImage() override;
     void ShowPreviousImage() override;
     bool HasNextImage() override;
+    /// The session's filmstrip and buttons: the entry at the index, as SessionSwitchTo moves to it.
+    void GoToImage(int index) override;
+    /// Moves the frame, and the session running in it, to the entry; true when it shows, or already
+    /// did (its file or the original kept of it). A session whose tool is at work takes the switch
+    /// as a deferred one and makes it once the tool is done: false now.
+    bool SessionSwitchTo(const DirEntryRefCountPtr& entry);
     bool HasPreviousImage() override;
     void SetBusy(int on, int fade) override;
     int CopyEditedImageToClipboard(const CDIBPtr& image) override;
@@ -1019,12 +1025,6 @@ public:
     std::vector<CEditingOperation*> GetRecordedOperations() override;
     void DiscardRedo() override;
     /// The tool warning message: the frame's message box tells how to set a clone source.
-    /// The session's filmstrip and buttons: the entry at the index, as SessionSwitchTo moves to it.
-    void GoToImage(int index) override;
-    /// Moves the frame, and the session running in it, to the entry; true when it shows, or already
-    /// did (its file or the original kept of it). A session whose tool is at work takes the switch
-    /// as a deferred one and makes it once the tool is done: false now.
-    bool SessionSwitchTo(const DirEntryRefCountPtr& entry);
     void ReportNoCloneSource() override;
     /// Develop mode keeps a develop clone or heal stroke in its settings' repair list.
     bool TakeDevelopRepairStroke(const CRepairToolInstructions& stroke, SIZE picture) override;

@@ -532,6 +532,10 @@ LRESULT Viewer::OnModeOnline()
 
 LRESULT Viewer::OnModeEdit()
 {
+    // One window at a time edits or develops: another viewer's session refuses this one (the
+    // application says so).
+    if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
+        return 1;
     if (m_inDevelopMode) {
         // From Develop the session goes on in Edit: the develop page closes keeping its result.
         if (IsSessionBusy())
@@ -548,13 +552,6 @@ LRESULT Viewer::OnModeEdit()
         return 1;
     m_nReturnMode = 1;
     StartEditMode();
-    // One window at a time edits or develops: another viewer's session refuses this one (the
-    // application says so).
-    if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
-        return 1;
-    // One window at a time edits or develops: another viewer's session refuses this one (the
-    // application says so).
-
     SyncModeBar();
     return 1;
 }

@@ -161,14 +161,14 @@ bool Viewer::OnDevelopModeCommand(WORD command)
 {
     if (command != VIEWER_DEVELOPMODE)
         return false;
+    // The keys, the menu and the mode bar: another viewer's session refuses this one.
+    if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
+        return true;
     StartDevelopMode();
     return true;
 }
 
 BOOL Viewer::StartDevelopMode()
-    // The keys, the menu and the mode bar: another viewer's session refuses this one.
-    if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
-        return true;
 {
     DeltaTimer stopwatch(u"Viewer::EnterDevelopMode");
     if (m_bSaving)
