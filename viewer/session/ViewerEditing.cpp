@@ -346,7 +346,10 @@ int Viewer::ConfirmLeaveImage(int goingIntoDevelop)
         return AskPendingDevelopChanges(true) ? 1 : 0;
     const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);
     const std::u16string path = entry->GetPath();
-    const bool pending = m_undoBuffer.GetPosition() > 0;
+    // An Edit tool holding work not applied yet is a change too: it is applied before a save.
+    IFilterBase* tool = m_inEditMode && m_editMgr ? m_editMgr->GetSheet() : nullptr;
+    const bool toolWork = tool && tool->HasChanges(0);
+    const bool pending = m_undoBuffer.GetPosition() > 0 || toolWork;
     const bool sidecar = goingIntoDevelop && entry->GetAsset() && entry->GetAsset()->HasXmpSidecar(false);
     const bool notEncodable = !CanEncodeFile(path);
     const bool suppress = m_bSuppressPrompts != 0;
@@ -388,6 +391,12 @@ int Viewer::ConfirmLeaveImage(int goingIntoDevelop)
             MessageBoxW(GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.utf16()), caption.c_str(),
                         MB_OK | MB_ICONINFORMATION);
             return 0;
+        }
+        if (toolWork) {
+            m_editMgr->Apply(0, 0);
+            // A tool that could not apply its work keeps the frame on the picture.
+            if (m_editMgr->GetSheet())
+                return 0;
         }
         const BOOL saved = SaveEditedImage(1, {}, nullptr, 0, m_inEditMode, 0, 1, 0);
         if (saved)

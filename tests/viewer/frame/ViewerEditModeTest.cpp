@@ -441,6 +441,37 @@ TEST_F(ViewerEditModeTest, SaveInEditModeKeepsTheOriginalFirstAndLeavesNothingUn
     m_viewer->SetSaveRunner({});
 }
 
+TEST_F(ViewerEditModeTest, LeavingAPictureWhoseOpenToolHoldsWorkAsksAndSavesTheWorkApplied)
+{
+    int saves = 0;
+    int stepsSaved = -1;
+    m_viewer->SetSaveRunner([&](SaveAsRequest&) {
+        ++saves;
+        stepsSaved = m_viewer->GetUndoCount(1);
+        return true;
+    });
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    CEditMgr* session = EnterWithTool();
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 0) << "nothing applied yet";
+    // Cancel keeps the frame on the picture, the tool open.
+    prompts.QueueAnswer(IDCANCEL);
+    EXPECT_EQ(m_viewer->ConfirmLeaveImage(0), 0);
+    EXPECT_EQ(prompts.PendingAnswers(), 0u) << "the user was not asked";
+    EXPECT_NE(session->GetSheet(), nullptr);
+    EXPECT_EQ(saves, 0);
+    // Yes applies the tool's work and saves it with the picture.
+    prompts.QueueAnswer(IDYES);
+    EXPECT_EQ(m_viewer->ConfirmLeaveImage(0), 1);
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+    EXPECT_EQ(session->GetSheet(), nullptr);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(stepsSaved, 1) << "the tool's work was not in what was saved";
+    m_viewer->ExitEditMode(0);
+    m_viewer->SetSaveRunner({});
+}
+
 TEST_F(ViewerEditModeTest, FileSaveInEditModeSavesOnceAStepIsAppliedAndNotWhileAToolIsOpen)
 {
     std::vector<int> inPlace;
