@@ -10,6 +10,8 @@
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "imageview/CImageViewWnd.h"
 #include "imageview/ImageView.h"
+#include "panes/CSurveyBar.h"
+#include "platform/kernel/Timing.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -197,6 +200,12 @@ bool ViewerInputRouter::OnKey(QKeyEvent* key, bool press)
     if (IsEditFocused())
         return false;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    // Shift or Ctrl pressed or let go while an arrow pans sizes the steps that follow.
+    m_panModifiers = modifiers;
+    if (key->key() == Qt::Key_Shift)
+        m_panModifiers.setFlag(Qt::ShiftModifier, press);
+    if (key->key() == Qt::Key_Control)
+        m_panModifiers.setFlag(Qt::ControlModifier, press);
     if (m_frame->m_bInModalDialog)
         return false;
     if (key->key() == Qt::Key_Z && modifiers == Qt::ControlModifier &&
@@ -230,7 +239,7 @@ bool ViewerInputRouter::OnKey(QKeyEvent* key, bool press)
             if (!key->isAutoRepeat())
                 *flag = FALSE;
             if (!IsPanning())
-                m_panTimer.stop();
+                PanStep();
             return true;
         }
         // A picture that fits steps; a zoomed one pans while the key is held.
@@ -348,26 +357,47 @@ void ViewerInputRouter::StopPanning()
 {
     m_frame->m_bKeyLeft = m_frame->m_bKeyRight = m_frame->m_bKeyUp = m_frame->m_bKeyDown = FALSE;
     m_panTimer.stop();
+    m_dwLastPanTick = 0;
+    m_nPanInterval = 0;
 }
 
 void ViewerInputRouter::PanStep()
 {
-    if (!IsPanning()) {
+    if (!IsPanning())
         m_panTimer.stop();
+    const int dx = (m_frame->m_bKeyRight ? 1 : 0) - (m_frame->m_bKeyLeft ? 1 : 0);
+    const int dy = (m_frame->m_bKeyDown ? 1 : 0) - (m_frame->m_bKeyUp ? 1 : 0);
+    if (dx == 0 && dy == 0) {
+        // No key, or opposite ones: the next pan starts slowly again.
+        m_dwLastPanTick = 0;
+        m_nPanInterval = 0;
         return;
     }
     ImageView* view = m_frame->m_wndImageView ? m_frame->m_wndImageView->GetView() : nullptr;
     if (!view)
         return;
-    DWORD speed = 1;
-    if (COptions* options = m_frame->GetOptions()) {
-        auto guard = options->GetViewerOptions().GetGuard();
-        if (CViewerOptions* viewer = guard.Lock())
-            speed = std::clamp<DWORD>(viewer->ViewerPanSpeed, 1, 10);
+    // The step grows with the time since the last one, so the picture moves as fast however often
+    // the steps come; a tenth of the window per 50 ms.
+    const DWORD now = GetTickCount();
+    m_nPanInterval =
+        m_dwLastPanTick != 0
+            ? static_cast<int>((static_cast<std::int64_t>(m_nPanInterval) * 7 + (now - m_dwLastPanTick)) / 8)
+            : 2;
+    m_dwLastPanTick = now;
+    int sx = m_frame->width() / 10 + 1;
+    int sy = m_frame->height() / 10 + 1;
+    if (m_panModifiers & Qt::ShiftModifier) {
+        sx /= 16;
+        sy /= 16;
     }
-    const int step = 8 * static_cast<int>(speed);
-    const int dx = (m_frame->m_bKeyRight ? step : 0) - (m_frame->m_bKeyLeft ? step : 0);
-    const int dy = (m_frame->m_bKeyDown ? step : 0) - (m_frame->m_bKeyUp ? step : 0);
+    if (m_panModifiers & Qt::ControlModifier) {
+        sx *= 4;
+        sy *= 4;
+    }
+    const int vx = std::clamp(static_cast<int>(static_cast<std::int64_t>(sx) * m_nPanInterval / 50), 1, 1000);
+    const int vy = std::clamp(static_cast<int>(static_cast<std::int64_t>(sy) * m_nPanInterval / 50), 1, 1000);
     POINT applied{0, 0};
-    view->ScrollBy(&applied, dx, dy);
+    view->ScrollBy(&applied, dx * vx, dy * vy);
+    if (m_frame->m_wndSurveyBar && m_frame->m_wndSurveyBar->isVisible())
+        m_frame->m_wndSurveyBar->Update();
 }

@@ -51,4 +51,9 @@ private:
 
     Viewer* m_frame;
     QTimer m_panTimer;
+    /// The keyboard pan's speed follows the time between its steps, smoothed; 0 before the first.
+    DWORD m_dwLastPanTick = 0;
+    int m_nPanInterval = 0;
+    /// Shift and Ctrl as last seen with a key: they size the pan's step.
+    Qt::KeyboardModifiers m_panModifiers;
 };

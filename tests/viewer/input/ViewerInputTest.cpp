@@ -15,6 +15,7 @@
 #include "imageview/FolderSyncWatcher.h"
 #include "viewer/input/ViewerInputRouter.h"
 #include "viewer/input/ViewerTimers.h"
+#include "tests/support/TestClock.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -78,6 +79,40 @@ TEST_F(ViewerInputTest, ArrowsStepOverAFittedPictureAndPanAZoomedOneWhileHeld)
     QApplication::sendEvent(m_viewer.get(), &deactivate);
     EXPECT_FALSE(m_viewer->GetInputRouter()->IsPanning());
     EXPECT_FALSE(m_viewer->m_bKeyDown);
+}
+
+TEST_F(ViewerInputTest, AHeldArrowPansFasterTheLongerItsStepsTakeAndShiftOrCtrlSizeTheStep)
+{
+    ASSERT_TRUE(Open(MakePictures(1, 3000, 2400), 0));
+    Zoomed();
+    TestClock clock;
+    const int sx = m_viewer->width() / 10 + 1;
+    struct Case {
+        const char* what;
+        Qt::Key held;
+        long long gap;
+        int step;
+    };
+    // The first step counts 2 ms; the next one (2 * 7 + gap) / 8 ms.
+    for (const Case& c : {Case{"quick steps", Qt::Key_unknown, 10, sx}, Case{"slow steps", Qt::Key_unknown, 50, sx},
+                          Case{"Shift", Qt::Key_Shift, 50, sx / 16}, Case{"Ctrl", Qt::Key_Control, 50, sx * 4}}) {
+        SCOPED_TRACE(c.what);
+        View()->ScrollBy(nullptr, -100000, -100000);
+        const LONG start = View()->GetScrollPosition().x;
+        QTest::keyPress(FrameKeyTarget(), Qt::Key_Right);
+        const LONG first = View()->GetScrollPosition().x;
+        EXPECT_EQ(first - start, std::clamp(sx * 2 / 50, 1, 1000));
+        if (c.held != Qt::Key_unknown)
+            QTest::keyPress(FrameKeyTarget(), c.held);
+        clock.AdvanceMs(c.gap);
+        m_viewer->GetInputRouter()->PanStep();
+        const int interval = static_cast<int>((2 * 7 + c.gap) / 8);
+        EXPECT_EQ(View()->GetScrollPosition().x - first, std::clamp(c.step * interval / 50, 1, 1000));
+        if (c.held != Qt::Key_unknown)
+            QTest::keyRelease(FrameKeyTarget(), c.held);
+        QTest::keyRelease(FrameKeyTarget(), Qt::Key_Right);
+        EXPECT_FALSE(m_viewer->GetInputRouter()->IsPanning());
+    }
 }
 
 TEST_F(ViewerInputTest, InASessionAModifiedArrowOnAFittedPicturePassesAndAPlainOneSteps)
