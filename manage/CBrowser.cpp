@@ -1275,11 +1275,17 @@ CBrowser::FolderExclusion& FolderExclusionSlot()
 
 void CBrowser::SetFolderExclusion(FolderExclusion exclusion) { FolderExclusionSlot() = std::move(exclusion); }
 
-bool CBrowser::ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second)
+bool CBrowser::RunFolderExclusion(IBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries,
+                                  int showMessages, int skipChecks)
 {
     if (const FolderExclusion& exclusion = FolderExclusionSlot())
-        return exclusion(*this, parent, exclude, entries, first, second);
+        return exclusion(frame, owner, exclude, entries, showMessages, skipChecks);
     return orquil::options::SetFoldersExcluded(exclude, entries);
+}
+
+bool CBrowser::ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second)
+{
+    return RunFolderExclusion(*this, parent, exclude, entries, first, second);
 }
 
 bool CBrowser::ExcludeFolder(HWND parent, int exclude, DirEntryRefCountPtr entry, int first, int second)

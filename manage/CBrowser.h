@@ -509,9 +509,13 @@ public:
     static void SetExtractErrorList(ExtractErrorList list);
     /// The folder exclusion the application installs (showMessages and skipChecks as the callers
     /// of ExcludeFolders give them); without one the folders' states are set directly.
-    using FolderExclusion = std::function<bool(CBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries,
+    using FolderExclusion = std::function<bool(IBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries,
                                                int showMessages, int skipChecks)>;
     static void SetFolderExclusion(FolderExclusion exclusion);
+    /// Excludes or includes the folders for a frame (the Manage frame or the viewer) through the
+    /// installed folder exclusion.
+    static bool RunFolderExclusion(IBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries,
+                                   int showMessages, int skipChecks);
     /// The pane a file command acts on: the focused pane, or the one before when the focus is in
     /// none of them (a menu, the task pane).
     int GetFileCommandPane();

@@ -500,6 +500,9 @@ public:
     /// A keyword merged into another (46), or the pictures' category assignments changed (47).
     void NotifyKeywordsMerged(std::int64_t merged, std::int64_t into) override;
     void NotifyCategoryAssignmentsChanged() override;
+    /// Excludes or includes folders through the same folder exclusion as the Manage frame.
+    bool ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second) override;
+    bool ExcludeFolder(HWND parent, int exclude, DirEntryRefCountPtr entry, int first, int second) override;
     /// Entries added under a folder (13) or deleted (14): the panes hear them with their entries.
     void OnDirEntriesAdded(DirEntryRefCountPtr folder, const CDirRefTable& entries, std::uint32_t flags) override;
     void OnDirEntriesDeleted(const CDirRefTable& entries) override;

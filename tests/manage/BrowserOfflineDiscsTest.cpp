@@ -168,7 +168,7 @@ TEST_F(BrowserOfflineDiscs, ExcludeFromCatalogueFromTheFolderPaneExcludesItsFold
     CFolderTreeCtrl& tree = *m_browser->GetFolderTreeBar()->GetFolderTreeCtrl();
     std::vector<std::u16string> excluded;
     CBrowser::SetFolderExclusion(
-        [&excluded](CBrowser&, HWND, int exclude, const CDirRefTable& entries, int, int) {
+        [&excluded](IBrowser&, HWND, int exclude, const CDirRefTable& entries, int, int) {
             for (const DirEntryRefCountPtr& entry : entries)
                 excluded.push_back((exclude ? u"+" : u"-") + entry->GetPath(false));
             return true;

@@ -63,7 +63,7 @@ bool RunMoveCopyDialog(QWidget* owner, int type, CFileOperation& set, std::u16st
     return true;
 }
 
-bool ExcludeFromFrame(CBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries, int showMessages,
+bool ExcludeFromFrame(IBrowser& frame, HWND owner, int exclude, const CDirRefTable& entries, int showMessages,
                       int skipChecks)
 {
     CExclusionController::Request request;
@@ -71,7 +71,7 @@ bool ExcludeFromFrame(CBrowser& frame, HWND owner, int exclude, const CDirRefTab
     request.state = exclude != 0 ? 1 : 0;
     request.showMessages = showMessages != 0;
     request.skipChecks = skipChecks != 0;
-    COptions* options = frame.GetFrameOptions();
+    COptions* options = frame.GetOptions();
     if (!options)
         return CExclusionController::SetFoldersExcluded(request, entries);
     // The option is read and written under its group's lock; the question runs outside it.

@@ -439,3 +439,17 @@ void ViewerBaskets::AddMenuItems(QMenu& menu)
 }
 
 } // namespace orquil::viewer
+
+bool Viewer::ExcludeFolders(HWND parent, int exclude, const CDirRefTable& entries, int first, int second)
+{
+    return CBrowser::RunFolderExclusion(*this, parent, exclude, entries, first, second);
+}
+
+bool Viewer::ExcludeFolder(HWND parent, int exclude, DirEntryRefCountPtr entry, int first, int second)
+{
+    if (entry.IsNull())
+        return false;
+    CDirRefTable entries;
+    entries.Add(entry);
+    return ExcludeFolders(parent, exclude, entries, first, second);
+}

@@ -169,7 +169,10 @@ bool ViewerSharing::GetCommandState(WORD command, bool& enabled, bool& checked)
         return true;
     }
     if (command == VIEWER_MOVE_TO_PRIVATE) {
-        enabled = !entry.IsNull() && !m_viewer.m_inEditMode && PrivateFoldersAvailable(m_viewer);
+        // A picture of a catalogued disc is only its record: there is no file to protect.
+        const DirEntryRefCountPtr parent = entry.IsNull() ? DirEntryRefCountPtr() : entry->GetParent(false);
+        enabled = !entry.IsNull() && (parent.IsNull() || !parent->IsOfflineDiscFolder()) && !m_viewer.m_inEditMode &&
+                  PrivateFoldersAvailable(m_viewer);
         return true;
     }
     return false;

@@ -16,6 +16,7 @@
 #include "core/DisplayDevices.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "imageio/SaveAsRequest.h"
@@ -1906,6 +1907,58 @@ TEST_F(ViewerSharingTest, ExtensionToolsFollowTheirFeaturesAndSayWhenNoPlugInSer
         EXPECT_FALSE(menuEnabled(tool.command));
         m_viewer->RunCommand(tool.command);
         EXPECT_EQ(runs.size(), 2u);
+    }
+}
+
+/// A folder of a chosen kind, as a catalogued disc reports itself.
+class SharingKindFolder final : public CDirEntry {
+public:
+    SharingKindFolder(const std::u16string& path, FolderKind kind)
+        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+                    nullptr, DirEntryRefCountPtr(), nullptr, nullptr),
+          m_kind(kind)
+    {
+    }
+    bool HasFolderObject() override { return true; }
+    FolderKind GetFolderKind() override { return m_kind; }
+
+private:
+    FolderKind m_kind;
+};
+
+/// A picture in such a folder.
+class SharingFolderEntry final : public CDirEntry {
+public:
+    SharingFolderEntry(const std::u16string& path, DirEntryRefCountPtr folder)
+        : CDirEntry(std::make_shared<CAsset>(path, DirEntryRefCountPtr(), DirEntryRefCountPtr(), nullptr, false, false),
+                    nullptr, DirEntryRefCountPtr(), nullptr, nullptr),
+          m_folder(std::move(folder))
+    {
+    }
+    DirEntryRefCountPtr GetParent(bool) override { return m_folder; }
+
+private:
+    DirEntryRefCountPtr m_folder;
+};
+
+TEST_F(ViewerSharingTest, APictureOfACataloguedDiscCannotGoIntoThePrivateFolder)
+{
+    pv::GetViewerSharingHooks().privateFolderReady = [](Viewer&) { return true; };
+    const struct {
+        const char* name;
+        FolderKind kind;
+        bool offered;
+    } cases[] = {{"folder", kFolderFile, true}, {"catalogued disc", kFolderOfflineDisc, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DirEntryRefCountPtr folder(
+            new SharingKindFolder(orquil::text::Utf8ToUtf16(m_dir.path().string()), c.kind));
+        CDirRefTable entries;
+        entries.Add(DirEntryRefCountPtr(
+            new SharingFolderEntry(orquil::text::Utf8ToUtf16((m_dir.path() / "first.jpg").string()), folder)));
+        ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 0, 0, 1));
+        ASSERT_FALSE(m_viewer->GetCurrentEntry().IsNull());
+        EXPECT_EQ(Enabled(pv::VIEWER_MOVE_TO_PRIVATE), c.offered);
     }
 }
 

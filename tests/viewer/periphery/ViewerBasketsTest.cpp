@@ -903,6 +903,42 @@ private:
     DirEntryRefCountPtr m_folder;
 };
 
+TEST_F(ViewerBasketsTest, TheViewerExcludesFoldersThroughTheManageFramesFolderExclusion)
+{
+    // The options dialog opened in the viewer excludes folders through the viewer.
+    struct Call {
+        IBrowser* frame;
+        int exclude;
+        std::u16string path;
+        int showMessages;
+        int skipChecks;
+    };
+    std::vector<Call> calls;
+    CBrowser::SetFolderExclusion(
+        [&calls](IBrowser& frame, HWND, int exclude, const CDirRefTable& entries, int showMessages, int skipChecks) {
+            for (int i = 0; i < entries.GetCount(); ++i)
+                calls.push_back({&frame, exclude, entries.GetAt(i)->GetPath(false), showMessages, skipChecks});
+            return true;
+        });
+    struct Forget {
+        ~Forget() { CBrowser::SetFolderExclusion({}); }
+    } forget;
+    const DirEntryRefCountPtr folder = m_catalog->Manager().GetDirEntryFromPath(Pictures().u16string(), {});
+    ASSERT_FALSE(folder.IsNull());
+    IBrowser& frame = *m_viewer;
+    EXPECT_TRUE(frame.ExcludeFolder(m_viewer->GetSafeHwnd(), 1, folder, 1, 0));
+    CDirRefTable folders;
+    folders.Add(folder);
+    EXPECT_TRUE(frame.ExcludeFolders(m_viewer->GetSafeHwnd(), 0, folders, 0, 1));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].frame, &frame);
+    EXPECT_EQ(calls[0].exclude, 1);
+    EXPECT_EQ(calls[0].path, Pictures().u16string());
+    EXPECT_EQ(calls[0].showMessages, 1);
+    EXPECT_EQ(calls[1].exclude, 0);
+    EXPECT_EQ(calls[1].skipChecks, 1);
+}
+
 TEST_F(ViewerBasketsTest, AFavouriteIsOfferedForAPictureInAFolderAndNotInAnArchiveOrThePrivateFolder)
 {
     ASSERT_FALSE(m_catalog->Manager().GetAppDataRoot().IsNull());
