@@ -295,6 +295,9 @@ BOOL Viewer::StartEditMode()
     // A session writes back to its file: a gone file or a volume left out opens none.
     if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull() && EnsureEntryReachable(entry, 0, 1) != 0)
         return FALSE;
+    // Develop checked the file for itself on the way here.
+    if (!GetCurrentEntry().IsNull() && !m_bDevelopEntry && !CheckModeSupported(2))
+        return FALSE;
     // The session holds the picture: a running slideshow would step it away, and the next
     // picture's read-ahead only takes memory the session needs.
     StopSlideShow();

@@ -811,7 +811,7 @@ TEST_F(ViewerCommandsTest, LockedMetadataAndArchivesTakeTheirCommandsAway)
     }
 }
 
-TEST_F(ViewerCommandsTest, SessionsStepOverAPictureInAnArchiveAndDevelopRefusesItWithAMessage)
+TEST_F(ViewerCommandsTest, SessionsStepOverAPictureInAnArchiveAndRefuseToOpenOnItWithAMessage)
 {
 #ifndef ZELSTD_PLUGIN_PATH
     GTEST_SKIP() << "entries outside a catalogue are pictures by their decoder";
@@ -838,21 +838,24 @@ TEST_F(ViewerCommandsTest, SessionsStepOverAPictureInAnArchiveAndDevelopRefusesI
         m_viewer->m_inEditMode = 0;
         m_viewer->m_inDevelopMode = 0;
     }
-    // In View the archived picture is shown, but Develop says why it does not open.
+    // In View the archived picture is shown, but Develop and Edit say why they do not open.
     m_viewer->RunCommand(NEXTIMAGE);
     ASSERT_EQ(Current(), "b.jpg");
     ASSERT_TRUE(
         PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
-    const std::size_t asked = m_prompts.Questions().size();
-    m_prompts.QueueAnswer(IDOK);
-    m_viewer->RunCommand(VIEWER_DEVELOPMODE);
-    EXPECT_FALSE(m_viewer->m_inDevelopMode);
-    EXPECT_FALSE(m_viewer->m_inEditMode);
-    const auto questions = m_prompts.Questions();
-    ASSERT_EQ(questions.size(), asked + 1);
-    const std::u16string text = orquil::lang::LoadString(285);
-    EXPECT_EQ(questions.back().text, text.empty() ? u"This file cannot be developed." : text);
-    EXPECT_EQ(questions.back().type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+    for (const WORD command : {VIEWER_DEVELOPMODE, VIEWER_EDITMODE}) {
+        SCOPED_TRACE(command);
+        const std::size_t asked = m_prompts.Questions().size();
+        m_prompts.QueueAnswer(IDOK);
+        m_viewer->RunCommand(command);
+        EXPECT_FALSE(m_viewer->m_inDevelopMode);
+        EXPECT_FALSE(m_viewer->m_inEditMode);
+        const auto questions = m_prompts.Questions();
+        ASSERT_EQ(questions.size(), asked + 1);
+        const std::u16string text = orquil::lang::LoadString(285);
+        EXPECT_EQ(questions.back().text, text.empty() ? u"This file cannot be developed." : text);
+        EXPECT_EQ(questions.back().type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+    }
 }
 
 TEST_F(ViewerCommandsTest, MoveShowsTheSuccessorCopyKeepsTheList)
