@@ -10,6 +10,9 @@
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/CDirEntrySaverEntry.h"
+#include "filemodel/data/CDataManager.h"
+#include "imageio/COriginalsController.h"
 #include "filemodel/DevelopSettingsExchange.h"
 #include "imageio/ImageDescription.h"
 #include "imageio/SaverPaths.h"
@@ -678,7 +681,8 @@ bool CRawProcessFileList::HasDevelopChanges()
         }
         std::u16string text;
         AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-        if (EntryHasXmpSidecar(entry) || (asset && asset->IsDeveloped(0)))
+        if (EntryHasXmpSidecar(entry) || (asset && asset->IsDeveloped(0)) ||
+            (!entry.IsNull() && HasOriginal(entry->GetPath(), m_pFrame ? m_pFrame->GetDataManager() : nullptr)))
             return true;
     }
     return false;
@@ -784,6 +788,12 @@ void CRawProcessFileList::ResetDevelopSettings()
     GetSelectedEntries(selected);
     if (selected.GetCount() == 0 || !HasDevelopChanges())
         return;
+    // Kept originals are put back over the files: the user agrees first.
+    CDataManager* data = m_pFrame ? m_pFrame->GetDataManager() : nullptr;
+    COriginalsController originals(data);
+    const HWND owner = m_pFrame ? m_pFrame->GetSafeHwnd() : nullptr;
+    if (data && originals.ConfirmRestore(owner) == 0)
+        return;
     const DirEntryRefCountPtr current = m_pFrame ? m_pFrame->GetCurrentEntry() : DirEntryRefCountPtr();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (int i = 0; i < selected.GetCount(); ++i) {
@@ -794,7 +804,14 @@ void CRawProcessFileList::ResetDevelopSettings()
             m_pFrame->GetEditManager()->DevelopCommand(kDevelopResetSettings, nullptr);
             continue;
         }
-        AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+        if (entry.IsNull())
+            continue;
+        // A file the program rewrote gets its kept original back; any other loses its settings.
+        if (data && entry->HasEncoderPlugIn() && HasOriginal(entry->GetPath(), data)) {
+            originals.RestoreOriginal(MakeSaverEntry(entry, data), owner);
+            continue;
+        }
+        AssetPtr asset = entry->GetAsset();
         if (asset && asset->IsDeveloped(0))
             asset->SaveDevelopSettings(std::u16string(), entry, nullptr, false);
     }

@@ -41,6 +41,8 @@
 #include "ui/plugins/PlugInSettingsSheet.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/tools/ViewToolCommands.h"
 #include "imageview/ImageView.h"
 #include "manage/CSecondMonitorBar.h"
@@ -681,6 +683,53 @@ TEST_F(ViewerCommandsTest, RevertPutsTheKeptOriginalBackWhenTheUserAgrees)
     EXPECT_EQ(Current(), "b.jpg");
     EXPECT_NE(m_viewer->GetCurrentImage(), nullptr) << "shown again";
     EXPECT_FALSE(offered()) << "nothing is kept any more";
+}
+
+TEST_F(ViewerCommandsTest, TheFilmstripsResetPutsTheKeptOriginalOfASelectedFileBackWhenTheUserAgrees)
+{
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    const fs::path originals = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(U16(Main() / "b.jpg"))));
+    fs::create_directories(originals);
+    ASSERT_TRUE(WriteTestJpeg(originals / "b.jpg", 64, 48, 77));
+    const std::string kept = bytes(originals / "b.jpg");
+    const std::string developed = bytes(Main() / "b.jpg");
+    ASSERT_NE(kept, developed);
+    // Develop's strip with the second picture selected beside the shown one.
+    m_viewer->m_inDevelopMode = 1;
+    m_viewer->SyncFilmstrip();
+    CRawProcessFileList* list = m_viewer->GetFilmstrip()->GetListController();
+    ASSERT_TRUE(list->IsMultiSelect());
+    list->GetList()->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_EQ(list->GetSelectedCount(), 2);
+    EXPECT_TRUE(list->HasDevelopChanges()) << "a kept original is a change to reset";
+
+    static bool agree = false;
+    static int asked = 0;
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL {
+        ++asked;
+        return agree ? TRUE : FALSE;
+    };
+    SetDataManagerAppCallbacks(&callbacks);
+    agree = false;
+    list->RunMenuCommand(CRawProcessFileList::ID_DEVELOP_RESETSETTINGS);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(bytes(Main() / "b.jpg") == developed) << "declined: nothing changes";
+    agree = true;
+    list->RunMenuCommand(CRawProcessFileList::ID_DEVELOP_RESETSETTINGS);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(bytes(Main() / "b.jpg") == kept) << "the file is its original again";
+    EXPECT_FALSE(fs::exists(originals / "b.jpg"));
+    m_viewer->m_inDevelopMode = 0;
 }
 
 TEST_F(ViewerCommandsTest, RevertClearsTheSettingsOfAFileWithoutAKeptOriginal)
