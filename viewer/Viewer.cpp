@@ -2765,6 +2765,9 @@ void Viewer::OnViewContextMenu(POINT point)
     AddViewerCommandMenuItems(menu);
     if (m_periphery)
         m_periphery->AddMenuItems(menu);
+    // The frame's hook decides on a context menu as on any other.
+    if (!OnShowPopupMenu(&menu))
+        return;
     menu.exec(QPoint(point.x, point.y));
 }
 

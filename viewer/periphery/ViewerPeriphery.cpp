@@ -1267,6 +1267,7 @@ void ViewerPeriphery::AddMenuItems(QMenu& menu)
         bool enabled = false, checked = false;
         GetCommandState(command, enabled, checked);
         QAction* action = target->addAction(text);
+        action->setProperty("commandId", static_cast<int>(command));
         action->setEnabled(enabled);
         action->setCheckable(checkable);
         action->setChecked(checked);

@@ -71,6 +71,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -1059,6 +1061,36 @@ TEST_F(ViewerPeripheryTest, TheMenuBarsPlaceholdersOpenAsTheEditorsAndThePlugInH
     EXPECT_FALSE(m_viewer->OnShowPopupMenu(editors));
     COrquilToolBar::SetCustomizing(false);
     EXPECT_TRUE(m_viewer->OnShowPopupMenu(editors));
+}
+
+TEST_F(ViewerPeripheryTest, TheViewsContextMenuOpensOnlyOutsideCustomisationAndLeavesOutSwitchedOffServices)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    int shown = 0;
+    QStringList sendItems;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ++shown;
+            for (const QAction* action : menu->actions())
+                if (action->menu() && action->text() == QStringLiteral("Sen&d To"))
+                    for (const QAction* item : action->menu()->actions())
+                        if (item->isVisible())
+                            sendItems << item->text();
+            menu->close();
+        }
+    });
+    reader.start(5);
+    COrquilToolBar::SetCustomizing(true);
+    m_viewer->OnViewContextMenu(POINT{10, 10});
+    COrquilToolBar::SetCustomizing(false);
+    EXPECT_EQ(shown, 0) << "a menu opened while the bars were customised";
+    CFeatureTable::Instance().SetFeature(51, FALSE);
+    m_viewer->OnViewContextMenu(POINT{10, 10});
+    reader.stop();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(sendItems.contains(QStringLiteral("F&lickr..."))) << sendItems.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(sendItems.contains(QStringLiteral("&Facebook...")));
 }
 
 TEST_F(ViewerPeripheryTest, TheMenuBarLeavesOutCommandsThatOnlyAMissingPlugInCarriesOut)
