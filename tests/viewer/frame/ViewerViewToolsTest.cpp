@@ -239,12 +239,13 @@ TEST_F(ViewerViewToolsTest, WithPanLockEachPictureShowsTheLockedShareOfItself)
     double x = 0, y = 0;
     View()->GetScrollFraction(&x, &y);
     EXPECT_NEAR(x, lockedX, 0.01);
-    // Without the lock the view keeps no share.
-    m_viewer->RunCommand(vt::VIEWER_PANLOCK);
+    // A zoom step keeps it there too, wherever the view was moved since.
     View()->SetScrollPosition(0, 0);
-    m_viewer->OnPrevious();
+    m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+    ASSERT_GT(View()->GetMaxScroll().x, 0);
     View()->GetScrollFraction(&x, &y);
-    EXPECT_LT(x, 0.01);
+    EXPECT_NEAR(x, lockedX, 0.01);
+    m_viewer->RunCommand(vt::VIEWER_PANLOCK);
 }
 
 TEST_F(ViewerViewToolsTest, PanLockKeepsTheFractionsAndCountsAFittingWidthAsOneHundred)
