@@ -3,6 +3,7 @@
 #include "app/COrquilApp.h"
 #include "app/ApplicationBackgroundEngine.h"
 #include "app/CShellDataManager.h"
+#include "app/frames/ComponentManagerHostAdapter.h"
 
 #include "app/LanguageStartUp.h"
 #include "app/SingleInstance.h"

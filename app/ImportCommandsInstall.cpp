@@ -15,6 +15,7 @@
 #include "options/AcquireOptions.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
+#include "platform/window/PromptService.h"
 #include "shell/options/OptionsPageServices.h"
 #include "options/GlobalOptions.h"
 #include "properties/presets/CMetadataPresetsDlg.h"

@@ -1,6 +1,7 @@
 #include "app/ViewerDevelopInstall.h"
 
 #include "filemodel/data/CDataManager.h"
+#include "shell/services/IShellDataManager.h"
 #include "tools/fileops/CStorageModelWarningDlg.h"
 #include "viewer/Viewer.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "metadata/CMetadataList.h"
 // What the in-place rewrites of a file share: the name of the new file beside it, and the
 // release of the metadata lists they hold.
 

@@ -1,5 +1,6 @@
 #include "output/print/CPrintDlg.h"
 #include "output/print/PrintStrings.h"
+#include "platform/registry/Registry.h"
 
 #include "output/print/CContactSheetPane.h"
 #include "output/print/CHeaderFooterPane.h"

@@ -3,6 +3,7 @@
 #include "core/CFeatureTable.h"
 #include "core/ui/ScreenFunctions.h"
 #include "output/slideshow/COldSlideShow.h"
+#include "output/slideshow/SlideDrawing.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 #include "ui/dialogs/HelpPages.h"

@@ -1,5 +1,6 @@
 // The picture view's commands that change or pass on the file: turning and saving, deleting with
 // the companion files, the clipboard and the wallpaper.
+#include "imaging/CDIB.h"
 #include "standalone/viewer/PictureView.h"
 
 #include "standalone/viewer/MainFrame.h"

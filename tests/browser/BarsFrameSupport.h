@@ -3,6 +3,7 @@
 // focus cycling and the file-list focus timer on its frame window, and answers a one-folder scope.
 
 #include "BrowserTestSupport.h"
+#include "filemodel/CDirEntry.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"

@@ -2,6 +2,7 @@
 // copies the caller's arguments before it answers.
 
 #include "RequestTestSupport.h"
+#include "catalog/requests/CNotification.h"
 
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CAsyncDatabaseRequestManager.h"

@@ -2,6 +2,7 @@
 // manager on a real catalogue, and the orphan check as a job through the started request layer.
 
 #include "catalog/interface/CDBAssetRec.h"
+#include "catalog/interface/CDBEntityRecords.h"
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CDBAssetRequestRecords.h"
 #include "catalog/requests/CNotification.h"

@@ -2,6 +2,7 @@
 // started request layer, on a real catalogue.
 
 #include "RequestTestSupport.h"
+#include "catalog/requests/CNotification.h"
 
 #include "catalog/interface/CLocalDatabase.h"
 #include "catalog/requests/CAsyncQueryManager.h"

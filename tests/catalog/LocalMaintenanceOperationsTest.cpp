@@ -3,6 +3,7 @@
 // does not provide, and the maintenance jobs' final reports.
 
 #include "RequestTestSupport.h"
+#include "catalog/requests/CNotification.h"
 
 #include "catalog/interface/CDBAssetRec.h"
 #include "catalog/interface/CLocalDatabase.h"

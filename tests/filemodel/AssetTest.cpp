@@ -3,6 +3,7 @@
 
 #include "FakeEntryServices.h"
 #include "filemodel/RecordLock.h"
+#include "metadata/MetadataField.h"
 #include "platform/base/FileAttributes.h"
 #include "platform/base/TimeConv.h"
 #include "tests/support/TestSupport.h"

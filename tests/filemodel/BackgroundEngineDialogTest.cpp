@@ -9,6 +9,7 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/ui/CBackgroundEngineDlg.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,6 +4,7 @@
 // removable drive holds it now.
 #include "BackupTestFakes.h"
 #include "MaintenanceTestSupport.h"
+#include "tests/maintenance/BackupTestFakes.h"
 
 #include "maintenance/BackupInfoFile.h"
 #include "maintenance/CBackup.h"
@@ -17,6 +18,7 @@ namespace orquil::test {
 namespace {
 
 using namespace orquil::backup;
+using backupfakes::PutFile;
 
 CDBFolderRootRec LocalRoot(std::int64_t id, const std::u16string& path, const std::u16string& disc)
 {

@@ -26,10 +26,13 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace orquil::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 bool PumpFor(const std::function<bool()>& done)
 {
@@ -57,7 +60,6 @@ protected:
 
 TEST_F(BrowserFolderPanes, ANewShortcutFromTheFavouritesPaneIsMadeThroughTheProgramsWizard)
 {
-    namespace fs = std::filesystem;
     orquil::test::ScopedTempDir folder;
     std::unique_ptr<CDataManager> data = MakeFrameDataManager(folder.path() / "Catalog");
     host.GetOrCreateDataManager(host.basePath, 0, 0);

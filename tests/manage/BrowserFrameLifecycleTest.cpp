@@ -2,6 +2,7 @@
 // the busy indicator, changed folders, the switch to the Online mode and the colour manager.
 #include "BrowserFrameTestSupport.h"
 #include "FrameTestEntries.h"
+#include "tests/manage/FrameTestEntries.h"
 
 #include "browser/CFileListController.h"
 #include "manage/IBrowserFrameHost.h"
@@ -346,7 +347,7 @@ TEST_F(BrowserFrameFixture, ClosingTheLastManageWindowOffersToEmbedWhatIsPending
     int offers = 0;
     bool quiet = false;
     CBrowser::EmbedServices services;
-    const DirEntryRefCountPtr pending = MakeNamedEntry("pending.jpg");
+    const DirEntryRefCountPtr pending = orquil::test::MakeNamedEntry("pending.jpg");
     services.collectPending = [&pending](CBrowser&, CDirRefTable& local, CDirRefTable&) {
         local.Add(pending);
         return true;

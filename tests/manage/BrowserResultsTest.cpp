@@ -2,6 +2,7 @@
 // entries added and deleted, vanished paths, watched folders, volume and device events, the rating
 // popup, category refreshes and the list settings that partner frames exchange.
 #include "BrowserFrameTestSupport.h"
+#include "browser/CViewFilter.h"
 
 #include "browser/CAdvancedFileListCtrl.h"
 #include "browser/CFileListController.h"

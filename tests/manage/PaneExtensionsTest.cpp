@@ -4,6 +4,7 @@
 // the selection notices and the keys.
 
 #include "BrowserFrameTestSupport.h"
+#include "ui/bars/COrquilMenuBar.h"
 
 #include "app/frames/BrowserPlugInSource.h"
 #include "app/frames/StandInFrames.h"

@@ -9,7 +9,7 @@
 
 namespace {
 
-class TaskPaneFrameTest : public BrowserFrameFixture {
+class TaskPaneFrameTest : public orquil::test::BrowserFrameFixture {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE)); }
 };
@@ -23,7 +23,7 @@ TEST_F(TaskPaneFrameTest, ATaskRunsTheFramesCommand)
     CTaskPaneBar* bar = browser->GetTaskPaneBar();
     bar->show();
     bar->raise();
-    ProcessEvents();
+    orquil::test::ProcessEvents();
     // The list with nothing selected.
     bar->SetContext(39);
     CTasksPane& tasks = *bar->GetTasksPane();
@@ -36,7 +36,7 @@ TEST_F(TaskPaneFrameTest, ATaskRunsTheFramesCommand)
     ASSERT_NE(folders, nullptr);
     folders->hide();
     QTest::mouseClick(tasks.widget(), Qt::LeftButton, {}, tasks.GetTaskRect(group, task).center());
-    ProcessEvents();
+    orquil::test::ProcessEvents();
     EXPECT_FALSE(folders->isHidden()) << "the task showed the folder pane as Go To does";
     CloseFrame(browser);
 }

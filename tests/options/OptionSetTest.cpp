@@ -1,3 +1,4 @@
+#include "core/RegistrySettings.h"
 #include "options/COptions.h"
 
 #include "tests/options/EveryOptionGroup.h"

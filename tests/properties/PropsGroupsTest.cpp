@@ -12,6 +12,8 @@
 #include "platform/gdi/GdiPaint.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "platform/window/WindowFunctions.h"
+#include "properties/CPropsDB.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestJpeg.h"

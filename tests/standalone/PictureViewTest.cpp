@@ -1,6 +1,7 @@
 // The viewer's frame and picture view offscreen over a folder of real pictures: the list in natural
 // order, moving through it, zoom, pages, full screen and a folder that changes outside; the
 // viewer's own file-association check on private desktop folders.
+#include "platform/base/LastError.h"
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/MenuBar.h"
 #include "standalone/viewer/StatusBar.h"

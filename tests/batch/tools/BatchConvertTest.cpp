@@ -7,6 +7,7 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/develop/RawOutputProfile.h"
 #include "metadata/CMetadataHandler.h"
+#include "metadata/CMetadataList.h"
 #include "metadata/EmbeddedImport.h"
 #include "metadata/MetadataValue.h"
 #include "platform/base/FileAttributes.h"

@@ -14,8 +14,10 @@
 #include "filemodel/CDirEntry.h"
 #include "options/TreeOptions.h"
 #include "platform/window/CWindowBase.h"
+#include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestApplication.h"
+#include "ui/bars/CColorLabelMapper.h"
 
 #include <QHelpEvent>
 #include <QPainter>

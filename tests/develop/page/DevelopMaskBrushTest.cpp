@@ -9,6 +9,8 @@
 #include "develop/SelectiveAdjustmentEntries.h"
 #include "develop/page/CDevelopMaskStore.h"
 #include "develop/page/CDevelopPage.h"
+#include "edit/develop/CDevelopSession.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/CDevelopSAGroup.h"
 #include "develop/page/CDevelopSpotHealGroup.h"

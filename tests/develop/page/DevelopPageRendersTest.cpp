@@ -11,6 +11,7 @@
 #include "imaging/FormatConversion.h"
 #include "imaging/develop/CDevelopProcessor.h"
 #include "imaging/develop/DevelopStageOperations.h"
+#include "imaging/develop/DevelopStages.h"
 #include "tests/support/FakeDevelopPageHost.h"
 #include "tests/support/TestApplication.h"
 

@@ -3,6 +3,8 @@
 // the curves group's histogram behind the curve and its black, gamma and white marks.
 
 #include "develop/page/CDevelopPage.h"
+#include "develop/page/DevelopCropRatios.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/FakeDevelopPageHost.h"
 #include "develop/page/CDevelopPreviewGroup.h"
 #include "develop/page/CDevelopRedEyeGroup.h"

@@ -10,6 +10,7 @@
 #include "edit/viewtools/CDMMultiRedEyeTool.h"
 #include "imaging/DevelopSettingsText.h"
 #include "core/CMultiMonitorColorManager.h"
+#include "platform/registry/Registry.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "core/RegistrySettings.h"

@@ -1,4 +1,5 @@
 #include "import/acquire/CameraCardArrival.h"
+#include "tests/support/PumpUntil.h"
 
 #include "AcquireTestSupport.h"
 #include "tests/support/TestSupport.h"

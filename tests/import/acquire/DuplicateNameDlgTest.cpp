@@ -41,7 +41,7 @@ TEST(DuplicateNameDialog, ReplaceIsConfirmedAndCancelAsksAgainLater)
     acquire_test::LoadStrings();
     orquil::test::EnsureApplication();
     orquil::window::CScriptedPromptService prompts;
-    IPromptService* previous = orquil::window::SetPromptService(&prompts);
+    orquil::window::IPromptService* previous = orquil::window::SetPromptService(&prompts);
     prompts.QueueAnswer(IDNO);
     WhenShown([](QDialog& dialog) {
         dialog.findChild<QRadioButton*>(QStringLiteral("c3410_2"))->setChecked(true);

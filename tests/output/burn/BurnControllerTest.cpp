@@ -3,6 +3,7 @@
 
 #include "BurnTestSupport.h"
 #include "output/burn/BurnController.h"
+#include "output/burn/BurnDirEntries.h"
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"

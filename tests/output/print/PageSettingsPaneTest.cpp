@@ -1,3 +1,4 @@
+#include "imageio/Image.h"
 #include "output/print/CAddCustomFormat.h"
 #include "output/print/CContactSheetPane.h"
 #include "output/print/CHeaderFooterPane.h"

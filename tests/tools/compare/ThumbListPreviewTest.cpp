@@ -7,6 +7,7 @@
 #include "core/ThreadLib.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageview/ImageView.h"
 #include "platform/dataxfer/OleDragDrop.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "platform/base/Text.h"

@@ -1,6 +1,7 @@
 // The item picker: the request's filter, the 8-bit paths that cross back, the preselection block,
 // and the dialog's lists over a fake folder (browse, add, reorder, drop, OK).
 
+#include "platform/window/PromptService.h"
 #include "tools/fileops/CSelectItemsDialog.h"
 #include "tools/fileops/FileOperationDialogs.h"
 #include "tools/fileops/ItemSelection.h"

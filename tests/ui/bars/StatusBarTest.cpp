@@ -1,6 +1,9 @@
 // The status bar: the icons of the current entry, clicks and hover tips of its panes, text
 // suppression and the colour readout.
 #include "BarsTestApp.h"
+#include "platform/widgets/CWnd.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
 
 #include "core/RegistrySettings.h"
 #include "filemodel/CDirEntry.h"

@@ -1,6 +1,8 @@
 // Tool bars: command strings, feature and print plug-in buttons, the shared list and images,
 // the stretched bar and the customisation sheet.
 #include "BarsTestApp.h"
+#include "platform/window/WindowFunctions.h"
+#include "platform/window/WindowMessages.h"
 
 #include "core/RegistrySettings.h"
 #include "core/ui/WindowControlFunctions.h"

@@ -1,6 +1,7 @@
 // The group box: frame and caption in the parent's colours, caption changes, printing.
 
 #include "ButtonTestSupport.h"
+#include "ui/buttons/ButtonDrawing.h"
 
 #include "ui/ColorSchemes.h"
 #include "ui/buttons/CZELGroupBox.h"

@@ -1,6 +1,7 @@
 // The credits: the list, its shuffle, the opening texts and the frames; the link window class.
 
 #include "DialogTestSupport.h"
+#include "core/ui/DialogTemplates.h"
 
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/CreditsDialog.h"

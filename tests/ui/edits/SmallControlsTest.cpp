@@ -1,6 +1,7 @@
 // The hyperlink, the radio button on the dialog colours, the icon and font combo boxes and the
 // dialog-item redraw helpers.
 
+#include "platform/gdi/WinGdi.h"
 #include "ui/edits/CFontComboBox.h"
 #include "ui/edits/CMyHyperLink.h"
 #include "ui/edits/CSmallIconComboBox.h"

@@ -1,5 +1,6 @@
 // A filter-page-like panel of the slider controls, drawn offscreen. ORQUIL_SLIDERS_SCREENSHOT names
 // a PNG file to keep the picture for review.
+#include "ui/edits/CAMSEdit.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CHistogramDlg.h"
 #include "ui/sliders/CHistogramMarker.h"
