@@ -287,9 +287,18 @@ bool ViewerPeriphery::OnDevelopCommand(WORD command)
                 edit->DevelopCommand(kDevelopPasteSettings, nullptr);
             return true;
         }
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        if (entry.IsNull() || RefusesDevelopSettings(entry))
+            return true;
         const std::optional<std::u16string> settings = PasteDevelopSettingsFromClipboard();
-        if (settings && !settings->empty())
-            ApplyDevelopGroupsText(*settings);
+        if (!settings || settings->empty() || settings->size() > orquil::develop::kMaxRppFileSize)
+            return true;
+        // The groups the clipboard brings are the ones the next copy offers.
+        CDevelopParams pasted(0);
+        DevelopGroupMask groups;
+        if (ParseDevelopSettingsGroups(*settings, pasted, groups) != 0 && !groups.Empty())
+            m_viewer.DevelopFlags().extra = groups.ToBits();
+        ApplyDevelopGroupsText(*settings);
         return true;
     }
     case VIEWER_AUTOCOLLAPSE_DEVELOP_GROUPS:

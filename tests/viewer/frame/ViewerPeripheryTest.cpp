@@ -2670,6 +2670,41 @@ TEST_F(ViewerDevelopCommandsTest, SettingsCommandsOnAFileThatWentAskAboutItAndCh
     }
 }
 
+TEST_F(ViewerDevelopCommandsTest, TheNextCopyOffersTheGroupsOfTheSettingsPastedLast)
+{
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    CDevelopParams settings(0);
+    settings.WhiteBalance.Active = 1;
+    settings.WhiteBalance.AsShot = 0;
+    settings.WhiteBalance.Temperature = 6500;
+    settings.Sharpening.Active = 1;
+    settings.Sharpening.Amount = 40;
+    std::u16string text;
+    WriteAllDevelopSettings(settings, text);
+    ASSERT_TRUE(m_viewer->GetPeriphery()->ApplyDevelopSettingsText(text));
+    // Only a sharpening comes from the clipboard.
+    CDevelopParams sharper(0);
+    sharper.Sharpening.Active = 1;
+    sharper.Sharpening.Amount = 80;
+    DevelopGroupMask sharpeningOnly;
+    sharpeningOnly.Sharpening = 1;
+    std::u16string pasted;
+    WriteDevelopSettings(sharper, sharpeningOnly, pasted);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(pasted));
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    m_viewer->RunCommand(pv::VIEWER_PASTE_DEVELOP_SETTINGS);
+    std::vector<DevelopGroupMask> offered;
+    pv::GetViewerPeripheryHooks().chooseDevelopGroups = [&](Viewer&, DevelopGroupMask& mask) {
+        offered.push_back(mask);
+        return false;
+    };
+    ASSERT_TRUE(State(pv::VIEWER_COPY_DEVELOP_SETTINGS).first);
+    m_viewer->RunCommand(pv::VIEWER_COPY_DEVELOP_SETTINGS);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_TRUE(offered[0] == sharpeningOnly);
+}
+
 } // namespace periphery_develop_test
 } // namespace orquil::test
 
