@@ -80,6 +80,8 @@ CViewerThumbnailListWrapper::CViewerThumbnailListWrapper(Viewer* frame)
     setFeatures(QDockWidget::NoDockWidgetFeatures);
     setContextMenuPolicy(Qt::PreventContextMenu);
     m_caption = new FilmstripCaption(this);
+    // The wheel anywhere over the bar scrolls the strip, its caption too.
+    m_caption->installEventFilter(this);
     setTitleBarWidget(m_caption);
     m_body = new QWidget(this);
     m_body->installEventFilter(this);

@@ -333,6 +333,15 @@ TEST_F(FilmstripTest, TheWheelScrollsTheStripWithoutFocusAndTheScrollBarFollowsA
     QApplication::sendEvent(Viewport(), &wheel);
     EXPECT_GT(InnerBar()->value(), before);
     EXPECT_EQ(CurrentName(), "p1.jpg") << "the wheel over the strip steps no picture";
+    // Over the bar's caption as well.
+    QWidget* caption = Strip()->titleBarWidget();
+    ASSERT_NE(caption, nullptr);
+    const int overStrip = InnerBar()->value();
+    const QPoint onCaption(5, caption->height() / 2);
+    QWheelEvent captionWheel(onCaption, caption->mapToGlobal(onCaption), QPoint(), QPoint(0, -120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(caption, &captionWheel);
+    EXPECT_GT(InnerBar()->value(), overStrip);
     EXPECT_EQ(Strip()->GetScrollBar()->value(), InnerBar()->value());
     EXPECT_TRUE(Strip()->GetScrollBar()->isVisible());
     // Dragging the bar's thumb scrolls the strip as it goes.
