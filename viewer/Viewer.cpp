@@ -28,6 +28,7 @@
 #include "manage/DisplayThumbnail.h"
 #include "filemodel/data/CThumbnailCache.h"
 #include "core/LocaleFormat.h"
+#include "core/SystemVersion.h"
 #include "core/ThreadLib.h"
 #include "core/ui/CWaitCursor.h"
 #include "core/ui/WindowState.h"
@@ -153,46 +154,6 @@ struct UserKey {
             RegCloseKey(key);
     }
 };
-
-// Natural order of file names: runs of digits compare by value, letters without case.
-bool NaturalLess(const std::u16string& a, const std::u16string& b)
-{
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < a.size() && j < b.size()) {
-        const bool da = a[i] >= u'0' && a[i] <= u'9';
-        const bool db = b[j] >= u'0' && b[j] <= u'9';
-        if (da && db) {
-            std::size_t ei = i;
-            std::size_t ej = j;
-            while (ei < a.size() && a[ei] == u'0')
-                ++ei;
-            while (ej < b.size() && b[ej] == u'0')
-                ++ej;
-            std::size_t ni = ei;
-            std::size_t nj = ej;
-            while (ni < a.size() && a[ni] >= u'0' && a[ni] <= u'9')
-                ++ni;
-            while (nj < b.size() && b[nj] >= u'0' && b[nj] <= u'9')
-                ++nj;
-            if (ni - ei != nj - ej)
-                return ni - ei < nj - ej;
-            const int order = a.compare(ei, ni - ei, b, ej, nj - ej);
-            if (order != 0)
-                return order < 0;
-            i = ni;
-            j = nj;
-            continue;
-        }
-        const char16_t ca = a[i] < 0x80 ? static_cast<char16_t>(std::tolower(a[i])) : a[i];
-        const char16_t cb = b[j] < 0x80 ? static_cast<char16_t>(std::tolower(b[j])) : b[j];
-        if (ca != cb)
-            return ca < cb;
-        ++i;
-        ++j;
-    }
-    return a.size() - i < b.size() - j;
-}
 
 std::u16string FileNameOf(const std::u16string& path)
 {
@@ -786,27 +747,15 @@ void Viewer::ListFolderInto(const DirEntryRefCountPtr& requested, CDirRefTable& 
         return;
     }
     const std::u16string folder = slash == 0 ? u"/" : path.substr(0, slash);
-    std::vector<std::u16string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(fs::path(orquil::text::Utf16ToUtf8(folder)), error), end; !error && it != end;
-         it.increment(error)) {
-        std::error_code kindError;
-        if (!it->is_regular_file(kindError))
-            continue;
-        const std::u16string name = orquil::text::Utf8ToUtf16(it->path().filename().string());
-        // Hidden files stay out of the listing; a requested one is added below.
-        if (name.empty() || name[0] == u'.')
-            continue;
-        const std::u16string full = (folder == u"/" ? u"" : folder) + u"/" + name;
-        if (IsKnownImageExtension(full.c_str()))
-            names.push_back(full);
-    }
-    const std::u16string requestedName = FileNameOf(path);
-    if (std::find(names.begin(), names.end(), path) == names.end())
+    // The folder's pictures in the order the watched folder lists them, hidden files left out; a
+    // requested file the listing leaves out (a hidden one) is sorted in among them.
+    std::vector<std::u16string> names = ListFolderPictures(folder);
+    if (std::find(names.begin(), names.end(), path) == names.end()) {
         names.push_back(path);
-    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-        return NaturalLess(FileNameOf(a), FileNameOf(b));
-    });
+        std::sort(names.begin(), names.end(), [](const std::u16string& x, const std::u16string& y) {
+            return CompareNamesLogical(x.c_str(), y.c_str()) < 0;
+        });
+    }
     for (const std::u16string& name : names) {
         DirEntryRefCountPtr entry = name == path ? requested : EntryFromPath(name);
         if (!entry.IsNull())

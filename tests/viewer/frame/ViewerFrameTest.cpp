@@ -321,6 +321,22 @@ TEST_F(ViewerFrameTest, AnOpenRequestShowsTheWaitCursorWhileItOpensAndTakesItBac
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(ViewerFrameTest, ViewAllListsTheFolderInTheOrderItsWatchGives)
+{
+    // Names on which a plain character-by-character order and the program's natural order part.
+    ScopedTempDir dir;
+    for (const char* name : {"a.jpg", "a1.jpg", "B2.jpg", "b10.jpg"})
+        WriteTestJpeg(dir.path() / name, 32, 24, 1);
+    const std::u16string folder = U16Path(dir.path());
+    std::vector<std::string> watched;
+    for (const std::u16string& path : ListFolderPictures(folder))
+        watched.push_back(fs::path(orquil::text::Utf16ToUtf8(path)).filename().string());
+    ASSERT_EQ(watched.size(), 4u);
+    ASSERT_TRUE(Open({U16Path(dir.path() / "a.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
+    EXPECT_EQ(Names(), watched);
+    EXPECT_EQ(CurrentName(), "a.jpg");
+}
+
 TEST_F(ViewerFrameTest, InsertModesMergeAroundTheCurrentEntry)
 {
     struct Case {
