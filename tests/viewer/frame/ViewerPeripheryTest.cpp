@@ -998,7 +998,7 @@ TEST_F(ViewerPeripheryTest, TheMenuBarsPlaceholdersOpenAsTheEditorsAndThePlugInH
     int edits = 0;
     pv::GetViewerPeripheryHooks().enterEditSession = [&](Viewer&) { ++edits; };
     pv::GetViewerPeripheryHooks().loadEditors = [](pv::ViewerEditorList& list) {
-        list.editors = {{u"/usr/bin/true", u"Paint & Draw", 0, 0, 0}, {u"", u"Edit", 1, 0, 0}};
+        list.editors = {{u"/bin/true", u"Paint & Draw", 0, 0, 0}, {u"", u"Edit", 1, 0, 0}};
         list.defaultIndex = 1;
     };
     pv::GetViewerPeripheryHooks().listPlugIns = [](int kind) {
