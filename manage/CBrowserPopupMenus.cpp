@@ -22,6 +22,7 @@
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"
 #include "browser/ShellContextMenu.h"
+#include "browser/CFileListController.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/bars/MenuResource.h"
 
@@ -572,6 +573,9 @@ void CBrowser::OnCategoryCommand(UINT id)
         values->ViewByCategoryID = *category;
     }
     CancelBrowseJobs();
+    // The list's caption strip names the new filter now, not at the list's next resize.
+    if (m_fileList)
+        m_fileList->RecalcLayout();
     Refresh();
 }
 

@@ -10,6 +10,8 @@
 #include "shell/options/OptionsPageServices.h"
 #include "browser/categories/CCategoryTree.h"
 #include "browser/CFileListController.h"
+#include "browser/CFileListToolBar.h"
+#include "browser/CWrapperWnd.h"
 #include "browser/CViewFilter.h"
 #include "browser/OverlaySlots.h"
 #include "core/CFeatureTable.h"
@@ -320,6 +322,45 @@ TEST_F(BrowserPopupMenus, CategoryItemsShowAssignmentImagesWhenAssigningAndRadio
         const std::vector<UINT> commands = VisibleCommands(*categories);
         EXPECT_EQ(std::count(commands.begin(), commands.end(), CBrowser::CT_UNCATEGORIZE), c.mode == 0 ? 1 : 0);
     }
+}
+
+TEST_F(BrowserPopupMenus, AFilterCategoryChosenFromTheMenuNamesItselfOverTheListAtOnce)
+{
+    Categories(2);
+    browser->RebuildCategoryCommandMap();
+    const std::optional<std::int64_t> category = browser->GetCategoryOfCommand(CBrowser::CATEGORY_FIRST);
+    ASSERT_TRUE(category.has_value());
+    std::unique_ptr<QMenu> popup(MakePopup({CBrowser::VIEW_BY_ALL}));
+    ASSERT_TRUE(browser->OnShowPopupMenu(popup.get()));
+    ASSERT_EQ(browser->GetCategoryMenuMode(), 1);
+    CFileListController* list = browser->GetFileListController();
+    CWrapperWnd* wrapper = list ? list->GetWrapperWnd() : nullptr;
+    ASSERT_NE(wrapper, nullptr);
+    CFilterCaptionBar* caption = list->GetFilterCaptionBar();
+    ASSERT_NE(caption, nullptr);
+    {
+        auto group = browser->GetFrameOptions()->GetFileListOptions();
+        auto guard = group.GetGuard();
+        CFileListOptions* values = guard.Lock();
+        values->ViewByRating = -1;
+        values->ViewByCategory = -1;
+    }
+    wrapper->ShowUpperToolBar(TRUE);
+    ASSERT_GT(wrapper->width(), 2);
+    ASSERT_FALSE(caption->isVisibleTo(wrapper));
+
+    EXPECT_TRUE(browser->ExecuteCommand(CBrowser::CATEGORY_FIRST));
+    {
+        auto group = browser->GetFrameOptions()->GetFileListOptions();
+        auto guard = group.GetGuard();
+        const CFileListOptions* values = guard.Lock();
+        EXPECT_EQ(values->ViewByRating, 10);
+        EXPECT_EQ(static_cast<std::int64_t>(values->ViewByCategoryID), *category);
+    }
+    // No resize comes between: the command itself lays the list out again.
+    EXPECT_TRUE(caption->isVisibleTo(wrapper));
+    EXPECT_NE(caption->GetText().find(orquil::lang::LoadString(21339)), std::u16string::npos);
+    EXPECT_EQ(list->GetListCtrl()->geometry().top(), caption->geometry().bottom() + 1);
 }
 
 TEST_F(BrowserPopupMenus, ThePresetMenuKeepsTheCategoryKeysAndListsPresetsWithoutACategoryRoot)
