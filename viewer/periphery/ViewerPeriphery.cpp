@@ -948,11 +948,9 @@ int ViewerPeriphery::PlayAudioAnnotation(int mode)
     // Each playback takes a new private file: the one played before goes.
     ForgetAudioTempFile();
     m_audioTempFile = orquil::audio::MakeAnnotationTempPath();
-    const std::u16string caption = Text(kAudioCaption, u"Audio Annotation");
+    // A note that cannot be copied out is skipped quietly: a slide show plays each picture's note.
     if (m_audioTempFile.empty() || !orquil::audio::ExtractAudioAnnotation(entry, m_audioTempFile)) {
         ForgetAudioTempFile();
-        const std::u16string text = u"The audio annotation could not be read or written out for playing.";
-        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
         return 0;
     }
     QPointer<Viewer> viewer(&m_viewer);

@@ -1596,6 +1596,25 @@ TEST_F(ViewerAudioTest, PlayingModesKeepOrRestartAndAPictureWithoutOneAnswersByM
     EXPECT_EQ(m_sink.played.size(), 2u);
 }
 
+TEST_F(ViewerAudioTest, ANoteThatCannotBeCopiedOutIsSkippedWithoutAMessage)
+{
+    // The companion "wave" is a folder: the picture counts as annotated, but nothing can be copied
+    // out of it. A slide show plays each picture's note, so a failure there must not stop it.
+    WriteTestJpeg(Folder() / "hollow.jpg", 64, 48, 3);
+    fs::create_directories(Folder() / "hollow.wav");
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    ASSERT_TRUE(Open(Folder() / "hollow.jpg"));
+    ASSERT_TRUE(Enabled(pv::VIEWER_AUDIO_PLAY));
+    for (const int mode : {1, -1}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Periphery().PlayAudioAnnotation(mode), 0);
+        EXPECT_TRUE(m_sink.played.empty());
+        EXPECT_TRUE(prompts.Questions().empty()) << "a message was shown";
+        EXPECT_EQ(m_viewer->GetPlayingAudioItemID(), 0);
+    }
+}
+
 TEST_F(ViewerAudioTest, ASoundThatEndedPlaysAgainOnTheToggleAndOneThatCannotStartSaysSo)
 {
     orquil::window::CScriptedPromptService prompts;
