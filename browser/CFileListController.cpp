@@ -117,16 +117,11 @@ bool LoadToolBarResource(COrquilToolBar& bar, UINT resourceId)
     return loader ? loader(bar, resourceId) : LoadProgramToolBar(bar, resourceId);
 }
 
-std::u16string ToolBarKey(const std::u16string& profile, int id)
-{
-    return profile + u"\\FileListToolBar-" + orquil::text::Utf8ToUtf16(std::to_string(id));
-}
-
 bool SaveBarVisibility(const std::u16string& profile, int id, bool visible)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, ToolBarKey(profile, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, CWrapperWnd::BarStateKey(profile, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     const DWORD value = visible ? 1 : 0;
     const LONG result =
@@ -138,7 +133,8 @@ bool SaveBarVisibility(const std::u16string& profile, int id, bool visible)
 bool LoadBarVisibility(const std::u16string& profile, int id, bool& visible)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, ToolBarKey(profile, id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, CWrapperWnd::BarStateKey(profile, id).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return false;
     DWORD value = 0;
     DWORD type = 0;

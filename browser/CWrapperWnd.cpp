@@ -503,11 +503,6 @@ namespace {
 
 constexpr DWORD kWrapperMostBarItems = 512;
 
-std::u16string WrapperBarKey(const std::u16string& section, int id)
-{
-    return section + u"\\FileListToolBar-" + orquil::text::Utf8ToUtf16(std::to_string(id));
-}
-
 /// A stored item is a separator (0), a button's command (1-65535) or a menu button (-1).
 bool WrapperBarItemValid(std::int32_t item)
 {
@@ -515,6 +510,11 @@ bool WrapperBarItemValid(std::int32_t item)
 }
 
 } // namespace
+
+std::u16string CWrapperWnd::BarStateKey(const std::u16string& section, int id)
+{
+    return section + u"\\FileListToolBar-" + orquil::text::Utf8ToUtf16(std::to_string(id));
+}
 
 bool CWrapperWnd::SaveBarLayout(QToolBar* bar, int id, const std::u16string& section)
 {
@@ -527,7 +527,7 @@ bool CWrapperWnd::SaveBarLayout(QToolBar* bar, int id, const std::u16string& sec
             bytes.push_back(static_cast<BYTE>((static_cast<std::uint32_t>(item) >> shift) & 0xFF));
     }
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, WrapperBarKey(section, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, BarStateKey(section, id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         &key, nullptr) != ERROR_SUCCESS)
         return false;
     const LONG result = RegSetValueExW(key, u"Buttons", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
@@ -540,7 +540,7 @@ bool CWrapperWnd::LoadBarLayout(QToolBar* bar, int id, const std::u16string& sec
     if (!bar)
         return false;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, WrapperBarKey(section, id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, BarStateKey(section, id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     DWORD type = 0;
     DWORD size = 0;

@@ -89,6 +89,8 @@ public:
     void SaveBarStates();
     /// Where the layouts go (tests keep theirs apart).
     void SetBarStateSection(std::u16string section) { m_barStateSection = std::move(section); }
+    /// The key under a section that holds one bar's state (its buttons, and whether it is shown).
+    static std::u16string BarStateKey(const std::u16string& section, int id);
     /// One bar's button layout under a section; false when it cannot be written.
     static bool SaveBarLayout(QToolBar* bar, int id, const std::u16string& section);
     /// False when the section holds no layout of the bar or a damaged one (the bar keeps its buttons).
