@@ -438,18 +438,24 @@ void ViewerPeriphery::RevertToOriginal()
         if (m_viewer.m_pCurImage)
             m_viewer.PresentCurrentImage();
         m_viewer.ApplyFitZoom();
-        if (!restored)
+        if (!restored) {
+            m_viewer.HandPictureToSession();
             return;
+        }
     } else {
         // No original to put back: the settings go, asked and refreshed as any new settings are.
-        if (WriteDevelopSettingsText(u""))
+        if (WriteDevelopSettingsText(u"")) {
+            m_viewer.HandPictureToSession();
             m_viewer.UpdateShowOriginalButton();
+        }
         return;
     }
     CDirRefTable changed;
     changed.Add(entry);
     m_viewer.OnDirEntriesUpdated(changed);
     m_viewer.RunCommand(orquil::viewtools::VIEWER_VIEW_RELOAD);
+    // A running session goes on with the file as it now is, not the one put away.
+    m_viewer.HandPictureToSession();
     m_viewer.UpdateShowOriginalButton();
 }
 
@@ -486,7 +492,7 @@ bool ViewerPeriphery::GetDevelopCommandState(WORD command, bool& enabled, bool& 
         // Something to go back to (a kept original or settings beside the file) in a folder
         // whose files may be rewritten.
         const AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionActive() && !Viewer::ParentRefusesEdits(entry) &&
+        enabled = asset && !m_viewer.m_bSaving && !m_viewer.IsSessionBusy() && !Viewer::ParentRefusesEdits(entry) &&
                   (asset->HasXmpSidecar(false) || HasOriginal(entry->GetPath(), m_viewer.GetDataManager()));
         return true;
     }

@@ -20,7 +20,6 @@
 #include "viewer/Viewer.h"
 
 #include <array>
-#include <filesystem>
 
 namespace orquil::viewer {
 
@@ -276,34 +275,28 @@ void ViewerSharing::MoveToPrivateFolder()
     const std::u16string path = entry->GetPath();
     m_viewer.repaint();
     const int result = AddToPrivateFolder(m_viewer, path, copy);
-    const std::u16string caption = SharingText(kMoveWarningTitle, u"Add to Private Folder");
     if (result != 0) {
         if (result != -19 && result != -18 && result != -16 && result != -11 && result != -7) {
             CString text;
             text.Format(SharingText(kMoveFailedFormat, u"The items could not be moved or copied to %s.").c_str(),
                         SharingText(kPrivateFolderName, u"the private folder").c_str());
+            const std::u16string caption = SharingText(kMoveWarningTitle, u"Add to Private Folder");
             MessageBoxW(m_viewer.GetSafeHwnd(), reinterpret_cast<LPCWSTR>(text.GetString()), caption.c_str(),
                         MB_OK | MB_ICONWARNING);
         }
         return;
     }
-    if (copy) {
-        // A removable or optical drive keeps its file: the user is told where the original stays,
-        // and the picture stays in the list as it is still there.
-        const std::u16string folder = std::filesystem::path(path).parent_path().u16string();
-        const std::u16string text = u"A copy of the picture was put into the private folder. The original is not "
-                                    u"protected and stays where it was:\n" +
-                                    folder;
-        MessageBoxW(m_viewer.GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
-        return;
+    // A move took the file from its folder: the other frames and the viewer's own panes let it
+    // go. A copy from a card or a disc leaves the file where it was.
+    if (!copy) {
+        CDirRefTable moved;
+        moved.Add(entry);
+        if (IBrowserFrameHost* host = IBrowserFrameHost::Get())
+            host->BroadcastDirEntriesDeleted(moved);
+        else
+            m_viewer.OnDirEntriesDeleted(moved);
     }
-    // The file left its folder: the other frames and the viewer's own panes let it go.
-    CDirRefTable moved;
-    moved.Add(entry);
-    if (IBrowserFrameHost* host = IBrowserFrameHost::Get())
-        host->BroadcastDirEntriesDeleted(moved);
-    else
-        m_viewer.OnDirEntriesDeleted(moved);
+    // Either way the picture is in the private folder now and leaves this list.
     m_viewer.RemoveCurrentEntry(true);
 }
 

@@ -2013,7 +2013,7 @@ TEST_F(ViewerSharingTest, APictureOfACataloguedDiscCannotGoIntoThePrivateFolder)
     }
 }
 
-TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndTheUserIsToldTheOriginalStays)
+TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndLeavesTheListAsAMovedOneDoes)
 {
     // Without a usable private folder (no "AllowPrivateFolders" and zip plug-in) the command is off.
     EXPECT_FALSE(Enabled(pv::VIEWER_MOVE_TO_PRIVATE));
@@ -2029,21 +2029,17 @@ TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndTheUserIsToldThe
         return 0;
     };
     const std::u16string first = orquil::text::Utf8ToUtf16((m_dir.path() / "first.jpg").string());
+    const std::vector<std::u16string> paths = {first,
+                                               orquil::text::Utf8ToUtf16((m_dir.path() / "second.jpg").string())};
+    const auto openBoth = [&] {
+        ViewerOpenRequest request;
+        request.paths = &paths;
+        request.startIndex = 0;
+        request.listMode = ViewerOpenRequest::Replace;
+        request.flags = 0;
+        return m_viewer->OnOpenRequest(request) && m_viewer->GetEntries().GetCount() == 2;
+    };
     ASSERT_TRUE(Enabled(pv::VIEWER_MOVE_TO_PRIVATE));
-    for (const int removable : {2, 5}) {
-        drive = removable;
-        prompts.texts.clear();
-        added.clear();
-        m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
-        ASSERT_EQ(added.size(), 1u);
-        EXPECT_EQ(added[0], std::make_pair(first, true));
-        // Said, with the folder the original stays in; the picture stays in the list.
-        ASSERT_EQ(prompts.texts.size(), 1u);
-        EXPECT_NE(prompts.texts[0].find(orquil::text::Utf8ToUtf16(m_dir.path().string())), std::u16string::npos);
-        EXPECT_EQ(m_viewer->GetEntries().GetCount(), 2);
-    }
-    // From a fixed drive it moves, and the picture leaves the list; the frames and the viewer's
-    // panes hear that it left its folder.
     struct Heard final : Observer {
         std::vector<std::u16string> deleted;
         bool Update(Observable*, void* hint) override
@@ -2055,6 +2051,27 @@ TEST_F(ViewerSharingTest, APictureFromARemovableDriveIsCopiedAndTheUserIsToldThe
             return true;
         }
     } heard;
+    for (const int removable : {2, 5}) {
+        SCOPED_TRACE(removable);
+        ASSERT_TRUE(openBoth());
+        drive = removable;
+        prompts.texts.clear();
+        added.clear();
+        heard.deleted.clear();
+        m_viewer->GetNotificationHub().AddObserver(&heard);
+        m_viewer->RunCommand(pv::VIEWER_MOVE_TO_PRIVATE);
+        m_viewer->GetNotificationHub().RemoveObserver(&heard);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added[0], std::make_pair(first, true));
+        // Copied without a word of its own; the picture leaves the list, its file is not gone.
+        EXPECT_TRUE(prompts.texts.empty());
+        EXPECT_EQ(m_viewer->GetEntries().GetCount(), 1);
+        EXPECT_TRUE(heard.deleted.empty());
+    }
+    ASSERT_TRUE(openBoth());
+    heard.deleted.clear();
+    // From a fixed drive it moves, and the picture leaves the list; the frames and the viewer's
+    // panes hear that it left its folder.
     m_viewer->GetNotificationHub().AddObserver(&heard);
     drive = 3;
     added.clear();
@@ -2414,6 +2431,47 @@ TEST_F(ViewerDevelopCommandsTest, AFileRewrittenInItsOwnFormatIsMadeAgainFromIts
     EXPECT_EQ(sizeOf(file).cx, 48);
     EXPECT_EQ(sizeOf(file).cy, 48);
     EXPECT_EQ(sizeOf(original).cx, 64);
+}
+
+TEST_F(ViewerDevelopCommandsTest, RevertToOriginalIsOfferedAndPutsTheOriginalBackInASessionThatIsNotBusy)
+{
+    const fs::path file = m_dir.path() / "single.jpg";
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_TRUE(Open(file));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    if (!entry->HasEncoderPlugIn())
+        GTEST_SKIP() << "no encoder writes JPEG files here";
+    const fs::path original(orquil::text::Utf16ToUtf8(GetOriginalsPath(entry->GetPath())));
+    fs::create_directories(original.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(original, 32, 24, 7));
+    const std::string kept = bytes(original);
+    ASSERT_NE(kept, bytes(file));
+
+    const DataManagerAppCallbacks saved = GetDataManagerAppCallbacks();
+    DataManagerAppCallbacks callbacks = saved;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return TRUE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        Viewer& viewer;
+        ~Restore()
+        {
+            viewer.m_inEditMode = 0;
+            SetDataManagerAppCallbacks(&table);
+        }
+    } restore{saved, *m_viewer};
+    // An Edit session with no tool rendering takes the command as View mode does.
+    m_viewer->m_inEditMode = 1;
+    ASSERT_FALSE(m_viewer->IsSessionBusy());
+    ASSERT_TRUE(State(pv::VIEWER_REVERT_TO_ORIGINAL).first);
+    EXPECT_TRUE(State(pv::VIEWER_REVERT_TO_ORIGINAL_ALT).first);
+    m_viewer->RunCommand(pv::VIEWER_REVERT_TO_ORIGINAL);
+    EXPECT_EQ(bytes(file), kept);
+    EXPECT_FALSE(State(pv::VIEWER_REVERT_TO_ORIGINAL).first) << "nothing is kept any more";
 }
 
 TEST_F(ViewerDevelopCommandsTest, HandedOverRequestsAreRefusedWhileAFileIsMadeAgainFromItsOriginal)
