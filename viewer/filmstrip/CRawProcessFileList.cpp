@@ -87,16 +87,6 @@ bool IsListedImage(const DirEntryRefCountPtr& entry)
     return entry->GetDataManager() == nullptr && IsKnownImageExtension(entry->GetPath().c_str());
 }
 
-bool CanWriteBack(const DirEntryRefCountPtr& entry)
-{
-    if (entry->HasEncoderPlugIn())
-        return true;
-    if (entry->GetDataManager() != nullptr || entry->IsRAW())
-        return false;
-    const std::u16string extension = orquil::saving::ExtensionOf(entry->GetPath());
-    return !extension.empty() && ThePlugInManager().FindEncoderForExtension(extension) != nullptr;
-}
-
 bool IsSameFilmstripEntry(const DirEntryRefCountPtr& a, const DirEntryRefCountPtr& b)
 {
     if (a.IsNull() || b.IsNull())
@@ -352,16 +342,19 @@ bool CRawProcessFileList::IsEntryShownInMode(const DirEntryRefCountPtr& entry, i
     switch (mode) {
     case 0: return true;
     case 1: {
+        // The strip lists what the session opens, and for Develop only a file of exactly one page.
+        if (!IsEntrySupportedForMode(entry, 1))
+            return false;
         DirEntryRefCountPtr target = entry;
-        if (entry->IsShortcut()) {
-            DirEntryRefCountPtr resolved = entry->GetShortcutTarget();
-            if (!resolved.IsNull())
-                target = resolved;
-        }
-        // Develop takes single-page RAW files and the pictures it can write back.
-        return !target->IsVideoOrAudio() && (target->IsRAW() || CanWriteBack(target));
+        if (entry->IsShortcut() && !entry->GetShortcutTarget().IsNull())
+            target = entry->GetShortcutTarget();
+        std::int32_t pages = 1;
+        const AssetPtr asset = target->GetAsset();
+        if (!asset || !asset->GetPageCount(pages, 0))
+            pages = 1;
+        return pages == 1;
     }
-    case 2: return !entry->IsVideoOrAudio() && CanWriteBack(entry);
+    case 2: return IsEntrySupportedForMode(entry, 2);
     default: return false;
     }
 }
@@ -764,9 +757,12 @@ void CRawProcessFileList::ApplyDevelopSettings(const CDevelopParams& params, con
                 continue;
             }
             // A picture whose settings cannot be read or stored stays as it was; the others go on.
+            // A crop taken from another picture is fitted to this one's size.
             const std::optional<std::u16string> text = CBrowser::MergeDevelopSettings(entry, params, mask);
             AssetPtr asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-            const bool stored = text && asset && asset->SaveDevelopSettings(*text, entry, nullptr, false);
+            const bool stored =
+                text && asset &&
+                asset->SaveDevelopSettings(orquil::viewer::FitDevelopCropToEntry(entry, *text), entry, nullptr, false);
             progress.Done();
             if (!stored)
                 continue;
@@ -796,6 +792,7 @@ void CRawProcessFileList::ResetDevelopSettings()
         return;
     const DirEntryRefCountPtr current = m_pFrame ? m_pFrame->GetCurrentEntry() : DirEntryRefCountPtr();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    CDirRefTable changed;
     for (int i = 0; i < selected.GetCount(); ++i) {
         const DirEntryRefCountPtr entry = selected.GetAt(i);
         // The picture Develop mode shows goes back to the defaults on its page, kept at Done as
@@ -807,14 +804,24 @@ void CRawProcessFileList::ResetDevelopSettings()
         if (entry.IsNull())
             continue;
         // A file the program rewrote gets its kept original back; any other loses its settings.
+        bool reset = false;
         if (data && entry->HasEncoderPlugIn() && HasOriginal(entry->GetPath(), data)) {
-            originals.RestoreOriginal(MakeSaverEntry(entry, data), owner);
-            continue;
+            reset = originals.RestoreOriginal(MakeSaverEntry(entry, data), owner) != 0;
+        } else {
+            AssetPtr asset = entry->GetAsset();
+            reset =
+                asset && asset->IsDeveloped(0) && asset->SaveDevelopSettings(std::u16string(), entry, nullptr, false);
         }
-        AssetPtr asset = entry->GetAsset();
-        if (asset && asset->IsDeveloped(0))
-            asset->SaveDevelopSettings(std::u16string(), entry, nullptr, false);
+        if (!reset)
+            continue;
+        // The row and the other frames show the file as it is now.
+        changed.Add(entry);
+        std::int32_t row = -1;
+        if (FindRowOfEntry(static_cast<std::int32_t>(entry->GetAssetUniqueID()), row))
+            UpdateEntryRow(static_cast<std::int32_t>(entry->GetAssetUniqueID()));
     }
     QApplication::restoreOverrideCursor();
+    if (changed.GetCount() > 0 && m_pFrame)
+        m_pFrame->OnDirEntriesUpdated(changed);
     RequestVisibleThumbnails(0);
 }

@@ -142,7 +142,8 @@ public:
     }
     void OnDragLeave(QWidget*) override {}
 
-    /// Whether the entry is listed in the mode (0 View, 1 Develop, 2 Edit).
+    /// Whether the entry is listed in the mode (0 View, 1 Develop, 2 Edit): in a session what the
+    /// session opens, for Develop only a file of exactly one page.
     static bool IsEntryShownInMode(const DirEntryRefCountPtr& entry, int mode);
 
 protected:

@@ -4,6 +4,7 @@
 #include "core/ui/WindowState.h"
 #include "viewer/Viewer.h"
 
+#include "browser/UpdateTypes.h"
 #include "shell/services/IShellDataManager.h"
 #include "browser/CInfoPalette.h"
 #include "shell/services/COrquilUsageTracker.h"
@@ -30,6 +31,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "tests/viewer/MultiPageTiff.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
@@ -732,6 +734,91 @@ TEST_F(ViewerCommandsTest, TheFilmstripsResetPutsTheKeptOriginalOfASelectedFileB
     m_viewer->m_inDevelopMode = 0;
 }
 
+TEST_F(ViewerCommandsTest, TheFilmstripsResetTellsTheFramesOfEveryFileItPutBack)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    for (const char* name : {"b.jpg", "c.jpg"}) {
+        const fs::path originals = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(U16(Main() / name))));
+        fs::create_directories(originals);
+        ASSERT_TRUE(WriteTestJpeg(originals / name, 64, 48, 70));
+    }
+    m_viewer->m_inDevelopMode = 1;
+    m_viewer->SyncFilmstrip();
+    CRawProcessFileList* list = m_viewer->GetFilmstrip()->GetListController();
+    list->GetList()->SetItemState(0, 0, LVIS_SELECTED);
+    list->GetList()->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    list->GetList()->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_EQ(list->GetSelectedCount(), 2);
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return TRUE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    // What the other frames hear of.
+    struct Changes final : Observer {
+        std::vector<std::u16string> paths;
+        bool Update(Observable*, void* hint) override
+        {
+            if (const auto* changed = dynamic_cast<const DirEntriesChangedUT*>(static_cast<const UpdateType*>(hint)))
+                for (int i = 0; i < changed->GetEntries().GetCount(); ++i)
+                    paths.push_back(changed->GetEntries().GetAt(i)->GetPath());
+            return true;
+        }
+    } changes;
+    m_viewer->GetNotificationHub().AddObserver(&changes);
+    list->RunMenuCommand(CRawProcessFileList::ID_DEVELOP_RESETSETTINGS);
+    m_viewer->GetNotificationHub().RemoveObserver(&changes);
+    EXPECT_EQ(changes.paths, (std::vector<std::u16string>{U16(Main() / "b.jpg"), U16(Main() / "c.jpg")}));
+    m_viewer->m_inDevelopMode = 0;
+}
+
+TEST_F(ViewerCommandsTest, TheFilmstripsSettingsFitACropToEachSelectedPicture)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    m_viewer->m_inDevelopMode = 1;
+    m_viewer->SyncFilmstrip();
+    CRawProcessFileList* list = m_viewer->GetFilmstrip()->GetListController();
+    ASSERT_TRUE(list->IsMultiSelect());
+    list->GetList()->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    list->GetList()->SetItemState(0, 0, LVIS_SELECTED);
+    ASSERT_EQ(list->GetSelectedCount(), 1);
+    // A square crop made over some other picture, the whole of it.
+    CDevelopParams given(0);
+    given.Crop.Active = 1;
+    given.Crop.Automatic = 0;
+    given.Crop.ProportionConstrained = 1;
+    given.Crop.ProportionConstrainedOriginal = 0;
+    given.Crop.ProportionNum = 1;
+    given.Crop.ProportionDen = 1;
+    given.Crop.ProportionOrientation = 2;
+    given.Crop.Left = 0.0;
+    given.Crop.Top = 0.0;
+    given.Crop.Right = 1.0;
+    given.Crop.Bottom = 1.0;
+    DevelopGroupMask crop;
+    crop.Crop = 1;
+    list->ApplyDevelopSettings(given, crop, u"Square");
+    const DirEntryRefCountPtr entry = list->GetEntryAt(1);
+    ASSERT_FALSE(entry.IsNull());
+    std::u16string stored;
+    if (entry->HasEncoderPlugIn())
+        entry->GetAsset()->GetOriginalDevelopSettings(stored);
+    else
+        entry->GetAsset()->GetDevelopSettings(stored, kReadCatalogThenFile, 0);
+    CDevelopParams kept(0);
+    ASSERT_EQ(ParseDevelopSettings(stored, kept), 1);
+    // In the 64 x 48 picture the square spans the height, centred across.
+    EXPECT_EQ(kept.Crop.Active, 1);
+    EXPECT_NEAR(kept.Crop.Left, 0.125, 0.02);
+    EXPECT_NEAR(kept.Crop.Top, 0.0, 0.02);
+    EXPECT_NEAR(kept.Crop.Right, 0.875, 0.02);
+    EXPECT_NEAR(kept.Crop.Bottom, 1.0, 0.02);
+    m_viewer->m_inDevelopMode = 0;
+}
+
 TEST_F(ViewerCommandsTest, RevertClearsTheSettingsOfAFileWithoutAKeptOriginal)
 {
     const fs::path file = Other() / "s.jpg";
@@ -858,6 +945,40 @@ TEST_F(ViewerCommandsTest, LockedMetadataAndArchivesTakeTheirCommandsAway)
         EXPECT_EQ(asset->IsTagged(0) != tagged, c.metadata) << "tag";
         EXPECT_EQ(asset->GetRating(0) != rating, c.metadata) << "rating";
     }
+}
+
+TEST_F(ViewerCommandsTest, TheSessionsFilmstripListsWhatTheSessionOpens)
+{
+#ifndef ZELSTD_PLUGIN_PATH
+    GTEST_SKIP() << "entries outside a catalogue are pictures by their decoder";
+#endif
+    CViewerThumbnailListWrapper* strip = m_viewer->GetFilmstrip();
+    CRawProcessFileList* list = strip->GetListController();
+    const auto listed = [&](int mode) {
+        strip->ClearList();
+        strip->SetEntries(m_viewer->GetEntries(), mode);
+        std::vector<std::string> names;
+        for (int i = 0; i < list->GetItemCount(FALSE); ++i)
+            names.push_back(fs::path(orquil::text::Utf16ToUtf8(list->GetEntryAt(i)->GetPath())).filename().string());
+        return names;
+    };
+    // A picture inside an archive is never rewritten: neither session lists it.
+    const DirEntryRefCountPtr folder(new KindFolder(U16(Main()), kFolderFile));
+    const DirEntryRefCountPtr archive(new KindFolder(U16(Main()), kFolderArchive));
+    CDirRefTable entries;
+    entries.Add(DirEntryRefCountPtr(new StandingEntry(U16(Main() / "a.jpg"), false, folder)));
+    entries.Add(DirEntryRefCountPtr(new StandingEntry(U16(Main() / "b.jpg"), false, archive)));
+    entries.Add(DirEntryRefCountPtr(new StandingEntry(U16(Main() / "c.jpg"), false, folder)));
+    ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 0, 0, 1));
+    EXPECT_EQ(listed(0), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(listed(1), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(listed(2), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    // A file of several pages is edited, never developed.
+    ASSERT_TRUE(orquil::test::WriteMultiPageTiff(Main() / "pages.tif", 3));
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "pages.tif"}));
+    ASSERT_EQ(m_viewer->GetEntries().GetCount(), 2);
+    EXPECT_EQ(listed(1), (std::vector<std::string>{"a.jpg"}));
+    EXPECT_EQ(listed(2), (std::vector<std::string>{"a.jpg", "pages.tif"}));
 }
 
 TEST_F(ViewerCommandsTest, SessionsStepOverAPictureInAnArchiveAndRefuseToOpenOnItWithAMessage)
