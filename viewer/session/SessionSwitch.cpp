@@ -4,6 +4,7 @@
 #include "viewer/Viewer.h"
 
 #include "edit/CEditMgr.h"
+#include "edit/CViewTabManager.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/COriginalsController.h"
 #include "imageio/Image.h"
@@ -50,7 +51,15 @@ bool Viewer::SessionSwitchTo(const DirEntryRefCountPtr& entry)
     const WaitCursorScope wait;
     // Near the end of the list the pictures still to come lie behind.
     m_nDirection = index >= count - 2 ? orquil::viewer::kBackward : orquil::viewer::kForward;
-    return ShowImage(index, false) != FALSE;
+    // Zoom lock holds the session view's zoom too, not only the frame's: the next picture would
+    // otherwise be fitted anew.
+    const bool keepZoom = IsSessionActive() && m_viewTabs && m_nZoomMode == 4;
+    const int zoomPercent = keepZoom ? m_viewTabs->GetZoomPercent() : 100;
+    if (ShowImage(index, false) == FALSE)
+        return false;
+    if (keepZoom && IsSessionActive() && m_viewTabs && zoomPercent > 0)
+        m_viewTabs->SetZoom(zoomPercent, 100, 1);
+    return true;
 }
 
 void Viewer::GoToImage(int index)

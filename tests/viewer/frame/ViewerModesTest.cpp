@@ -12,6 +12,8 @@
 #include "browser/UpdateTypes.h"
 #include "manage/CBrowser.h"
 #include "manage/IBrowserFrameHost.h"
+#include "edit/CViewTabManager.h"
+#include "imageio/COriginalsController.h"
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
@@ -48,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include <QApplication>
@@ -390,9 +393,11 @@ TEST_F(ViewerModesTest, TheModeBarStartsNoSessionWhileAnotherWindowHoldsOne)
     IBrowserFrameHost::Set(&host);
     ClickMode(CModeBar::Edit);
     EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::View);
     ClickMode(CModeBar::Develop);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    EXPECT_EQ(ModeBar()->GetCurrentMode(), CModeBar::View);
     IBrowserFrameHost::Set(before);
     ASSERT_EQ(host.askers.size(), 2u);
     for (HWND asker : host.askers)
@@ -780,6 +785,91 @@ TEST_F(ViewerModesTest, AFilmstripPickWhileAToolRendersSwitchesOnceTheToolIsDone
     EXPECT_TRUE(m_viewer->SessionSwitchTo(m_viewer->GetCurrentEntry()));
     EXPECT_EQ(m_viewer->GetCurrentImage(), shown);
     EXPECT_FALSE(m_viewer->SessionSwitchTo(DirEntryRefCountPtr()));
+}
+
+// Counts the frame's "shown entry changed" notices.
+class ShownEntryNotices final : public Observer {
+public:
+    bool Update(Observable*, void* hint) override
+    {
+        if (hint && static_cast<const UpdateType*>(hint)->GetCode() == 11)
+            ++count;
+        return true;
+    }
+    int count = 0;
+};
+
+TEST_F(ViewerModesTest, ASessionSwitchToThePictureOnShowShowsNothingAgainAlsoForItsKeptOriginal)
+{
+    // The frame shows the kept original of the first file, as after Show Original.
+    const std::filesystem::path first = m_dir.path() / "p1.jpg";
+    const std::u16string original = GetOriginalsPath(text::Utf8ToUtf16(first.string()));
+    ASSERT_FALSE(original.empty());
+    std::filesystem::create_directories(std::filesystem::path(text::Utf16ToUtf8(original)).parent_path());
+    WriteTestJpeg(std::filesystem::path(text::Utf16ToUtf8(original)), 64, 48, 90);
+    m_viewer->SetImageOpener([&](const DirEntryRefCountPtr& entry, int) -> Image* {
+        const std::u16string path = entry->GetPath() == text::Utf8ToUtf16(first.string()) ? original : entry->GetPath();
+        return new Image(path.c_str(), 0);
+    });
+    Open();
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ShownEntryNotices notices;
+    m_viewer->GetNotificationHub().AddObserver(&notices);
+    Image* shown = m_viewer->GetCurrentImage();
+    EXPECT_TRUE(m_viewer->SessionSwitchTo(m_viewer->GetEntries().GetAt(0)));
+    EXPECT_EQ(notices.count, 0);
+    EXPECT_EQ(m_viewer->GetCurrentImage(), shown);
+    // Another picture is shown, and told.
+    EXPECT_TRUE(m_viewer->SessionSwitchTo(m_viewer->GetEntries().GetAt(1)));
+    EXPECT_EQ(m_viewer->GetCurrent(), 1);
+    EXPECT_EQ(notices.count, 1);
+    // Its own file on show: nothing again.
+    EXPECT_TRUE(m_viewer->SessionSwitchTo(m_viewer->GetEntries().GetAt(1)));
+    EXPECT_EQ(notices.count, 1);
+    m_viewer->GetNotificationHub().RemoveObserver(&notices);
+}
+
+TEST_F(ViewerModesTest, InZoomLockASessionSwitchKeepsTheSessionsZoom)
+{
+    // A large first picture fits the session view below 100 %; the small next one would fit at 100 %.
+    WriteTestJpeg(m_dir.path() / "big.jpg", 2400, 1800, 40);
+    WriteTestJpeg(m_dir.path() / "p3.jpg", 64, 48, 30);
+    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "big.jpg").string()),
+                                               text::Utf8ToUtf16((m_dir.path() / "p1.jpg").string()),
+                                               text::Utf8ToUtf16((m_dir.path() / "p3.jpg").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "zoom lock" : "fit");
+        if (m_viewer->m_inEditMode)
+            m_viewer->RunCommand(VIEWER_EXITEDITMODE);
+        ASSERT_TRUE(m_viewer->ShowImage(0, false));
+        ASSERT_TRUE(
+            PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+        m_viewer->RunCommand(locked ? VIEWER_ZOOM_LOCK : VIEWER_ZOOM_AUTO);
+        ASSERT_TRUE(m_viewer->StartEditMode());
+        CViewTabManager* tabs = m_viewer->GetViewTabs();
+        ASSERT_NE(tabs, nullptr);
+        const int before = tabs->GetZoomPercent();
+        ASSERT_LT(before, 100);
+        ASSERT_TRUE(m_viewer->SessionSwitchTo(m_viewer->GetEntries().GetAt(1)));
+        ASSERT_EQ(m_viewer->GetCurrent(), 1);
+        if (locked) {
+            EXPECT_EQ(tabs->GetZoomPercent(), before);
+        } else {
+            EXPECT_EQ(tabs->GetZoomPercent(), 100);
+        }
+        // One of the list's last two pictures reads behind; before them, ahead.
+        EXPECT_EQ(m_viewer->GetDirection(), 1);
+        ASSERT_TRUE(m_viewer->SessionSwitchTo(m_viewer->GetEntries().GetAt(0)));
+        EXPECT_EQ(m_viewer->GetDirection(), 0);
+    }
 }
 
 TEST_F(ViewerModesTest, DevelopOverAnEmptyViewerSaysThereIsNothingToOpen)
