@@ -5,6 +5,7 @@
 #include "platform/window/WindowMessages.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -37,10 +38,14 @@ int CAppCommandFilter::CommandOfKey(int qtKey)
 
 bool CAppCommandFilter::IsWatched(const QObject* receiver) const
 {
-    // A floating dock pane keeps the frame as its parent widget.
-    for (auto* widget = qobject_cast<const QWidget*>(receiver); widget; widget = widget->parentWidget())
+    // A floating dock pane keeps the frame as its parent widget. A dialog of the frame is a window
+    // of its own: a press there must not step the picture or the history behind it.
+    for (auto* widget = qobject_cast<const QWidget*>(receiver); widget; widget = widget->parentWidget()) {
         if (widget == m_topLevel)
             return true;
+        if (widget->isWindow() && !qobject_cast<const QDockWidget*>(widget))
+            return false;
+    }
     return false;
 }
 

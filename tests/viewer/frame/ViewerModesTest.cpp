@@ -1250,6 +1250,14 @@ TEST_F(ViewerViewMouseTest, TheSideButtonsStepOverEveryPartOfTheFrameAsWindowApp
     EXPECT_EQ(m_viewer->GetCurrent(), 1);
     press(strip, Qt::BackButton);
     EXPECT_EQ(m_viewer->GetCurrent(), 0);
+    // A dialog of the frame is no part of it: the picture behind stays.
+    {
+        QDialog dialog(m_viewer.get());
+        dialog.resize(200, 100);
+        dialog.show();
+        press(&dialog, Qt::ForwardButton);
+        EXPECT_EQ(m_viewer->GetCurrent(), 0);
+    }
     // The message itself: back and forward are taken, any other command is not.
     const HWND window = m_viewer->GetSafeHwnd();
     EXPECT_EQ(SendMessageW(window, WM_APPCOMMAND, 0, MakeAppCommandLParam(APPCOMMAND_BROWSER_FORWARD)), 1);
