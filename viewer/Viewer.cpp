@@ -1722,6 +1722,8 @@ void Viewer::SetZoom(double zoom)
     view->setGeometry(0, 0, m_wndImageView->width(), m_wndImageView->height());
     view->SetZoom(zoom, true);
     view->CentreInOwner(0);
+    // Whichever road the zoom came by, a locked view stays on the locked share of the picture.
+    ApplyPanLock();
     if (m_wndToolBar)
         m_wndToolBar->SetZoomDisplay(zoom);
     UpdateStatusBar();

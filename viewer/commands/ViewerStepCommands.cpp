@@ -197,8 +197,6 @@ void Viewer::OnZoomStepCommand(bool up)
     m_bZoomChosen = 1;
     ZoomStep(up);
     StorePanLockPositionUnlessLocked();
-    // Locked, the view stays on the locked share of the picture at the new zoom.
-    ApplyPanLock();
 }
 
 void Viewer::OnZoom100()

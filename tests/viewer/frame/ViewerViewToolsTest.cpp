@@ -245,6 +245,23 @@ TEST_F(ViewerViewToolsTest, WithPanLockEachPictureShowsTheLockedShareOfItself)
     ASSERT_GT(View()->GetMaxScroll().x, 0);
     View()->GetScrollFraction(&x, &y);
     EXPECT_NEAR(x, lockedX, 0.01);
+    // So does every other road to a new zoom.
+    const struct {
+        const char* what;
+        std::function<void()> zoom;
+    } roads[] = {
+        {"slider", [&] { m_viewer->OnToolbarZoom(80); }},
+        {"100 %", [&] { m_viewer->RunCommand(VIEWER_ZOOM_100); }},
+        {"fit height", [&] { m_viewer->RunCommand(vt::VIEWER_ZOOM_HEIGHT); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        View()->SetScrollPosition(0, 0);
+        road.zoom();
+        ASSERT_GT(View()->GetMaxScroll().x, 0);
+        View()->GetScrollFraction(&x, &y);
+        EXPECT_NEAR(x, lockedX, 0.01);
+    }
     m_viewer->RunCommand(vt::VIEWER_PANLOCK);
 }
 
