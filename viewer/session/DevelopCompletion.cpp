@@ -134,11 +134,12 @@ DevelopRunResult CompleteDevelopRun(const DevelopRunInput& input, IDevelopResult
         if (input.stopwatch)
             input.stopwatch->Print(step, true, true);
     };
-    if (!store.StoreSettings(input.entry, input.settings)) {
+    const bool stored = store.StoreSettings(input.entry, input.settings);
+    lap(u"SetRAWProcessingParameters");
+    if (!stored) {
         run.settingsFailed = true;
         return run;
     }
-    lap(u"SetRAWProcessingParameters");
     CDIBPtr result = renderer.Render(run.renderFlags, run.reduced);
     if (!result.IsValid() && input.canEncode)
         result = renderer.Render(run.renderFlags | kRenderRetry, run.reduced);

@@ -489,7 +489,6 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
                         std::unique_ptr<CEditingOperation> operation, const RECT& rect)
 {
     (void)before;
-    (void)keepOpen;
     (void)rect;
     if (!operation)
         return;
@@ -505,8 +504,16 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     if (m_inDevelopMode && GetDevelopSheet()) {
         // Done on the develop page: the developed picture is kept with its file, not as an edit.
         m_bDevelopResultTaken = true;
-        if (OnDoneDevelopMode(after, GetDevelopSheet()->GetParameterText()) && m_bDevelopSingleTool)
+        const bool kept = OnDoneDevelopMode(after, GetDevelopSheet()->GetParameterText());
+        if (kept && m_bDevelopSingleTool)
             m_bLeaveAfterDevelop = true;
+        if (!kept && !keepOpen) {
+            // Its settings could not be kept with the file: the developed picture stays in the
+            // session as an unsaved edit, so Save takes it and leaving the picture asks first.
+            m_inDevelopMode = 0;
+            ApplyViewEdit(after, name);
+            SyncModeBar();
+        }
         if (m_viewTabs) {
             m_viewTabs->SetTabImage(after, 0);
             m_viewTabs->SelectViewTab(ViewTabIndices::edited);

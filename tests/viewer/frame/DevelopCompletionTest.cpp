@@ -3,6 +3,8 @@
 
 #include "viewer/session/DevelopCompletion.h"
 
+#include "core/DebugPrint.h"
+#include "core/DeltaTimer.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CDevelopedController.h"
@@ -166,11 +168,26 @@ TEST_F(DevelopCompletionTest, SettingsThatCannotBeStoredStopTheRun)
 {
     m_store.storeSucceeds = false;
     m_renderer.renders = {Picture(8, 8)};
-    const DevelopRunResult run = CompleteDevelopRun(Input(true), m_renderer, m_store);
+    static std::vector<std::string> lines;
+    lines.clear();
+    const orquil::core::DebugTextSink previous = orquil::core::SetDebugTextSink(
+        [](const std::u16string& text) { lines.push_back(orquil::text::Utf16ToUtf8(text)); });
+    DevelopRunResult run;
+    {
+        DeltaTimer stopwatch(u"Done");
+        DevelopRunInput input = Input(true);
+        input.stopwatch = &stopwatch;
+        run = CompleteDevelopRun(input, m_renderer, m_store);
+    }
+    orquil::core::SetDebugTextSink(previous);
     EXPECT_TRUE(run.settingsFailed);
     EXPECT_FALSE(run.succeeded);
     EXPECT_TRUE(m_renderer.flags.empty());
     EXPECT_EQ(m_store.writes, 0);
+    // The failed store still shows in the timing, and nothing after it.
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("Done (SetRAWProcessingParameters)")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("Done:")) << lines[1];
 }
 
 TEST_F(DevelopCompletionTest, AnEmptyFirstRenderIsRetriedOnlyForAFileInItsOwnFormat)

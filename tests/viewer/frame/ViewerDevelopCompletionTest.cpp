@@ -57,6 +57,7 @@
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/periphery/ViewerPeriphery.h"
+#include "viewer/session/DevelopCompletion.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,78 @@ TEST_F(ViewerDevelopCompletionTest, DoneKeepsTheDevelopedPictureAndItsOriginalAn
     m_viewer->OnPrevious();
     ASSERT_TRUE(PumpUntil([&] { return CurrentDecoded(); }));
     EXPECT_GT(MeanOfShown(), before + 10);
+}
+
+TEST_F(ViewerDevelopCompletionTest, SettingsThatCannotBeStoredSayWhyAndKeepTheDevelopedPictureInEdit)
+{
+    // A store that refuses the settings and counts what else it is asked to write.
+    struct RefusingStore final : orquil::viewer::IDevelopResultStore {
+        int* stores;
+        int* writes;
+        RefusingStore(int* s, int* w) : stores(s), writes(w) {}
+        bool StoreSettings(const DirEntryRefCountPtr&, const std::u16string&) override
+        {
+            ++*stores;
+            return false;
+        }
+        bool WriteResult(const CDIBPtr&, const std::u16string&, const DirEntryRefCountPtr&, SIZE, int, bool,
+                         std::u16string&) override
+        {
+            ++*writes;
+            return true;
+        }
+        bool CommitResult(const DirEntryRefCountPtr&, const std::u16string&, const std::u16string&) override
+        {
+            ++*writes;
+            return true;
+        }
+    };
+    const auto mean = [](const CDIBPtr& dib) {
+        long long sum = 0;
+        for (std::size_t i = 0; i < dib->GetImageSize(); ++i)
+            sum += dib->GetBits()[i];
+        return static_cast<int>(sum / static_cast<long long>(dib->GetImageSize()));
+    };
+    int stores = 0;
+    int writes = 0;
+    m_viewer->SetDevelopResultStore(std::make_unique<RefusingStore>(&stores, &writes));
+    const int before = MeanOfShown();
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    ASSERT_TRUE(m_viewer->IsDevelopSingleTool());
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    prompts.QueueAnswer(IDOK);
+    m_viewer->GetEditManager()->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inDevelopMode; }));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(writes, 0) << "a preview was written without its settings";
+    ASSERT_EQ(prompts.Questions().size(), 1u);
+    const std::u16string text = orquil::lang::LoadString(22124);
+    EXPECT_EQ(prompts.Questions()[0].text, text.empty() ? u"The change could not be made." : text);
+    EXPECT_EQ(prompts.Questions()[0].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == m_before);
+    EXPECT_FALSE(fs::exists(KeptOriginal("p1.jpg")));
+    // The developed picture is not thrown away: the session stays in Edit with it, to be saved.
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    const CDIBPtr kept = m_viewer->GetEditManager()->GetImage();
+    ASSERT_TRUE(kept.IsValid());
+    EXPECT_GT(mean(kept), before + 10);
+    CDIBPtr offered;
+    m_viewer->SetSaveRunner([&](SaveAsRequest& request) {
+        offered = request.sourceDIB;
+        return false;
+    });
+    m_viewer->RunCommand(VIEWER_FILE_SAVEAS);
+    m_viewer->SetSaveRunner({});
+    ASSERT_TRUE(offered.IsValid()) << "Save As offers no picture";
+    EXPECT_GT(mean(offered), before + 10) << "Save As offers the picture from before Develop";
+    // Unsaved, it outlives the session like any edit, so leaving the picture asks first.
+    m_viewer->ExitEditMode(0);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_TRUE(m_viewer->IsModifiedInView());
+    m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
 }
 
 TEST_F(ViewerDevelopCompletionTest, DoneAfterSwitchingFromEditStaysInEdit)
