@@ -825,6 +825,9 @@ public:
     CRawProcessFileList* GetSecondMonitorList() const;
     /// The index of the entry in the list (the same object, else the same path); -1 when absent.
     int IndexOfEntry(const DirEntryRefCountPtr& entry) const;
+    /// Puts the entry into the list at the index; the current index and the kept pictures' indexes
+    /// move with the entries after it.
+    void InsertEntryAt(int index, const DirEntryRefCountPtr& entry);
     ViewerInputRouter* GetInputRouter() const { return m_inputRouter.get(); }
     /// The exposure summary of the current entry (status pane 5).
     const std::u16string& GetPaneText() const { return m_strPaneText; }

@@ -13,6 +13,8 @@
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "viewer/input/ViewerInputRouter.h"
 
+#include <algorithm>
+
 void Viewer::CreateFilmstrip()
 {
     if (m_wndFilmstrip)
@@ -96,6 +98,18 @@ int Viewer::IndexOfEntry(const DirEntryRefCountPtr& entry) const
         if (m_entries.GetAt(i)->GetPath() == path)
             return i;
     return -1;
+}
+
+void Viewer::InsertEntryAt(int index, const DirEntryRefCountPtr& entry)
+{
+    const int count = m_entries.GetCount();
+    index = std::clamp(index, 0, count);
+    m_entries.InsertAt(index, entry);
+    // A kept picture left at its old index would be shown for the entry now standing there.
+    for (int* at : {&m_nCurrent, &m_nPrevIndex, &m_nNextIndex})
+        if (count > 0 && *at >= index)
+            ++*at;
+    ForgetRandomOrder();
 }
 
 void Viewer::FeedStrip(StripFeed& feed, const std::function<void(int mode)>& setEntries,

@@ -283,15 +283,8 @@ bool Viewer::ConfirmStorageModel(DirEntryRefCountPtr& target)
             if (path == target->GetPath())
                 lastOfTarget = i;
         }
-        if (listed < 0) {
-            const int at = lastOfTarget + 1;
-            m_entries.InsertAt(at, copy);
-            // The current entry and the kept images move with the entries after the copy, or the
-            // step onto the copy would keep a picture decoded for another entry.
-            for (int* index : {&m_nCurrent, &m_nPrevIndex, &m_nNextIndex})
-                if (*index >= at)
-                    ++*index;
-        }
+        if (listed < 0)
+            InsertEntryAt(lastOfTarget + 1, copy);
         target = listed < 0 ? copy : m_entries.GetAt(listed);
         SyncFilmstrip();
         return true;

@@ -417,7 +417,7 @@ int Viewer::ConfirmLeaveImage(int goingIntoDevelop)
                     index = i;
             if (index < 0) {
                 index = m_nCurrent + 1;
-                m_entries.InsertAt(index, copy);
+                InsertEntryAt(index, copy);
                 SyncFilmstrip();
             }
             m_bSuppressPrompts = 1;

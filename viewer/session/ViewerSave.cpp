@@ -218,7 +218,7 @@ BOOL Viewer::SaveEditedImage(int saveInPlace, std::u16string developSettings, CD
             }
             if (index < 0) {
                 index = m_nCurrent + 1;
-                m_entries.InsertAt(index, written);
+                InsertEntryAt(index, written);
             }
             if (makeCurrent && !m_inEditMode) {
                 DropViewEdits();

@@ -441,6 +441,57 @@ TEST_F(ViewerEditModeTest, SaveInEditModeKeepsTheOriginalFirstAndLeavesNothingUn
     m_viewer->SetSaveRunner({});
 }
 
+TEST_F(ViewerEditModeTest, ACopySavedInEditModeIsListedAfterTheFileAndShownAsItselfNotAsTheKeptNeighbour)
+{
+    const auto name = [&](int index) {
+        return fs::path(orquil::text::Utf16ToUtf8(m_viewer->GetEntries().GetAt(index)->GetPath())).filename().string();
+    };
+    // Stepping back from the second picture keeps it decoded beside the first.
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    ASSERT_TRUE(PumpUntilEditReady(
+        [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    const BYTE second = FirstByteShown();
+    ASSERT_TRUE(m_viewer->ShowImage(0, false));
+    ASSERT_TRUE(PumpUntilEditReady(
+        [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->GetPrevIndex() == 1 || m_viewer->GetNextIndexSlot() == 1);
+    const BYTE first = FirstByteShown();
+    ASSERT_GT(std::abs(first - second), 8) << "the pictures must tell apart";
+
+    const fs::path copy = m_dir.path() / "p1 copy.jpg";
+    m_viewer->SetSaveRunner([&](SaveAsRequest& save) {
+        save.targetPath = orquil::text::Utf8ToUtf16(copy.string());
+        save.useTargetPath = 1;
+        save.showProgress = 0;
+        save.reportFailure = 0;
+        return RunSaveAsDialog(save);
+    });
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    CEditMgr* session = EnterWithTool();
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    session->Apply(0, 0);
+    ASSERT_TRUE(m_viewer->SaveEditedImage(0, {}, nullptr, 0, 1, 0, 0, 0));
+    ASSERT_TRUE(fs::exists(copy));
+    ASSERT_EQ(m_viewer->GetEntries().GetCount(), 3);
+    EXPECT_EQ(name(1), "p1 copy.jpg");
+    EXPECT_EQ(name(m_viewer->GetCurrent()), "p1.jpg");
+    // What stays decoded is the second picture, at its new place.
+    for (const int kept : {m_viewer->GetPrevIndex(), m_viewer->GetNextIndexSlot()})
+        if (kept >= 0)
+            EXPECT_EQ(name(kept), "p2.jpg");
+    // The session moves onto the copy's own pixels, not the neighbour's.
+    prompts.QueueAnswer(IDNO);
+    ASSERT_TRUE(m_viewer->ShowImage(1, false));
+    EXPECT_EQ(name(m_viewer->GetCurrent()), "p1 copy.jpg");
+    EXPECT_TRUE(PumpUntilEditReady([&] {
+        const CDIBPtr now = session->GetImage();
+        return now.IsValid() && std::abs(now->GetBits()[0] - (255 - first)) <= 8;
+    })) << "the session edits another picture than the copy";
+    m_viewer->ExitEditMode(0);
+    m_viewer->SetSaveRunner({});
+}
+
 TEST_F(ViewerEditModeTest, LeavingAPictureWhoseOpenToolHoldsWorkAsksAndSavesTheWorkApplied)
 {
     int saves = 0;
