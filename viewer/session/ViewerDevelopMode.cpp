@@ -189,15 +189,13 @@ BOOL Viewer::StartDevelopMode()
     // From View the file itself is checked; in a session it was checked on the way in.
     if (!m_inEditMode && !CheckModeSupported(1))
         return FALSE;
-    // Developing works on one picture: a file of several pages is edited, never developed. In a
-    // session the user is told why the switch did not happen.
+    // Developing works on one picture: a file of several pages is edited, never developed. The
+    // user is told why, also from View when the catalogue did not know the file's pages.
     if (m_pCurImage && m_pCurImage->GetPageCount() > 1) {
-        if (m_inEditMode) {
-            const std::u16string text = DevelopText(
-                kSeveralPagesString, u"This file holds several pages. Only a single picture can be developed.");
-            const std::u16string caption = DevelopText(kProgramNameString, u"Orquil Vantor 7");
-            MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK);
-        }
+        const std::u16string text =
+            DevelopText(kSeveralPagesString, u"This file holds several pages. Only a single picture can be developed.");
+        const std::u16string caption = DevelopText(kProgramNameString, u"Orquil Vantor 7");
+        MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), MB_OK);
         return FALSE;
     }
     const bool fromView = !m_inEditMode;

@@ -1193,12 +1193,25 @@ TEST_F(ViewerDevelopCompletionTest, SwitchingAFileOfSeveralPagesToDevelopSaysWhy
     EXPECT_EQ(prompts.Questions()[0].type, static_cast<UINT>(MB_OK | MB_ICONWARNING));
     EXPECT_FALSE(prompts.Questions()[0].text.empty());
     EXPECT_FALSE(m_viewer->m_inEditMode);
-    ASSERT_TRUE(m_viewer->StartEditMode());
+    // A catalogue that does not know the pages lets the file through; its picture still says why.
+    GetViewerCommandHooks().sessionSupports = [](const DirEntryRefCountPtr&, int) { return true; };
     prompts.QueueAnswer(IDOK);
     EXPECT_FALSE(m_viewer->StartDevelopMode());
     ASSERT_EQ(prompts.Questions().size(), 2u);
-    EXPECT_EQ(prompts.Questions()[1].type & 0xF, static_cast<UINT>(MB_OK));
-    EXPECT_FALSE(prompts.Questions()[1].text.empty());
+    const std::u16string several = orquil::lang::LoadString(22107);
+    EXPECT_EQ(prompts.Questions()[1].text,
+              several.empty() ? u"This file holds several pages. Only a single picture can be developed." : several);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_FALSE(m_viewer->m_inDevelopMode);
+    GetViewerCommandHooks().sessionSupports = [](const DirEntryRefCountPtr& entry, int mode) {
+        return !(mode == 1 && entry->GetPath().ends_with(u".tif"));
+    };
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    prompts.QueueAnswer(IDOK);
+    EXPECT_FALSE(m_viewer->StartDevelopMode());
+    ASSERT_EQ(prompts.Questions().size(), 3u);
+    EXPECT_EQ(prompts.Questions()[2].type & 0xF, static_cast<UINT>(MB_OK));
+    EXPECT_FALSE(prompts.Questions()[2].text.empty());
     EXPECT_TRUE(m_viewer->m_inEditMode);
     EXPECT_FALSE(m_viewer->m_inDevelopMode);
     m_viewer->ExitEditMode(0);
