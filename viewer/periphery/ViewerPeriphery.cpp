@@ -1125,7 +1125,7 @@ namespace {
 constexpr WORD PREVIEW_BAR = 2496;
 constexpr int kFeaturePreviewBar = 85;
 constexpr int kFeatureCommandExtensions = 49;
-constexpr UINT kEditorsTailMenu = 419;
+constexpr int kEditorsTailMenu = 419;
 /// Marks what a showing of a menu added, so that the next showing takes it out first.
 constexpr char kPopupItemProperty[] = "viewerPopupItem";
 constexpr char kEmptiedProperty[] = "viewerPopupEmptied";
