@@ -422,7 +422,14 @@ BOOL Viewer::SyncToFolder(const std::u16string& folder)
 {
     if (!IsFeatureEnabled(kFeatureCommandLineSync) || !m_folderSync || folder.empty())
         return FALSE;
+    // A path that is no folder (gone, a file, an archive) is refused before anything changes: a
+    // watch already running goes on, and so does the slide show.
+    std::error_code error;
+    if (!fs::is_directory(fs::path(orquil::text::Utf16ToUtf8(folder)), error))
+        return FALSE;
     StopSlideShow();
+    // The watch thread reads the record: it ends before the record takes the new folder.
+    m_folderSync->Stop();
     WithViewerOptions([&](CViewerOptions& viewer) {
         m_folderSync->m_showNewImmediately = viewer.ViewerSyncShowNewImmed;
         m_folderSync->m_ignoreOpen = viewer.ViewerSyncIgnoreOpen;
@@ -2742,6 +2749,9 @@ void Viewer::SwitchToManageMode()
     // The picture's spoken note does not go on over the Manage window.
     if (m_periphery)
         m_periphery->PlayAudioAnnotation(0);
+    // A hidden viewer lists no folder's new pictures.
+    if (m_folderSync)
+        m_folderSync->Stop();
     hide();
     // Shown again, the frame goes back to Manage as its previous mode.
     m_nPreviousMode = 0;

@@ -26,6 +26,7 @@
 #include "panes/CHistogramBar.h"
 #include "panes/CMagnifyBar.h"
 #include "panes/CSurveyBar.h"
+#include "imageview/FolderSyncWatcher.h"
 #include "imageview/ImageView.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "properties/CPropertyBar2.h"
@@ -582,6 +583,8 @@ bool Viewer::SwitchToOnlineMode()
         m_periphery->PlayAudioAnnotation(0);
     if (!m_shell->ShowOnline(this))
         return false;
+    if (m_folderSync)
+        m_folderSync->Stop();
     // Left from full screen, the viewer opens in full screen again.
     if (wasFullScreen)
         WithViewerOptions([](CViewerOptions& viewer) { viewer.ViewerFullScreenMode = 1; });

@@ -1688,6 +1688,49 @@ TEST_F(ViewerFrameTest, AFolderToSyncWithIsListedAtOnceAndWatched)
     FolderSyncWatcher::SetDialogRunner({});
 }
 
+TEST_F(ViewerFrameTest, ASyncRequestRefusedLeavesTheWatchAsItIsAndTheManageFrameEndsIt)
+{
+    const std::u16string other = U16Path(m_folder.Other());
+    ASSERT_TRUE(m_viewer->SyncToFolder(other));
+    ASSERT_TRUE(m_viewer->GetFolderSync()->IsRunning());
+    m_viewer->StartSlideShow();
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    WriteFile(m_folder.Other() / "pictures.zip", "PK");
+    struct Refusal {
+        const char* what;
+        std::u16string path;
+    };
+    for (const Refusal& c : {Refusal{"a folder that is not there", U16Path(m_folder.Other() / "gone")},
+                             Refusal{"a file", U16Path(m_folder.Other() / "q1.jpg")},
+                             Refusal{"an archive", U16Path(m_folder.Other() / "pictures.zip")}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(m_viewer->SyncToFolder(c.path));
+        EXPECT_TRUE(m_viewer->GetFolderSync()->IsRunning()) << "the watch already running goes on";
+        EXPECT_EQ(m_viewer->GetFolderSync()->m_folder, other);
+        EXPECT_TRUE(m_viewer->IsSlideShowRunning());
+    }
+    // A second folder takes the watch's place.
+    ASSERT_TRUE(m_viewer->SyncToFolder(U16Path(m_folder.Main())));
+    EXPECT_TRUE(m_viewer->GetFolderSync()->IsRunning());
+    EXPECT_EQ(m_viewer->GetFolderSync()->m_folder, U16Path(m_folder.Main()));
+    m_viewer->StopSlideShow();
+
+    // Gone over to the Manage frame, the hidden viewer watches nothing.
+    struct Shell : IViewerShell {
+        void ReturnToManage(Viewer*, const DirEntryRefCountPtr&) override { ++returns; }
+        bool QueryCloseViewer(Viewer*) override { return true; }
+        void OnViewerClosed(Viewer*) override {}
+        void OpenStartupWizard(Viewer*) override {}
+        void RefreshCategoryAccelerators(Viewer*) override {}
+        int returns = 0;
+    } shell;
+    m_viewer->SetShell(&shell);
+    m_viewer->SwitchToManageMode();
+    ASSERT_EQ(shell.returns, 1);
+    EXPECT_FALSE(m_viewer->GetFolderSync()->IsRunning());
+    m_viewer->SetShell(nullptr);
+}
+
 TEST_F(ViewerFrameTest, TheSurveyAndMagnifierPanesFollowThePictureOnView)
 {
     ASSERT_TRUE(Open({m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
