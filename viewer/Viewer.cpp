@@ -963,6 +963,9 @@ void Viewer::RemoveCurrentEntry(bool closeWhenEmpty)
     if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount())
         m_entries.RemoveAt(m_nCurrent);
     ReleaseCurrentImage();
+    // Steps recorded on the picture that left belong to no other: undone over the next one, they
+    // would put the removed picture's pixels into it.
+    DropViewEdits();
     if (m_nCurrent < m_nPrevIndex)
         --m_nPrevIndex;
     const int count = m_entries.GetCount();

@@ -1411,6 +1411,51 @@ TEST_F(ViewerEditModeTest, AFileThatGoesInEditModeGivesWayToTheNextEditableOneOr
     EXPECT_EQ(sessionWidth(), 0);
 }
 
+TEST_F(ViewerEditModeTest, TheStepsOfAFileThatGoesInEditModeGoWithIt)
+{
+    WriteTestJpeg(m_dir.path() / "first.jpg", 400, 300, 40);
+    WriteTestJpeg(m_dir.path() / "last.jpg", 200, 100, 80);
+    const std::vector<std::u16string> paths = {orquil::text::Utf8ToUtf16((m_dir.path() / "first.jpg").string()),
+                                               orquil::text::Utf8ToUtf16((m_dir.path() / "last.jpg").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntilEditReady(
+        [&] { return m_viewer->GetShownDIB().IsValid() && m_viewer->GetShownDIB()->GetWidth() == 400; }));
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    CEditMgr* session = EnterWithTool();
+    const auto sessionWidth = [&] { return session->GetImage().IsValid() ? session->GetImage()->GetWidth() : 0; };
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+
+    // The edited file goes: the next picture starts with nothing to undo and nothing to ask.
+    fs::remove(m_dir.path() / "first.jpg");
+    m_viewer->DropVanishedEntries();
+    ASSERT_TRUE(PumpUntilEditReady([&] { return sessionWidth() == 200; }));
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0) << "the steps of the file that went are undone over the next one";
+    EXPECT_EQ(m_viewer->ConfirmLeaveImage(0), 1);
+    EXPECT_TRUE(prompts.Questions().empty());
+
+    // The last file goes with an edit not saved: the session holds nothing, and leaving writes nothing.
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    session->Apply(0, 0);
+    ASSERT_EQ(m_viewer->GetUndoCount(1), 1);
+    fs::remove(m_dir.path() / "last.jpg");
+    m_viewer->DropVanishedEntries();
+    EXPECT_EQ(m_viewer->GetEntries().GetCount(), 0);
+    EXPECT_EQ(sessionWidth(), 0);
+    EXPECT_EQ(m_viewer->GetUndoCount(1), 0);
+    m_viewer->ExitEditMode(0);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_FALSE(fs::exists(m_dir.path() / "last.jpg"));
+}
+
 TEST_F(ViewerEditModeTest, TheDetailBrushBlursWhatItTouchesAndCancelTakesItBack)
 {
     ASSERT_TRUE(m_viewer->StartEditMode());
