@@ -394,8 +394,12 @@ void ViewerInputRouter::PanStep()
         sx *= 4;
         sy *= 4;
     }
-    const int vx = std::clamp(static_cast<int>(static_cast<std::int64_t>(sx) * m_nPanInterval / 50), 1, 1000);
-    const int vy = std::clamp(static_cast<int>(static_cast<std::int64_t>(sy) * m_nPanInterval / 50), 1, 1000);
+    // Limited before it narrows: after a long stall the product outgrows an int.
+    const auto speed = [this](int step) {
+        return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{step} * m_nPanInterval / 50, 1, 1000));
+    };
+    const int vx = speed(sx);
+    const int vy = speed(sy);
     POINT applied{0, 0};
     view->ScrollBy(&applied, dx * vx, dy * vy);
     if (m_frame->m_wndSurveyBar && m_frame->m_wndSurveyBar->isVisible())

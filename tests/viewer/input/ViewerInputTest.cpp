@@ -95,7 +95,9 @@ TEST_F(ViewerInputTest, AHeldArrowPansFasterTheLongerItsStepsTakeAndShiftOrCtrlS
     };
     // The first step counts 2 ms; the next one (2 * 7 + gap) / 8 ms.
     for (const Case& c : {Case{"quick steps", Qt::Key_unknown, 10, sx}, Case{"slow steps", Qt::Key_unknown, 50, sx},
-                          Case{"Shift", Qt::Key_Shift, 50, sx / 16}, Case{"Ctrl", Qt::Key_Control, 50, sx * 4}}) {
+                          Case{"Shift", Qt::Key_Shift, 50, sx / 16}, Case{"Ctrl", Qt::Key_Control, 50, sx * 4},
+                          // A stall of weeks between two steps: the longest step, not the shortest.
+                          Case{"Ctrl after a long stall", Qt::Key_Control, 4'000'000'000LL, sx * 4}}) {
         SCOPED_TRACE(c.what);
         View()->ScrollBy(nullptr, -100000, -100000);
         const LONG start = View()->GetScrollPosition().x;
@@ -106,8 +108,8 @@ TEST_F(ViewerInputTest, AHeldArrowPansFasterTheLongerItsStepsTakeAndShiftOrCtrlS
             QTest::keyPress(FrameKeyTarget(), c.held);
         clock.AdvanceMs(c.gap);
         m_viewer->GetInputRouter()->PanStep();
-        const int interval = static_cast<int>((2 * 7 + c.gap) / 8);
-        EXPECT_EQ(View()->GetScrollPosition().x - first, std::clamp(c.step * interval / 50, 1, 1000));
+        const long long interval = (2 * 7 + c.gap) / 8;
+        EXPECT_EQ(View()->GetScrollPosition().x - first, std::clamp<long long>(c.step * interval / 50, 1, 1000));
         if (c.held != Qt::Key_unknown)
             QTest::keyRelease(FrameKeyTarget(), c.held);
         QTest::keyRelease(FrameKeyTarget(), Qt::Key_Right);
