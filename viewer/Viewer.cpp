@@ -308,6 +308,10 @@ int Viewer::OnCreate()
     // WM_APPCOMMAND.
     if (GetSafeHwnd())
         new orquil::widgets::CAppCommandFilter(this, GetSafeHwnd());
+    // A viewer that begins its family brings its View layout back at once, empty as it may stay;
+    // beside a Manage frame the layout comes with the first pictures.
+    if (m_shell && !m_shell->GetPairedBrowser(this) && !m_bBarStateLoaded)
+        LoadBarState();
     UpdateTitle();
     UpdateStatusBar();
     return 0;

@@ -33,3 +33,18 @@ TEST_F(FamilyShellFramesTest, ASyncRequestHasTheViewerWatchTheFolderAndComeForwa
     EXPECT_TRUE(viewer->isVisible()) << "a hidden viewer comes up";
     viewer->GetFolderSync()->Stop();
 }
+
+TEST_F(FamilyShellFramesTest, AViewerThatBeginsItsFamilyHasItsLayoutBeforeAnyPicture)
+{
+    Viewer* viewer = app->NewViewerFrame(true);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->GetEntries().GetCount() == 0);
+    EXPECT_TRUE(viewer->IsBarStateLoaded());
+    // Beside a Manage frame the layout waits for the first pictures.
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    Viewer* paired = app->GetFamilies().GetViewerOfBrowser(browser, true);
+    ASSERT_NE(paired, nullptr);
+    ASSERT_TRUE(paired->LoadFrame(0, 0));
+    EXPECT_FALSE(paired->IsBarStateLoaded());
+}
