@@ -5,52 +5,54 @@
 
 #include "viewer/Viewer.h"
 
-#include "shell/services/IShellDataManager.h"
-#include "shell/services/PhotoEditors.h"
-#include "manage/CBrowser.h"
 #include "browser/UpdateTypes.h"
-#include "core/vocabulary/DevelopSettingsClipboard.h"
-#include "manage/CMciWndPlayer.h"
 #include "core/CFeatureTable.h"
 #include "core/CMultiMonitorColorManager.h"
 #include "core/DisplayDevices.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "core/vocabulary/DevelopSettingsClipboard.h"
+#include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "imageio/COriginalsController.h"
 #include "imageio/SaveAsRequest.h"
+#include "imageview/CImageViewWnd.h"
+#include "imageview/ImageView.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/CDevelopParams.h"
 #include "imaging/DevelopSettingsText.h"
-#include "imageio/COriginalsController.h"
-#include "filemodel/data/DataCallbacks.h"
-#include "filemodel/tasks/CBackgroundEngine.h"
+#include "imaging/HistogramSet.h"
+#include "manage/CBrowser.h"
+#include "manage/CMciWndPlayer.h"
 #include "options/COptions.h"
 #include "options/ColorMgtOptions.h"
 #include "options/FileOperationOptions.h"
 #include "options/GeneralOptions.h"
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
+#include "panes/CHistogramBar.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
+#include "shell/services/IShellDataManager.h"
+#include "shell/services/PhotoEditors.h"
 #include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/DecoderPlugIns.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilToolBar.h"
-#include "imageview/CImageViewWnd.h"
-#include "imageview/ImageView.h"
-#include "imaging/HistogramSet.h"
-#include "panes/CHistogramBar.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/CameraWhiteBalance.h"
@@ -2457,21 +2459,27 @@ TEST_F(ViewerDevelopCommandsTest, RevertToOriginalIsOfferedAndPutsTheOriginalBac
     SetDataManagerAppCallbacks(&callbacks);
     struct Restore {
         const DataManagerAppCallbacks& table;
-        Viewer& viewer;
-        ~Restore()
-        {
-            viewer.m_inEditMode = 0;
-            SetDataManagerAppCallbacks(&table);
-        }
-    } restore{saved, *m_viewer};
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{saved};
     // An Edit session with no tool rendering takes the command as View mode does.
-    m_viewer->m_inEditMode = 1;
+    m_viewer->resize(800, 600);
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ASSERT_NE(m_viewer->GetEditManager(), nullptr);
     ASSERT_FALSE(m_viewer->IsSessionBusy());
     ASSERT_TRUE(State(pv::VIEWER_REVERT_TO_ORIGINAL).first);
     EXPECT_TRUE(State(pv::VIEWER_REVERT_TO_ORIGINAL_ALT).first);
     m_viewer->RunCommand(pv::VIEWER_REVERT_TO_ORIGINAL);
     EXPECT_EQ(bytes(file), kept);
     EXPECT_FALSE(State(pv::VIEWER_REVERT_TO_ORIGINAL).first) << "nothing is kept any more";
+    // The session edits the file put back, not the picture it had before.
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    const CDIBPtr& edited = m_viewer->GetEditManager()->GetImage();
+    ASSERT_TRUE(edited.IsValid());
+    EXPECT_EQ(edited->GetWidth(), 32);
+    EXPECT_EQ(edited->GetHeight(), 24);
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerDevelopCommandsTest, HandedOverRequestsAreRefusedWhileAFileIsMadeAgainFromItsOriginal)
