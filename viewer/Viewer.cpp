@@ -1254,6 +1254,19 @@ void Viewer::ReleasePreviousImage()
     m_nPrevIndex = -1;
 }
 
+void Viewer::ForgetKeptImageOf(const DirEntryRefCountPtr& entry)
+{
+    const int index = IndexOfEntry(entry);
+    if (index < 0 || index == m_nCurrent)
+        return;
+    if (index == m_nNextIndex) {
+        StopReadAhead();
+        ReleaseNextImage();
+    }
+    if (index == m_nPrevIndex)
+        ReleasePreviousImage();
+}
+
 void Viewer::SetPreviousImage(int index, Image* image)
 {
     if (image == m_pPrevImage)

@@ -225,6 +225,8 @@ public:
     void ChooseReadAhead();
     /// Signals the worker and joins it.
     void StopReadAhead();
+    /// The file changed under the kept decode of a neighbour: the next step decodes it again.
+    void ForgetKeptImageOf(const DirEntryRefCountPtr& entry);
     bool IsReadAheadRunning() const { return m_readAheadThread != 0; }
     /// What the worker's last WM_APP+192 said: 1 decoded, 0 not; -1 before the first.
     int GetLastReadAheadResult() const { return m_lastReadAheadResult; }

@@ -804,6 +804,9 @@ void CRawProcessFileList::ResetDevelopSettings()
         if (entry.IsNull())
             continue;
         // A file the program rewrote gets its kept original back; any other loses its settings.
+        // Either way a picture the frame decoded ahead of it is out of date.
+        if (m_pFrame)
+            m_pFrame->ForgetKeptImageOf(entry);
         bool reset = false;
         if (data && entry->HasEncoderPlugIn() && HasOriginal(entry->GetPath(), data)) {
             reset = originals.RestoreOriginal(MakeSaverEntry(entry, data), owner) != 0;

@@ -775,6 +775,41 @@ TEST_F(ViewerCommandsTest, TheFilmstripsResetTellsTheFramesOfEveryFileItPutBack)
     m_viewer->m_inDevelopMode = 0;
 }
 
+TEST_F(ViewerCommandsTest, AFileTheFilmstripsResetPutBackIsDecodedAgainWhenSteppedTo)
+{
+    // The kept original is larger than the developed file the frame decodes ahead.
+    const fs::path originals = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsFolderPath(U16(Main() / "b.jpg"))));
+    fs::create_directories(originals);
+    ASSERT_TRUE(WriteTestJpeg(originals / "b.jpg", 80, 60, 70));
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_viewer->GetNextIndexSlot() == 1 && m_viewer->GetNextImage() &&
+               m_viewer->GetNextImage()->IsDecodeComplete();
+    }));
+    m_viewer->m_inDevelopMode = 1;
+    m_viewer->SyncFilmstrip();
+    CRawProcessFileList* list = m_viewer->GetFilmstrip()->GetListController();
+    list->GetList()->SetItemState(0, 0, LVIS_SELECTED);
+    list->GetList()->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_EQ(list->GetSelectedCount(), 1);
+    const DataManagerAppCallbacks before = GetDataManagerAppCallbacks();
+    struct Restore {
+        const DataManagerAppCallbacks& table;
+        ~Restore() { SetDataManagerAppCallbacks(&table); }
+    } restore{before};
+    DataManagerAppCallbacks callbacks = before;
+    callbacks.ConfirmRestoreOriginals = [](HWND) -> BOOL { return TRUE; };
+    SetDataManagerAppCallbacks(&callbacks);
+    list->RunMenuCommand(CRawProcessFileList::ID_DEVELOP_RESETSETTINGS);
+    ASSERT_FALSE(fs::exists(originals / "b.jpg"));
+    m_viewer->m_inDevelopMode = 0;
+    m_viewer->RunCommand(NEXTIMAGE);
+    ASSERT_EQ(Current(), "b.jpg");
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    EXPECT_EQ(m_viewer->GetCurrentImage()->GetNativeWidth(-1), 80) << "the file as it is now, not the decode before";
+}
+
 TEST_F(ViewerCommandsTest, TheFilmstripsSettingsFitACropToEachSelectedPicture)
 {
     ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
