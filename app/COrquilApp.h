@@ -138,7 +138,7 @@ public:
     // waiting tasks go.
     void SetForwardingBlocked(bool blocked) override;
     bool HasBackgroundEngine() override;
-    void CreateBackgroundEngine() override {}
+    void CreateBackgroundEngine() override;
     void BackgroundEntriesDeleted(const CDirRefTable& entries) override;
     void BackgroundEntriesChanged(const CDirRefTable& entries) override;
     DWORD GetRunInTray() override;

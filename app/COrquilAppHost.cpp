@@ -119,7 +119,9 @@ void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
 {
     if (!m_dataManager || m_dataManager.get() == keep)
         return;
-    // No family uses it any more; its own workers end before it goes.
+    // No family uses it any more; its own workers end before it goes. The background engine's
+    // tasks work on it: the engine goes first, saving what is unfinished for the next one.
+    StopApplicationBackgroundEngine();
     m_dataManager->CancelAllJobsAndWait();
     ShutdownCategoryTrees();
     if (m_hostAdapter)
@@ -135,6 +137,12 @@ void COrquilApp::SetForwardingBlocked(bool blocked)
 bool COrquilApp::HasBackgroundEngine()
 {
     return GetApplicationBackgroundEngine() != nullptr;
+}
+
+void COrquilApp::CreateBackgroundEngine()
+{
+    // A frame opened after the last family went: a new engine takes up the saved tasks.
+    StartApplicationBackgroundEngine(GetDataSideManager(m_dataManager.get()));
 }
 
 void COrquilApp::BackgroundEntriesDeleted(const CDirRefTable& entries)

@@ -16,6 +16,7 @@
 #include "core/RegistrySettings.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/folders/DiscIndex.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "imageio/CImageProfileResolver.h"
 #include "imageio/IImage.h"
 #include "imageio/SaverServices.h"
@@ -186,6 +187,27 @@ TEST_F(StartUpShutDown, TheRunningBackgroundEngineHearsOfDeletedAndChangedEntrie
     EXPECT_TRUE(app->HasBackgroundEngine()) << "the frames' broadcasts reach the engine";
     app->BackgroundEntriesDeleted(CDirRefTable());
     app->BackgroundEntriesChanged(CDirRefTable());
+    app->ExitInstance();
+    EXPECT_FALSE(app->HasBackgroundEngine());
+}
+
+TEST_F(StartUpShutDown, TheBackgroundEngineGoesWithItsDataManagerAndANewFrameMakesANewOne)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(u"/tray"));
+    ASSERT_NE(GetApplicationBackgroundEngine(), nullptr);
+    ASSERT_NE(app->GetCurrentDataManager(), nullptr);
+    // The last family went: its data manager goes, and the engine whose tasks work on it first.
+    app->ReleaseDataManager(nullptr);
+    EXPECT_EQ(app->GetCurrentDataManager(), nullptr);
+    EXPECT_FALSE(app->HasBackgroundEngine()) << "no engine is left over a freed data manager";
+    // A frame opened afterwards gets a data manager and a new engine, as at start-up.
+    ASSERT_NE(app->GetOrCreateDataManager(app->GetCatalogBasePath(), 1, 0), nullptr);
+    app->CreateBackgroundEngine();
+    EXPECT_TRUE(app->HasBackgroundEngine());
+    CBackgroundEngine* engine = GetApplicationBackgroundEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->GetState(), BGSTATE_IDLE);
     app->ExitInstance();
     EXPECT_FALSE(app->HasBackgroundEngine());
 }
