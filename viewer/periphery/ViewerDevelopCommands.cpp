@@ -703,7 +703,7 @@ bool ViewerPeriphery::DevelopOpens(const DirEntryRefCountPtr& entry)
 {
     if (const auto& supports = GetViewerPeripheryHooks().supportsDevelop)
         return supports(entry);
-    // As the develop filmstrip lists them: one picture, RAW or in a format the program writes.
+    // As the develop filmstrip lists them: what a Develop session opens, of exactly one page.
     return CRawProcessFileList::IsEntryShownInMode(entry, 1) && PageCountOf(entry) == 1;
 }
 
