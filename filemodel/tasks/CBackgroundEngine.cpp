@@ -330,6 +330,19 @@ void CBackgroundEngine::OnTaskStatus(int taskID, int status)
             if (!HasRunningTasksLocked(-1))
                 m_state = BGSTATE_IDLE;
         }
+    } else if (status == BGSTATUS_PAUSED) {
+        Lock lock(m_lock);
+        // A resume that came while this thread was still stopping could not start it again: the
+        // task would hold its type's place without a thread, and every later preview wait.
+        CBackgroundTask* task = RunningRIPTask();
+        const bool resumeAsked = m_resumeWhenStopped == taskID;
+        if (resumeAsked)
+            m_resumeWhenStopped = 0;
+        if (resumeAsked && !m_shuttingDown && m_state != BGSTATE_PAUSED && !m_busy && task != nullptr &&
+            task->GetID() == taskID && task->GetThreadID() == 0) {
+            task->Resume();
+            LaunchThread(task);
+        }
     }
     PostToWindows(WM_BGE_TASK_STATUS, static_cast<WPARAM>(taskID), status);
 }
@@ -430,6 +443,7 @@ void CBackgroundEngine::Pause()
     if (m_state == BGSTATE_PAUSED)
         return;
     m_state = BGSTATE_PAUSED;
+    m_resumeWhenStopped = 0;
     if (CBackgroundTask* task = RunningRIPTask()) {
         task->Pause();
         if (const DWORD threadId = task->GetThreadID())
@@ -445,10 +459,13 @@ void CBackgroundEngine::Resume()
         return;
     m_state = BGSTATE_IDLE;
     if (CBackgroundTask* task = RunningRIPTask()) {
-        // A thread still finishing its pause keeps the task; it is not run twice.
+        // A thread still finishing its pause keeps the task; it is not run twice, but started
+        // again when that thread reports that it stopped.
         if (task->GetThreadID() == 0) {
             task->Resume();
             LaunchThread(task);
+        } else {
+            m_resumeWhenStopped = task->GetID();
         }
     } else {
         for (std::size_t index = 0; index < m_pending.size();) {

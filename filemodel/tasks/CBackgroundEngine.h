@@ -159,6 +159,8 @@ private:
     BackgroundEngineState m_state = BGSTATE_IDLE;
     bool m_shuttingDown = false;
     bool m_busy = false;
+    /// The preview task a resume found still stopping: it starts again once its thread reports.
+    int m_resumeWhenStopped = 0;
     /// The saved key was read (and deleted) by this engine.
     bool m_tasksLoaded = false;
     IBackgroundDataManager* m_dataManager;

@@ -231,6 +231,28 @@ TEST_F(BackgroundEngineTest, PauseStopsTheRenderKeepsTheTaskAndResumeRendersAgai
     EXPECT_TRUE(PumpUntil([&] { return m_engine->GetState() == BGSTATE_IDLE; }));
 }
 
+TEST_F(BackgroundEngineTest, AResumeWhileThePausedRenderIsStillStoppingStartsItOnceItHasStopped)
+{
+    const DirEntryRefCountPtr a = Image(u"a.jpg");
+    Hold(a);
+    m_data.IgnoreQuitFor(a->GetPath(false), std::chrono::milliseconds(5500));
+    ASSERT_TRUE(Queue(a));
+    ASSERT_TRUE(m_data.WaitRendering(a->GetPath(false)));
+    const int id = m_engine->FindTaskID(BGTASK_RIP_GENERATION, a);
+    // The pause gives up waiting for the thread; the resume comes before it has stopped.
+    m_engine->Pause();
+    m_engine->Resume();
+    m_data.Release(a->GetPath(false));
+    EXPECT_TRUE(WaitForStatus(id, BGSTATUS_PAUSED));
+    EXPECT_TRUE(WaitForStatus(id, BGSTATUS_FINISHED)) << "the task starts again once its old thread is gone";
+    EXPECT_EQ(m_data.RenderCount(a->GetPath(false)), 2);
+    // The next preview is not kept waiting behind it.
+    const DirEntryRefCountPtr b = Image(u"b.jpg");
+    ASSERT_TRUE(Queue(b));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(m_data.RenderCount(b->GetPath(false)), 1);
+}
+
 TEST_F(BackgroundEngineTest, PausedWithNothingRunningHoldsANewPreviewUntilResume)
 {
     m_engine->Pause();
