@@ -136,6 +136,18 @@ protected:
         controller.reset();
         orquil::lang::UnloadBundle();
     }
+    /// Folders in view with their contents pane of the given width, and no bar or filmstrip beside the list.
+    void ShowTheContentsPaneAlone(int width)
+    {
+        SetOptions([](CFileListOptions& o) {
+            o.ShowFilelistToolbar = 0;
+            o.ShowFilelistBottomToolbar = 0;
+            o.FilmstripMode = 0;
+        });
+        browser.scope.SetTOCInUse(1);
+        browser.scope.SetKind(kScopeFolders);
+        toc->SetWidth(width);
+    }
     void Layout(int innerWidth, int innerHeight)
     {
         wrapper->resize(innerWidth + 2, innerHeight + 2);
@@ -253,14 +265,7 @@ TEST_F(WrapperLayoutTest, FilmstripPreviewLeavesOneRowOfThumbnailsAndNeverDropsB
 
 TEST_F(WrapperLayoutTest, SlidingPanesTakeTheirGripOrAWidthThatFitsAndKeepIt)
 {
-    SetOptions([](CFileListOptions& o) {
-        o.ShowFilelistToolbar = 0;
-        o.ShowFilelistBottomToolbar = 0;
-        o.FilmstripMode = 0;
-    });
-    browser.scope.SetTOCInUse(1);
-    browser.scope.SetKind(kScopeFolders);
-    toc->SetWidth(120);
+    ShowTheContentsPaneAlone(120);
     Layout(500, 300);
     EXPECT_FALSE(sliding->isVisible());
     EXPECT_EQ(InWrapper(toc), QRect(0, 1, 120, 300));
@@ -317,14 +322,7 @@ TEST_F(WrapperLayoutTest, SlidingPanesTakeTheirGripOrAWidthThatFitsAndKeepIt)
 
 TEST_F(WrapperLayoutTest, APanePinnedOrDraggedWiderLaysTheWrapperOutAtOnce)
 {
-    SetOptions([](CFileListOptions& o) {
-        o.ShowFilelistToolbar = 0;
-        o.ShowFilelistBottomToolbar = 0;
-        o.FilmstripMode = 0;
-    });
-    browser.scope.SetTOCInUse(1);
-    browser.scope.SetKind(kScopeFolders);
-    toc->SetWidth(120);
+    ShowTheContentsPaneAlone(120);
     toc->SetAutoHide(1);
     Layout(500, 300);
     EXPECT_EQ(list->geometry().left(), 1 + 7);
