@@ -342,7 +342,8 @@ int ListFolder(const DirEntryRefCountPtr& folder, const CBrowseParam& params, co
         else if (!params.filterOption)
             accept = !(entry->IsArchive() && !params.folderTestOption);
         else if (!job->IsReporting())
-            accept = entry->IsImage();
+            // A quiet listing scans what it accepts: clips and sounds have no picture to scan.
+            accept = entry->IsImage() && !entry->IsVideoOrAudio();
         else if (params.imageOption)
             accept = entry->IsImage();
         else
@@ -354,7 +355,7 @@ int ListFolder(const DirEntryRefCountPtr& folder, const CBrowseParam& params, co
     }
     if (job->IsCancelled())
         return 0;
-    if (!output && local.GetCount() > 0 && scanParams) {
+    if (!output && local.GetCount() > 0 && scanParams && !folder->IsOutsideCatalog(0, true)) {
         job->SetEntries(local);
         CBrowseAndScanManager::ScannerThreadFunc(new CScanThreadParam(*scanParams, job));
     }

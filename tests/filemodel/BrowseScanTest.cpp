@@ -1048,6 +1048,45 @@ TEST_F(BrowseScanTest, ListingsFollowTheirOptions)
     EXPECT_EQ(m_data->messages.front(), (std::pair<int, std::u16string>{17161, Path("missing")}));
 }
 
+TEST_F(BrowseScanTest, AQuietListingWithScanSkipsClipsAndScansNothingInAFolderOutsideTheCatalogue)
+{
+#ifdef MEDIA_PLUGIN_PATH
+    // With the media decoder a clip is a file of image content, but one with a sound or film.
+    m_plugIns.reset();
+    m_plugIns = std::make_unique<DecoderPlugIns>(std::vector<std::string>{MEDIA_PLUGIN_PATH});
+#endif
+    WriteTestJpeg(m_dir.path() / "top.jpg", 32, 24);
+    WriteFile(m_dir.path() / "clip.mp4", "x");
+    CBrowseParam params;
+    params.kind = kBrowseListWithScan;
+    params.filterOption = 1;
+    auto listQuietly = [&](CDirRefTable* output) {
+        CBrowseJobRef job = CBrowseJob::Create(m_data.get(), nullptr, 1, 0, {}, nullptr, false, false, false, false);
+        EXPECT_EQ(ListFolder(Folder(), params, &m_scan, job.Get(), output, {}, {}), 1);
+        return job;
+    };
+    CDirRefTable listed;
+    listQuietly(&listed);
+    ASSERT_EQ(listed.GetCount(), 1) << "a clip has no picture for a quiet listing to scan";
+    EXPECT_EQ(listed.GetAt(0)->GetName(), u"top.jpg");
+    {
+        // A listing that reports keeps the clip for the list.
+        CBrowseJobRef job = CBrowseJob::Create(m_data.get(), nullptr, 1, 1, {}, nullptr, false, false, true, false);
+        CDirRefTable shown;
+        EXPECT_EQ(ListFolder(Folder(), params, nullptr, job.Get(), &shown, {}, {}), 1);
+#ifdef MEDIA_PLUGIN_PATH
+        EXPECT_EQ(shown.GetCount(), 2);
+#endif
+    }
+    // The same listing scans the picture in a catalogued folder, and nothing in an excluded one.
+    EXPECT_EQ(listQuietly(nullptr)->GetDistinctCount(), 1);
+    ASSERT_TRUE(Folder()->SetOutsideCatalogCache(true));
+    ASSERT_TRUE(Folder()->IsOutsideCatalog(0, true));
+    m_store.sizes.clear();
+    EXPECT_EQ(listQuietly(nullptr)->GetDistinctCount(), 0);
+    EXPECT_TRUE(m_store.sizes.empty());
+}
+
 TEST_F(BrowseScanTest, WithTheDateTakenOptionANewPictureWithoutACatalogueDateTakesItsDateTaken)
 {
     SYSTEMTIME day{};
