@@ -2507,21 +2507,6 @@ bool Viewer::OnFrameCommand(WORD command)
         return true;
     case VIEWER_ZOOM_TO: OnZoomTo(); return true;
     case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;
-    case VIEWER_VIEW_HISTOGRAM: TogglePane(m_wndHistogramBar, &CViewerOptions::ViewerShowHistogram); return true;
-    case VIEWER_VIEW_SURVEYWINDOW: TogglePane(m_wndSurveyBar, &CViewerOptions::ViewerShowSurvey); return true;
-    case VIEWER_VIEW_MAGNIFYINGGLASS:
-        if (m_pCurImage)
-            TogglePane(m_wndMagnifyBar, &CViewerOptions::ViewerShowMagnify);
-        return true;
-    case VIEWER_MAG_ZOOM_IN:
-    case VIEWER_MAG_ZOOM_OUT:
-        if (m_wndMagnifyBar && m_wndMagnifyBar->isVisible()) {
-            if (command == VIEWER_MAG_ZOOM_IN)
-                m_wndMagnifyBar->ZoomIn();
-            else
-                m_wndMagnifyBar->ZoomOut();
-        }
-        return true;
     case VIEWER_TOOLS_SYNCTOFOLDER: OnSyncToFolder(); return true;
     case VIEWER_TOOLS_SLIDESHOW:
         // The in-frame slideshow gives way to the full-screen one.

@@ -781,6 +781,8 @@ private:
     void OnShowCaptions();
     void OnHelpCommand(WORD command);
     void OnReleaseNotes();
+    /// The histogram, survey and magnifier commands: each pane on or off, its option kept.
+    void OnViewPixelPane(WORD command);
     /// A decoder's own view took the file: the pixel panes go; back to pixels, they return.
     void HidePixelPanesForPlugInView();
     void RestorePixelPanesAfterPlugInView();

@@ -369,13 +369,6 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
     case VIEWER_DEVELOPMODE:
         enabled = !m_inDevelopMode && !m_bSaving && picture && !(m_pCurImage && m_pCurImage->GetPageCount() > 1);
         return;
-    case VIEWER_VIEW_HISTOGRAM: checked = paneShown(m_wndHistogramBar); return;
-    case VIEWER_VIEW_SURVEYWINDOW: checked = paneShown(m_wndSurveyBar); return;
-    case VIEWER_VIEW_MAGNIFYINGGLASS:
-        enabled = m_pCurImage != nullptr;
-        checked = paneShown(m_wndMagnifyBar);
-        return;
-    case VIEWER_VIEW_PROPERTIES: checked = paneShown(m_pPropertyBar); return;
     // An open Edit tool keeps the strip as it is; the palette lives in the strip while it shows.
     case VIEWER_VIEW_FILMSTRIP:
         enabled = m_wndFilmstrip && !IsEditToolPageOpen();

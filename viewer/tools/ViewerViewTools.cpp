@@ -24,6 +24,7 @@
 #include "panes/CHistogramBar.h"
 #include "panes/CMagnifyBar.h"
 #include "panes/CSurveyBar.h"
+#include "properties/CPropertyBar2.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -138,6 +139,18 @@ bool Viewer::OnViewToolsCommand(WORD command)
     case vt::VIEWER_SELECT_MODE: OnViewTool(1); return true;
     case vt::VIEWER_ZOOM_MODE: OnViewTool(2); return true;
     case vt::VIEWER_PANLOCK: OnPanLock(); return true;
+    case VIEWER_VIEW_HISTOGRAM:
+    case VIEWER_VIEW_SURVEYWINDOW:
+    case VIEWER_VIEW_MAGNIFYINGGLASS: OnViewPixelPane(command); return true;
+    case VIEWER_MAG_ZOOM_IN:
+    case VIEWER_MAG_ZOOM_OUT:
+        if (IsFeatureEnabled(kFeatureMagnifier) && m_wndMagnifyBar && m_wndMagnifyBar->isVisible()) {
+            if (command == VIEWER_MAG_ZOOM_IN)
+                m_wndMagnifyBar->ZoomIn();
+            else
+                m_wndMagnifyBar->ZoomOut();
+        }
+        return true;
     case vt::VIEWER_VIEW_CAPTIONS: OnViewCaptions(); return true;
     case vt::VIEWER_SHOWCAPTIONS: OnShowCaptions(); return true;
     case vt::VIEWER_SS_PAUSE: m_bSlideShowPaused = true; return true;
@@ -199,6 +212,29 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
     case vt::VIEWER_PANLOCK:
         enabled = pixels;
         WithViewerOptions([&](CViewerOptions& viewer) { checked = pixels && viewer.ViewerPanLock != 0; });
+        return true;
+    case VIEWER_VIEW_HISTOGRAM:
+    case VIEWER_VIEW_SURVEYWINDOW:
+    case VIEWER_VIEW_MAGNIFYINGGLASS: {
+        QWidget* pane = command == VIEWER_VIEW_HISTOGRAM      ? static_cast<QWidget*>(m_wndHistogramBar)
+                        : command == VIEWER_VIEW_SURVEYWINDOW ? static_cast<QWidget*>(m_wndSurveyBar)
+                                                              : static_cast<QWidget*>(m_wndMagnifyBar);
+        const int feature = command == VIEWER_VIEW_HISTOGRAM         ? kFeatureHistogram
+                            : command == VIEWER_VIEW_MAGNIFYINGGLASS ? kFeatureMagnifier
+                                                                     : 0;
+        if (feature && !IsFeatureEnabled(feature)) {
+            enabled = false;
+            return true;
+        }
+        // A file a decoder shows in its own view has no pixels for these panes; the magnifier
+        // also needs a picture to read.
+        enabled = pixels && (command != VIEWER_VIEW_MAGNIFYINGGLASS || m_pCurImage);
+        checked = pane && pane->isVisible();
+        return true;
+    }
+    case VIEWER_VIEW_PROPERTIES:
+        enabled = !GetCurrentEntry().IsNull();
+        checked = m_pPropertyBar && m_pPropertyBar->isVisible();
         return true;
     case vt::VIEWER_VIEW_CAPTIONS:
     case vt::VIEWER_SHOWCAPTIONS: {
@@ -300,6 +336,22 @@ void Viewer::StorePanLockPosition(bool force)
     m_dPanLockX = limits.x == 0 ? 100.0 : x;
     m_dPanLockY = limits.y == 0 ? 100.0 : y;
     WithViewerOptions([&](CViewerOptions& viewer) { viewer.SetPanLockPosition(x, y); });
+}
+
+void Viewer::OnViewPixelPane(WORD command)
+{
+    if (command == VIEWER_VIEW_HISTOGRAM) {
+        if (IsFeatureEnabled(kFeatureHistogram))
+            TogglePane(m_wndHistogramBar, &CViewerOptions::ViewerShowHistogram);
+        return;
+    }
+    // The survey pane and the magnifier belong to View mode; a session keeps them as they are.
+    if (m_inEditMode)
+        return;
+    if (command == VIEWER_VIEW_SURVEYWINDOW)
+        TogglePane(m_wndSurveyBar, &CViewerOptions::ViewerShowSurvey);
+    else if (IsFeatureEnabled(kFeatureMagnifier) && m_pCurImage)
+        TogglePane(m_wndMagnifyBar, &CViewerOptions::ViewerShowMagnify);
 }
 
 void Viewer::HidePixelPanesForPlugInView()

@@ -40,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
+#include <QSlider>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -379,7 +380,8 @@ TEST_F(ViewerViewToolsTest, ThePlugInViewDisablesTheToolsAndGivesBackExactlyTheH
     ASSERT_TRUE(m_viewer->IsPlugInViewShowing());
     EXPECT_FALSE(m_viewer->GetHistogramBar()->isVisible());
     EXPECT_FALSE(m_viewer->GetMagnifyBar()->isVisible());
-    for (const WORD command : {vt::VIEWER_SCROLL_MODE, vt::VIEWER_SELECT_MODE, vt::VIEWER_ZOOM_MODE, vt::VIEWER_PANLOCK})
+    for (const WORD command : {vt::VIEWER_SCROLL_MODE, vt::VIEWER_SELECT_MODE, vt::VIEWER_ZOOM_MODE, vt::VIEWER_PANLOCK,
+                               VIEWER_VIEW_HISTOGRAM, VIEWER_VIEW_MAGNIFYINGGLASS, VIEWER_VIEW_SURVEYWINDOW})
         EXPECT_EQ(State(command), std::make_pair(false, false)) << command;
 
     m_viewer->OnPrevious();
@@ -394,6 +396,78 @@ TEST_F(ViewerViewToolsTest, ThePlugInViewDisablesTheToolsAndGivesBackExactlyTheH
         EXPECT_EQ(viewer.ViewerShowSurvey, 0u);
     });
 #endif
+}
+
+TEST_F(ViewerViewToolsTest, ThePixelPanesAnswerOnlyWithTheirFeaturesAndThePropertiesOnlyWithAnEntry)
+{
+    constexpr int kHistogramFeature = 30;
+    constexpr int kMagnifierFeature = 31;
+    constexpr WORD kViewProperties = 2351;
+    struct FeatureGuard {
+        ~FeatureGuard()
+        {
+            SetFeatureEnabled(kHistogramFeature, TRUE);
+            SetFeatureEnabled(kMagnifierFeature, TRUE);
+        }
+    } guard;
+    EXPECT_EQ(State(kViewProperties), std::make_pair(false, false));
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    EXPECT_EQ(State(kViewProperties), std::make_pair(true, false));
+
+    SetFeatureEnabled(kHistogramFeature, FALSE);
+    SetFeatureEnabled(kMagnifierFeature, FALSE);
+    struct Case {
+        WORD command;
+        QWidget* pane;
+    };
+    const Case cases[] = {{VIEWER_VIEW_HISTOGRAM, m_viewer->GetHistogramBar()},
+                          {VIEWER_VIEW_MAGNIFYINGGLASS, m_viewer->GetMagnifyBar()}};
+    for (const Case& item : cases) {
+        EXPECT_EQ(State(item.command), std::make_pair(false, false)) << item.command;
+        m_viewer->RunCommand(item.command);
+        EXPECT_FALSE(item.pane->isVisible()) << item.command;
+    }
+    Options([](CViewerOptions& viewer) {
+        EXPECT_EQ(viewer.ViewerShowHistogram, 0u);
+        EXPECT_EQ(viewer.ViewerShowMagnify, 0u);
+    });
+    // The survey pane needs no feature.
+    EXPECT_EQ(State(VIEWER_VIEW_SURVEYWINDOW), std::make_pair(true, false));
+
+    SetFeatureEnabled(kHistogramFeature, TRUE);
+    SetFeatureEnabled(kMagnifierFeature, TRUE);
+    for (const Case& item : cases) {
+        m_viewer->RunCommand(item.command);
+        EXPECT_TRUE(item.pane->isVisible()) << item.command;
+        EXPECT_EQ(State(item.command), std::make_pair(true, true)) << item.command;
+    }
+    // A magnifier whose feature went away does not zoom any more.
+    m_viewer->GetMagnifyBar()->EnsureContents();
+    ASSERT_NE(m_viewer->GetMagnifyBar()->GetSettings(), nullptr);
+    const auto power = [this] { return m_viewer->GetMagnifyBar()->GetSettings()->Slider()->value(); };
+    const int zoom = power();
+    SetFeatureEnabled(kMagnifierFeature, FALSE);
+    m_viewer->RunCommand(VIEWER_MAG_ZOOM_IN);
+    EXPECT_EQ(power(), zoom);
+    SetFeatureEnabled(kMagnifierFeature, TRUE);
+    m_viewer->RunCommand(VIEWER_MAG_ZOOM_IN);
+    EXPECT_NE(power(), zoom);
+}
+
+TEST_F(ViewerViewToolsTest, InEditModeTheSurveyAndMagnifierCommandsLeaveThePanesAlone)
+{
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    m_viewer->RunCommand(VIEWER_EDITMODE);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    m_viewer->RunCommand(VIEWER_VIEW_SURVEYWINDOW);
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+    EXPECT_FALSE(m_viewer->GetSurveyBar()->isVisible());
+    EXPECT_FALSE(m_viewer->GetMagnifyBar()->isVisible());
+    Options([](CViewerOptions& viewer) {
+        EXPECT_EQ(viewer.ViewerShowSurvey, 0u);
+        EXPECT_EQ(viewer.ViewerShowMagnify, 0u);
+    });
+    m_viewer->RunCommand(VIEWER_EXITEDITMODE);
 }
 
 TEST_F(ViewerViewToolsTest, ShowCaptionsOpensTheDialogWhileBothTextsAreEmptyThenTogglesBothLines)
