@@ -100,15 +100,21 @@ bool WriteAll(int fd, const std::string& text)
 
 using namespace orquil::trash;
 
-int MoveFileToTrash(const std::u16string& path)
+namespace {
+
+fs::path AbsoluteItemPath(const std::u16string& path)
 {
     std::string native = orquil::text::Utf16ToUtf8(path);
     // A folder named with a trailing separator is still that folder.
     while (native.size() > 1 && native.back() == '/')
         native.pop_back();
-    const fs::path file = fs::absolute(fs::path(native));
+    return native.empty() ? fs::path() : fs::absolute(fs::path(native));
+}
+
+int TrashAs(const fs::path& file, const fs::path& noted)
+{
     struct stat info {};
-    if (native.empty() || ::lstat(file.c_str(), &info) != 0) {
+    if (file.empty() || noted.empty() || ::lstat(file.c_str(), &info) != 0) {
         orquil::SetLastErrorFromErrno();
         return 0;
     }
@@ -118,7 +124,7 @@ int MoveFileToTrash(const std::u16string& path)
     fs::create_directories(trash / "info", error);
     ::chmod(trash.c_str(), 0700);
 
-    const std::string stem = file.filename().string();
+    const std::string stem = noted.filename().string();
     for (int attempt = 1; attempt < 10000; ++attempt) {
         const std::string name = attempt == 1 ? stem : stem + "." + std::to_string(attempt);
         const fs::path infoPath = trash / "info" / (name + ".trashinfo");
@@ -129,8 +135,8 @@ int MoveFileToTrash(const std::u16string& path)
                 continue;
             return 0;
         }
-        const bool written =
-            WriteAll(fd, "[Trash Info]\nPath=" + EncodePath(file.string()) + "\nDeletionDate=" + DeletionDate() + "\n");
+        const bool written = WriteAll(fd, "[Trash Info]\nPath=" + EncodePath(noted.string()) +
+                                              "\nDeletionDate=" + DeletionDate() + "\n");
         ::close(fd);
         const fs::path target = trash / "files" / name;
         if (written && !fs::exists(fs::symlink_status(target)) && ::rename(file.c_str(), target.c_str()) == 0)
@@ -142,4 +148,17 @@ int MoveFileToTrash(const std::u16string& path)
         return 0;
     }
     return 0;
+}
+
+} // namespace
+
+int MoveFileToTrash(const std::u16string& path)
+{
+    const fs::path file = AbsoluteItemPath(path);
+    return TrashAs(file, file);
+}
+
+int MoveFileToTrashAs(const std::u16string& path, const std::u16string& originalPath)
+{
+    return TrashAs(AbsoluteItemPath(path), AbsoluteItemPath(originalPath));
 }

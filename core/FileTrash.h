@@ -9,3 +9,7 @@
 /// for items on the home's file system, else the volume's own ".Trash-<uid>" folder. 1 on
 /// success, 0 otherwise (the item is then where it was, the last error saying why).
 int MoveFileToTrash(const std::u16string& path);
+/// The same for a file kept under a second name beside a file that has since been replaced: it
+/// goes to the Trash under the name and with the note of originalPath, so that putting it back
+/// brings it there.
+int MoveFileToTrashAs(const std::u16string& path, const std::u16string& originalPath);

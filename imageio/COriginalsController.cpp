@@ -77,14 +77,57 @@ int DeleteEntry(ISaverDataManager* manager, const SaverEntryPtr& entry, bool exp
     return operation.Delete(expandCompanions);
 }
 
-/// The fixed temporary name beside the file: "ZEL1.TMP" followed by the file's own extension.
-std::u16string RestoreTemporaryName(const std::u16string& path)
+/// The fixed temporary name beside the file: "ZEL<number>.TMP" followed by the file's own
+/// extension; number 1 holds the restored copy.
+std::u16string RestoreTemporaryName(const std::u16string& path, int number = 1)
 {
-    std::u16string name = u"ZEL1.TMP";
+    std::u16string name = u"ZEL" + orquil::text::Utf8ToUtf16(std::to_string(number)) + u".TMP";
     const std::u16string extension = ExtensionOf(path);
     if (!extension.empty())
         name += u"." + extension;
     return JoinPath(FolderOf(path), name);
+}
+
+orquil::detail::RestoreRenameHook g_restoreRenameHook = nullptr;
+
+/// Gives the file a second name beside it that holds its current version while its own name is
+/// replaced: a hard link, or a copy where the file system has no links.
+bool KeepSecondName(const std::u16string& path, fs::path& kept)
+{
+    const fs::path file = NativePath(path);
+    for (int number = 2; number < 100; ++number) {
+        const fs::path candidate = NativePath(RestoreTemporaryName(path, number));
+        if (::link(file.c_str(), candidate.c_str()) == 0) {
+            kept = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+            return false;
+        if (CopyFileExclusive(file, candidate)) {
+            kept = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+/// Renames source over target in one step, retrying for a while when the target is busy.
+bool RenameOver(const fs::path& source, const fs::path& target)
+{
+    std::error_code error;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        fs::rename(source, target, error);
+        if (!error)
+            return true;
+        if (error != std::errc::device_or_resource_busy && error != std::errc::text_file_busy)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 } // namespace
@@ -318,50 +361,53 @@ int COriginalsController::RestoreOriginal(const SaverEntryPtr& given, void* cont
     if (original.empty())
         return 0;
     int result = 0;
+    bool restored = false;
+    const std::u16string temporary = RestoreTemporaryName(path);
+    const fs::path nativeTemporary = NativePath(temporary);
+    const fs::path nativePath = NativePath(path);
+    std::error_code error;
     try {
         if (m_dataManager != nullptr)
             m_dataManager->UpdateTaskForEntry(entry);
-        const std::u16string temporary = RestoreTemporaryName(path);
-        const fs::path nativeTemporary = NativePath(temporary);
-        std::error_code error;
         fs::copy_file(NativePath(original), nativeTemporary, fs::copy_options::overwrite_existing, error);
+        fs::path kept;
         if (!error) {
             // The restored file takes the current file's permissions, not the kept copy's read-only ones.
             struct stat current {};
-            if (::stat(NativePath(path).c_str(), &current) == 0)
+            if (::stat(nativePath.c_str(), &current) == 0)
                 ::chmod(nativeTemporary.c_str(), current.st_mode & 07777);
             else
                 ClearReadOnly(nativeTemporary);
+        }
+        // The file's name only ever passes from one whole version to the other: a second name
+        // holds the current version while the restored copy takes its place in one rename, and
+        // only then goes to the Trash.
+        if (!error && CarryOverMetadata(path, temporary, original) && KeepSecondName(path, kept)) {
+            if (g_restoreRenameHook != nullptr)
+                g_restoreRenameHook(temporary, path);
+            if (!RenameOver(nativeTemporary, nativePath))
+                ::unlink(kept.c_str());
+            else if (MoveFileToTrashAs(WidePath(kept), path))
+                restored = true;
+            else
+                RenameOver(kept, nativePath); // the Trash took nothing: the current version comes back
+        }
+        if (restored) {
+            result = 1;
+            // The settings and the flag go only once the original stands in the file's place.
             entry->SetDevelopSettings(u"", context, 0);
             entry->SetHasOriginal(0, 0);
-            if (CarryOverMetadata(path, temporary, original) && MoveFileToTrash(path)) {
-                bool moved = false;
-                for (int attempt = 0; attempt < 50; ++attempt) {
-                    fs::rename(nativeTemporary, NativePath(path), error);
-                    if (!error) {
-                        moved = true;
-                        break;
-                    }
-                    if (error != std::errc::device_or_resource_busy && error != std::errc::text_file_busy)
-                        break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-                if (moved) {
-                    const fs::path sidecar = NativePath(GetSidecarPath(original, entry->IsRawFile()));
-                    ClearReadOnly(sidecar);
-                    fs::remove(sidecar, error);
-                    ClearReadOnly(NativePath(original));
-                    fs::remove(NativePath(original), error);
-                    RemoveOriginalsFolderIfEmpty(entry);
-                    result = 1;
-                }
-            } else {
-                fs::remove(nativeTemporary, error);
-            }
+            const fs::path sidecar = NativePath(GetSidecarPath(original, entry->IsRawFile()));
+            ClearReadOnly(sidecar);
+            fs::remove(sidecar, error);
+            ClearReadOnly(NativePath(original));
+            fs::remove(NativePath(original), error);
+            RemoveOriginalsFolderIfEmpty(entry);
         }
     } catch (const std::exception&) {
-        result = 0;
+        result = restored ? 1 : 0;
     }
+    fs::remove(nativeTemporary, error);
     if (result == 0 && m_dataManager != nullptr)
         m_dataManager->Callbacks().ReportRestoreFailure(path);
     return result;
@@ -481,4 +527,9 @@ int COriginalsController::RestoreOriginals(const std::vector<SaverEntryPtr>& ent
     job.entries = entries;
     job.context = context;
     return m_dataManager->Callbacks().RunRestoreWithProgress(job);
+}
+
+void orquil::detail::SetRestoreRenameHookForTest(RestoreRenameHook hook)
+{
+    g_restoreRenameHook = hook;
 }

@@ -70,3 +70,12 @@ public:
 private:
     ISaverDataManager* m_dataManager;
 };
+
+namespace orquil::detail {
+
+/// Called by a restore just before the restored copy (first argument) takes the file's name
+/// (second), so that tests can make that step fail.
+using RestoreRenameHook = void (*)(const std::u16string& restoredCopy, const std::u16string& path);
+void SetRestoreRenameHookForTest(RestoreRenameHook hook);
+
+} // namespace orquil::detail

@@ -1,10 +1,14 @@
 #include "imageio/COriginalsController.h"
 #include "imageio/SaveAsRequest.h"
+#include "platform/base/Text.h"
 #include "tests/imageio/saving/SavingTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace orquil::test;
@@ -141,6 +145,65 @@ TEST_F(OriginalsTest, RestoreBringsTheOriginalBackAndTrashesTheEdit)
     // Nothing kept: nothing to do.
     EXPECT_EQ(controller().RestoreOriginal(m_manager.GetDirEntryFromPath(U16(file)), nullptr), 1);
     EXPECT_EQ(m_callbacks->failures, 0);
+    // No temporary name is left beside the file.
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(m_dir.path()))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"data", "scan.dat"}));
+}
+
+// Whatever step of a restore fails, the file keeps its name and its edited content, the kept
+// original, its sidecar, the settings and the flag stay, nothing goes to the Trash and no
+// temporary file is left; the failure is reported once.
+TEST_F(OriginalsTest, AFailedRestoreLeavesTheFileAndItsStateAsTheyWere)
+{
+    if (!StartStandardPlugIns())
+        GTEST_SKIP() << "the standard plug-in (IDE_ZELStd.qxm) is not built";
+    enum class Fault { RestoredCopyCannotTakeTheName, TrashUnusable };
+    for (const Fault fault : {Fault::RestoredCopyCannotTakeTheName, Fault::TrashUnusable}) {
+        SCOPED_TRACE(fault == Fault::TrashUnusable ? "the Trash cannot be used" : "the final rename fails");
+        ScopedTempDir dir;
+        ScopedDataHome home(dir.path() / "data");
+        fs::create_directories(dir.path() / "data");
+        if (fault == Fault::TrashUnusable)
+            WriteFile(dir.path() / "data/Trash", "a file where the Trash belongs");
+        const fs::path folder = dir.path() / "photos";
+        fs::create_directories(folder);
+        const fs::path file = folder / "photo.jpg";
+        ASSERT_TRUE(WriteJpeg(file, MakePicture(32, 24)));
+        ASSERT_EQ(controller().KeepOriginal(U16(file), nullptr, 1), 1);
+        const std::string original = ReadFile(OriginalOf(file));
+        ASSERT_TRUE(WriteJpeg(file, MakePicture(16, 16)));
+        const std::string edited = ReadFile(file);
+        const fs::path sidecar = fs::path(OriginalOf(file)).concat(".xmp");
+        WriteFile(sidecar, "<x/>");
+        m_manager.SetFlag(U16(file), CFileSystemDataManager::HasOriginalFlag, true);
+        m_manager.SetDevelopSettings(U16(file), u"Exposure=1");
+        m_callbacks->failures = 0;
+        if (fault == Fault::RestoredCopyCannotTakeTheName) {
+            orquil::detail::SetRestoreRenameHookForTest(+[](const std::u16string& restoredCopy, const std::u16string&) {
+                fs::remove(fs::path(orquil::text::Utf16ToUtf8(restoredCopy)));
+            });
+        }
+        const int result = controller().RestoreOriginal(m_manager.GetDirEntryFromPath(U16(file)), nullptr);
+        orquil::detail::SetRestoreRenameHookForTest(nullptr);
+
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(m_callbacks->failures, 1);
+        EXPECT_TRUE(ReadFile(file) == edited) << "the file lost its edited content";
+        EXPECT_TRUE(ReadFile(OriginalOf(file)) == original) << "the kept original changed";
+        EXPECT_TRUE(IsReadOnly(OriginalOf(file)));
+        EXPECT_EQ(ReadFile(sidecar), "<x/>");
+        EXPECT_TRUE(m_manager.GetFlag(U16(file), CFileSystemDataManager::HasOriginalFlag));
+        EXPECT_EQ(m_manager.GetDevelopSettings(U16(file)), u"Exposure=1");
+        EXPECT_FALSE(fs::exists(dir.path() / "data/Trash/files/photo.jpg"));
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(folder))
+            names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"[Originals]", "photo.jpg"}));
+    }
 }
 
 TEST_F(OriginalsTest, TwoSavesOfAJpegKeepTheFirstOriginalAndRestoreBringsItBack)
