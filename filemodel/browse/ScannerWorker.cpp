@@ -554,6 +554,14 @@ CDIBPtr MakeFolderThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr&
 
 namespace {
 
+// The size, times and attributes of the entry's file as the disk has them now; false when the
+// file is not found.
+bool RefreshFileFacts(const DirEntryRefCountPtr& entry)
+{
+    const AssetPtr& asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    return asset && asset->RefreshFileInfo();
+}
+
 // The sidecar of a picture is written to the catalogue beside it.
 void ScanXmpSidecar(CScanThreadParam& params, const DirEntryRefCountPtr& subject)
 {
@@ -561,6 +569,7 @@ void ScanXmpSidecar(CScanThreadParam& params, const DirEntryRefCountPtr& subject
     if (!asset || asset->IsXmpFile() || !asset->HasXmpSidecar(true))
         return;
     DirEntryRefCountPtr sidecar = asset->GetXmpSidecarEntry();
+    RefreshFileFacts(sidecar);
     IBrowseCatalog* catalog = params.dataManager ? params.dataManager->GetBrowseCatalog() : nullptr;
     if (!sidecar.IsNull() && catalog && !IsExcluded(sidecar))
         catalog->UpdateAsset(sidecar);
@@ -899,6 +908,8 @@ bool ScanOneEntry(CScanThreadParam& params, const DirEntryRefCountPtr& subject, 
         if (asset && !asset->IsXmpFile() && asset->HasXmpSidecar(true)) {
             DirEntryRefCountPtr sidecar = asset->GetXmpSidecarEntry();
             if (!sidecar.IsNull()) {
+                // Another program may have written the sidecar since the folder was listed.
+                RefreshFileFacts(sidecar);
                 ScanEntryOutcome sidecarOutcome;
                 UpdateCatalogRecord(params, sidecar, 1, BoxFor(params, sidecar), false, false, params.ExifRotate,
                                     nullptr, fieldMask, fieldSetIds, sidecarOutcome);

@@ -12,6 +12,7 @@
 #include "imaging/CDIB.h"
 #include "metadata/CMetadataSorter.h"
 #include "platform/base/Text.h"
+#include "platform/base/TimeConv.h"
 #include "tests/support/TestCatalogManager.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,31 @@ TEST_F(BrowseEntryTest, APictureWhoseSidecarChangedIsMadeAgainWithIt)
         EXPECT_EQ(m_store.sizes.count(u"p.jpg") == 1, c.thumbnail) << c.name;
         EXPECT_EQ(m_store.sizes.count(u"q.jpg"), 0u) << c.name << ": a current picture without sidecar stays";
     }
+}
+
+TEST_F(BrowseEntryTest, ASidecarRewrittenSinceItWasListedIsSeenOutOfDateByTheScan)
+{
+    WriteTestJpeg(m_dir.path() / "p.jpg", 64, 48);
+    const fs::path sidecarPath = m_dir.path() / "p.jpg.xmp";
+    WriteFile(sidecarPath, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    const DirEntryRefCountPtr picture = Entry("p.jpg");
+    const DirEntryRefCountPtr sidecar = Entry("p.jpg.xmp");
+    FILETIME listed{};
+    ASSERT_TRUE(sidecar->GetModifiedTime(listed, kReadCatalogThenFile));
+    // Another program writes the sidecar after the folder was listed.
+    WriteFile(sidecarPath, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><!-- rated --></x:xmpmeta>");
+    fs::last_write_time(sidecarPath, fs::last_write_time(sidecarPath) + std::chrono::hours(1));
+    // The catalogue still holds the time of the listing: a record with another time is out of date.
+    m_data->catalog.answerFor = [&](const DirEntryRefCountPtr& entry) -> std::uint16_t {
+        if (entry->GetName() != u"p.jpg.xmp")
+            return 0;
+        FILETIME now{};
+        entry->GetModifiedTime(now, kReadRecordOnly);
+        return CompareFileTime(&now, &listed) != 0 ? 0x01 : 0;
+    };
+    Scan({picture});
+    EXPECT_EQ(Updated(), (std::vector<std::u16string>{u"p.jpg.xmp", u"p.jpg", u"p.jpg.xmp"}));
+    EXPECT_EQ(m_store.sizes.count(u"p.jpg"), 1u) << "the picture is made again with its sidecar";
 }
 
 // The gradient colour the composition paints at a row of a canvas of the height.

@@ -87,6 +87,12 @@ void ScriptedCatalog::PrepareForThread()
 
 int ScriptedCatalog::GetScanInfo(const DirEntryRefCountPtr& entry, ScanInfoRequest& request)
 {
+    if (answerFor && !entry.IsNull()) {
+        request.answer = answerFor(entry);
+        std::lock_guard guard(lock);
+        threadCalls.emplace_back(entry->GetName(), std::this_thread::get_id());
+        return kCatalogSuccess;
+    }
     std::lock_guard guard(lock);
     threadCalls.emplace_back(entry.IsNull() ? std::u16string() : entry->GetName(), std::this_thread::get_id());
     const auto found = entry.IsNull() ? answersByName.end() : answersByName.find(entry->GetName());

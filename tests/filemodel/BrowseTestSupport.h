@@ -56,6 +56,8 @@ public:
     std::uint16_t scanAnswer = 0x02;
     /// Answers for single files (by name) in place of scanAnswer.
     std::map<std::u16string, std::uint16_t> answersByName;
+    /// When set, answers from what the entry holds (asked before the catalogue's lock).
+    std::function<std::uint16_t(const DirEntryRefCountPtr&)> answerFor;
     /// Record refreshes: entries per request and the mask asked for.
     std::vector<std::pair<int, std::uint64_t>> refreshes;
     void Join();
