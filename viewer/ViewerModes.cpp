@@ -629,6 +629,11 @@ void Viewer::CreatePropertiesPane()
     m_pPropertyBar->setMinimumWidth(200);
     m_pPropertyBar->hide();
     GetNotificationHub().AddObserver(m_pPropertyBar);
+    // The pane comes back as the user last left it in View mode.
+    bool shown = false;
+    WithViewerOptions([&](CViewerOptions& viewer) { shown = viewer.ViewerShowProperties != 0; });
+    if (shown)
+        m_pPropertyBar->show();
 }
 
 void Viewer::OnViewProperties()
@@ -636,6 +641,12 @@ void Viewer::OnViewProperties()
     CreatePropertiesPane();
     const bool show = !m_pPropertyBar->isVisible();
     m_pPropertyBar->setVisible(show);
+    // A session's use of the pane is its own; View mode keeps what the user chose there.
+    if (!m_inEditMode)
+        WithViewerOptions([&](CViewerOptions& viewer) {
+            viewer.ViewerShowProperties = show ? 1 : 0;
+            viewer.Save();
+        });
     if (!show)
         return;
     m_pPropertyBar->raise();
@@ -711,8 +722,9 @@ bool Viewer::LoadBarState()
     if (!state || !restoreState(*state, kViewLayoutVersion))
         return false;
     // The places come from the layout; what shows follows the options and the picture.
-    bool histogram = false, survey = false, magnify = false, filmstrip = true, palette = false;
+    bool histogram = false, survey = false, magnify = false, filmstrip = true, palette = false, properties = false;
     WithViewerOptions([&](CViewerOptions& viewer) {
+        properties = viewer.ViewerShowProperties != 0;
         histogram = viewer.ViewerShowHistogram != 0;
         survey = viewer.ViewerShowSurvey != 0;
         magnify = viewer.ViewerShowMagnify != 0;
@@ -730,6 +742,8 @@ bool Viewer::LoadBarState()
         m_wndSurveyBar->setVisible(survey);
     if (m_wndMagnifyBar)
         m_wndMagnifyBar->setVisible(magnify);
+    if (m_pPropertyBar)
+        m_pPropertyBar->setVisible(properties);
     if (m_wndEditPanel)
         m_wndEditPanel->setVisible(m_inEditMode != 0);
     UpdatePageView();

@@ -33,6 +33,7 @@
 #include "panes/CImageFlipperDlg.h"
 #include "panes/CMagnifyBar.h"
 #include "panes/CSurveyBar.h"
+#include "properties/CPropertyBar2.h"
 
 #include <gtest/gtest.h>
 
@@ -468,6 +469,31 @@ TEST_F(ViewerViewToolsTest, InEditModeTheSurveyAndMagnifierCommandsLeaveThePanes
         EXPECT_EQ(viewer.ViewerShowMagnify, 0u);
     });
     m_viewer->RunCommand(VIEWER_EXITEDITMODE);
+}
+
+TEST_F(ViewerViewToolsTest, ThePropertiesPaneKeepsItsViewModeVisibilityForTheNextFrame)
+{
+    constexpr WORD kViewProperties = 2351;
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    m_viewer->RunCommand(kViewProperties);
+    ASSERT_TRUE(m_viewer->GetPropertiesPane()->isVisible());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowProperties, 1u); });
+
+    // Turned off in Edit mode, it is still on for View mode.
+    m_viewer->RunCommand(VIEWER_EDITMODE);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    if (m_viewer->GetPropertiesPane()->isVisible())
+        m_viewer->RunCommand(kViewProperties);
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowProperties, 1u); });
+    m_viewer->RunCommand(VIEWER_EXITEDITMODE);
+
+    Viewer next(nullptr, m_options.get(), nullptr, nullptr, nullptr, &m_secondMonitor);
+    ASSERT_TRUE(next.LoadFrame(0, 0));
+    next.show();
+    EXPECT_TRUE(next.GetPropertiesPane()->isVisible());
+    next.RunCommand(kViewProperties);
+    EXPECT_FALSE(next.GetPropertiesPane()->isVisible());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowProperties, 0u); });
 }
 
 TEST_F(ViewerViewToolsTest, ShowCaptionsOpensTheDialogWhileBothTextsAreEmptyThenTogglesBothLines)
