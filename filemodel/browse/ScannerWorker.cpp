@@ -121,6 +121,14 @@ std::u16string DevelopedVersionOf(CScanThreadParam& params, const DirEntryRefCou
     return developed;
 }
 
+// The size, times and attributes of the entry's file as the disk has them now; false when the
+// file is not found.
+bool RefreshFileFacts(const DirEntryRefCountPtr& entry)
+{
+    const AssetPtr& asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
+    return asset && asset->RefreshFileInfo();
+}
+
 // Compares the entry with its catalogue record. Without a catalogue every picture is made anew.
 void UpdateCatalogRecord(CScanThreadParam& params, const DirEntryRefCountPtr& subject, int mode, ScanBox box,
                          bool thumbnailsOn, bool previewAllowed, int rotate, std::uint32_t* refine,
@@ -133,6 +141,12 @@ void UpdateCatalogRecord(CScanThreadParam& params, const DirEntryRefCountPtr& su
         outcome.isNew = true;
         return;
     }
+    // A rescan of single files: a file of a folder on disk may have been rewritten since it was
+    // listed, so the catalogue compares the time the disk has now.
+    if (mode == 2)
+        if (const DirEntryRefCountPtr parent = subject->GetParent();
+            !parent.IsNull() && parent->GetFolderKind() == kFolderFile)
+            RefreshFileFacts(subject);
     ScanInfoRequest request;
     if (mode != 2) {
         request.fieldMask = fieldMask & ~(mode == 3 ? 0x1C00ULL : 0x11C60ULL);
@@ -553,14 +567,6 @@ CDIBPtr MakeFolderThumbnail(CScanThreadParam& params, const DirEntryRefCountPtr&
 }
 
 namespace {
-
-// The size, times and attributes of the entry's file as the disk has them now; false when the
-// file is not found.
-bool RefreshFileFacts(const DirEntryRefCountPtr& entry)
-{
-    const AssetPtr& asset = entry.IsNull() ? AssetPtr() : entry->GetAsset();
-    return asset && asset->RefreshFileInfo();
-}
 
 // The sidecar of a picture is written to the catalogue beside it.
 void ScanXmpSidecar(CScanThreadParam& params, const DirEntryRefCountPtr& subject)

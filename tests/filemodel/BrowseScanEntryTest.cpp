@@ -304,6 +304,26 @@ TEST_F(BrowseEntryTest, ASidecarRewrittenSinceItWasListedIsSeenOutOfDateByTheSca
     EXPECT_EQ(m_store.sizes.count(u"p.jpg"), 1u) << "the picture is made again with its sidecar";
 }
 
+TEST_F(BrowseEntryTest, ARescanOfAPictureRewrittenSinceItWasListedMakesItAgain)
+{
+    WriteTestJpeg(m_dir.path() / "p.jpg", 64, 48);
+    const DirEntryRefCountPtr picture = Entry("p.jpg");
+    FILETIME listed{};
+    ASSERT_TRUE(picture->GetModifiedTime(listed, kReadCatalogThenFile));
+    // A tool rewrites the picture, then asks for its rescan.
+    WriteTestJpeg(m_dir.path() / "p.jpg", 80, 60);
+    fs::last_write_time(m_dir.path() / "p.jpg", fs::last_write_time(m_dir.path() / "p.jpg") + std::chrono::hours(1));
+    m_data->catalog.answerFor = [&](const DirEntryRefCountPtr& entry) -> std::uint16_t {
+        FILETIME now{};
+        entry->GetModifiedTime(now, kReadRecordOnly);
+        return CompareFileTime(&now, &listed) != 0 ? 0x01 : 0;
+    };
+    Scan({picture});
+    EXPECT_EQ(Updated(), (std::vector<std::u16string>{u"p.jpg"}));
+    ASSERT_EQ(m_store.sizes.count(u"p.jpg"), 1u);
+    EXPECT_EQ(m_store.sizes[u"p.jpg"].first, 80);
+}
+
 // The gradient colour the composition paints at a row of a canvas of the height.
 COLORREF GradientAt(int row, int height)
 {
