@@ -6,6 +6,7 @@
 #include "viewer/ViewerOptionsAccess.h"
 
 #include "core/CFeatureTable.h"
+#include "core/ui/BitmapFunctions.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CAsset.h"
@@ -340,18 +341,31 @@ void Viewer::StorePanLockPosition(bool force)
 
 void Viewer::OnViewPixelPane(WORD command)
 {
+    // On a screen below true colour the picture is read for the screen; the first pane that reads
+    // its colours has it read again in full, unless an unsaved change would be lost by that.
+    const auto reloadForColours = [this](bool otherPaneShown) {
+        if (GetScreenColorDepth() < 24 && !otherPaneShown && !m_inEditMode && m_undoBuffer.GetPosition() == 0)
+            OnViewReload();
+    };
     if (command == VIEWER_VIEW_HISTOGRAM) {
-        if (IsFeatureEnabled(kFeatureHistogram))
-            TogglePane(m_wndHistogramBar, &CViewerOptions::ViewerShowHistogram);
+        if (!IsFeatureEnabled(kFeatureHistogram))
+            return;
+        TogglePane(m_wndHistogramBar, &CViewerOptions::ViewerShowHistogram);
+        if (m_wndHistogramBar && m_wndHistogramBar->isVisible())
+            reloadForColours(m_wndSurveyBar && m_wndSurveyBar->isVisible());
         return;
     }
     // The survey pane and the magnifier belong to View mode; a session keeps them as they are.
     if (m_inEditMode)
         return;
-    if (command == VIEWER_VIEW_SURVEYWINDOW)
+    if (command == VIEWER_VIEW_SURVEYWINDOW) {
         TogglePane(m_wndSurveyBar, &CViewerOptions::ViewerShowSurvey);
-    else if (IsFeatureEnabled(kFeatureMagnifier) && m_pCurImage)
+        if (m_wndSurveyBar && m_wndSurveyBar->isVisible())
+            reloadForColours(IsFeatureEnabled(kFeatureHistogram) && m_wndHistogramBar &&
+                             m_wndHistogramBar->isVisible());
+    } else if (IsFeatureEnabled(kFeatureMagnifier) && m_pCurImage) {
         TogglePane(m_wndMagnifyBar, &CViewerOptions::ViewerShowMagnify);
+    }
 }
 
 void Viewer::HidePixelPanesForPlugInView()

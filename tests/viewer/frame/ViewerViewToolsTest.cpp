@@ -8,6 +8,7 @@
 
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
+#include "core/ui/BitmapFunctions.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "filemodel/CAsset.h"
@@ -494,6 +495,40 @@ TEST_F(ViewerViewToolsTest, ThePropertiesPaneKeepsItsViewModeVisibilityForTheNex
     next.RunCommand(kViewProperties);
     EXPECT_FALSE(next.GetPropertiesPane()->isVisible());
     Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowProperties, 0u); });
+}
+
+TEST_F(ViewerViewToolsTest, ThePixelPanesReadThePictureAgainOnALowColourScreenOnlyForTheFirstOfThem)
+{
+    struct DepthGuard {
+        ~DepthGuard() { SetScreenColorDepthSource(nullptr); }
+    } guard;
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    struct Step {
+        int depth;
+        WORD command;
+        int reloads;
+    };
+    const Step steps[] = {
+        {24, VIEWER_VIEW_HISTOGRAM, 0},    // true colour: never
+        {24, VIEWER_VIEW_HISTOGRAM, 0},    // off again
+        {16, VIEWER_VIEW_HISTOGRAM, 1},    // the first pixel pane
+        {16, VIEWER_VIEW_SURVEYWINDOW, 0}, // the histogram already reads the colours
+        {16, VIEWER_VIEW_HISTOGRAM, 0},    // turned off: nothing to read
+        {16, VIEWER_VIEW_HISTOGRAM, 0},    // the survey pane already reads them
+        {16, VIEWER_VIEW_SURVEYWINDOW, 0}, // turned off
+        {16, VIEWER_VIEW_HISTOGRAM, 0},    // histogram off
+        {16, VIEWER_VIEW_SURVEYWINDOW, 1}, // now the first again
+    };
+    static int depth = 24;
+    SetScreenColorDepthSource([] { return depth; });
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        depth = steps[i].depth;
+        const int before = m_viewer->GetReloadCount();
+        m_viewer->RunCommand(steps[i].command);
+        EXPECT_EQ(m_viewer->GetReloadCount() - before, steps[i].reloads) << "step " << i;
+    }
+    EXPECT_FALSE(m_viewer->GetHistogramBar()->isVisible());
+    EXPECT_TRUE(m_viewer->GetSurveyBar()->isVisible());
 }
 
 TEST_F(ViewerViewToolsTest, ShowCaptionsOpensTheDialogWhileBothTextsAreEmptyThenTogglesBothLines)
