@@ -35,6 +35,7 @@
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/tasks/BackgroundTaskServices.h"
 #include "core/CMultiMonitorColorManager.h"
 #include "imageio/CImageProfileResolver.h"
 #include "imageio/ImageDescription.h"
@@ -718,6 +719,9 @@ LRESULT Viewer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             UpdatePixelPanes();
         return 0;
     case WM_VIEWER_SHOW_ORIGINAL: return OnShowOriginal(lParam);
+    case WM_BGE_TASK_STATUS:
+        OnBackgroundTaskDone(wParam, lParam);
+        return CShellFrame::WindowProc(message, wParam, lParam);
     case WM_BACKGROUND_DECODED_OTHER:
         // A message of a job stopped since is stale: its image is gone.
         if (m_pOriginalDecodeJob && m_pOriginalDecodeJob->IsCurrentMessage(wParam) &&
@@ -1459,6 +1463,7 @@ void Viewer::PresentCurrentImage()
         SetTimer(GetSafeHwnd(), kDecodeProgressTimer, 100);
     else
         UpdatePixelPanes();
+    NoteBackgroundTaskOfCurrent();
 }
 
 void Viewer::ApplyPanLock()

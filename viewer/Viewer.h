@@ -1083,6 +1083,12 @@ private:
     class CBackgroundEngine* m_pausedEngine = nullptr;
     /// The touched entries go to the background engine for their previews.
     void QueueDevelopRegeneration();
+    /// The background engine's preview task of the current entry, -1 when it has none.
+    int m_nBackgroundTaskState = -1;
+    void NoteBackgroundTaskOfCurrent();
+    /// A background task ended (WM_APP+400): the preview task of the shown picture brings its
+    /// developed picture to the screen, the zoom and place kept.
+    LRESULT OnBackgroundTaskDone(WPARAM task, LPARAM status);
     /// A new picture in the develop session: its develop question is open again.
     void DevelopPictureChanged();
     std::unique_ptr<orquil::viewer::IDevelopResultStore> m_developStore;

@@ -316,4 +316,51 @@ void Viewer::QueueDevelopRegeneration()
         });
     for (const DirEntryRefCountPtr& entry : touched)
         engine->QueueRIPGeneration(entry, GetThumbnailCache(), box, largest);
+    // The shown picture is read again once its own preview is made.
+    NoteBackgroundTaskOfCurrent();
+}
+
+void Viewer::NoteBackgroundTaskOfCurrent()
+{
+    m_nBackgroundTaskState = -1;
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+    CBackgroundEngine* engine = callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+    if (engine && !entry.IsNull())
+        m_nBackgroundTaskState = engine->FindTaskID(BGTASK_RIP_GENERATION, entry);
+}
+
+LRESULT Viewer::OnBackgroundTaskDone(WPARAM task, LPARAM status)
+{
+    m_bStatusUpdates = FALSE;
+    const DirEntryRefCountPtr entry = GetCurrentEntry();
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (m_nBackgroundTaskState >= 0 && static_cast<int>(task) == m_nBackgroundTaskState &&
+        (status == BGSTATUS_FINISHED || status == BGSTATUS_FAILED) && !entry.IsNull() && m_pCurImage && view &&
+        !m_inEditMode && !m_bModifiedInView && !EntryDevelopSettingsText(entry).empty()) {
+        m_nBackgroundTaskState = -1;
+        if (Image* developed = OpenEntryImage(m_nCurrent, 0)) {
+            // The pixels shown stay on screen until the new decode has its own; the zoom stays.
+            const double zoom = view->GetZoom();
+            const POINT scroll = view->GetScrollPosition();
+            view->SetImage(static_cast<Image*>(nullptr),
+                           (m_pCurImage->IsDecodeComplete() ? kSetImageKeepOldPages : 0) | kSetImageNoRepaint, -1);
+            if (m_pNextImage == m_pCurImage)
+                m_pNextImage = nullptr;
+            if (m_pPrevImage == m_pCurImage)
+                m_pPrevImage = nullptr;
+            ReplaceCurrentDocument(developed);
+            const int mode = m_nZoomMode;
+            m_nZoomMode = 4;
+            PresentCurrentImage();
+            m_nZoomMode = mode;
+            if (view->GetImage() == m_pCurImage) {
+                view->SetZoom(zoom, true);
+                view->SetScrollPosition(scroll.x, scroll.y);
+            }
+        }
+    }
+    m_bStatusUpdates = TRUE;
+    UpdateStatusBar();
+    return 0;
 }

@@ -9,6 +9,10 @@
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
 #include "filemodel/data/CDataManager.h"
+#include "filemodel/data/DataManagerTaskServices.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
+#include "core/vocabulary/DevelopSettingsClipboard.h"
+#include "imaging/CDevelopParams.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "platform/window/PromptService.h"
 #include "filemodel/data/DataCallbacks.h"
@@ -540,6 +544,95 @@ TEST_F(ViewerDevelopRawTest, LeavingDevelopModeShowsTheDevelopedCameraFile)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     EXPECT_GT(ShownMean(), undeveloped + 5) << "the picture from before Develop mode came back";
+}
+
+CBackgroundEngine* g_previewEngine = nullptr;
+CBackgroundEngine* PreviewEngine()
+{
+    return g_previewEngine;
+}
+
+// Settings pasted onto the camera file shown: its preview is made again in the background, and
+// when that task ends the viewer reads the file again and shows it developed, at the zoom the user
+// chose meanwhile.
+TEST_F(ViewerDevelopRawTest, TheShownCameraFileIsReadAgainWhenItsPreviewTaskEnds)
+{
+    UseCatalogueFrame();
+    const std::u16string path = orquil::text::Utf8ToUtf16((m_dir.path() / "shot.dng").string());
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    struct Undevelop {
+        ~Undevelop() { SetPictureDeveloper(nullptr); }
+    } undevelop;
+    ASSERT_TRUE(OpenFiles({path}));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    const auto settled = [&] {
+        Image* image = m_viewer->GetCurrentImage();
+        return image && image->IsDecodeComplete() && !view->IsDecodeRunning();
+    };
+    ASSERT_TRUE(PumpUntil(settled));
+    const DirEntryRefCountPtr entry = m_viewer->GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+
+    CDataManagerTaskServices services(*m_catalogue);
+    CBackgroundEngine engine(&services);
+    engine.Pause(); // as a session leaves it: the task waits until the engine goes on
+    engine.AddNotifyWindow(m_viewer->GetSafeHwnd());
+    g_previewEngine = &engine;
+    DataManagerAppCallbacks callbacks{};
+    callbacks.GetBackgroundEngine = &PreviewEngine;
+    SetDataManagerAppCallbacks(&callbacks);
+    struct Restore {
+        ~Restore()
+        {
+            SetDataManagerAppCallbacks(nullptr);
+            g_previewEngine = nullptr;
+        }
+    } restore;
+
+    CDevelopParams brighter(0);
+    brighter.Exposure.Active = 1;
+    brighter.Exposure.Exposure = 1.0;
+    DevelopGroupMask exposureOnly;
+    exposureOnly.Exposure = 1;
+    std::u16string pasted;
+    WriteDevelopSettings(brighter, exposureOnly, pasted);
+    ASSERT_TRUE(CopyDevelopSettingsToClipboard(pasted));
+    m_viewer->RunCommand(orquil::viewer::VIEWER_PASTE_DEVELOP_SETTINGS);
+    const int task = engine.FindTaskID(BGTASK_RIP_GENERATION, entry);
+    ASSERT_GT(task, 0);
+    ASSERT_TRUE(PumpUntil(settled));
+    Image* before = m_viewer->GetCurrentImage();
+    m_viewer->SetZoom(2.0);
+
+    engine.Resume();
+    ASSERT_TRUE(PumpUntil([&] { return engine.FindTaskID(BGTASK_RIP_GENERATION, entry) == -1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage() != before && settled(); }))
+        << "the file was not read again when its preview task ended";
+    ASSERT_FALSE(m_viewer->GetCurrentEntry().IsNull());
+    EXPECT_EQ(m_viewer->GetCurrentEntry()->GetPath(), path) << "the same file stays on view";
+    EXPECT_EQ(view->GetImage(), m_viewer->GetCurrentImage());
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 2.0) << "the zoom chosen is kept";
+
+    // The pixels on view are the file developed by the pasted settings.
+    std::u16string stored;
+    ASSERT_TRUE(entry->GetAsset());
+    entry->GetAsset()->GetDevelopSettings(stored, kReadCatalogThenFile, 0);
+    ASSERT_FALSE(stored.empty());
+    DevelopedPictureJob job;
+    job.settings = stored;
+    ASSERT_TRUE(DecodeCameraData(path, job.raw));
+    CDIBPtr done = RenderDevelopedPicture(job);
+    ASSERT_TRUE(done.IsValid());
+    done = Convert48To24(done, nullptr, nullptr);
+    CDIBPtr shown = m_viewer->GetCurrentImage()->GetPageBestDIB(-1);
+    ASSERT_TRUE(shown.IsValid());
+    if (shown->GetBitCount() > 32)
+        shown = Convert48To24(shown, nullptr, nullptr);
+    ASSERT_EQ(shown->GetWidth(), done->GetWidth());
+    ASSERT_EQ(shown->GetHeight(), done->GetHeight());
+    EXPECT_LE(MeanByteDifference(shown, done), 1.0);
+    engine.RemoveNotifyWindow(m_viewer->GetSafeHwnd());
+    m_viewer.reset();
 }
 
 } // namespace
