@@ -866,6 +866,11 @@ BOOL Viewer::OpenEntries(const CDirRefTable& entries, int start, int edit, int d
 {
     if (!ConfirmLeaveImage(0))
         return FALSE;
+    // Editors configured in the Manage window meanwhile are offered here too.
+    if (m_periphery) {
+        m_periphery->ReloadEditors();
+        m_periphery->RefreshEditorButtons();
+    }
     StopReadAhead();
     ClearList();
     for (int i = 0; i < entries.GetCount(); ++i)

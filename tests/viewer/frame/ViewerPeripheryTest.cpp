@@ -850,6 +850,30 @@ TEST_F(ViewerPeripheryTest, AnEditorThatCrashesIsReportedAndOneThatEndsOrIsStopp
     }
 }
 
+TEST_F(ViewerPeripheryTest, EditorsConfiguredInTheManageWindowAreOfferedWhenItOpensTheViewer)
+{
+    pv::GetViewerPeripheryHooks().loadEditors = [](pv::ViewerEditorList& list) {
+        list.editors = {{u"", u"Edit", 1, 0, 0}};
+        list.defaultIndex = 0;
+    };
+    MakeViewer();
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    ASSERT_EQ(Periphery().GetEditorButtons().size(), 2u);
+    // The Manage window's list gains an editor; it opens the viewer on its pictures.
+    pv::GetViewerPeripheryHooks().loadEditors = [](pv::ViewerEditorList& list) {
+        list.editors = {{u"", u"Edit", 1, 0, 0}, {u"", u"Develop", 1, 0, 0}};
+        list.defaultIndex = 0;
+    };
+    CDirRefTable entries;
+    entries.Add(m_viewer->GetCurrentEntry());
+    ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 0, 0, 0));
+    pv::GetViewerPeripheryHooks().loadEditors = {};
+    const std::vector<QAction*>& buttons = Periphery().GetEditorButtons();
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons[2]->text(), QStringLiteral("Develop"));
+    EXPECT_EQ(Periphery().GetEditors().editors.size(), 2u);
+}
+
 TEST_F(ViewerPeripheryTest, TheBottomBarHasAButtonPerEditorThatFollowsThePicture)
 {
     // The list leaves out programs that are not there: a file of the test stands for each.
