@@ -2177,7 +2177,9 @@ void Viewer::UpdatePageView()
 
 void Viewer::OnViewPageView()
 {
-    if (!m_wndPageView || !m_pCurImage || m_bSlideShow || m_bPlugInViewShown || m_pCurImage->GetPageCount() <= 1)
+    // A session hides the pane until it ends; the choice for View mode stays as it was.
+    if (!m_wndPageView || !m_pCurImage || m_inEditMode || m_bSlideShow || m_bPlugInViewShown ||
+        m_pCurImage->GetPageCount() <= 1)
         return;
     const bool show = !m_wndPageView->isVisible();
     WithViewerOptions([&](CViewerOptions& viewer) {

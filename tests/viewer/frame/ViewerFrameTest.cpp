@@ -972,6 +972,16 @@ TEST_F(ViewerFrameTest, ThePageViewFollowsMultiPageImagesAndShowsTheChosenPage)
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->GetPageCount(), 3);
     Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowPageView, 1u); });
+
+    // In Edit mode the command leaves the pane and the View-mode choice alone.
+    m_viewer->RunCommand(VIEWER_VIEW_PAGEVIEW);
+    m_viewer->RunCommand(VIEWER_EDITMODE);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    m_viewer->RunCommand(VIEWER_VIEW_PAGEVIEW);
+    EXPECT_FALSE(pane->isVisible());
+    Options([](CViewerOptions& viewer) { EXPECT_EQ(viewer.ViewerShowPageView, 0u); });
+    m_viewer->RunCommand(VIEWER_EXITEDITMODE);
+    EXPECT_FALSE(pane->isVisible());
 }
 
 TEST_F(ViewerFrameTest, AMediaEntryShowsInThePlugInViewInPlaceOfTheImageView)
