@@ -1,6 +1,8 @@
 // Develop mode of the viewer frame: the edit session over the shown picture with the develop page
 // as its tool sheet, in the edit panel beside the picture.
 
+#include "edit/CViewTabManager.h"
+#include "imaging/CDIB.h"
 #include "viewer/Viewer.h"
 
 #include "core/CMultiMonitorColorManager.h"
