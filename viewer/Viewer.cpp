@@ -1537,6 +1537,9 @@ bool Viewer::ShowInPlugInView(const DirEntryRefCountPtr& entry)
     m_pPlugInView->raise();
     m_bPlugInViewShown = true;
     HidePixelPanesForPlugInView();
+    // A floating properties pane would cover the decoder's own view; docked, it sits beside it.
+    if (m_pPropertyBar && m_pPropertyBar->isFloating())
+        m_pPropertyBar->setFloating(false);
     return true;
 }
 

@@ -377,9 +377,15 @@ TEST_F(ViewerViewToolsTest, ThePlugInViewDisablesTheToolsAndGivesBackExactlyTheH
     ASSERT_TRUE(m_viewer->GetMagnifyBar()->isVisible());
     ASSERT_FALSE(m_viewer->GetSurveyBar()->isVisible());
     m_viewer->RunCommand(vt::VIEWER_SELECT_MODE);
+    // A floating properties pane docks again so as not to cover the decoder's view.
+    m_viewer->RunCommand(2351);
+    m_viewer->GetPropertiesPane()->setFloating(true);
+    ASSERT_TRUE(m_viewer->GetPropertiesPane()->isFloating());
 
     m_viewer->OnNext();
     ASSERT_TRUE(m_viewer->IsPlugInViewShowing());
+    EXPECT_FALSE(m_viewer->GetPropertiesPane()->isFloating());
+    EXPECT_TRUE(m_viewer->GetPropertiesPane()->isVisible());
     EXPECT_FALSE(m_viewer->GetHistogramBar()->isVisible());
     EXPECT_FALSE(m_viewer->GetMagnifyBar()->isVisible());
     for (const WORD command : {vt::VIEWER_SCROLL_MODE, vt::VIEWER_SELECT_MODE, vt::VIEWER_ZOOM_MODE, vt::VIEWER_PANLOCK,
