@@ -2,12 +2,12 @@
 // View, Develop, Edit, Online), the properties pane, and the docking layouts the frame keeps for View
 // mode ("Viewer") and for its sessions ("EditMode").
 
-#include "core/ProgramKey.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerOptionsAccess.h"
 
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
+#include "core/ProgramKey.h"
 #include "manage/CBrowser.h"
 #include "manage/IBrowserFrameHost.h"
 #include "core/ui/WindowState.h"

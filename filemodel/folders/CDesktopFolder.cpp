@@ -1,5 +1,6 @@
-#include "filemodel/CDirEntry.h"
 #include "filemodel/folders/CDesktopFolder.h"
+
+#include "filemodel/CDirEntry.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The picture view's commands that change or pass on the file: turning and saving, deleting with
 // the companion files, the clipboard and the wallpaper.
-#include "imaging/CDIB.h"
 #include "standalone/viewer/PictureView.h"
 
+#include "imaging/CDIB.h"
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/ViewerOptions.h"
 #include "standalone/viewer/ViewerStrings.h"

@@ -1,6 +1,6 @@
-#include "core/RegistrySettings.h"
 #include "options/COptions.h"
 
+#include "core/RegistrySettings.h"
 #include "tests/options/EveryOptionGroup.h"
 #include "tests/options/OptionsTestSupport.h"
 #include "tests/support/RegistryKeyTime.h"

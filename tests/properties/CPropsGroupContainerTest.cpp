@@ -1,12 +1,12 @@
 // The group container: defaults without saved state, auto-collapse of the lowest groups (Shift
 // inverts it), the shared height of auto-sizing groups, the registry state exactly as stored and
 // read back, damaged state falling back to defaults, and the view name prompt.
-#include "platform/kernel/Synch.h"
 #include "properties/CPropsGroupContainer.h"
 
 #include "core/RegistrySettings.h"
 #include "core/StringTable.h"
 #include "platform/base/Text.h"
+#include "platform/kernel/Synch.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/PromptService.h"
 #include "ui/bars/MenuResource.h"

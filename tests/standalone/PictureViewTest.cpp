@@ -1,7 +1,6 @@
 // The viewer's frame and picture view offscreen over a folder of real pictures: the list in natural
 // order, moving through it, zoom, pages, full screen and a folder that changes outside; the
 // viewer's own file-association check on private desktop folders.
-#include "platform/base/LastError.h"
 #include "standalone/viewer/MainFrame.h"
 #include "standalone/viewer/MenuBar.h"
 #include "standalone/viewer/StatusBar.h"
@@ -28,6 +27,7 @@
 #include "imageio/SaveAsRequest.h"
 #include "imageio/Wallpaper.h"
 #include "metadata/CMetadataList.h"
+#include "platform/base/LastError.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/kernel/CommandRunner.h"

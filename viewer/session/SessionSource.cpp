@@ -1,10 +1,10 @@
 // The pixels the frame edits, develops or converts: the picture at its full size, never the
 // screen-sized page the view or the read-ahead decoded for showing.
 
-#include "filemodel/data/CDataManager.h"
 #include "viewer/Viewer.h"
 
 #include "edit/CScreenMessageThingee.h"
+#include "filemodel/data/CDataManager.h"
 #include "imaging/CDIB.h"
 #include "platform/lang/LanguageBundle.h"
 #include "imageview/ImageView.h"

@@ -3,14 +3,13 @@
 // RAW file rendered with neutral settings. Decoded once on a worker thread and kept until another
 // picture is shown.
 
-#include "filemodel/data/CDataManager.h"
-#include "viewer/CViewModeToolbar.h"
 #include "viewer/Viewer.h"
 #include "viewer/input/ViewerTimers.h"
 
 #include "browser/ScreenMessage.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "imageio/CFileSystemDataManager.h"
 #include "imageio/CImageProfileResolver.h"
 #include "imageio/COriginalsController.h"
@@ -20,6 +19,7 @@
 #include "platform/window/WindowFunctions.h"
 #include "imageview/BackgroundDecoder.h"
 #include "panes/CSurveyBar.h"
+#include "viewer/CViewModeToolbar.h"
 
 #include <QFontMetrics>
 #include <QImage>

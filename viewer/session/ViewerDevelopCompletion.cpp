@@ -1,9 +1,9 @@
 // Done in Develop mode keeps the developed picture with its file, and the questions before Develop
 // mode leaves a picture whose develop changes are not applied yet.
 
-#include "shell/services/IShellDataManager.h"
 #include "viewer/Viewer.h"
 
+#include "shell/services/IShellDataManager.h"
 #include "shell/services/OptionGroupAccess.h"
 #include "core/DeltaTimer.h"
 #include "manage/CShellFrame.h"

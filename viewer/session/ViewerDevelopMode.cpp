@@ -1,8 +1,6 @@
 // Develop mode of the viewer frame: the edit session over the shown picture with the develop page
 // as its tool sheet, in the edit panel beside the picture.
 
-#include "edit/CViewTabManager.h"
-#include "imaging/CDIB.h"
 #include "viewer/Viewer.h"
 
 #include "core/CMultiMonitorColorManager.h"
@@ -13,10 +11,12 @@
 #include "develop/page/CDevelopPage.h"
 #include "develop/page/DevelopRawDecode.h"
 #include "edit/CEditMgr.h"
+#include "edit/CViewTabManager.h"
 #include "edit/develop/CDevelopSession.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/CFileSystemDataManager.h"
+#include "imaging/CDIB.h"
 #include "manage/IBrowserFrameHost.h"
 #include "imageio/Image.h"
 #include "imageio/ImageSource.h"

@@ -1,10 +1,10 @@
 // Edit mode of the viewer frame: the frame's edit session over the shown picture, its panel in the
 // edit panel pane and its image view over the frame's, and the host calls the session makes.
 
-#include "edit/develop/CDevelopSession.h"
 #include "viewer/Viewer.h"
 #include "viewer/ViewerOptionsAccess.h"
 
+#include "edit/develop/CDevelopSession.h"
 #include "manage/IBrowserFrameHost.h"
 #include "develop/page/CDevelopDlg.h"
 #include "edit/CEditDIBView.h"

@@ -1,4 +1,3 @@
-#include "imageio/Image.h"
 #include "output/print/CAddCustomFormat.h"
 #include "output/print/CContactSheetPane.h"
 #include "output/print/CHeaderFooterPane.h"
@@ -10,6 +9,7 @@
 #include "platform/window/PromptService.h"
 
 #include "core/RegistrySettings.h"
+#include "imageio/Image.h"
 #include "ui/dialogs/DialogServices.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/PumpUntil.h"

@@ -1,7 +1,6 @@
 // The item picker: the request's filter, the 8-bit paths that cross back, the preselection block,
 // and the dialog's lists over a fake folder (browse, add, reorder, drop, OK).
 
-#include "platform/window/PromptService.h"
 #include "tools/fileops/CSelectItemsDialog.h"
 #include "tools/fileops/FileOperationDialogs.h"
 #include "tools/fileops/ItemSelection.h"
@@ -11,6 +10,7 @@
 #include "browser/categories/CCategoryTreeItems.h"
 #include "browser/categories/CKeywordTreeDBCache.h"
 #include "filemodel/catalog/CCatalogAccess.h"
+#include "platform/window/PromptService.h"
 #include "ui/bars/CColorLabelMapper.h"
 #include "core/ShellItemList.h"
 #include "core/ThreadLib.h"

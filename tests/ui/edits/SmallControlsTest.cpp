@@ -1,7 +1,6 @@
 // The hyperlink, the radio button on the dialog colours, the icon and font combo boxes and the
 // dialog-item redraw helpers.
 
-#include "platform/gdi/WinGdi.h"
 #include "ui/edits/CFontComboBox.h"
 #include "ui/edits/CMyHyperLink.h"
 #include "ui/edits/CSmallIconComboBox.h"
@@ -9,6 +8,7 @@
 #include "ui/edits/DialogItemRedraw.h"
 
 #include "EditsTestSupport.h"
+#include "platform/gdi/WinGdi.h"
 
 #include "ui/ColorSchemes.h"
 

@@ -1,6 +1,5 @@
 // A filter-page-like panel of the slider controls, drawn offscreen. ORQUIL_SLIDERS_SCREENSHOT names
 // a PNG file to keep the picture for review.
-#include "ui/edits/CAMSEdit.h"
 #include "ui/sliders/CFancySlider.h"
 #include "ui/sliders/CHistogramDlg.h"
 #include "ui/sliders/CHistogramMarker.h"
@@ -9,6 +8,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "tests/ui/sliders/SliderTestSupport_i39a.h"
+#include "ui/edits/CAMSEdit.h"
 
 #include <gtest/gtest.h>
 

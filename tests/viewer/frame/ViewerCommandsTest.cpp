@@ -1,10 +1,10 @@
 // The viewer's file, clipboard, open and close, desktop, stepping, window and zoom commands over
 // folders of real pictures and a real data manager, with scripted dialogs, keys and prompts.
 
-#include "core/ui/WindowState.h"
 #include "viewer/Viewer.h"
 
 #include "browser/UpdateTypes.h"
+#include "core/ui/WindowState.h"
 #include "shell/services/IShellDataManager.h"
 #include "browser/CInfoPalette.h"
 #include "shell/services/COrquilUsageTracker.h"

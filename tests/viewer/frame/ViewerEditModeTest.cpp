@@ -2,7 +2,6 @@
 // applied through the session into the frame's undo buffer, undo from the session, leaving it, and
 // a close asked for while a preview renders.
 
-#include "ui/bars/COrquilMenuBar.h"
 #include "viewer/Viewer.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
@@ -46,6 +45,7 @@
 #include "imaging/CEITCCXMLParser.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/MenuResource.h"
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/window/PromptService.h"

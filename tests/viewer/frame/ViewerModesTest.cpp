@@ -3,11 +3,11 @@
 // Online, a busy session puts the switch off until its tool is done, the properties pane shows the
 // current entry, and the View and session layouts of the panes are kept.
 
-#include "panes/CMagnifyBar.h"
-#include "panes/CSurveyBar.h"
 #include "viewer/Viewer.h"
 #include "viewer/commands/ViewerCommandIds.h"
 
+#include "panes/CMagnifyBar.h"
+#include "panes/CSurveyBar.h"
 #include "shell/services/CDBNotificationHandlers.h"
 #include "browser/UpdateTypes.h"
 #include "manage/CBrowser.h"

@@ -2,9 +2,9 @@
 // damaged forms, the recent list's limit and whole-path matching, the colour edits, the stored
 // text's rectangle and the blended result.
 
-#include "edit/pages/geometry/GeometryMath.h"
 #include "edit/pages/geometry/WatermarkPage.h"
 
+#include "edit/pages/geometry/GeometryMath.h"
 #include "geometry/GeometryTestSupport.h"
 #include "platform/registry/Registry.h"
 #include "ui/sliders/CZELSpinButtonCtrl.h"

@@ -2,10 +2,10 @@
 // functions computed apart, the local exposure clamp, incremental brush updates, thread counts,
 // defringing, cancellation and jobs that cannot run.
 
-#include "imaging/develop/tune/DevelopColorSpaces.h"
 #include "imaging/develop/tune/TunePixelWorker.h"
 
 #include "ImagingTestSupport.h"
+#include "imaging/develop/tune/DevelopColorSpaces.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
