@@ -53,6 +53,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
+#include "tests/viewer/ScopedPreviewEngine.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
@@ -1117,12 +1118,6 @@ TEST_F(ViewerDevelopCompletionTest, TheOutputProfileTheSettingsNameGoesWithTheDe
     EXPECT_FALSE(carried);
 }
 
-CBackgroundEngine* g_previewEngine = nullptr;
-CBackgroundEngine* PreviewEngine()
-{
-    return g_previewEngine;
-}
-
 TEST_F(ViewerDevelopCompletionTest, SettingsPastedOntoAFileKeptAsItIsQueueItsPreview)
 {
     // Without a catalogue to say an encoder takes it, the file is one the frame keeps as it is.
@@ -1131,17 +1126,7 @@ TEST_F(ViewerDevelopCompletionTest, SettingsPastedOntoAFileKeptAsItIsQueueItsPre
     ASSERT_FALSE(entry->HasEncoderPlugIn());
     CBackgroundEngine engine;
     engine.Pause(); // the task stays queued to be seen
-    g_previewEngine = &engine;
-    DataManagerAppCallbacks callbacks{};
-    callbacks.GetBackgroundEngine = &PreviewEngine;
-    SetDataManagerAppCallbacks(&callbacks);
-    struct Restore {
-        ~Restore()
-        {
-            SetDataManagerAppCallbacks(nullptr);
-            g_previewEngine = nullptr;
-        }
-    } restore;
+    const ScopedPreviewEngine preview(engine);
     CDevelopParams warmer(0);
     warmer.WhiteBalance.Active = 1;
     warmer.WhiteBalance.AsShot = 0;

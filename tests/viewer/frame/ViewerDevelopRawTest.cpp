@@ -47,6 +47,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestDng.h"
 #include "tests/support/TestSupport.h"
+#include "tests/viewer/ScopedPreviewEngine.h"
 #include "imageview/CImageViewWnd.h"
 #include "imageview/ImageView.h"
 #include "ui/bars/MenuResource.h"
@@ -546,12 +547,6 @@ TEST_F(ViewerDevelopRawTest, LeavingDevelopModeShowsTheDevelopedCameraFile)
     EXPECT_GT(ShownMean(), undeveloped + 5) << "the picture from before Develop mode came back";
 }
 
-CBackgroundEngine* g_previewEngine = nullptr;
-CBackgroundEngine* PreviewEngine()
-{
-    return g_previewEngine;
-}
-
 // Settings pasted onto the camera file shown: its preview is made again in the background, and
 // when that task ends the viewer reads the file again and shows it developed, at the zoom the user
 // chose meanwhile.
@@ -577,17 +572,7 @@ TEST_F(ViewerDevelopRawTest, TheShownCameraFileIsReadAgainWhenItsPreviewTaskEnds
     CBackgroundEngine engine(&services);
     engine.Pause(); // as a session leaves it: the task waits until the engine goes on
     engine.AddNotifyWindow(m_viewer->GetSafeHwnd());
-    g_previewEngine = &engine;
-    DataManagerAppCallbacks callbacks{};
-    callbacks.GetBackgroundEngine = &PreviewEngine;
-    SetDataManagerAppCallbacks(&callbacks);
-    struct Restore {
-        ~Restore()
-        {
-            SetDataManagerAppCallbacks(nullptr);
-            g_previewEngine = nullptr;
-        }
-    } restore;
+    const ScopedPreviewEngine preview(engine);
 
     CDevelopParams brighter(0);
     brighter.Exposure.Active = 1;
