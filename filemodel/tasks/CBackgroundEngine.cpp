@@ -340,11 +340,22 @@ void CBackgroundEngine::OnTaskStatus(int taskID, int status)
             m_resumeWhenStopped = 0;
         if (resumeAsked && !m_shuttingDown && m_state != BGSTATE_PAUSED && !m_busy && task != nullptr &&
             task->GetID() == taskID && task->GetThreadID() == 0) {
-            task->Resume();
-            LaunchThread(task);
+            // The windows hear of the pause before the new thread can tell them it runs.
+            PostToWindows(WM_BGE_TASK_STATUS, static_cast<WPARAM>(taskID), status);
+            RestartPausedTask(task);
+            return;
         }
     }
     PostToWindows(WM_BGE_TASK_STATUS, static_cast<WPARAM>(taskID), status);
+}
+
+void CBackgroundEngine::RestartPausedTask(CBackgroundTask* task)
+{
+    task->Resume();
+    // A task whose new thread cannot be made is dropped: the queue behind it must not wait.
+    if (!LaunchThread(task))
+        StartNextPending();
+    m_state = HasRunningTasksLocked(-1) ? BGSTATE_WORKING : BGSTATE_IDLE;
 }
 
 void CBackgroundEngine::StartNextPending()
@@ -461,12 +472,10 @@ void CBackgroundEngine::Resume()
     if (CBackgroundTask* task = RunningRIPTask()) {
         // A thread still finishing its pause keeps the task; it is not run twice, but started
         // again when that thread reports that it stopped.
-        if (task->GetThreadID() == 0) {
-            task->Resume();
-            LaunchThread(task);
-        } else {
+        if (task->GetThreadID() == 0)
+            RestartPausedTask(task);
+        else
             m_resumeWhenStopped = task->GetID();
-        }
     } else {
         for (std::size_t index = 0; index < m_pending.size();) {
             if (!CanStartNow(*m_pending[index])) {

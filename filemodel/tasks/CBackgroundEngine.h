@@ -142,6 +142,8 @@ private:
     CBackgroundTask* RunningRIPTask();
     void DropPath(CBackgroundTask* task);
     void StartNextPending();
+    /// Starts a paused preview again on a new thread (the lock held).
+    void RestartPausedTask(CBackgroundTask* task);
     bool HasRunningTasksLocked(int mask);
     void PostToDialog(UINT message, WPARAM wParam, LPARAM lParam);
     bool IsEntryInsideFolder(const DirEntryRefCountPtr& folder, const DirEntryRefCountPtr& entry);

@@ -70,6 +70,70 @@ private:
     QuitToken m_token;
 };
 
+/// A preview task that renders until stopped, reports a pause as the preview task does, and whose
+/// thread can be made once only (a second start fails as a thread that cannot be created).
+class OneThreadPreviewTask final : public CBackgroundTask {
+public:
+    explicit OneThreadPreviewTask(CBackgroundEngineBase* engine)
+        : CBackgroundTask(engine, {}, BGTASK_RIP_GENERATION, 0)
+    {
+    }
+    DWORD Start() override
+    {
+        if (m_started)
+            return 0;
+        m_started = true;
+        Engine()->OnTaskThreadStarting();
+        m_token = GetQuitToken();
+        const DWORD id = ThreadLib::CreateThread(&OneThreadPreviewTask::Run, this, 1);
+        SetThreadID(id);
+        if (id == 0)
+            Engine()->OnTaskThreadEnded();
+        return id;
+    }
+    BOOL Stop() override { return 1; }
+    BOOL Pause() override
+    {
+        m_paused = true;
+        return 1;
+    }
+    BOOL Resume() override
+    {
+        m_paused = false;
+        return 1;
+    }
+    int GetProgress() override { return 0; }
+    std::u16string GetName() override { return u"preview"; }
+    BOOL CanPersist() override { return 0; }
+    BOOL Save(CRegistrySettings&) override { return 0; }
+    BOOL Load(CRegistrySettings&) override { return 0; }
+
+private:
+    static DWORD Run(void* argument)
+    {
+        auto* task = static_cast<OneThreadPreviewTask*>(argument);
+        CBackgroundEngineBase* engine = task->Engine();
+        const QuitToken token = task->m_token;
+        const int id = task->GetID();
+        engine->OnTaskStatus(id, BGSTATUS_RUNNING);
+        while (!token->IsQuitRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (task->m_paused) {
+            task->SetThreadID(0);
+            task->RenewQuitToken();
+            engine->OnTaskStatus(id, BGSTATUS_PAUSED);
+        } else {
+            engine->OnTaskStatus(id, BGSTATUS_CANCELLED);
+        }
+        token->Unregister();
+        engine->OnTaskThreadEnded();
+        return 0;
+    }
+    bool m_started = false;
+    std::atomic<bool> m_paused{false};
+    QuitToken m_token;
+};
+
 class BackgroundEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -251,6 +315,24 @@ TEST_F(BackgroundEngineTest, AResumeWhileThePausedRenderIsStillStoppingStartsItO
     ASSERT_TRUE(Queue(b));
     EXPECT_TRUE(WaitIdle());
     EXPECT_EQ(m_data.RenderCount(b->GetPath(false)), 1);
+}
+
+TEST_F(BackgroundEngineTest, APausedPreviewThatCannotStartAgainLetsTheNextOneRun)
+{
+    auto* stuck = new OneThreadPreviewTask(m_engine.get());
+    const int stuckId = stuck->GetID();
+    ASSERT_TRUE(m_engine->AddTask(stuck));
+    ASSERT_TRUE(WaitForStatus(stuckId, BGSTATUS_RUNNING));
+    const DirEntryRefCountPtr next = Image(u"next.jpg");
+    ASSERT_TRUE(Queue(next));
+    m_engine->Pause();
+    ASSERT_TRUE(WaitForStatus(stuckId, BGSTATUS_PAUSED));
+    // Its new thread cannot be made: it goes, and the preview queued behind it starts.
+    m_engine->Resume();
+    EXPECT_FALSE(m_engine->IsTaskRunning(stuckId));
+    EXPECT_TRUE(WaitIdle()) << "the queued preview was left waiting";
+    EXPECT_EQ(m_data.RenderCount(next->GetPath(false)), 1);
+    EXPECT_EQ(m_engine->GetState(), BGSTATE_IDLE);
 }
 
 TEST_F(BackgroundEngineTest, PausedWithNothingRunningHoldsANewPreviewUntilResume)
