@@ -29,63 +29,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A task of another type that runs until told to end.
-class ImportLikeTask final : public CBackgroundTask {
+/// A task that runs until told to end and reports a pause as the preview task does. Of the import
+/// type, or of the preview type with a thread that can be made once only (a second start fails as
+/// a thread that cannot be created).
+class SteeredTask final : public CBackgroundTask {
 public:
-    explicit ImportLikeTask(CBackgroundEngineBase* engine) : CBackgroundTask(engine, {}, BGTASK_IMPORT, 0) {}
+    SteeredTask(CBackgroundEngineBase* engine, BackgroundTaskType type) : CBackgroundTask(engine, {}, type, 0) {}
     DWORD Start() override
     {
-        Engine()->OnTaskThreadStarting();
-        m_token = GetQuitToken();
-        const DWORD id = ThreadLib::CreateThread(&ImportLikeTask::Run, this, 1);
-        SetThreadID(id);
-        if (id == 0)
-            Engine()->OnTaskThreadEnded();
-        return id;
-    }
-    BOOL Stop() override { return 1; }
-    BOOL Pause() override { return 1; }
-    BOOL Resume() override { return 1; }
-    int GetProgress() override { return 0; }
-    std::u16string GetName() override { return u"import"; }
-    BOOL CanPersist() override { return 0; }
-    BOOL Save(CRegistrySettings&) override { return 0; }
-    BOOL Load(CRegistrySettings&) override { return 0; }
-
-private:
-    static DWORD Run(void* argument)
-    {
-        auto* task = static_cast<ImportLikeTask*>(argument);
-        CBackgroundEngineBase* engine = task->Engine();
-        const QuitToken token = task->m_token;
-        const int id = task->GetID();
-        engine->OnTaskStatus(id, BGSTATUS_RUNNING);
-        while (!token->IsQuitRequested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        engine->OnTaskStatus(id, BGSTATUS_CANCELLED);
-        token->Unregister();
-        engine->OnTaskThreadEnded();
-        return 0;
-    }
-    QuitToken m_token;
-};
-
-/// A preview task that renders until stopped, reports a pause as the preview task does, and whose
-/// thread can be made once only (a second start fails as a thread that cannot be created).
-class OneThreadPreviewTask final : public CBackgroundTask {
-public:
-    explicit OneThreadPreviewTask(CBackgroundEngineBase* engine)
-        : CBackgroundTask(engine, {}, BGTASK_RIP_GENERATION, 0)
-    {
-    }
-    DWORD Start() override
-    {
-        if (m_started)
+        if (GetType() == BGTASK_RIP_GENERATION && m_started)
             return 0;
         m_started = true;
         Engine()->OnTaskThreadStarting();
         m_token = GetQuitToken();
-        const DWORD id = ThreadLib::CreateThread(&OneThreadPreviewTask::Run, this, 1);
+        const DWORD id = ThreadLib::CreateThread(&SteeredTask::Run, this, 1);
         SetThreadID(id);
         if (id == 0)
             Engine()->OnTaskThreadEnded();
@@ -103,7 +60,7 @@ public:
         return 1;
     }
     int GetProgress() override { return 0; }
-    std::u16string GetName() override { return u"preview"; }
+    std::u16string GetName() override { return GetType() == BGTASK_IMPORT ? u"import" : u"preview"; }
     BOOL CanPersist() override { return 0; }
     BOOL Save(CRegistrySettings&) override { return 0; }
     BOOL Load(CRegistrySettings&) override { return 0; }
@@ -111,11 +68,12 @@ public:
 private:
     static DWORD Run(void* argument)
     {
-        auto* task = static_cast<OneThreadPreviewTask*>(argument);
+        auto* task = static_cast<SteeredTask*>(argument);
         CBackgroundEngineBase* engine = task->Engine();
         const QuitToken token = task->m_token;
         const int id = task->GetID();
         engine->OnTaskStatus(id, BGSTATUS_RUNNING);
+        // The worker's own poll of its quit flag, as a render checks it between rows.
         while (!token->IsQuitRequested())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (task->m_paused) {
@@ -247,7 +205,7 @@ TEST_F(BackgroundEngineTest, OneRunningTaskPerTypeTheNextStartsWhenItEnds)
     EXPECT_EQ(m_engine->GetState(), BGSTATE_WORKING);
 
     // A task of another type starts at once beside it.
-    m_engine->AddTask(new ImportLikeTask(m_engine.get()));
+    m_engine->AddTask(new SteeredTask(m_engine.get(), BGTASK_IMPORT));
     std::vector<int> running;
     m_engine->GetRunningTaskIDs(-1, running);
     EXPECT_EQ(running.size(), 2u);
@@ -319,7 +277,7 @@ TEST_F(BackgroundEngineTest, AResumeWhileThePausedRenderIsStillStoppingStartsItO
 
 TEST_F(BackgroundEngineTest, APausedPreviewThatCannotStartAgainLetsTheNextOneRun)
 {
-    auto* stuck = new OneThreadPreviewTask(m_engine.get());
+    auto* stuck = new SteeredTask(m_engine.get(), BGTASK_RIP_GENERATION);
     const int stuckId = stuck->GetID();
     ASSERT_TRUE(m_engine->AddTask(stuck));
     ASSERT_TRUE(WaitForStatus(stuckId, BGSTATUS_RUNNING));
@@ -808,7 +766,7 @@ TEST_F(BackgroundEngineTest, CancelAllLeavesImportTasks)
     ASSERT_TRUE(Queue(a));
     ASSERT_TRUE(m_data.WaitRendering(a->GetPath(false)));
     ASSERT_TRUE(Queue(b));
-    auto* import = new ImportLikeTask(m_engine.get());
+    auto* import = new SteeredTask(m_engine.get(), BGTASK_IMPORT);
     const int importId = import->GetID();
     m_engine->AddTask(import);
     m_engine->CancelAll();
