@@ -14,6 +14,20 @@ bool CBrowserEntrySources::IsActiveBasket(IEntryListPane* basket, int pane)
     return basket && m_panes.GetFocusedPane() == pane && basket->IsVisible() && basket->GetItemCount() > 0;
 }
 
+int CBrowserEntrySources::ResolveSource(int source)
+{
+    if (source == kSourceBurnBasketOrActiveView)
+        source = IsActiveBasket(m_panes.GetBurnBasket(), kPaneBurnBasket) ? kSourceBurnBasket : kSourceActiveView;
+    if (source == kSourceActiveView || source == kSourceActiveViewNoTree) {
+        if (IsActiveBasket(m_panes.GetImageBasket(), kPaneImageBasket))
+            return kSourceImageBasket;
+        if (source == kSourceActiveView && IsFolderTreePane(m_panes.GetFocusedPane()))
+            return kSourceFocusedFolder;
+        return kSourceFileList;
+    }
+    return source;
+}
+
 void CBrowserEntrySources::GetEntries(int source, CDirRefTable& entries, bool selectedOnly)
 {
     if (source == kSourceScope) {
@@ -22,16 +36,7 @@ void CBrowserEntrySources::GetEntries(int source, CDirRefTable& entries, bool se
     }
     if (source == kSourceComparator && m_panes.GetComparatorEntries(entries))
         return;
-    if (source == kSourceBurnBasketOrActiveView)
-        source = IsActiveBasket(m_panes.GetBurnBasket(), kPaneBurnBasket) ? kSourceBurnBasket : kSourceActiveView;
-    if (source == kSourceActiveView || source == kSourceActiveViewNoTree) {
-        if (IsActiveBasket(m_panes.GetImageBasket(), kPaneImageBasket))
-            source = kSourceImageBasket;
-        else if (source == kSourceActiveView && IsFolderTreePane(m_panes.GetFocusedPane()))
-            source = kSourceFocusedFolder;
-        else
-            source = kSourceFileList;
-    }
+    source = ResolveSource(source);
     IEntryListPane* list = nullptr;
     switch (source) {
     case kSourceFileList: list = m_panes.GetFileList(); break;

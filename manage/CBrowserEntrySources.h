@@ -62,6 +62,9 @@ class CBrowserEntrySources {
 public:
     explicit CBrowserEntrySources(IBrowserPanes& panes) : m_panes(panes) {}
 
+    /// The source a command's entries come from once the active view is resolved: sources 6, 7
+    /// and 9 name the basket, folder or file list that has the focus; other sources stand.
+    int ResolveSource(int source);
     /// Appends the source's entries (selected only where the source has a selection and it is asked).
     void GetEntries(int source, CDirRefTable& entries, bool selectedOnly);
     /// The source's selected count: sources 0, 1, 3 and 6; 0 for the others.

@@ -141,17 +141,25 @@ int CBrowser::GetFocusedPane()
 
 void CBrowser::GetEntries(int source, CDirRefTable& entries, int selectedOnly)
 {
-    // A command given while the same dates are listed again acts on what was selected.
-    if (source == 0 && selectedOnly != 0 && m_relistedSelection.GetCount() > 0) {
+    orquil::browser::CBrowserEntrySources sources(*m_paneView);
+    // A command given while the same dates are listed again acts on what was selected, from the
+    // menus (the active view) as from the list.
+    if (selectedOnly != 0 && m_relistedSelection.GetCount() > 0 && sources.ResolveSource(source) == kSourceFileList) {
         entries = m_relistedSelection;
         return;
     }
-    orquil::browser::CBrowserEntrySources(*m_paneView).GetEntries(source, entries, selectedOnly != 0);
+    sources.GetEntries(source, entries, selectedOnly != 0);
 }
 
 void CBrowser::GetSelectedCount(int source, int& count, int)
 {
-    count = orquil::browser::CBrowserEntrySources(*m_paneView).GetSelectedCount(source);
+    orquil::browser::CBrowserEntrySources sources(*m_paneView);
+    if (m_relistedSelection.GetCount() > 0 && (source == kSourceFileList || source == kSourceActiveView) &&
+        sources.ResolveSource(source) == kSourceFileList) {
+        count = m_relistedSelection.GetCount();
+        return;
+    }
+    count = sources.GetSelectedCount(source);
 }
 
 DirEntryRefCountPtr CBrowser::GetFocusedEntry(DirEntryRefCountPtr& entry, int source)

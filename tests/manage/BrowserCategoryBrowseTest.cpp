@@ -384,7 +384,12 @@ TEST_F(BrowserCategoryBrowse, TheSameDaysHandedOnAgainKeepThePicturesSelectedInT
     ASSERT_EQ(selectedNames(kSourceFileList), expected);
 
     browser->BrowseCalendarDates(*ToScopeRanges(day));
-    EXPECT_EQ(selectedNames(kSourceFileList), expected) << "while the days are read again";
+    // The menus' commands take the active view: the list, while it is read again, too.
+    for (const int source : {kSourceFileList, kSourceActiveView, kSourceActiveViewNoTree})
+        EXPECT_EQ(selectedNames(source), expected) << "source " << source << " while the days are read again";
+    int count = 0;
+    browser->GetSelectedCount(kSourceActiveView, count, 0);
+    EXPECT_EQ(count, 2) << "the active view's count while the days are read again";
     ASSERT_TRUE(PumpUntilBrowsed([&] { return !scope->IsBrowsePending() && CategoryListNames(*browser).size() == 3; }));
     EXPECT_TRUE(PumpUntilBrowsed([&] { return selectedNames(kSourceFileList) == expected; }))
         << "once the days are read again";

@@ -2104,6 +2104,18 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                 << shown << " pictures shown for the " << taken << " taken that day";
             EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
             Look(frame).save(QString::fromUtf8(ORQUIL_SCREENSHOT_DIR "/day-calendar.png"));
+            // Back to the day's folder to work on: a list of days takes in the copies the runs
+            // below make only when the catalogue's dates are counted again, while the folder
+            // shows what is in it.
+            ChooseFromMenuBar(answers, frame, "View", QStringLiteral("Go To|Back"));
+            EXPECT_TRUE(PumpUntil([&] {
+                for (QLineEdit* edit : frame->findChildren<QLineEdit*>())
+                    if (edit->isVisible() && edit->text().contains(QStringLiteral("2026/07/14")))
+                        return false;
+                return FindThumbnails(Look(frame)).size() >= taken;
+            }, std::chrono::seconds(30)))
+                << "Back does not list the day's folder again";
+            EXPECT_EQ(answers.MissedChoices().size(), missed) << MissedSince(answers, missed);
         }
 
         Step("make a small copy of one picture with the batch resize");
