@@ -1785,8 +1785,10 @@ void Viewer::ZoomStep(bool up)
     const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     if (!view || !m_pCurImage)
         return;
-    // A zoom of the user's own: the fit modes no longer follow the window.
-    m_nZoomMode = 0;
+    // A zoom of the user's own: the fit modes no longer follow the window; a locked zoom stays
+    // locked, so the following pictures keep the new one.
+    if (m_nZoomMode != 4)
+        m_nZoomMode = 0;
     AnimateZoomTo(orquil::viewer::GetNextZoomStep(view->GetZoom(), up) / 100.0);
 }
 

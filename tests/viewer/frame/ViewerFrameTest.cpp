@@ -823,6 +823,32 @@ TEST_F(ViewerFrameTest, ZoomCommandsStepAndTheFitFollowsTheWindow)
     EXPECT_DOUBLE_EQ(view->GetZoom(), locked);
 }
 
+TEST_F(ViewerFrameTest, AZoomStepOnALockedZoomKeepsTheLockForTheFollowingPictures)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    WriteTestJpeg(m_folder.Other() / "wide2.jpg", 1600, 1200, 6);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg"), U16Path(m_folder.Other() / "wide2.jpg")}, 0,
+                     ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    for (const WORD command : {VIEWER_ZOOM_IN, VIEWER_ZOOM_IN, VIEWER_ZOOM_OUT}) {
+        SCOPED_TRACE(command);
+        m_viewer->RunCommand(command);
+        EXPECT_EQ(m_viewer->GetZoomMode(), 4);
+        EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+        bool enabled = false, checked = false;
+        ASSERT_TRUE(m_viewer->GetViewerCommandState(VIEWER_ZOOM_LOCK, enabled, checked));
+        EXPECT_TRUE(checked);
+        ASSERT_TRUE(m_viewer->GetViewerCommandState(VIEWER_ZOOM_100, enabled, checked));
+        EXPECT_FALSE(checked) << "not at actual size";
+    }
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.5);
+    m_viewer->OnNext();
+    ASSERT_EQ(CurrentName(), "wide2.jpg");
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.5) << "the next picture keeps the stepped zoom";
+}
+
 TEST_F(ViewerFrameTest, TheFrameServicesAnswerForTheCurrentEntry)
 {
     int count = -1;
