@@ -474,6 +474,8 @@ public:
     double GetOriginalFitZoom() const;
     bool IsShowingOriginal() const { return m_bShowingOriginal != 0; }
     Image* GetOriginalImage() const { return m_pOriginalImage; }
+    /// The original's decode has been started and has not ended yet.
+    bool IsDecodingOriginal() const;
     QToolButton* GetShowOriginalButton() const { return m_btnShowOriginal; }
     /// Empties an entry's rating, label, keywords, categories and texts in the catalogue.
     using CatalogueClearer = std::function<void(const DirEntryRefCountPtr& entry)>;

@@ -155,6 +155,11 @@ std::unique_ptr<Image> Viewer::OpenOriginalOf(const DirEntryRefCountPtr& entry)
     return original;
 }
 
+bool Viewer::IsDecodingOriginal() const
+{
+    return m_pOriginalDecodeJob && m_pOriginalDecodeJob->IsActive();
+}
+
 void Viewer::ResetShowOriginal()
 {
     if (m_bShowingOriginal) {
@@ -261,9 +266,12 @@ LRESULT Viewer::OnShowOriginal(LPARAM pressed)
             m_wndToolBar->SetZoomDisplay(view->GetZoom());
         return 1;
     }
-    // Nothing decoded yet: a press starts on the original.
-    if (!pressed)
+    // Nothing decoded yet: a press starts on the original. A decode that failed leaves its wait
+    // up only while the button is held.
+    if (!pressed) {
+        ShowWaitForOriginal(false);
         return 1;
+    }
     const std::unique_ptr<Image> original = OpenOriginalOf(entry);
     if (!original) {
         ShowWaitText(kNoOriginalMessage, m_wndImageView, u"The original cannot be shown.", 2000);

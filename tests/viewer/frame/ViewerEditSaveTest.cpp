@@ -434,6 +434,31 @@ TEST_F(ViewerEditSaveTest, ShowOriginalShowsTheKeptCopyWhileHeld)
     EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
 }
 
+TEST_F(ViewerEditSaveTest, AKeptCopyThatCannotBeDecodedWaitsOnlyWhileHeld)
+{
+    // A kept copy cut short: its header opens, its pixels do not decode.
+    const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));
+    fs::create_directories(original.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(original, 128, 96, 50));
+    fs::resize_file(original, fs::file_size(original) / 2);
+    ASSERT_TRUE(Open({In("p1.jpg"), In("p2.jpg")}, 0));
+    ASSERT_TRUE(PumpUntilDone([&] { return m_viewer->GetShowOriginalButton()->isVisible(); }));
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press == 0 ? "first press" : "a press after the failed decode");
+        m_viewer->OnShowOriginal(1);
+        EXPECT_TRUE(IsScreenMessageShown(kOriginalWaitMessage));
+        ASSERT_TRUE(PumpUntilDone([&] { return !m_viewer->IsDecodingOriginal(); }));
+        QApplication::processEvents();
+        // Nothing came of it: the wait stays while the button is held, the picture stays in view.
+        EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
+        EXPECT_FALSE(m_viewer->IsShowingOriginal());
+        EXPECT_TRUE(IsScreenMessageShown(kOriginalWaitMessage));
+        m_viewer->OnShowOriginal(0);
+        EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
+        EXPECT_EQ(ShownSize().cx, 64);
+    }
+}
+
 TEST_F(ViewerEditSaveTest, TheToolBarsBeforeButtonStandsLeftOfTheNavigatorAndShowsTheOriginalWhileHeld)
 {
     const fs::path original = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(In("p1.jpg"))));
