@@ -2068,7 +2068,13 @@ void Viewer::OnZoomTo()
     dialog.m_bKeepZoom = m_nZoomMode == 4 ? TRUE : FALSE;
     dialog.m_nZoomMode = CZoomToDlg::kPercentMode;
     dialog.OnInitDialog();
-    if (dialog.exec() != QDialog::Accepted)
+    int answer = QDialog::Rejected;
+    {
+        // The frame's keys stay with the dialog while it is up.
+        ModalDialogScope modal(this);
+        answer = dialog.exec();
+    }
+    if (answer != QDialog::Accepted)
         return;
     ApplyZoomTo(dialog.m_nZoomMode, CZoomToDlg::ParseZoom(dialog.m_strZoom), dialog.m_bKeepZoom != FALSE);
 }
@@ -2080,16 +2086,20 @@ void Viewer::ApplyZoomTo(int mode, double percent, bool keep)
             return;
         m_nZoomMode = keep ? 4 : 3;
         SetZoom(percent / 100);
-        return;
+        // A kept zoom is the zoom of the pictures ahead too: one read ahead smaller is read again.
+        if (keep && DropStaleReadAhead())
+            ChooseReadAhead();
+    } else {
+        m_nZoomMode = mode;
+        if (!m_bNoAutoZoom) {
+            const double fit = ComputeFitZoom(mode);
+            if (fit > 0)
+                SetZoom(fit);
+        }
+        if (keep)
+            m_nZoomMode = 4;
     }
-    m_nZoomMode = mode;
-    if (!m_bNoAutoZoom) {
-        const double fit = ComputeFitZoom(mode);
-        if (fit > 0)
-            SetZoom(fit);
-    }
-    if (keep)
-        m_nZoomMode = 4;
+    UpdateStatusBar();
 }
 
 void Viewer::UpdateDecodeProgress()

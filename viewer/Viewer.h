@@ -375,6 +375,9 @@ public:
     void OnZoomStepCommand(bool up);
     void OnZoom100();
     void OnZoomLock();
+    /// Drops the picture read ahead when it was decoded smaller than the present zoom shows it;
+    /// true when it did, and the read-ahead is to start again.
+    bool DropStaleReadAhead();
     void OnZoomArea();
     /// Ends an armed zoom to an area: the selection just made fills the view.
     void ZoomToSelection();

@@ -387,7 +387,7 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
         enabled = m_bSlideShow || m_entries.GetCount() >= 2 || (m_pCurImage && m_pCurImage->GetPageCount() > 1);
         checked = m_bSlideShow;
         return;
-    case VIEWER_ZOOM_TO: enabled = m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount(); return;
+    case VIEWER_ZOOM_TO: enabled = !IsPlugInViewShowing() && m_pCurImage && m_pCurImage->GetFormatCode() != 0; return;
     default: return;
     }
 }

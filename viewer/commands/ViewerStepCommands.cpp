@@ -210,19 +210,25 @@ void Viewer::OnZoomLock()
     if (m_nZoomMode != 4) {
         m_nZoomMode = 4;
         WithViewerOptions([](CViewerOptions& viewer) { viewer.ViewerZoomMode = 4; });
-        // The picture read ahead at a fitted size would show smaller than this zoom: again.
-        const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
-        const double zoom = view ? view->GetZoom() : 1.0;
-        if (m_pNextImage && m_readAheadDecodeParams.width > 0 &&
-            m_readAheadDecodeParams.width < std::lround(m_pNextImage->GetNativeWidth(-1) * zoom)) {
-            StopReadAhead();
-            ReleaseNextImage();
+        if (DropStaleReadAhead())
             ChooseReadAhead();
-            ++m_zoomLockRestarts;
-        }
         UpdateStatusBar();
     }
     m_bZoomChosen = 1;
+}
+
+bool Viewer::DropStaleReadAhead()
+{
+    // The picture read ahead at a fitted size would show smaller than a kept zoom.
+    const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    const double zoom = view ? view->GetZoom() : 1.0;
+    if (!m_pNextImage || m_readAheadDecodeParams.width <= 0 ||
+        m_readAheadDecodeParams.width >= std::lround(m_pNextImage->GetNativeWidth(-1) * zoom))
+        return false;
+    StopReadAhead();
+    ReleaseNextImage();
+    ++m_zoomLockRestarts;
+    return true;
 }
 
 void Viewer::OnZoomArea()

@@ -41,6 +41,7 @@
 #include "tests/support/StatusTaskPaneClick.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/plugins/PlugInSettingsSheet.h"
+#include "viewer/CZoomToDlg.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CRawProcessFileList.h"
@@ -53,6 +54,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -1498,6 +1500,43 @@ TEST_F(ViewerCommandsTest, ZoomLockPressedTwiceRestartsTheReadAheadOnce)
     EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 1);
     EXPECT_TRUE(State(VIEWER_ZOOM_LOCK).second);
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+}
+
+TEST_F(ViewerCommandsTest, AZoomKeptInTheZoomToDialogReadsThePictureAheadAgainWhenItWasReadSmaller)
+{
+    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
+        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
+    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    ASSERT_NE(m_viewer->GetNextImage(), nullptr);
+    // A percentage not kept leaves the picture ahead for the fit it will show at.
+    m_viewer->ApplyZoomTo(CZoomToDlg::kPercentMode, 100, false);
+    EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 0);
+    m_viewer->ApplyZoomTo(CZoomToDlg::kPercentMode, 100, true);
+    EXPECT_EQ(m_viewer->GetZoomMode(), 4);
+    EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 1);
+    EXPECT_NE(m_viewer->GetNextImage(), nullptr) << "read ahead again";
+    // Already kept: the lock command reads nothing again.
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+}
+
+TEST_F(ViewerCommandsTest, TheZoomToDialogKeepsTheFramesKeysWhileItIsUp)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    BOOL inDialog = FALSE;
+    bool seen = false;
+    QTimer::singleShot(0, m_viewer.get(), [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        seen = dialog != nullptr;
+        inDialog = m_viewer->m_bInModalDialog;
+        if (auto* zoomTo = qobject_cast<QDialog*>(dialog))
+            zoomTo->reject();
+    });
+    m_viewer->RunCommand(VIEWER_ZOOM_TO);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(inDialog, TRUE);
+    EXPECT_EQ(m_viewer->m_bInModalDialog, FALSE);
 }
 
 TEST_F(ViewerCommandsTest, KeysReachTheFileCommands)

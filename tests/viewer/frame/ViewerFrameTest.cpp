@@ -1185,10 +1185,40 @@ TEST_F(ViewerFrameTest, TheZoomToAnswerSetsTheZoomAndItsMode)
                           {1, 0, false, 1, fitWidth},
                           {1, 0, true, 4, fitWidth}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.keep);
         m_viewer->ApplyZoomTo(c.mode, c.percent, c.keep);
         EXPECT_EQ(m_viewer->GetZoomMode(), c.zoomMode);
         EXPECT_DOUBLE_EQ(view->GetZoom(), c.zoom);
+        // The status bar marks a kept zoom whichever choice kept it.
+        EXPECT_EQ(m_viewer->StatusText(6).startsWith(u'*'), c.keep) << m_viewer->StatusText(6).toStdString();
     }
+}
+
+TEST_F(ViewerFrameTest, TheZoomToCommandNeedsAPictureInTheImageView)
+{
+    const auto enabled = [&] {
+        bool on = false, checked = false;
+        m_viewer->GetMenuCommandState(VIEWER_ZOOM_TO, on, checked);
+        return on;
+    };
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("truncated.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    EXPECT_TRUE(enabled());
+    m_viewer->OnNext();
+    ASSERT_EQ(CurrentName(), "truncated.jpg");
+    ASSERT_EQ(m_viewer->GetCurrentImage(), nullptr);
+    EXPECT_FALSE(enabled()) << "an entry that shows no picture has no zoom to choose";
+#ifdef VIEWLOG_PLUGIN_PATH
+    trivial::Page page;
+    page.width = 2;
+    page.height = 2;
+    page.pixels = {1, 2, 3, 4};
+    const fs::path clip = m_folder.Other() / "clip.tvw";
+    WriteFile(clip, trivial::Encode("TVW1", {page}));
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), U16Path(clip)}, 1, ViewerOpenRequest::Replace, 0));
+    ASSERT_TRUE(m_viewer->IsPlugInViewShown());
+    EXPECT_FALSE(enabled()) << "the plug-in's own view has no zoom of the frame";
+#endif
 }
 
 TEST_F(ViewerFrameTest, TheSliderZoomsAndFollowsTheZoomWithoutAnEcho)
