@@ -14,6 +14,7 @@
 #include "platform/widgets/CWnd.h"
 
 #include <QCursor>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QRegion>
@@ -69,6 +70,8 @@ public:
 
 /// Repeats the tile picture (24-bit colour) over the rectangle; false without a tile to draw.
 bool DrawBackgroundTile(CDC* dc, const RECT& rect, Image* tile);
+/// The tile picture upright, as a painter repeats it; null without a decoded tile.
+QImage BackgroundTileImage(Image* tile);
 
 class MagnifyWindow;
 class SurveyWindow;

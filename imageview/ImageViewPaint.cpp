@@ -206,13 +206,18 @@ QImage TileImage(const CDIBPtr& tile)
 
 } // namespace
 
+QImage BackgroundTileImage(Image* tileImage)
+{
+    const CDIBPtr tile = tileImage ? tileImage->GetPageDIB(-1) : CDIBPtr();
+    return tile.IsNull() ? QImage() : TileImage(tile);
+}
+
 bool DrawBackgroundTile(CDC* dc, const RECT& rect, Image* tileImage)
 {
     QPainter* painter = dc ? dc->GetPainter() : nullptr;
-    const CDIBPtr tile = tileImage ? tileImage->GetPageDIB(-1) : CDIBPtr();
-    if (!painter || tile.IsNull())
+    if (!painter)
         return false;
-    const QImage picture = TileImage(tile);
+    const QImage picture = BackgroundTileImage(tileImage);
     if (picture.isNull())
         return false;
     const QRect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);

@@ -37,6 +37,8 @@
 #include "imageview/audio/AudioAnnotationFiles.h"
 #include "imageview/audio/CDlgAudioEditor.h"
 #include "imageview/ImageView.h"
+#include "edit/CEditDIBView.h"
+#include "edit/CViewTabManager.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
 #include "viewer/periphery/ViewerBaskets.h"
@@ -239,6 +241,15 @@ ViewerPeriphery::ViewerPeriphery(Viewer& viewer)
 
 ViewerPeriphery::~ViewerPeriphery()
 {
+    // The edit views may outlive the tile they point at.
+    if (CViewTabManager* tabs = m_viewer.m_viewTabs)
+        for (CEditDIBView* view : {tabs->GetOriginalView(), tabs->GetEditedView(), tabs->GetPreviewView()})
+            if (view) {
+                LayerViewOptions record;
+                view->GetDisplayOptions(&record);
+                record.backgroundPattern = nullptr;
+                view->SetDisplayOptions(&record);
+            }
     if (m_editorButtonWatch && m_viewer.m_bottomBar)
         m_viewer.m_bottomBar->removeEventFilter(m_editorButtonWatch.get());
     // The editors go on running on their own; only their handles are let go.
@@ -1038,10 +1049,11 @@ void ViewerPeriphery::LoadBackgroundTile()
     m_pBackgroundTile = std::move(held);
 }
 
-void ViewerPeriphery::ApplyBackground()
+namespace {
+
+COLORREF ViewerBackgroundColour(COptions* options, DWORD& style)
 {
-    COptions* options = m_viewer.GetFrameOptions();
-    DWORD style = 0;
+    style = 0;
     COLORREF colour = GetSchemeColor(kSchemeViewerBackground);
     if (options)
         WithOptionGroup(options->GetViewerOptions(), [&](CViewerOptions& viewer) {
@@ -1049,6 +1061,15 @@ void ViewerPeriphery::ApplyBackground()
             if (style == 1)
                 colour = viewer.ViewerBackgroundColour;
         });
+    return colour;
+}
+
+} // namespace
+
+void ViewerPeriphery::ApplyBackground()
+{
+    DWORD style = 0;
+    const COLORREF colour = ViewerBackgroundColour(m_viewer.GetFrameOptions(), style);
     if (style == 2 && !m_pBackgroundTile)
         LoadBackgroundTile();
     else if (style != 2)
@@ -1058,6 +1079,37 @@ void ViewerPeriphery::ApplyBackground()
         window->SetBackgroundTile(m_pBackgroundTile.get());
         if (ImageView* view = window->GetView())
             view->update();
+    }
+    if (m_viewer.m_inEditMode)
+        ApplyEditViewBackground();
+}
+
+void ViewerPeriphery::ApplyEditViewBackground()
+{
+    CViewTabManager* tabs = m_viewer.m_viewTabs;
+    if (!tabs)
+        return;
+    COptions* options = m_viewer.GetFrameOptions();
+    DWORD style = 0;
+    const COLORREF colour = ViewerBackgroundColour(options, style);
+    double gamma = 1.0;
+    if (options)
+        WithOptionGroup(options->GetDisplayOptions(), [&](CDisplayOptions& display) {
+            if (display.UseGamma)
+                gamma = display.GammaVal;
+        });
+    m_editViewTile = style == 2 ? BackgroundTileImage(m_pBackgroundTile.get()) : QImage();
+    for (CEditDIBView* view : {tabs->GetOriginalView(), tabs->GetEditedView(), tabs->GetPreviewView()}) {
+        if (!view)
+            continue;
+        // Only the look changes: the open tool's selection and overlay words stay as they are.
+        LayerViewOptions record;
+        view->GetDisplayOptions(&record);
+        record.gamma = gamma;
+        record.background = colour;
+        record.backgroundPattern = m_editViewTile.isNull() ? nullptr : &m_editViewTile;
+        view->SetDisplayOptions(&record);
+        view->update();
     }
 }
 

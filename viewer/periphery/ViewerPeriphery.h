@@ -10,6 +10,8 @@
 #include "imaging/Progress.h"
 #include "platform/base/WinTypes.h"
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -270,6 +272,8 @@ public:
     bool IsTiledBackground();
     void LoadBackgroundTile();
     void ApplyBackground();
+    /// The edit views take the background and the display gamma of View mode.
+    void ApplyEditViewBackground();
     Image* GetBackgroundTile() const { return m_pBackgroundTile.get(); }
 
     // Plug-in help.
@@ -309,6 +313,8 @@ private:
     std::unique_ptr<CMciWndPlayer> m_audioPlayer;
     std::u16string m_audioTempFile;
     std::unique_ptr<Image> m_pBackgroundTile;
+    // The tile as the edit views repeat it; they point at it, it does not move.
+    QImage m_editViewTile;
     std::vector<DevelopPresetItem> m_developPresets;
     bool m_developPresetsLoaded = false;
 };

@@ -19,6 +19,7 @@
 #include "edit/EditOperations.h"
 #include "edit/EditPanelStrings.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 #include "edit/operations/EditingOperations.h"
 #include "edit/drawing/DrawingToolController.h"
 #include "edit/drawing/ColorTargetingControls.h"
@@ -322,6 +323,9 @@ BOOL Viewer::StartEditMode()
     HideViewPanes(false);
     PauseEngineForSession();
     m_inEditMode = 1;
+    // Around the picture the edit views show View mode's background, through its gamma.
+    if (m_periphery)
+        m_periphery->ApplyEditViewBackground();
     m_viewTabs->SetOriginalImage(m_pCurImage ? m_pCurImage->GetPageDIB(-1) : shown);
     m_viewTabs->SetTabImage(shown, shown->GetWidth());
     m_viewTabs->SelectViewTab(ViewTabIndices::edited);

@@ -5,6 +5,7 @@
 #include "viewer/Viewer.h"
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 #include "edit/CFilterDlg.h"
 #include "edit/EditPanelStrings.h"
 
@@ -44,6 +45,9 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/CEITCCXMLParser.h"
 #include "options/COptions.h"
+#include "options/ModeOptions.h"
+#include "options/ViewerOptions.h"
+#include "shell/services/OptionGroupAccess.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/MenuResource.h"
@@ -81,6 +85,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -758,6 +763,62 @@ TEST_F(ViewerEditModeTest, TheEditCommandEntersEditModeOnTheShownPicture)
     m_viewer->RunCommand(VIEWER_EXITEDITMODE);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_FALSE(m_viewer->GetEditPanel()->isVisible());
+}
+
+TEST_F(ViewerEditModeTest, TheEditViewsShowTheViewersBackgroundThroughItsGamma)
+{
+    WithOptionGroup(m_options->GetViewerOptions(), [](CViewerOptions& viewer) {
+        viewer.ViewerBackgroundStyle = 1;
+        viewer.ViewerBackgroundColour = RGB(0, 255, 0);
+    });
+    WithOptionGroup(m_options->GetDisplayOptions(), [](CDisplayOptions& display) {
+        display.UseGamma = 1;
+        display.GammaVal = 1.8;
+    });
+    m_viewer->RunCommand(VIEWER_EDITMODE);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    const std::vector<CEditDIBView*> views = {tabs->GetOriginalView(), tabs->GetEditedView(), tabs->GetPreviewView()};
+    for (CEditDIBView* view : views) {
+        LayerViewOptions record;
+        view->GetDisplayOptions(&record);
+        EXPECT_EQ(record.background, RGB(0, 255, 0));
+        EXPECT_DOUBLE_EQ(record.gamma, 1.8);
+        EXPECT_EQ(record.backgroundPattern, nullptr);
+    }
+    // The small picture leaves the background around it.
+    EXPECT_EQ(tabs->GetCurrentView()->grab().toImage().pixelColor(2, 2), QColor(0, 255, 0));
+
+    // A tiled picture, applied with the options, while a tool's selection word is in force.
+    const fs::path tile = m_dir.path() / "tile.png";
+    QImage pair(2, 1, QImage::Format_RGB32);
+    pair.setPixelColor(0, 0, Qt::red);
+    pair.setPixelColor(1, 0, Qt::blue);
+    ASSERT_TRUE(pair.save(QString::fromStdString(tile.string()), "PNG"));
+    WithOptionGroup(m_options->GetViewerOptions(), [&](CViewerOptions& viewer) {
+        viewer.ViewerBackgroundStyle = 2;
+        viewer.ViewerBackgroundImage = orquil::text::Utf8ToUtf16(tile.string());
+    });
+    WithOptionGroup(m_options->GetDisplayOptions(), [](CDisplayOptions& display) { display.UseGamma = 0; });
+    LayerViewOptions held;
+    tabs->GetEditedView()->GetDisplayOptions(&held);
+    held.mouseMode = 3;
+    tabs->GetEditedView()->SetDisplayOptions(&held);
+    m_viewer->GetPeriphery()->LoadBackgroundTile();
+    m_viewer->GetPeriphery()->ApplyBackground();
+    for (CEditDIBView* view : views) {
+        LayerViewOptions record;
+        view->GetDisplayOptions(&record);
+        EXPECT_DOUBLE_EQ(record.gamma, 1.0);
+        ASSERT_NE(record.backgroundPattern, nullptr);
+        EXPECT_EQ(record.backgroundPattern->size(), QSize(2, 1));
+    }
+    tabs->GetEditedView()->GetDisplayOptions(&held);
+    EXPECT_EQ(held.mouseMode, 3) << "the tool's word stays";
+    const QImage shot = tabs->GetCurrentView()->grab().toImage();
+    const std::set<QRgb> colours = {shot.pixel(2, 2), shot.pixel(3, 2)};
+    EXPECT_EQ(colours, (std::set<QRgb>{QColor(Qt::red).rgb(), QColor(Qt::blue).rgb()}));
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerEditModeTest, AnAppliedToolIsOneUndoStepOfTheFrame)
