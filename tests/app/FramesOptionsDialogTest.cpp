@@ -4,6 +4,8 @@
 #include "app/frames/StandInFrames.h"
 #include "shell/options/COptionsDlg.h"
 #include "browser/UpdateTypes.h"
+#include "options/ColorMgtOptions.h"
+#include "options/FileListOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/registry/Registry.h"
 #include "platform/window/WindowFunctions.h"
@@ -125,6 +127,28 @@ TEST_F(FramesFixture, ViewerOptionsListThePairedBrowserAgainForItsListPagesAndNe
     partner.ListAgain();
     EXPECT_EQ(recorder.refreshes, 1);
     browser->GetNotificationHub().RemoveObserver(&recorder);
+}
+
+TEST_F(FramesFixture, TheViewersColourSwitchHasThePairedBrowserTakeTheColourOptionsAgain)
+{
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    // Thumbnails drawn through the monitor profile: the list is browsed anew for them.
+    {
+        auto colours = browser->GetFrameOptions()->GetColorMgtOptions();
+        auto guard = colours.GetGuard();
+        guard.Lock()->SetEnabled(1);
+        guard.Lock()->SetPreviewEnabled(1);
+    }
+    {
+        auto list = browser->GetFrameOptions()->GetFileListOptions();
+        auto guard = list.GetGuard();
+        guard.Lock()->FLStyle = 0;
+    }
+    const int scans = browser->GetServiceCalls().scans;
+    BrowserOptionsPartner partner(browser);
+    partner.UpdateColorState();
+    EXPECT_EQ(browser->GetServiceCalls().scans - scans, 1);
 }
 
 } // namespace orquil::test

@@ -2,6 +2,7 @@
 
 #include "browser/CFileListController.h"
 #include "manage/CShellFrame.h"
+#include "platform/window/WindowFunctions.h"
 
 namespace {
 // The thumbnail display pages.
@@ -36,6 +37,12 @@ void BrowserOptionsPartner::UpdateColumns(bool)
     // The list reads its column set again, as it now stands in the options.
     if (CFileListController* list = m_browser ? m_browser->GetFileListController() : nullptr)
         list->ShowColumnOrder(true);
+}
+
+void BrowserOptionsPartner::UpdateColorState()
+{
+    if (m_browser && m_browser->GetSafeHwnd())
+        SendMessage(m_browser->GetSafeHwnd(), WM_COLOR_OPTIONS_CHANGED, 0, 0);
 }
 
 void BrowserOptionsPartner::NotifyOptionsUpdated(std::uint32_t bits)

@@ -14,6 +14,7 @@ public:
     void PrepareColumnChange() override;
     void ApplyOptionBits(std::uint32_t bits) override;
     void UpdateColumns(bool restore) override;
+    void UpdateColorState() override;
     void NotifyOptionsUpdated(std::uint32_t bits) override;
     void Browse() override;
     void ListAgain() override;

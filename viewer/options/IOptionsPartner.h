@@ -15,6 +15,9 @@ public:
     virtual void ApplyOptionBits(std::uint32_t bits) = 0;
     /// The file list takes the new column order, or (restore) goes back to the old one.
     virtual void UpdateColumns(bool restore) = 0;
+    /// The Manage frame takes the colour-management options again, as after they changed
+    /// elsewhere: its data side's colour manager and its thumbnails.
+    virtual void UpdateColorState() {}
     /// Code 37 to the browser's observers with the bits.
     virtual void NotifyOptionsUpdated(std::uint32_t bits) = 0;
     /// Browses the current scope again.

@@ -5,6 +5,9 @@
 #include "manage/CMciWndPlayer.h"
 #include "manage/CBrowser.h"
 #include "core/CFeatureTable.h"
+#include "edit/CEditDIBView.h"
+#include "edit/CEditMgr.h"
+#include "edit/CScreenMessageThingee.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "imageio/Image.h"
@@ -36,6 +39,7 @@
 #include "viewer/Viewer.h"
 #include "imageview/audio/AudioAnnotationFiles.h"
 #include "imageview/audio/CDlgAudioEditor.h"
+#include "imageview/CImageViewWnd.h"
 #include "imageview/ImageView.h"
 #include "edit/CEditDIBView.h"
 #include "edit/CViewTabManager.h"
@@ -366,26 +370,7 @@ bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked
     case VIEWER_COLORMANAGEMENT_MODE0:
     case VIEWER_COLORMANAGEMENT_MODE1:
     case VIEWER_COLORMANAGEMENT_MODE2:
-    case VIEWER_COLORMANAGEMENT_MODE3: {
-        if (!IsFeatureEnabled(kFeatureColorManagement))
-            return true;
-        COptions* options = m_viewer.GetFrameOptions();
-        if (!options)
-            return true;
-        WithOptionGroup(options->GetColorMgtOptions(), [&](CColorMgtOptions& colour) {
-            enabled = true;
-            if (command == VIEWER_COLORMANAGEMENT) {
-                checked = colour.IsEnabled() != 0 && colour.IsPreviewEnabled() != 0;
-                return;
-            }
-            const int mode = command == VIEWER_COLORMANAGEMENT_MODE0   ? 0
-                             : command == VIEWER_COLORMANAGEMENT_MODE1 ? 1
-                             : command == VIEWER_COLORMANAGEMENT_MODE2 ? 2
-                                                                       : 3;
-            checked = colour.GetMonitorMode() == mode;
-        });
-        return true;
-    }
+    case VIEWER_COLORMANAGEMENT_MODE3: OnUpdateColorManagementCommand(command, enabled, checked); return true;
     case VIEWER_MAKE_GREY:
         enabled = current && current->GetFormatCode() != 0 && pixels && !current->GetInfoFlag1();
         return true;
@@ -478,12 +463,35 @@ bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked
 
 // ---- Monitor colour management ----
 
+void ViewerPeriphery::OnUpdateColorManagementCommand(WORD command, bool& enabled, bool& checked)
+{
+    enabled = false;
+    checked = false;
+    if (!IsFeatureEnabled(kFeatureColorManagement))
+        return;
+    COptions* options = m_viewer.GetFrameOptions();
+    if (!options)
+        return;
+    WithOptionGroup(options->GetColorMgtOptions(), [&](CColorMgtOptions& colour) {
+        enabled = true;
+        if (command == VIEWER_COLORMANAGEMENT) {
+            checked = colour.IsEnabled() != 0 && colour.IsPreviewEnabled() != 0;
+            return;
+        }
+        const int mode = command == VIEWER_COLORMANAGEMENT_MODE0   ? 0
+                         : command == VIEWER_COLORMANAGEMENT_MODE1 ? 1
+                         : command == VIEWER_COLORMANAGEMENT_MODE2 ? 2
+                                                                   : 3;
+        checked = colour.GetMonitorMode() == mode;
+    });
+}
+
 BOOL ViewerPeriphery::OnColorManagementCommand(WORD command)
 {
     if (!IsFeatureEnabled(kFeatureColorManagement))
         return FALSE;
     COptions* options = m_viewer.GetFrameOptions();
-    if (!options)
+    if (!options || !m_viewer.GetColorManager())
         return TRUE;
     int message = 0;
     WithOptionGroup(options->GetColorMgtOptions(), [&](CColorMgtOptions& colour) {
@@ -505,9 +513,13 @@ BOOL ViewerPeriphery::OnColorManagementCommand(WORD command)
         }
         colour.Save();
     });
-    if (message)
-        if (const auto& show = GetViewerPeripheryHooks().screenMessage)
-            show(m_viewer, message);
+    if (message) {
+        // Said over the picture the user looks at: the session's view while one edits it.
+        CEditMgr* session = m_viewer.IsSessionActive() ? m_viewer.GetEditManager() : nullptr;
+        QWidget* over = session && session->GetEditView() ? static_cast<QWidget*>(session->GetEditView())
+                                                          : static_cast<QWidget*>(m_viewer.GetImageViewWnd());
+        orquil::edit::ShowScreenMessageRes(message, over, message, 2.0, true);
+    }
     ApplyColorSettings();
     return TRUE;
 }
@@ -520,6 +532,7 @@ int ViewerPeriphery::ApplyColorSettings()
     ApplyColorManagementOptions(options->GetColorMgtOptions());
     // The family's Manage frame takes the new colour state and tells its observers.
     if (IOptionsPartner* partner = m_viewer.GetOptionsPartner()) {
+        partner->UpdateColorState();
         partner->ApplyOptionBits(kColorChangeMask);
         partner->NotifyOptionsUpdated(kColorChangeMask);
     }

@@ -146,8 +146,6 @@ struct ViewerPeripheryHooks {
     std::function<bool(Viewer& viewer, ViewerEditorList& list)> configureEditors;
     /// Loads the editor list; empty: the registry's list.
     std::function<void(ViewerEditorList& list)> loadEditors;
-    /// The screen message over the view (string id, seconds).
-    std::function<void(Viewer& viewer, int stringId)> screenMessage;
     /// Shows the plug-in's help; answers its result (the kind's missing code when it has none).
     std::function<std::int32_t(int kindIndex, int position, HWND parent)> showPlugInHelp;
     /// The question before turning a file upright: true for OK, dontShow when its box was ticked.
@@ -194,6 +192,7 @@ public:
 
     // Colour management.
     BOOL OnColorManagementCommand(WORD command);
+    void OnUpdateColorManagementCommand(WORD command, bool& enabled, bool& checked);
     int ApplyColorSettings();
 
     // Colour depth and greyscale.

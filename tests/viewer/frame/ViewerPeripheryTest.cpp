@@ -16,7 +16,9 @@
 #include "core/DisplayDevices.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
+#include "edit/CScreenMessageThingee.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -73,6 +75,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -274,7 +277,9 @@ private:
 class ColourPartner : public IOptionsPartner {
 public:
     std::vector<std::uint32_t> applied, notified;
+    int colourUpdates = 0;
     bool StopBrowseJob() override { return false; }
+    void UpdateColorState() override { ++colourUpdates; }
     void PrepareColumnChange() override {}
     void ApplyOptionBits(std::uint32_t bits) override { applied.push_back(bits); }
     void UpdateColumns(bool) override {}
@@ -387,10 +392,25 @@ TEST_F(ViewerPeripheryTest, ColourManagementSwitchesAndTellsTheManageFrame)
         colour.SetPreviewEnabled(0);
         colour.SetMonitorMode(0);
     });
-    std::vector<int> messages;
-    pv::GetViewerPeripheryHooks().screenMessage = [&](Viewer&, int id) { messages.push_back(id); };
+    // The message said over the picture's view, with the bundle's text.
+    const bool loaded = orquil::lang::IsBundleLoaded();
+    if (!loaded)
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    const auto unload = qScopeGuard([loaded] {
+        if (!loaded)
+            orquil::lang::UnloadBundle();
+    });
+    std::vector<std::pair<int, std::string>> messages;
+    const auto heard = [&] {
+        CScreenMessageThingee* shown = orquil::edit::CurrentScreenMessage();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->parentWidget(), m_viewer->GetImageViewWnd());
+        messages.emplace_back(shown->GetId(), shown->GetText().toStdString());
+        orquil::edit::DismissScreenMessage(-1, true, false);
+    };
     EXPECT_EQ(State(pv::VIEWER_COLORMANAGEMENT), std::make_pair(true, false));
     m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    heard();
     WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) {
         EXPECT_EQ(colour.IsEnabled(), 1);
         // Switched on without a monitor profile: the profile setting comes on too.
@@ -399,17 +419,22 @@ TEST_F(ViewerPeripheryTest, ColourManagementSwitchesAndTellsTheManageFrame)
     EXPECT_EQ(State(pv::VIEWER_COLORMANAGEMENT), std::make_pair(true, true));
     EXPECT_EQ(m_partner.applied, std::vector<std::uint32_t>{0x20000});
     EXPECT_EQ(m_partner.notified, std::vector<std::uint32_t>{0x20000});
+    EXPECT_EQ(m_partner.colourUpdates, 1) << "the Manage frame takes the colour options again";
     m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    heard();
     WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) {
         EXPECT_EQ(colour.IsEnabled(), 0);
         EXPECT_EQ(colour.IsPreviewEnabled(), 1);
     });
-    EXPECT_EQ(messages, (std::vector<int>{22622, 22624}));
+    EXPECT_EQ(messages, (std::vector<std::pair<int, std::string>>{{22622, "Colour management on"},
+                                                                  {22624, "Colour management off"}}));
 
     const WORD modes[] = {pv::VIEWER_COLORMANAGEMENT_MODE0, pv::VIEWER_COLORMANAGEMENT_MODE1,
                           pv::VIEWER_COLORMANAGEMENT_MODE2, pv::VIEWER_COLORMANAGEMENT_MODE3};
     for (int mode = 3; mode >= 0; --mode) {
         m_viewer->RunCommand(modes[mode]);
+        // A mode is chosen without a word.
+        EXPECT_EQ(orquil::edit::CurrentScreenMessage(), nullptr) << mode;
         for (int other = 0; other < 4; ++other)
             EXPECT_EQ(State(modes[other]).second, other == mode) << mode << " " << other;
     }
@@ -420,6 +445,7 @@ TEST_F(ViewerPeripheryTest, ColourManagementSwitchesAndTellsTheManageFrame)
     // The message from elsewhere applies the settings as the commands do.
     SendMessage(m_viewer->GetSafeHwnd(), pv::WM_VIEWER_COLOR_SETTINGS_CHANGED, 0, 0);
     EXPECT_EQ(m_partner.applied.size(), 8u);
+    EXPECT_EQ(m_partner.colourUpdates, 8);
 
     // Without feature 9 all five are disabled and do nothing.
     SetFeatureEnabled(9, FALSE);
@@ -458,7 +484,6 @@ TEST_F(ViewerPeripheryTest, PicturesAreDrawnThroughTheMonitorsColourManagersWhil
     EXPECT_FALSE(view->IsColourManaged());
 
     // Switched on by the viewer's own command: the next paint goes through the monitor's manager.
-    pv::GetViewerPeripheryHooks().screenMessage = [](Viewer&, int) {};
     m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
     ASSERT_TRUE(m_viewer->IsMonitorColorManagementActive());
     view->grab();
@@ -467,6 +492,24 @@ TEST_F(ViewerPeripheryTest, PicturesAreDrawnThroughTheMonitorsColourManagersWhil
     EXPECT_FALSE(m_viewer->IsMonitorColorManagementActive());
     view->grab();
     EXPECT_FALSE(view->IsColourManaged());
+}
+
+TEST_F(ViewerPeripheryTest, InAnEditSessionTheColourSwitchSpeaksOverTheEditView)
+{
+    WithGroup(m_options->GetColorMgtOptions(), [](CColorMgtOptions& colour) { colour.SetEnabled(1); });
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    ASSERT_TRUE(
+        PumpPeriphery([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ASSERT_NE(m_viewer->GetEditManager(), nullptr);
+    QWidget* editView = m_viewer->GetEditManager()->GetEditView();
+    ASSERT_NE(editView, nullptr);
+    m_viewer->RunCommand(pv::VIEWER_COLORMANAGEMENT);
+    CScreenMessageThingee* shown = orquil::edit::CurrentScreenMessage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetId(), 22624);
+    EXPECT_EQ(shown->parentWidget(), editView);
+    m_viewer->ExitEditMode(0);
 }
 
 TEST_F(ViewerPeripheryTest, APictureWithItsOwnProfileIsShownThroughItNotThroughTheInputProfile)
