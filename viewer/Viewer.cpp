@@ -2064,7 +2064,9 @@ void Viewer::OnZoomTo()
     if (!view || !m_pCurImage)
         return;
     CZoomToDlg dialog(this);
-    dialog.m_strZoom = QString::asprintf("%.0f", view->GetZoom() * 100);
+    // A session shows its picture in its own views, at their zoom.
+    const double percent = SessionZoomViews() ? SessionZoomViews()->GetZoomPercent() : view->GetZoom() * 100;
+    dialog.m_strZoom = QString::asprintf("%.0f", percent);
     dialog.m_bKeepZoom = m_nZoomMode == 4 ? TRUE : FALSE;
     dialog.m_nZoomMode = CZoomToDlg::kPercentMode;
     dialog.OnInitDialog();
@@ -2079,8 +2081,19 @@ void Viewer::OnZoomTo()
     ApplyZoomTo(dialog.m_nZoomMode, CZoomToDlg::ParseZoom(dialog.m_strZoom), dialog.m_bKeepZoom != FALSE);
 }
 
+CViewTabManager* Viewer::SessionZoomViews() const
+{
+    return m_inEditMode ? m_viewTabs : nullptr;
+}
+
 void Viewer::ApplyZoomTo(int mode, double percent, bool keep)
 {
+    if (CViewTabManager* views = SessionZoomViews()) {
+        if (mode == CZoomToDlg::kPercentMode && percent > 0)
+            views->ZoomByHand(static_cast<int>(std::lround(percent * 100)), 10000);
+        else if (mode != CZoomToDlg::kPercentMode)
+            views->ZoomToFit(mode, 0);
+    }
     if (mode == CZoomToDlg::kPercentMode) {
         if (percent <= 0)
             return;

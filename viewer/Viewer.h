@@ -258,6 +258,8 @@ public:
     void OnZoomTo();
     /// What the zoom-to dialog chose: a fit mode, or a percentage (mode 5).
     void ApplyZoomTo(int mode, double percent, bool keep);
+    /// The edit views a session zooms in place of the image view; null in View mode.
+    CViewTabManager* SessionZoomViews() const;
     /// Moves the progress pane with the decode of the shown picture.
     void UpdateDecodeProgress();
     bool IsCursorHidden() const { return m_cursorHidden; }

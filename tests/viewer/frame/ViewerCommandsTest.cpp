@@ -12,6 +12,7 @@
 #include "shell/services/ShellConstants.h"
 #include "core/ThreadLib.h"
 #include "edit/CEditMgr.h"
+#include "edit/CViewTabManager.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
@@ -54,6 +55,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -1519,6 +1521,34 @@ TEST_F(ViewerCommandsTest, AZoomKeptInTheZoomToDialogReadsThePictureAheadAgainWh
     m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
     EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 1);
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+}
+
+TEST_F(ViewerCommandsTest, InASessionTheZoomToAnswerZoomsTheEditViews)
+{
+    WriteTestJpeg(Main() / "big.jpg", 1600, 1200, 7);
+    ASSERT_TRUE(OpenFiles({Main() / "big.jpg"}));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CViewTabManager* views = m_viewer->GetViewTabs();
+    ASSERT_NE(views, nullptr);
+    const int fitted = views->GetZoomPercent();
+    ASSERT_LT(fitted, 100);
+    m_viewer->ApplyZoomTo(CZoomToDlg::kPercentMode, 250, false);
+    EXPECT_EQ(views->GetZoomPercent(), 250);
+    // The dialog opens on the zoom the edit views show.
+    QString offered;
+    QTimer::singleShot(0, m_viewer.get(), [&] {
+        if (auto* dialog = dynamic_cast<CZoomToDlg*>(QApplication::activeModalWidget())) {
+            offered = dialog->ZoomCombo()->currentText();
+            dialog->reject();
+        }
+    });
+    m_viewer->RunCommand(VIEWER_ZOOM_TO);
+    EXPECT_EQ(offered, QStringLiteral("250"));
+    m_viewer->ApplyZoomTo(3, 0, false);
+    EXPECT_EQ(views->GetZoomPercent(), fitted);
+    EXPECT_EQ(m_viewer->GetZoomMode(), 3);
 }
 
 TEST_F(ViewerCommandsTest, TheZoomToDialogKeepsTheFramesKeysWhileItIsUp)
