@@ -685,8 +685,10 @@ void CLayerView::SetDisplayOptions(const LayerViewOptions* in)
         ResetSelectionDrag();
     if (!IsGradientKind(in->toolCursorKind))
         CDrawingCursorManager::Instance().SetGradientCursor(nullptr);
+    // Compared before the copy: a new background alone repaints too.
+    repaint = repaint || in->background != m_options.background;
     m_options = *in;
-    if (repaint || in->background != m_options.background)
+    if (repaint)
         update();
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -216,4 +217,41 @@ TEST_F(LayerViewPaint, ThePaintShowsBackgroundAntsBandAndFrame)
     if (qEnvironmentVariableIsSet("ORQUIL_CANVAS_SHOT"))
         shown.save(qEnvironmentVariable("ORQUIL_CANVAS_SHOT"));
     CLayerView::SetSelectionModeFlag(FALSE);
+}
+
+TEST_F(LayerViewPaint, ANewBackgroundAloneRepaintsTheView)
+{
+    auto view = std::make_unique<CLayerView>();
+    view->Create(u"", RECT{0, 0, 160, 120}, nullptr, 0);
+    view->SetImage(MakePicture(80, 60, RowColumn), FALSE, TRUE);
+    int paints = 0;
+    struct PaintCounter : QObject {
+        QWidget* view;
+        int* paints;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Paint && widget && (widget == view || view->isAncestorOf(widget)))
+                ++*paints;
+            return false;
+        }
+    } counter;
+    counter.view = view.get();
+    counter.paints = &paints;
+    qApp->installEventFilter(&counter);
+    const auto pumpUntilPainted = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (paints == 0 && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        return paints > 0;
+    };
+    view->show();
+    ASSERT_TRUE(pumpUntilPainted()) << "the view never painted";
+    paints = 0;
+    LayerViewOptions options;
+    view->GetDisplayOptions(&options);
+    options.background = RGB(200, 10, 10);
+    view->SetDisplayOptions(&options);
+    EXPECT_TRUE(pumpUntilPainted()) << "a new background colour alone left the old one on screen";
+    qApp->removeEventFilter(&counter);
 }
