@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -53,6 +55,8 @@ struct RestoreThreadRecord {
     int (*threadFunction)(void*) = nullptr;
     OriginalsRestoreJob* job = nullptr;
     CRestoreProgressDlg* dialog = nullptr;
+    /// Set once the worker has nothing left to ask of the interface thread.
+    std::atomic<bool> finished{false};
 };
 
 DWORD RestoreThread(void* parameter)
@@ -61,6 +65,8 @@ DWORD RestoreThread(void* parameter)
     const int result = record->threadFunction(record->job);
     // A worker that ended early (a fault) still closes the dialog: the flag tells it is not running.
     record->job->running = 0;
+    record->finished = true;
+    // Also wakes the wait for the worker once the dialog has ended.
     record->dialog->PostClose();
     return static_cast<DWORD>(result);
 }
@@ -305,7 +311,11 @@ int RunRestoreWithProgress(int (*threadFunction)(void*), OriginalsRestoreJob* jo
         job->running = 0;
         ResumeThread(thread);
     }
-    // The dialog outlives the worker, so no step reaches it once it is gone.
+    // The dialog outlives the worker, so no step reaches it once it is gone. After a cancel the
+    // worker may still finish the file in hand and report its failure through the interface
+    // thread, so that thread goes on answering until the worker is through.
+    while (!record.finished.load())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     job->progress = nullptr;

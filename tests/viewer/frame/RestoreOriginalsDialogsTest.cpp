@@ -1,6 +1,7 @@
 // The restore-originals dialogs: the worker driven under the progress dialog, its close box
-// cancelling, the worker's close after the last file ending with the job's result, a bar kept
-// full by steps past the total, and the confirmation.
+// cancelling, a worker still heard while it is waited for after a cancel, the worker's close after
+// the last file ending with the job's result, a bar kept full by steps past the total, and the
+// confirmation.
 
 #include "viewer/periphery/CRestoreProgressDlg.h"
 
@@ -15,7 +16,10 @@
 #include <QProgressBar>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace orquil::test {
@@ -38,6 +42,7 @@ struct WorkerLog {
     std::atomic<int> steps{0};
     std::atomic<bool> release{false};
     std::atomic<bool> sawCancel{false};
+    std::atomic<bool> reportAnswered{false};
 };
 WorkerLog* g_log = nullptr;
 
@@ -60,6 +65,22 @@ int ScriptedWorker(void* record)
     job->result = 1;
     job->running = 0;
     job->progress->Finish();
+    return 0;
+}
+
+/// The file in hand when Cancel came failed: the worker tells the user on the interface thread,
+/// as a message box does, and waits for that (a guard that only a hang meets ends the wait).
+int WorkerReportingAfterCancel(void* record)
+{
+    auto* job = static_cast<OriginalsRestoreJob*>(record);
+    job->progress->Begin(CString(), 0, 3, 1, CString(u"first.jpg"), TRUE);
+    while (job->running.load() != 0)
+        std::this_thread::yield();
+    auto told = std::make_shared<std::promise<void>>();
+    std::future<void> answer = told->get_future();
+    QMetaObject::invokeMethod(
+        qApp, [told] { told->set_value(); }, Qt::QueuedConnection);
+    g_log->reportAnswered = answer.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     return 0;
 }
 
@@ -94,6 +115,18 @@ TEST_F(RestoreOriginalsDialogsTest, TheCloseBoxWhileTheWorkerRunsCancels)
     EXPECT_TRUE(m_log.sawCancel.load());
     EXPECT_EQ(m_log.steps.load(), 0);
     EXPECT_EQ(job.progress, nullptr);
+}
+
+TEST_F(RestoreOriginalsDialogsTest, AWorkerThatStillTellsTheUserSomethingAfterCancelIsHeard)
+{
+    OriginalsRestoreJob job;
+    orquil::viewer::SetRestoreDialogRunner([&](QDialog& dialog) {
+        dialog.close();
+        return dialog.result();
+    });
+    // The wait for the worker goes on answering it, instead of both waiting on each other.
+    EXPECT_EQ(orquil::viewer::RunRestoreWithProgress(&WorkerReportingAfterCancel, &job, nullptr), 0);
+    EXPECT_TRUE(m_log.reportAnswered.load());
 }
 
 TEST_F(RestoreOriginalsDialogsTest, TheWorkersCloseWhenDoneGivesItsResultWithTheBarFull)
