@@ -12,6 +12,7 @@
 #include "imageview/ImageView.h"
 #include "panes/CSurveyBar.h"
 #include "platform/kernel/Timing.h"
+#include "platform/window/WindowFunctions.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -101,6 +102,15 @@ bool ViewerInputRouter::IsFrameKeyTarget() const
         return true;
     // The picture's own windows take no keys of their own.
     return m_frame->m_wndImageView && IsDescendant(focus, m_frame->m_wndImageView);
+}
+
+bool ViewerInputRouter::IsShowOriginalKeyTarget() const
+{
+    if (IsFrameKeyTarget())
+        return true;
+    QWidget* focus = m_frame->focusWidget();
+    return (m_frame->m_wndFilmstrip && IsDescendant(focus, m_frame->m_wndFilmstrip)) ||
+           (m_frame->m_wndToolBar && IsDescendant(focus, m_frame->m_wndToolBar));
 }
 
 bool ViewerInputRouter::CanScroll() const
@@ -226,6 +236,14 @@ bool ViewerInputRouter::OnKey(QKeyEvent* key, bool press)
         if (ImageView* view = m_frame->m_wndImageView ? m_frame->m_wndImageView->GetView() : nullptr)
             view->SetExposureWarnings(shown ? 1 : 0, shown ? 1 : 0);
         return false;
+    }
+    // O held shows the original, as the tool bar's button does, wherever the frame's own keys go:
+    // the picture, the filmstrip or the tool bar. Its auto-repeat changes nothing.
+    if (key->key() == Qt::Key_O && !(modifiers & (Qt::AltModifier | Qt::ControlModifier)) &&
+        IsFeatureEnabled(kExposureWarningFeature) && IsShowOriginalKeyTarget()) {
+        if (!key->isAutoRepeat())
+            SendMessageW(m_frame->GetSafeHwnd(), WM_VIEWER_SHOW_ORIGINAL, 0, press ? 1 : 0);
+        return true;
     }
     if (!IsFrameKeyTarget())
         return false;

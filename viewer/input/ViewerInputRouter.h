@@ -42,6 +42,8 @@ private:
     bool IsEditFocused() const;
     /// Whether the key goes to the frame itself (no control of its own wants it).
     bool IsFrameKeyTarget() const;
+    /// The frame itself, its picture, the filmstrip or the tool bar has the keyboard.
+    bool IsShowOriginalKeyTarget() const;
     bool OnKey(QKeyEvent* key, bool press);
     bool OnSessionKey(QKeyEvent* key, bool press);
     bool OnWheel(QObject* watched, QWheelEvent* wheel);

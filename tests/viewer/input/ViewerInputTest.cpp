@@ -1,17 +1,21 @@
 // The frame's keys and mouse before its windows, its timers fired by hand and its window and
-// private messages: stepping and panning with the arrows, the session's arrows, E held, text boxes
-// keeping their keys, no accelerator in a modal dialog or with the button held, the wheel and
-// the middle button; the slideshow over pages, the exposure summary, the watched folder's lists
-// and the frame's least size.
+// private messages: stepping and panning with the arrows, the session's arrows, E held, O held
+// over the filmstrip, text boxes keeping their keys, no accelerator in a modal dialog or with the
+// button held, the wheel and the middle button; the slideshow over pages, the exposure summary,
+// the watched folder's lists and the frame's least size.
 
 #include "ViewerInputFixture.h"
 #include "tests/viewer/MultiPageTiff.h"
 
+#include "browser/ScreenMessage.h"
+#include "imageio/COriginalsController.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "viewer/CViewModeToolbar.h"
+#include "viewer/filmstrip/CRawProcessFileList.h"
+#include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
 #include "imageview/FolderSyncWatcher.h"
 #include "viewer/input/ViewerInputRouter.h"
 #include "viewer/input/ViewerTimers.h"
@@ -21,6 +25,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <tiffio.h>
@@ -150,6 +155,36 @@ TEST_F(ViewerInputTest, EHeldShowsTheExposureWarningAndAutoRepeatDoesNotFlickerI
     EXPECT_EQ(View()->GetExposureWarning(), 0);
     SendKey(target, QEvent::KeyRelease, Qt::Key_E, false, QStringLiteral("e"));
     EXPECT_EQ(View()->GetExposureWarning(), 1);
+}
+
+TEST_F(ViewerInputTest, OHeldShowsTheOriginalAlsoWithTheFocusInTheFilmstrip)
+{
+    const std::vector<std::u16string> paths = MakePictures(2);
+    const fs::path kept = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(paths[0])));
+    fs::create_directories(kept.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(kept, 128, 96, 50));
+    ASSERT_TRUE(Open(paths, 0));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetShowOriginalButton()->isVisible(); }));
+    CRawProcessFileList* list = m_viewer->GetFilmstrip()->GetListController();
+    ASSERT_NE(list, nullptr);
+    QWidget* strip = list->GetList()->GetActiveView();
+    strip->setFocus();
+    ASSERT_EQ(m_viewer->focusWidget(), strip);
+
+    SendKey(strip, QEvent::KeyPress, Qt::Key_O, false, QStringLiteral("o"));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->IsShowingOriginal(); }));
+    EXPECT_EQ(View()->GetImage()->GetNativeWidth(-1), 128);
+    // The auto-repeat's release and press pairs keep it shown.
+    for (int i = 0; i < 2; ++i) {
+        SendKey(strip, QEvent::KeyRelease, Qt::Key_O, true, QStringLiteral("o"));
+        EXPECT_TRUE(m_viewer->IsShowingOriginal());
+        SendKey(strip, QEvent::KeyPress, Qt::Key_O, true, QStringLiteral("o"));
+        EXPECT_TRUE(m_viewer->IsShowingOriginal());
+    }
+    SendKey(strip, QEvent::KeyRelease, Qt::Key_O, false, QStringLiteral("o"));
+    EXPECT_FALSE(m_viewer->IsShowingOriginal());
+    EXPECT_EQ(View()->GetImage()->GetNativeWidth(-1), 64);
+    EXPECT_EQ(CurrentName(), "p1.jpg");
 }
 
 TEST_F(ViewerInputTest, TheZoomBoxKeepsItsKeys)
