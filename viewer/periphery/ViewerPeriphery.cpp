@@ -41,7 +41,6 @@
 #include "imageview/audio/CDlgAudioEditor.h"
 #include "imageview/CImageViewWnd.h"
 #include "imageview/ImageView.h"
-#include "edit/CEditDIBView.h"
 #include "edit/CViewTabManager.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/periphery/PeripheryRules.h"
