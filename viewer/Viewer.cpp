@@ -85,7 +85,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -2879,12 +2878,6 @@ bool Viewer::eventFilter(QObject* watched, QEvent* event)
         // P held shows the full path of the picture.
         m_pathKeyHeld = event->type() == QEvent::KeyPress;
         UpdateStatusBar();
-    }
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_O && !static_cast<QKeyEvent*>(event)->isAutoRepeat() &&
-        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && !qobject_cast<QLineEdit*>(watched)) {
-        // O held shows the original, as the tool bar's button does.
-        OnShowOriginal(event->type() == QEvent::KeyPress ? 1 : 0);
     }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

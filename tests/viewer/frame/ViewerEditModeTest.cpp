@@ -12,6 +12,7 @@
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "browser/ScreenMessage.h"
 #include "edit/CBlendRow.h"
 #include "edit/CEditMgr.h"
 #include "edit/CScreenMessageThingee.h"
@@ -1218,6 +1219,26 @@ TEST_F(ViewerEditModeTest, EachPageThatAsksForAToolHasItOnTheShownView)
         EXPECT_EQ(view->GetTool(), nullptr) << key;
         EXPECT_EQ(view->GetLayerManager(), nullptr) << key;
     }
+}
+
+TEST_F(ViewerEditModeTest, OInASessionDoesNotStartOnTheOriginal)
+{
+    // The session compares with its own Original tab; O held is View mode's.
+    const std::filesystem::path picture = m_dir.path() / "kept.jpg";
+    const std::filesystem::path kept = std::filesystem::path(
+        orquil::text::Utf16ToUtf8(GetOriginalsPath(orquil::text::Utf8ToUtf16(picture.string()))));
+    std::filesystem::create_directories(kept.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(kept, 128, 96, 50));
+    OpenPicture("kept.jpg", 320, 240);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    view->setFocus();
+    QTest::keyPress(view, Qt::Key_O);
+    EXPECT_FALSE(m_viewer->IsDecodingOriginal());
+    EXPECT_FALSE(IsScreenMessageShown(kOriginalWaitMessage));
+    QTest::keyRelease(view, Qt::Key_O);
+    EXPECT_EQ(m_viewer->GetOriginalImage(), nullptr);
+    EXPECT_FALSE(m_viewer->IsShowingOriginal());
 }
 
 TEST_F(ViewerEditModeTest, ANewSelectionFromADrawingToolBringsTheEditedPictureToTheFront)

@@ -403,6 +403,7 @@ TEST_F(ViewerEditSaveTest, ShowOriginalShowsTheKeptCopyWhileHeld)
     EXPECT_EQ(ShownSize().cx, 64);
 
     // Another size is fitted, and that fit is kept for the next press; the O key holds as the button does.
+    view->setFocus();
     QTest::keyPress(view, Qt::Key_O);
     EXPECT_TRUE(m_viewer->IsShowingOriginal());
     EXPECT_EQ(ShownSize().cx, 128);
