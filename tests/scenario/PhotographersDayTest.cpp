@@ -457,12 +457,20 @@ QAbstractButton* ToolButton(QWidget* viewer, const QString& text)
 QRect PictureIn(const QImage& view)
 {
     const QImage rgb = view.convertToFormat(QImage::Format_RGB32);
+    // The grey the view shows around the picture (the viewer's background colour), as its corner
+    // shows it; the dark default where the corner is no grey.
+    QRgb background = qRgb(48, 48, 48);
+    if (!rgb.isNull()) {
+        const QRgb corner = rgb.pixel(0, 0);
+        if (std::abs(qRed(corner) - qGreen(corner)) <= 4 && std::abs(qGreen(corner) - qBlue(corner)) <= 4)
+            background = corner;
+    }
     int left = rgb.width(), top = rgb.height(), right = -1, bottom = -1;
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         for (int x = 0; x < rgb.width(); ++x)
-            if (std::abs(qRed(row[x]) - 48) > 24 || std::abs(qGreen(row[x]) - 48) > 24 ||
-                std::abs(qBlue(row[x]) - 48) > 24) {
+            if (std::abs(qRed(row[x]) - qRed(background)) > 24 || std::abs(qGreen(row[x]) - qGreen(background)) > 24 ||
+                std::abs(qBlue(row[x]) - qBlue(background)) > 24) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
