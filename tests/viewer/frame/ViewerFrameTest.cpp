@@ -85,6 +85,20 @@ std::u16string U16Path(const fs::path& path)
     return orquil::text::Utf8ToUtf16(path.string());
 }
 
+#ifdef VIEWLOG_PLUGIN_PATH
+// A two-by-two clip of the view-logging decoder, which its plug-in view plays.
+fs::path WriteClip(const fs::path& folder)
+{
+    trivial::Page page;
+    page.width = 2;
+    page.height = 2;
+    page.pixels = {1, 2, 3, 4};
+    const fs::path clip = folder / "clip.tvw";
+    WriteFile(clip, trivial::Encode("TVW1", {page}));
+    return clip;
+}
+#endif
+
 // Polls the event loop until done; the limit only ends a hang.
 bool PumpFor(const std::function<bool()>& done)
 {
@@ -1015,12 +1029,7 @@ TEST_F(ViewerFrameTest, AMediaEntryShowsInThePlugInViewInPlaceOfTheImageView)
 #ifndef VIEWLOG_PLUGIN_PATH
     GTEST_SKIP() << "the view-logging test decoder is not built";
 #else
-    trivial::Page page;
-    page.width = 2;
-    page.height = 2;
-    page.pixels = {1, 2, 3, 4};
-    const fs::path clip = m_folder.Other() / "clip.tvw";
-    WriteFile(clip, trivial::Encode("TVW1", {page}));
+    const fs::path clip = WriteClip(m_folder.Other());
     ASSERT_TRUE(Open({m_folder.In("p1.jpg"), U16Path(clip)}, 1, ViewerOpenRequest::Replace, 0));
     ASSERT_TRUE(m_viewer->IsPlugInViewShown());
     CPlugInView* plugInView = m_viewer->GetPlugInView();
@@ -1209,12 +1218,7 @@ TEST_F(ViewerFrameTest, TheZoomToCommandNeedsAPictureInTheImageView)
     ASSERT_EQ(m_viewer->GetCurrentImage(), nullptr);
     EXPECT_FALSE(enabled()) << "an entry that shows no picture has no zoom to choose";
 #ifdef VIEWLOG_PLUGIN_PATH
-    trivial::Page page;
-    page.width = 2;
-    page.height = 2;
-    page.pixels = {1, 2, 3, 4};
-    const fs::path clip = m_folder.Other() / "clip.tvw";
-    WriteFile(clip, trivial::Encode("TVW1", {page}));
+    const fs::path clip = WriteClip(m_folder.Other());
     ASSERT_TRUE(Open({m_folder.In("p1.jpg"), U16Path(clip)}, 1, ViewerOpenRequest::Replace, 0));
     ASSERT_TRUE(m_viewer->IsPlugInViewShown());
     EXPECT_FALSE(enabled()) << "the plug-in's own view has no zoom of the frame";
