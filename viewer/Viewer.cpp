@@ -391,7 +391,7 @@ bool Viewer::CopyToClipboard()
 
 void Viewer::OnSyncToFolder()
 {
-    if (!m_folderSync)
+    if (!IsFeatureEnabled(kFeatureCommandLineSync) || !m_folderSync)
         return;
     if (m_folderSync->IsRunning()) {
         m_folderSync->Stop();
@@ -402,22 +402,31 @@ void Viewer::OnSyncToFolder()
         m_folderSync->m_ignoreOpen = viewer.ViewerSyncIgnoreOpen;
         m_folderSync->m_sortList = viewer.ViewerSyncSort;
     });
-    if (m_nCurrent >= 0 && m_nCurrent < m_entries.GetCount()) {
-        const std::u16string path = m_entries.GetAt(m_nCurrent)->GetPath();
-        const std::size_t slash = path.find_last_of(u'/');
+    // The dialog starts on the folder of the picture on view, or on none.
+    std::u16string start;
+    if (m_pCurImage && m_pCurImage->GetSource()) {
+        BOOL notAFile = FALSE;
+        const char16_t* name = m_pCurImage->GetSource()->GetName(&notAFile);
+        const std::u16string path = name ? name : u"";
+        const std::size_t slash = notAFile ? std::u16string::npos : path.find_last_of(u'/');
         if (slash != std::u16string::npos)
-            m_folderSync->m_folder = slash == 0 ? u"/" : path.substr(0, slash);
+            start = slash == 0 ? u"/" : path.substr(0, slash);
     }
+    m_folderSync->m_folder = start;
     const bool slideShow = m_bSlideShow;
     StopSlideShow();
-    if (m_folderSync->RunDialog(this)) {
-        WithViewerOptions([&](CViewerOptions& viewer) {
-            viewer.ViewerSyncShowNewImmed = m_folderSync->m_showNewImmediately;
-            viewer.ViewerSyncIgnoreOpen = m_folderSync->m_ignoreOpen;
-            viewer.ViewerSyncSort = m_folderSync->m_sortList;
-        });
-        m_folderSync->Start();
-    }
+    if (!m_folderSync->RunDialog(this))
+        return;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        viewer.ViewerSyncShowNewImmed = m_folderSync->m_showNewImmediately;
+        viewer.ViewerSyncIgnoreOpen = m_folderSync->m_ignoreOpen;
+        viewer.ViewerSyncSort = m_folderSync->m_sortList;
+    });
+    // Another folder's pictures do not mix with the list on view. Names differing only in case
+    // are other folders here.
+    if (m_folderSync->m_folder != start)
+        ClearList();
+    m_folderSync->Start();
     if (slideShow)
         StartSlideShow();
 }

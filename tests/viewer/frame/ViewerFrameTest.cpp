@@ -68,6 +68,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1755,6 +1756,70 @@ TEST_F(ViewerFrameTest, AFolderToSyncWithIsListedAtOnceAndWatched)
     EXPECT_TRUE(PumpFor([&] { return Names().size() == 4; }));
     EXPECT_EQ(Names().back(), "q3.jpg");
     m_viewer->GetFolderSync()->Stop();
+    FolderSyncWatcher::SetDialogRunner({});
+}
+
+TEST_F(ViewerFrameTest, SyncToAnotherFolderEmptiesTheListFirstAndTheSameFolderKeepsIt)
+{
+    const std::u16string other = U16Path(m_folder.Other());
+    std::u16string offered;
+    std::u16string chosen;
+    bool accept = true;
+    FolderSyncWatcher::SetDialogRunner([&](QDialog& dialog) {
+        auto& sync = static_cast<CFolderSyncDlg&>(dialog);
+        offered = sync.FolderCombo()->currentText().toStdU16String();
+        if (!accept)
+            return static_cast<int>(QDialog::Rejected);
+        sync.FolderCombo()->setEditText(QString::fromStdU16String(chosen));
+        dialog.accept();
+        return dialog.result();
+    });
+    struct Case {
+        const char* what;
+        bool otherFolder;
+        std::vector<std::string> listed;
+    };
+    for (const Case& c :
+         {Case{"the picture's own folder", false, {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p10.jpg", "truncated.jpg"}},
+          Case{"another folder", true, {"pages.tif", "q1.jpg", "q2.jpg"}}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Open({m_folder.In("p2.jpg"), m_folder.In("p1.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+        chosen = c.otherFolder ? other : U16Path(m_folder.Main());
+        m_viewer->RunCommand(VIEWER_TOOLS_SYNCTOFOLDER);
+        EXPECT_EQ(offered, U16Path(m_folder.Main())) << "the dialog starts on the folder of the picture on view";
+        ASSERT_TRUE(m_viewer->GetFolderSync()->IsRunning());
+        std::vector<std::string> listed = c.listed;
+        std::sort(listed.begin(), listed.end());
+        EXPECT_TRUE(PumpFor([&] {
+            std::vector<std::string> names = Names();
+            std::sort(names.begin(), names.end());
+            return names == listed;
+        })) << ::testing::PrintToString(Names());
+        if (!c.otherFolder) {
+            EXPECT_EQ(Names().front(), "p2.jpg") << "the list on view stays as it was";
+        }
+        m_viewer->RunCommand(VIEWER_TOOLS_SYNCTOFOLDER);
+        ASSERT_FALSE(m_viewer->GetFolderSync()->IsRunning());
+    }
+
+    // A cancelled dialog leaves the slide show stopped and starts no watch.
+    ASSERT_TRUE(Open({m_folder.In("p1.jpg"), m_folder.In("p2.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    m_viewer->StartSlideShow();
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    accept = false;
+    m_viewer->RunCommand(VIEWER_TOOLS_SYNCTOFOLDER);
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning());
+    EXPECT_FALSE(m_viewer->GetFolderSync()->IsRunning());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"p1.jpg", "p2.jpg"}));
+
+    // Without the feature the command asks nothing and watches nothing.
+    SetFeatureEnabled(kFeatureCommandLineSync, FALSE);
+    offered = u"none";
+    accept = true;
+    m_viewer->RunCommand(VIEWER_TOOLS_SYNCTOFOLDER);
+    SetFeatureEnabled(kFeatureCommandLineSync, TRUE);
+    EXPECT_EQ(offered, u"none");
+    EXPECT_FALSE(m_viewer->GetFolderSync()->IsRunning());
     FolderSyncWatcher::SetDialogRunner({});
 }
 
