@@ -59,11 +59,13 @@ bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
     switch (command) {
     case VIEWER_FILE_PRINT: {
         Image* current = m_viewer.m_pCurImage;
-        enabled = hooks.print && IsPrintable(m_viewer.GetCurrentEntry()) && current && current->GetFormatCode() != 0;
+        // A tool's render in progress has no picture to print yet.
+        enabled = hooks.print && !m_viewer.IsSessionBusy() && IsPrintable(m_viewer.GetCurrentEntry()) && current &&
+                  current->GetFormatCode() != 0;
         return true;
     }
     case VIEWER_FILE_PRINTALL:
-        if (hooks.print)
+        if (hooks.print && !m_viewer.IsSessionBusy())
             for (const DirEntryRefCountPtr& entry : m_viewer.GetEntries())
                 if (IsPrintable(entry)) {
                     enabled = true;
@@ -167,7 +169,19 @@ void ViewerOutput::PrintCurrent()
         return;
     ViewerPrintRequest request = MakeRequest(true);
     request.entries.Add(m_viewer.GetCurrentEntry());
-    if (!m_viewer.m_inEditMode && m_viewer.m_undoBuffer.GetPosition() != 0) {
+    if (m_viewer.m_inEditMode) {
+        // The canvas as edited so far, not the file on disk; the file only while there is none.
+        request.edited = true;
+        CEditMgr* session = m_viewer.GetEditManager();
+        const CDIBPtr canvas = session ? session->GetImage() : CDIBPtr();
+        auto image = std::make_unique<Image>();
+        if (canvas.IsValid() && image->SetFromDIB(canvas)) {
+            request.images.push_back(std::move(image));
+            request.kind = ViewerPrintRequest::EditedImage;
+        } else {
+            request.kind = ViewerPrintRequest::Entry;
+        }
+    } else if (m_viewer.m_undoBuffer.GetPosition() != 0) {
         // A change not saved yet: the changed picture is printed, not the file.
         request.edited = true;
         const CDIBPtr last = m_viewer.m_undoBuffer.GetLastUndoImage();

@@ -2907,6 +2907,7 @@ protected:
             for (const auto& image : request.images)
                 printed.sizes.emplace_back(image->GetWidth(-1), image->GetHeight(-1));
             printed.key = request.optionsKey;
+            printed.edited = request.edited;
             m_printed.push_back(printed);
             return 1;
         };
@@ -2922,6 +2923,7 @@ protected:
         int entries = 0;
         std::vector<std::pair<int, int>> sizes;
         std::u16string key;
+        bool edited = false;
     };
     std::vector<Printed> m_printed;
 };
@@ -2956,6 +2958,35 @@ TEST_F(ViewerOutputTest, AnUnsavedChangeIsPrintedAsItStandsAndShiftPrintsTheList
     EXPECT_EQ(m_printed.size(), 3u);
     m_viewer->m_inEditMode = 0;
     m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+}
+
+TEST_F(ViewerOutputTest, InEditModeTheCanvasIsPrintedRatherThanTheFile)
+{
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    m_viewer->resize(800, 600);
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    ASSERT_FALSE(m_viewer->IsSessionBusy());
+    // A crop applied in the session: the canvas is smaller than the file.
+    const CDIBPtr cropped = CDIBFactory::Acquire()->GetDIB(30, 20, 24);
+    ASSERT_FALSE(cropped.IsNull());
+    m_viewer->GetEditManager()->SetImage(cropped, CDIBPtr(), 0, 0);
+    ASSERT_TRUE(State(pv::VIEWER_FILE_PRINT).first);
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 1u);
+    EXPECT_EQ(m_printed[0].kind, pv::ViewerPrintRequest::EditedImage);
+    EXPECT_EQ(m_printed[0].entries, 1);
+    EXPECT_EQ(m_printed[0].sizes, (std::vector<std::pair<int, int>>{{30, 20}}));
+    EXPECT_TRUE(m_printed[0].edited);
+
+    // A session without a canvas prints the file.
+    m_viewer->GetEditManager()->SetImage(CDIBPtr(), CDIBPtr(), 0, 0);
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 2u);
+    EXPECT_EQ(m_printed[1].kind, pv::ViewerPrintRequest::Entry);
+    EXPECT_TRUE(m_printed[1].sizes.empty());
+    m_viewer->GetEditManager()->SetImage(cropped, CDIBPtr(), 0, 0);
 }
 
 TEST_F(ViewerOutputTest, NothingToPrintInAListOfSoundsAndNoPrintingWithoutTheDialog)
