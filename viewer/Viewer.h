@@ -887,6 +887,8 @@ private:
     /// The messages of this block; false for one it does not own.
     bool OnFrameMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void OnSizeChanged();
+    /// Sorts the list in the watched folder's name order; the index the entry at followed moves to.
+    int SortEntriesByName(int followed);
     CViewerThumbnailListWrapper* m_wndFilmstrip = nullptr;
     std::unique_ptr<ViewerInputRouter> m_inputRouter;
     std::u16string m_strPaneText;

@@ -6,6 +6,7 @@
 #include "viewer/ViewerOptionsAccess.h"
 
 #include "shell/services/OptionGroupAccess.h"
+#include "core/SystemVersion.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/MetadataValue.h"
@@ -26,9 +27,12 @@
 #include "viewer/input/ViewerTimers.h"
 #include "panes/CSurveyBar.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -242,9 +246,11 @@ void Viewer::OnFilesFound(const std::vector<std::u16string>& paths)
         listed.insert(m_entries.GetAt(i)->GetPath());
     bool ignoreOpen = true;
     bool showNew = true;
+    bool sortList = false;
     if (m_folderSync) {
         ignoreOpen = m_folderSync->m_ignoreOpen != 0;
         showNew = m_folderSync->m_showNewImmediately != 0;
+        sortList = m_folderSync->m_sortList != 0;
     }
     int firstAdded = -1;
     for (const std::u16string& path : paths) {
@@ -262,6 +268,8 @@ void Viewer::OnFilesFound(const std::vector<std::u16string>& paths)
         m_entries.Add(entry);
         listed.insert(path);
     }
+    if (sortList && firstAdded >= 0)
+        firstAdded = SortEntriesByName(firstAdded);
     const int count = m_entries.GetCount();
     m_nCurrent = count == 0 ? 0 : std::clamp(m_nCurrent, 0, count - 1);
     if (count != countBefore)
@@ -277,4 +285,25 @@ void Viewer::OnFilesFound(const std::vector<std::u16string>& paths)
     UpdateTitle();
     if (slideShow && count > 0)
         StartSlideShow();
+}
+
+int Viewer::SortEntriesByName(int followed)
+{
+    const int count = m_entries.GetCount();
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(count));
+    std::iota(order.begin(), order.end(), 0u);
+    // The watched folder's own order: its listing and a new list of it read the same.
+    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return CompareNamesLogical(m_entries.GetAt(static_cast<int>(a))->GetPath().c_str(),
+                                   m_entries.GetAt(static_cast<int>(b))->GetPath().c_str()) < 0;
+    });
+    m_entries.Permute(order);
+    std::vector<int> moved(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        moved[order[static_cast<std::size_t>(i)]] = i;
+    // The picture on show, the kept ones and the entry followed stay with their entries.
+    for (int* at : {&m_nCurrent, &m_nPrevIndex, &m_nNextIndex, &followed})
+        if (*at >= 0 && *at < count)
+            *at = moved[static_cast<std::size_t>(*at)];
+    return followed;
 }

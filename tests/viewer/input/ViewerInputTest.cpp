@@ -376,6 +376,47 @@ TEST_F(ViewerInputTest, AFileStillBeingWrittenIsAddedOnlyOnceItsWriterClosedIt)
     EXPECT_EQ(m_viewer->GetEntries().GetCount(), 2);
 }
 
+TEST_F(ViewerInputTest, NewFilesOfTheWatchedFolderAreSortedInWhenTheSortSwitchIsOn)
+{
+    struct Case {
+        const char* what;
+        DWORD sort;
+        DWORD showNew;
+        std::vector<std::string> order;
+        std::string current;
+    };
+    const Case cases[] = {
+        {"sorted and shown", 1, 1, {"p1.jpg", "p2.jpg", "p3.jpg"}, "p2.jpg"},
+        {"sorted, the picture on show stays", 1, 0, {"p1.jpg", "p2.jpg", "p3.jpg"}, "p3.jpg"},
+        {"not sorted: appended", 0, 0, {"p1.jpg", "p3.jpg", "p2.jpg"}, "p3.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg"})
+            fs::remove(m_dir.path() / name);
+        // Each picture has its own width, so the screen tells which one it shows.
+        ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "p1.jpg", 64, 48, 10));
+        ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "p3.jpg", 96, 48, 30));
+        ASSERT_TRUE(Open({U16Path(m_dir.path() / "p1.jpg"), U16Path(m_dir.path() / "p3.jpg")}, 1));
+        ASSERT_EQ(CurrentName(), "p3.jpg");
+        ASSERT_TRUE(WriteTestJpeg(m_dir.path() / "p2.jpg", 80, 48, 20));
+        m_viewer->GetFolderSync()->m_sortList = c.sort;
+        m_viewer->GetFolderSync()->m_showNewImmediately = c.showNew;
+        m_viewer->GetFolderSync()->m_ignoreOpen = 0;
+        m_viewer->OnFilesFound(ListFolderPictures(U16Path(m_dir.path())));
+        std::vector<std::string> order;
+        for (int i = 0; i < m_viewer->GetEntries().GetCount(); ++i)
+            order.push_back(
+                fs::path(orquil::text::Utf16ToUtf8(m_viewer->GetEntries().GetAt(i)->GetPath())).filename().string());
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(CurrentName(), c.current);
+        ASSERT_TRUE(PumpFor([&] { return View()->GetImage() == m_viewer->GetCurrentImage(); }));
+        ASSERT_NE(View()->GetImage(), nullptr);
+        EXPECT_EQ(View()->GetImage()->GetNativeWidth(-1), c.current == "p2.jpg" ? 80 : 96)
+            << "the picture on the screen is the current entry's";
+    }
+}
+
 TEST_F(ViewerInputTest, TheFrameKeepsItsLeastSizeAndAMinimisedFrameStopsItsShow)
 {
     m_viewer->resize(300, 200);
