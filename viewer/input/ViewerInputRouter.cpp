@@ -1,5 +1,6 @@
 #include "viewer/input/ViewerInputRouter.h"
 
+#include "browser/ScreenMessage.h"
 #include "core/CFeatureTable.h"
 #include "edit/CEditDIBView.h"
 #include "options/COptions.h"
@@ -130,6 +131,10 @@ bool ViewerInputRouter::ClaimsShortcut(QKeyEvent* key) const
     // No accelerator of the frame while one of its modal dialogs is open.
     if (m_frame->m_bInModalDialog)
         return true;
+    // A key that lets a shown original go does nothing else, an accelerator neither.
+    if (!m_frame->m_inEditMode && key->key() != Qt::Key_Shift &&
+        (m_frame->m_nOriginalButtonState || m_frame->m_bShowingOriginal))
+        return true;
     // Ctrl+Z with the button held would take back a stroke still being drawn.
     if (key->key() == Qt::Key_Z && modifiers == Qt::ControlModifier &&
         (GetKeyState(VK_LBUTTON) & 0x8000))
@@ -177,6 +182,10 @@ bool ViewerInputRouter::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        // A click anywhere in the frame lets a shown original go, and only that.
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && !m_frame->m_inEditMode &&
+            IsFramesEvent(watched) && qobject_cast<QWidget*>(watched) && m_frame->isVisible() && ReleaseOriginal())
+            return true;
         if (mouse->button() != Qt::MiddleButton || !m_frame->m_wndImageView ||
             !IsDescendant(watched, m_frame->m_wndImageView))
             return false;
@@ -245,6 +254,10 @@ bool ViewerInputRouter::OnKey(QKeyEvent* key, bool press)
             SendMessageW(m_frame->GetSafeHwnd(), WM_VIEWER_SHOW_ORIGINAL, 0, press ? 1 : 0);
         return true;
     }
+    // While the original is shown or asked for, any other key lets it go and does nothing else, so
+    // a release that went to another window cannot leave it up. Shift only sizes the pan.
+    if (key->key() != Qt::Key_Shift && ReleaseOriginal())
+        return true;
     if (!IsFrameKeyTarget())
         return false;
     if (IsArrow(key->key()) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
@@ -280,6 +293,15 @@ bool ViewerInputRouter::OnKey(QKeyEvent* key, bool press)
         return true;
     }
     return false;
+}
+
+bool ViewerInputRouter::ReleaseOriginal()
+{
+    if (!m_frame->m_nOriginalButtonState && !m_frame->m_bShowingOriginal)
+        return false;
+    HideScreenMessage(kOriginalWaitMessage);
+    SendMessageW(m_frame->GetSafeHwnd(), WM_VIEWER_SHOW_ORIGINAL, 0, 0);
+    return true;
 }
 
 bool ViewerInputRouter::OnSessionKey(QKeyEvent* key, bool press)

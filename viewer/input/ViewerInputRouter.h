@@ -44,6 +44,8 @@ private:
     bool IsFrameKeyTarget() const;
     /// The frame itself, its picture, the filmstrip or the tool bar has the keyboard.
     bool IsShowOriginalKeyTarget() const;
+    /// Lets a shown or asked-for original go; false when there is none.
+    bool ReleaseOriginal();
     bool OnKey(QKeyEvent* key, bool press);
     bool OnSessionKey(QKeyEvent* key, bool press);
     bool OnWheel(QObject* watched, QWheelEvent* wheel);

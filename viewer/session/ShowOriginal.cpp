@@ -194,6 +194,13 @@ LRESULT Viewer::OnOriginalDecoded(Image* image)
 
 LRESULT Viewer::OnShowOriginal(LPARAM pressed)
 {
+    // A release always lands, also over a picture without an original: the frame's keys and
+    // clicks must not stay taken for a button that is up.
+    if (!pressed) {
+        m_nOriginalButtonState = 0;
+        if (m_btnShowOriginal)
+            m_btnShowOriginal->setDown(false);
+    }
     if (m_nCurrent < 0 || m_nCurrent >= m_entries.GetCount())
         return 1;
     const DirEntryRefCountPtr entry = m_entries.GetAt(m_nCurrent);

@@ -187,6 +187,58 @@ TEST_F(ViewerInputTest, OHeldShowsTheOriginalAlsoWithTheFocusInTheFilmstrip)
     EXPECT_EQ(CurrentName(), "p1.jpg");
 }
 
+TEST_F(ViewerInputTest, AnyKeyOrClickLetsAShownOriginalGoAndDoesNothingElse)
+{
+    const std::vector<std::u16string> paths = MakePictures(3);
+    const fs::path kept = fs::path(orquil::text::Utf16ToUtf8(GetOriginalsPath(paths[0])));
+    fs::create_directories(kept.parent_path());
+    ASSERT_TRUE(WriteTestJpeg(kept, 128, 96, 50));
+    ASSERT_TRUE(Open(paths, 0));
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetShowOriginalButton()->isVisible(); }));
+    QWidget* target = FrameKeyTarget();
+    const auto holdO = [&] {
+        SendKey(target, QEvent::KeyPress, Qt::Key_O, false, QStringLiteral("o"));
+        ASSERT_TRUE(PumpFor([&] { return m_viewer->IsShowingOriginal(); }));
+    };
+    const auto letGo = [&](const char* what) {
+        EXPECT_FALSE(m_viewer->IsShowingOriginal()) << what;
+        EXPECT_EQ(View()->GetImage()->GetNativeWidth(-1), 64) << what;
+        EXPECT_EQ(CurrentName(), "p1.jpg") << what << " does nothing else";
+        EXPECT_FALSE(m_viewer->GetShowOriginalButton()->isDown()) << what;
+        SendKey(target, QEvent::KeyRelease, Qt::Key_O, false, QStringLiteral("o"));
+        EXPECT_FALSE(m_viewer->IsShowingOriginal());
+    };
+
+    // An accelerator and a plain arrow: neither steps while the original is up.
+    holdO();
+    QTest::keyClick(target, Qt::Key_PageDown);
+    letGo("PageDown");
+    holdO();
+    QTest::keyClick(target, Qt::Key_Right);
+    letGo("Right");
+    holdO();
+    QTest::mouseClick(View(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    letGo("a click on the picture");
+    // Shift only sizes the pan: the original stays.
+    holdO();
+    QTest::keyClick(target, Qt::Key_Shift);
+    EXPECT_TRUE(m_viewer->IsShowingOriginal());
+    SendKey(target, QEvent::KeyRelease, Qt::Key_O, false, QStringLiteral("o"));
+    EXPECT_FALSE(m_viewer->IsShowingOriginal());
+
+    // O let go over a picture without an original (the wheel moved on while it was held): the
+    // keys are not held by it afterwards.
+    holdO();
+    const QPoint at(10, 10);
+    QWheelEvent wheel(at, View()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View(), &wheel);
+    ASSERT_EQ(CurrentName(), "p2.jpg");
+    SendKey(target, QEvent::KeyRelease, Qt::Key_O, false, QStringLiteral("o"));
+    QTest::keyClick(target, Qt::Key_PageDown);
+    EXPECT_EQ(CurrentName(), "p3.jpg");
+}
+
 TEST_F(ViewerInputTest, TheZoomBoxKeepsItsKeys)
 {
     ASSERT_TRUE(Open(MakePictures(3), 1));
