@@ -8,6 +8,7 @@
 #include "browser/CSelectionProperties.h"
 #include "browser/CViewFilter.h"
 #include "browser/OverlayPainter.h"
+#include "browser/StatusDate.h"
 #include "browser/UpdateTypes.h"
 #include "manage/CBrowserEntrySources.h"
 #include "manage/CBrowserPaneView.h"
@@ -40,9 +41,6 @@ namespace {
 constexpr UINT kOneItemText = 995;
 constexpr UINT kItemsText = 996;
 constexpr UINT kSelectionText = 998;
-constexpr UINT kNoDateText = 860;
-constexpr UINT kDateTakenLabel = 861;
-constexpr UINT kDateLabels[] = {17059, 17060, 17061, 17074};
 constexpr UINT kApplicationName = 1034;
 
 constexpr std::size_t kCountFieldMax = 99;
@@ -84,38 +82,6 @@ std::u16string Decimal(std::int64_t value)
 {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());
-}
-
-bool IsSet(const FILETIME& time)
-{
-    return time.dwLowDateTime != 0 || time.dwHighDateTime != 0;
-}
-
-/// The entry's date of the status bar's kind: modified, created, accessed, the catalogue date or
-/// (4 and above) the date taken.
-std::optional<FILETIME> ReadStatusDate(CDirEntry& entry, int kind)
-{
-    FILETIME time{};
-    bool read = false;
-    const auto metadataTime = [&entry, &time](int tag) {
-        MetadataValue value;
-        std::int64_t stamp = 0;
-        if (!entry.GetMetadata(tag, value, kReadCatalogThenFile, true) || !value.GetInt64(stamp))
-            return false;
-        time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(stamp) & 0xFFFFFFFFu);
-        time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(stamp) >> 32);
-        return true;
-    };
-    switch (kind) {
-    case 0: read = entry.GetModifiedTime(time, kReadCatalogThenFile); break;
-    case 1: read = entry.GetCreatedTime(time, kReadCatalogThenFile); break;
-    case 2: read = metadataTime(12); break;
-    case 3: read = metadataTime(18); break;
-    default: read = entry.GetExifDate(time, kReadCatalogThenFile); break;
-    }
-    if (!read || !IsSet(time))
-        return std::nullopt;
-    return time;
 }
 
 /// The file-format badge of the entry as a pane icon; null when its format has none.
@@ -205,11 +171,7 @@ CBrowser::StatusTexts CBrowser::BuildStatusTexts(const StatusSummary& summary)
     std::u16string sizeAndDate;
     if (entry.showSize)
         sizeAndDate = FormatFileSizeShort(resources, entry.size) + u", ";
-    const int kind = std::max(entry.dateKind, 0);
-    const UINT dateLabel = kind < 4 ? kDateLabels[static_cast<std::size_t>(kind)] : kDateTakenLabel;
-    sizeAndDate += orquil::lang::LoadString(dateLabel) + u": ";
-    const std::u16string date = entry.date ? FormatFileTimeLocal(*entry.date, true, true) : std::u16string();
-    sizeAndDate += date.empty() ? orquil::lang::LoadString(kNoDateText) : date;
+    sizeAndDate += orquil::browser::StatusDateText(entry.dateKind, entry.date);
     texts[2] = sizeAndDate;
     if (entry.viewable)
         texts[3] = CutStatusText(entry.imageText, kPropertyTextMax);
@@ -239,7 +201,7 @@ CBrowser::StatusEntryFacts CBrowser::ReadStatusEntryFacts(const DirEntryRefCount
     facts.showSize = !entry->IsFolder(1, false) && (entry->IsFile(true) || facts.viewable);
     if (facts.showSize && !entry->GetFileSize(facts.size, kReadCatalogThenFile))
         facts.size = 0;
-    facts.date = ReadStatusDate(*entry, dateKind);
+    facts.date = orquil::browser::ReadStatusDate(*entry, dateKind);
     if (facts.viewable && asset) {
         if (fileReads && catalogueReads)
             asset->GetImageInfoText(facts.imageText, kReadCatalogThenFile);

@@ -2488,6 +2488,7 @@ void Viewer::UpdateStatusBar()
         const auto size = fs::file_size(fs::path(orquil::text::Utf16ToUtf8(path)), error);
         if (!error)
             texts[kFileSizePane] = QString::fromStdU16String(FormatFileSizeShort(nullptr, size));
+        texts[4] = QString::fromStdU16String(m_strDateText.substr(0, 100));
     }
     // Each pane is as wide as its text; in a narrow window the later panes give way first.
     StatusTextWidths metrics(m_pStatusBar->font());

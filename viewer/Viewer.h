@@ -893,6 +893,8 @@ private:
     std::unique_ptr<ViewerInputRouter> m_inputRouter;
     std::u16string m_strPaneText;
     std::u16string m_strInfoText;
+    /// The entry's date of the kind "StatusbarDateType" chooses, behind its label (status pane 4).
+    std::u16string m_strDateText;
     const void* m_statusTextsEntry = nullptr;
     BOOL m_bJustMaximized = FALSE;
     /// What a thumbnail list of the frame was last given, so that only changes reach it.

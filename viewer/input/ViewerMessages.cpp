@@ -6,10 +6,12 @@
 #include "viewer/ViewerOptionsAccess.h"
 
 #include "shell/services/OptionGroupAccess.h"
+#include "browser/StatusDate.h"
 #include "core/SystemVersion.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "metadata/MetadataValue.h"
+#include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/base/Text.h"
@@ -141,6 +143,7 @@ void Viewer::RefreshStatusTexts()
     if (entry.IsNull()) {
         m_strPaneText.clear();
         m_strInfoText.clear();
+        m_strDateText.clear();
         m_statusTextsEntry = nullptr;
         return;
     }
@@ -148,6 +151,12 @@ void Viewer::RefreshStatusTexts()
     if (!m_inDevelopMode)
         entry->GetCaption(caption, 0);
     m_strInfoText = caption;
+    int dateKind = 0;
+    if (COptions* options = GetFrameOptions())
+        WithOptionGroup(options->GetBrowserOptions(),
+                        [&](CBrowserOptions& browser) { dateKind = static_cast<int>(browser.StatusbarDateType); });
+    m_strDateText =
+        orquil::browser::StatusDateText(dateKind, orquil::browser::ReadStatusDate(*entry.GetEntryOrNull(), dateKind));
     m_strPaneText = orquil::viewer::BuildExposureSummary([&](int tag) { return EntryFieldDisplayText(entry, tag); });
     m_statusTextsEntry = entry.GetEntryOrNull();
     if (m_pStatusBar)

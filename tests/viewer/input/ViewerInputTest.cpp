@@ -8,9 +8,12 @@
 #include "tests/viewer/MultiPageTiff.h"
 
 #include "browser/ScreenMessage.h"
+#include "core/LocaleFormat.h"
 #include "imageio/COriginalsController.h"
 #include "imaging/CCrop.h"
 #include "imaging/CDIB.h"
+#include "options/BrowserOptions.h"
+#include "platform/lang/LanguageBundle.h"
 #include "platform/window/WindowFunctions.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "viewer/CViewModeToolbar.h"
@@ -386,6 +389,35 @@ TEST(ExposureSummaryTest, ItemsInOrderWithTheIsoRules)
                       return found == c.fields.end() ? std::u16string() : found->second;
                   }),
                   c.expected);
+    }
+}
+
+TEST_F(ViewerInputTest, TheStatusDateIsTheKindTheOptionChoosesBehindItsLabel)
+{
+    const std::vector<std::u16string> paths = MakePictures(1);
+    struct Case {
+        DWORD kind;
+        int label;
+    };
+    const Case cases[] = {{0, 17059}, {1, 17060}, {2, 17061}, {3, 17074}, {4, 861}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        {
+            auto guard = m_options->GetBrowserOptions().GetGuard();
+            CBrowserOptions* browser = guard.Lock();
+            ASSERT_NE(browser, nullptr);
+            browser->StatusbarDateType = c.kind;
+        }
+        ASSERT_TRUE(Open(paths, 0));
+        const std::u16string shown = m_viewer->StatusText(4).toStdU16String();
+        const std::u16string label = orquil::lang::LoadString(c.label) + u": ";
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.substr(0, label.size()), label);
+        if (c.kind == 0) {
+            FILETIME modified{};
+            ASSERT_TRUE(m_viewer->GetCurrentEntry()->GetModifiedTime(modified, 0));
+            EXPECT_EQ(shown.substr(label.size()), FormatFileTimeLocal(modified, true, true));
+        }
     }
 }
 
