@@ -13,6 +13,10 @@ namespace orquil::viewer {
 /// when the area is empty or the picture fits.
 ImageDecodeRequest ReadAheadRequest(int width, int height, SIZE area);
 
+/// A request for a width x height picture to be shown at the zoom factor; a zoom of 1 or more
+/// (or none) reads it at its own size, as the decoder never enlarges.
+ImageDecodeRequest ReadAheadRequestAtZoom(int width, int height, double zoom);
+
 /// Decodes the picture in steps of rows until it is whole, a step fails or stop is set (checked
 /// between steps); true when the picture ends up whole.
 bool ReadAheadDecode(Image& image, const ImageDecodeRequest& request, const std::atomic<bool>& stop);

@@ -1433,16 +1433,9 @@ void Viewer::PresentCurrentImage()
     if (view) {
         // Sticky zoom: each picture opens in the zoom mode chosen in the options, whatever zoom of
         // the user's own the last one had. Pan lock keeps the view as it is, the zoom lock its zoom.
-        DWORD chosenMode = 3;
-        bool sticky = false;
         bool panLock = false;
-        WithViewerOptions([&](CViewerOptions& viewer) {
-            chosenMode = viewer.ViewerZoomMode;
-            sticky = viewer.ViewerStickyZoom != 0;
-            panLock = viewer.ViewerPanLock != 0;
-        });
-        if (sticky && !panLock && chosenMode < 4)
-            m_nZoomMode = static_cast<int>(chosenMode);
+        WithViewerOptions([&](CViewerOptions& viewer) { panLock = viewer.ViewerPanLock != 0; });
+        m_nZoomMode = ZoomModeForNextPicture();
         const double kept = view->GetZoom();
         view->SetImage(m_pCurImage, 0, 0);
         const SIZE area = GetViewArea();
@@ -1477,6 +1470,19 @@ void Viewer::PresentCurrentImage()
     else
         UpdatePixelPanes();
     NoteBackgroundTaskOfCurrent();
+}
+
+int Viewer::ZoomModeForNextPicture()
+{
+    DWORD chosenMode = 3;
+    bool sticky = false;
+    bool panLock = false;
+    WithViewerOptions([&](CViewerOptions& viewer) {
+        chosenMode = viewer.ViewerZoomMode;
+        sticky = viewer.ViewerStickyZoom != 0;
+        panLock = viewer.ViewerPanLock != 0;
+    });
+    return sticky && !panLock && chosenMode < 4 ? static_cast<int>(chosenMode) : m_nZoomMode;
 }
 
 void Viewer::ApplyPanLock()
@@ -1669,9 +1675,7 @@ void Viewer::StartReadAhead()
     StopReadAhead();
     if (!m_pNextImage)
         return;
-    // Decoded at the size it will be shown, so that stepping onto it needs no decode.
-    m_readAheadDecodeParams = orquil::viewer::ReadAheadRequest(m_pNextImage->GetNativeWidth(-1),
-                                                               m_pNextImage->GetNativeHeight(-1), GetViewArea());
+    ComputeReadAheadRequest();
     m_stopReadAhead.store(false);
     m_pReadAheadImage = m_pNextImage;
     ThreadLib::Initialize();
@@ -1683,6 +1687,26 @@ void Viewer::StartReadAhead()
         return;
     }
     m_readAheadThread = id;
+}
+
+void Viewer::ComputeReadAheadRequest()
+{
+    // Decoded at the size it will be shown, so that stepping onto it needs no decode: at the zoom
+    // kept in zoom lock, fitted in a fit mode, at its own size at 100 % or while the magnifier
+    // reads the page's own pixels.
+    const int width = m_pNextImage->GetNativeWidth(-1);
+    const int height = m_pNextImage->GetNativeHeight(-1);
+    const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    const int mode = ZoomModeForNextPicture();
+    const SIZE area = GetViewArea();
+    double zoom = 1.0;
+    if (m_wndMagnifyBar && m_wndMagnifyBar->isVisible())
+        zoom = 1.0;
+    else if (mode == 4)
+        zoom = view && view->GetZoom() > 0 ? view->GetZoom() : 1.0;
+    else if (mode >= 1 && mode <= 3 && area.cx > 0 && area.cy > 0)
+        zoom = FitZoomFor(mode, width, height);
+    m_readAheadDecodeParams = orquil::viewer::ReadAheadRequestAtZoom(width, height, zoom);
 }
 
 void Viewer::StopReadAhead()
@@ -1738,8 +1762,11 @@ double Viewer::ComputeFitZoom(int mode)
 {
     if (!m_pCurImage)
         return -1;
-    const int width = m_pCurImage->GetNativeWidth(-1);
-    const int height = m_pCurImage->GetNativeHeight(-1);
+    return FitZoomFor(mode, m_pCurImage->GetNativeWidth(-1), m_pCurImage->GetNativeHeight(-1));
+}
+
+double Viewer::FitZoomFor(int mode, int width, int height)
+{
     const SIZE area = GetViewArea();
     bool shrink = true;
     bool enlarge = false;

@@ -595,6 +595,12 @@ private:
     void SetPreviousImage(int index, Image* image);
     void PresentCurrentImage();
     void StartReadAhead();
+    /// The decode request of the picture read ahead, at the size it will be shown.
+    void ComputeReadAheadRequest();
+    /// The zoom mode the next picture shown opens in (sticky zoom takes the options' mode).
+    int ZoomModeForNextPicture();
+    /// The fit zoom of a width x height picture in the view area for the mode.
+    double FitZoomFor(int mode, int width, int height);
     static DWORD ReadAheadThreadProc(void* viewer);
     void OnReadAheadDone(WPARAM decoded);
     void ForgetRandomOrder() { m_random = {}; }

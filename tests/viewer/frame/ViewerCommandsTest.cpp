@@ -50,6 +50,7 @@
 #include "viewer/tools/ViewToolCommands.h"
 #include "imageview/ImageView.h"
 #include "manage/CSecondMonitorBar.h"
+#include "panes/CMagnifyBar.h"
 
 #include <gtest/gtest.h>
 
@@ -1521,6 +1522,55 @@ TEST_F(ViewerCommandsTest, AZoomKeptInTheZoomToDialogReadsThePictureAheadAgainWh
     m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
     EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 1);
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+}
+
+TEST_F(ViewerCommandsTest, ThePictureReadAheadAgainForAKeptZoomIsReadAtThatZoom)
+{
+    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
+        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
+    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    const auto aheadWidth = [&] {
+        Image* ahead = m_viewer->GetNextImage();
+        Image::Page* page = ahead && ahead->IsDecodeComplete() ? ahead->GetPage(ahead->GetCurrentPage()) : nullptr;
+        return page ? page->decodedWidth : -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+    ASSERT_LT(aheadWidth(), 1200) << "fitted into the window";
+    // Kept at 50 %, the picture ahead is read again at half its size, not fitted once more.
+    m_viewer->ApplyZoomTo(CZoomToDlg::kPercentMode, 50, true);
+    ASSERT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+    EXPECT_EQ(aheadWidth(), 1200);
+    // Locked at 100 %, it is read at its own size; stepping onto it decodes nothing again.
+    m_viewer->RunCommand(VIEWER_ZOOM_100);
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    ASSERT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+    EXPECT_EQ(aheadWidth(), 2400);
+    Image* ahead = m_viewer->GetNextImage();
+    m_viewer->RunCommand(NEXTIMAGE);
+    ASSERT_EQ(m_viewer->GetCurrentImage(), ahead);
+    EXPECT_DOUBLE_EQ(View()->GetZoom(), 1.0);
+    EXPECT_FALSE(View()->NeedsDecodeForZoom());
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+    EXPECT_EQ(aheadWidth(), 2400) << "the next one ahead at the locked zoom too";
+}
+
+TEST_F(ViewerCommandsTest, WhileTheMagnifierShowsThePictureAheadIsReadAtItsOwnSize)
+{
+    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
+        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
+    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
+    ASSERT_TRUE(m_viewer->GetMagnifyBar()->isVisible());
+    m_viewer->RunCommand(NEXTIMAGE);
+    ASSERT_EQ(m_viewer->GetCurrent(), 1);
+    Image* ahead = m_viewer->GetNextImage();
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+    EXPECT_TRUE(ahead->IsDecodeComplete() && ahead->IsPageDecodedFullSize(-1));
+    m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
 }
 
 TEST_F(ViewerCommandsTest, InASessionTheZoomToAnswerZoomsTheEditViews)
