@@ -520,6 +520,8 @@ void Viewer::OnViewCaptions()
         });
     int answer = 0;
     {
+        // No accelerator of the frame fires while the dialog is up.
+        ModalDialogScope modal(this);
         CTextOverlaysDlg dialog(this, kOverlayTargetViewer, kProgramRegistryKey);
         dialog.OnInitDialog();
         answer = CaptionsRunner() ? CaptionsRunner()(dialog) : dialog.exec();

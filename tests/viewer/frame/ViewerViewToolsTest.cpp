@@ -541,8 +541,10 @@ TEST_F(ViewerViewToolsTest, ShowCaptionsOpensTheDialogWhileBothTextsAreEmptyThen
 {
     ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
     int dialogs = 0;
+    BOOL inDialog = FALSE;
     Viewer::SetCaptionsDialogRunner([&](CTextOverlaysDlg& dialog) {
         ++dialogs;
+        inDialog = m_viewer->m_bInModalDialog;
         static_cast<QCheckBox*>(dialog.Control(CTextOverlaysDlg::kHeaderEnabled))->click();
         static_cast<QLineEdit*>(dialog.Control(CTextOverlaysDlg::kHeaderText))->setText(QStringLiteral("Header"));
         static_cast<QLineEdit*>(dialog.Control(CTextOverlaysDlg::kFooterText))->setText(QStringLiteral("Footer"));
@@ -574,6 +576,8 @@ TEST_F(ViewerViewToolsTest, ShowCaptionsOpensTheDialogWhileBothTextsAreEmptyThen
     m_viewer->RunCommand(vt::VIEWER_SHOWCAPTIONS);
     m_viewer->RunCommand(vt::VIEWER_VIEW_CAPTIONS);
     EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(inDialog, TRUE) << "the frame's keys stay with the dialog while it is up";
+    EXPECT_EQ(m_viewer->m_bInModalDialog, FALSE);
     EXPECT_TRUE(m_viewer->GetCaptions().header.enabled);
 }
 
