@@ -279,9 +279,14 @@ void InstallBatchViewerTools()
             CDirRefTable list = entries;
             RunBatchDevelop(owner, &list, viewer.GetDataManager(), &results.changed, &results.added);
         } else {
-            const BatchTool tool = command == orquil::viewer::VIEWER_TOOLS_CONVERT     ? BatchTool::Convert
-                                   : command == orquil::viewer::VIEWER_TOOLS_TIMESTAMP ? BatchTool::TimeStamp
-                                                                                       : BatchTool::Rotate;
+            namespace ov = orquil::viewer;
+            const BatchTool tool = command == ov::VIEWER_TOOLS_CONVERT             ? BatchTool::Convert
+                                   : command == ov::VIEWER_TOOLS_TIMESTAMP         ? BatchTool::TimeStamp
+                                   : command == ov::VIEWER_TOOLS_BATCH_EXPOSURE    ? BatchTool::Exposure
+                                   : command == ov::VIEWER_TOOLS_BATCH_RESIZE      ? BatchTool::Resize
+                                   : command == ov::VIEWER_TOOLS_BATCH_RENAME      ? BatchTool::Rename
+                                   : command == ov::VIEWER_TOOLS_BATCH_ICC_PROFILE ? BatchTool::IccProfile
+                                                                                   : BatchTool::Rotate;
             RunToolWizard(tool, owner, &viewer, viewer.GetDataManager(), viewer.GetOptions(), entries, results);
         }
         return results.changed.GetCount() > 0 ? 1 : 0;

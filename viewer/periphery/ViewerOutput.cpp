@@ -17,6 +17,8 @@ namespace {
 constexpr int kFeatureExport = 43;
 constexpr int kFeatureBatchDevelop = 37;
 constexpr int kFeatureBatchProcess = 38;
+constexpr int kFeatureBatchIccProfile = 39;
+constexpr int kFeatureBatchExposure = 40;
 }
 
 ViewerOutputHooks& GetViewerOutputHooks()
@@ -43,8 +45,10 @@ bool ViewerOutput::BatchToolAllowed(WORD command) const
     const DirEntryRefCountPtr parent = entry->GetParent();
     if (!parent.IsNull() && (m_viewer.IsPlugInViewShowing() || parent->IsArchiveFolder(true)))
         return false;
-    // A RAW file is turned by its develop settings, not rewritten.
-    if (command == VIEWER_TOOLS_ROTATE && entry->IsRAW())
+    // A RAW file is turned, resized or coloured by its develop settings, not rewritten.
+    if ((command == VIEWER_TOOLS_ROTATE || command == VIEWER_TOOLS_BATCH_EXPOSURE ||
+         command == VIEWER_TOOLS_BATCH_RESIZE || command == VIEWER_TOOLS_BATCH_ICC_PROFILE) &&
+        entry->IsRAW())
         return false;
     if (command == VIEWER_TOOLS_BATCH_DEVELOP && current->GetInfoFlag0())
         return false;
@@ -92,13 +96,29 @@ bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
                   !m_viewer.m_inDevelopMode;
         return true;
     }
+    case VIEWER_TOOLS_BATCH_RENAME: {
+        // A new name needs a folder that takes one: no private folder, no archive.
+        const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        const DirEntryRefCountPtr parent = entry.IsNull() ? DirEntryRefCountPtr() : entry->GetParent();
+        const FolderKind kind = parent.IsNull() ? kFolderNone : parent->GetFolderKind();
+        enabled = static_cast<bool>(hooks.batchTool) && !entry.IsNull() && !m_viewer.m_inDevelopMode &&
+                  entry->CanRename() && kind != kFolderPrivateRoot && kind != kFolderPrivateArchive &&
+                  (parent.IsNull() || !parent->IsArchiveFolder(true));
+        return true;
+    }
     case VIEWER_TOOLS_CONVERT:
     case VIEWER_TOOLS_ROTATE:
-    case VIEWER_TOOLS_BATCH_DEVELOP: {
+    case VIEWER_TOOLS_BATCH_DEVELOP:
+    case VIEWER_TOOLS_BATCH_EXPOSURE:
+    case VIEWER_TOOLS_BATCH_RESIZE:
+    case VIEWER_TOOLS_BATCH_ICC_PROFILE: {
         const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
+        const int feature = command == VIEWER_TOOLS_BATCH_DEVELOP       ? kFeatureBatchDevelop
+                            : command == VIEWER_TOOLS_BATCH_EXPOSURE    ? kFeatureBatchExposure
+                            : command == VIEWER_TOOLS_BATCH_ICC_PROFILE ? kFeatureBatchIccProfile
+                                                                        : 0;
         enabled = static_cast<bool>(hooks.batchTool) && !entry.IsNull() && !entry->IsVideoOrAudio() &&
-                  !m_viewer.m_inDevelopMode && BatchToolAllowed(command) &&
-                  (command != VIEWER_TOOLS_BATCH_DEVELOP || IsFeatureEnabled(kFeatureBatchDevelop));
+                  !m_viewer.m_inDevelopMode && BatchToolAllowed(command) && (feature == 0 || IsFeatureEnabled(feature));
         return true;
     }
     default: return false;
@@ -122,21 +142,29 @@ bool ViewerOutput::OnCommand(WORD command)
         const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
         DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
         entries.Add(file.IsNull() ? entry : file);
-        if (GetViewerOutputHooks().batchProcess(m_viewer, entries) != 0)
+        if (GetViewerOutputHooks().batchProcess(m_viewer, entries) != 0) {
             m_viewer.OnViewReload();
+            m_viewer.OnDirEntriesChanged(entries);
+        }
         break;
     }
     case VIEWER_TOOLS_CONVERT:
     case VIEWER_TOOLS_TIMESTAMP:
     case VIEWER_TOOLS_ROTATE:
-    case VIEWER_TOOLS_BATCH_DEVELOP: {
+    case VIEWER_TOOLS_BATCH_DEVELOP:
+    case VIEWER_TOOLS_BATCH_EXPOSURE:
+    case VIEWER_TOOLS_BATCH_RESIZE:
+    case VIEWER_TOOLS_BATCH_RENAME:
+    case VIEWER_TOOLS_BATCH_ICC_PROFILE: {
         CDirRefTable entries;
         const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
         DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
         entries.Add(file.IsNull() ? entry : file);
-        // A file changed in place is shown again as it now is.
-        if (GetViewerOutputHooks().batchTool(m_viewer, command, entries) != 0)
+        // A file changed in place is shown again as it now is, and the panes read it again.
+        if (GetViewerOutputHooks().batchTool(m_viewer, command, entries) != 0) {
             m_viewer.OnViewReload();
+            m_viewer.OnDirEntriesChanged(entries);
+        }
         break;
     }
     default: break;

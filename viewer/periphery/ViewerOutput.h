@@ -24,6 +24,10 @@ inline constexpr WORD VIEWER_TOOLS_CONVERT = 2268;
 inline constexpr WORD VIEWER_TOOLS_TIMESTAMP = 2284;
 inline constexpr WORD VIEWER_TOOLS_ROTATE = 2285;
 inline constexpr WORD VIEWER_TOOLS_BATCH_DEVELOP = 11060;
+inline constexpr WORD VIEWER_TOOLS_BATCH_EXPOSURE = 21851;
+inline constexpr WORD VIEWER_TOOLS_BATCH_RESIZE = 21852;
+inline constexpr WORD VIEWER_TOOLS_BATCH_RENAME = 21860;
+inline constexpr WORD VIEWER_TOOLS_BATCH_ICC_PROFILE = 21861;
 
 /// What the print dialog is asked to print.
 struct ViewerPrintRequest {

@@ -3067,8 +3067,21 @@ TEST_F(ViewerOutputTest, BatchProcessingTakesTheShownEntryAndReloadsWhenItChange
 
 TEST_F(ViewerOutputTest, BatchToolsTakeTheShownEntryAndReloadWhenItChanged)
 {
-    const WORD commands[] = {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_TIMESTAMP, pv::VIEWER_TOOLS_ROTATE,
-                             pv::VIEWER_TOOLS_BATCH_DEVELOP};
+    const WORD commands[] = {pv::VIEWER_TOOLS_CONVERT,        pv::VIEWER_TOOLS_TIMESTAMP,
+                             pv::VIEWER_TOOLS_ROTATE,         pv::VIEWER_TOOLS_BATCH_DEVELOP,
+                             pv::VIEWER_TOOLS_BATCH_EXPOSURE, pv::VIEWER_TOOLS_BATCH_RESIZE,
+                             pv::VIEWER_TOOLS_BATCH_RENAME,   pv::VIEWER_TOOLS_BATCH_ICC_PROFILE};
+    // The panes of the frame hear of the file the tool changed.
+    struct Changes final : Observer {
+        std::vector<std::u16string> paths;
+        bool Update(Observable*, void* hint) override
+        {
+            if (const auto* changed = dynamic_cast<const DirEntriesChangedUT*>(static_cast<const UpdateType*>(hint)))
+                for (int i = 0; i < changed->GetEntries().GetCount(); ++i)
+                    paths.push_back(changed->GetEntries().GetAt(i)->GetPath());
+            return true;
+        }
+    } changes;
     for (WORD command : commands)
         EXPECT_FALSE(State(command).first) << command << ": no tools";
     std::vector<std::pair<WORD, int>> runs;
@@ -3084,13 +3097,18 @@ TEST_F(ViewerOutputTest, BatchToolsTakeTheShownEntryAndReloadWhenItChanged)
         EXPECT_TRUE(State(command).first);
         answer = 0;
         const int reloads = m_viewer->GetReloadCount();
+        changes.paths.clear();
+        m_viewer->GetNotificationHub().AddObserver(&changes);
         m_viewer->RunCommand(command);
         EXPECT_EQ(m_viewer->GetReloadCount(), reloads) << "nothing changed";
+        EXPECT_TRUE(changes.paths.empty());
         answer = 1;
         m_viewer->RunCommand(command);
+        m_viewer->GetNotificationHub().RemoveObserver(&changes);
         EXPECT_GT(m_viewer->GetReloadCount(), reloads);
         ASSERT_FALSE(runs.empty());
         EXPECT_EQ(runs.back(), std::make_pair(command, 1));
+        EXPECT_EQ(changes.paths, std::vector<std::u16string>{m_viewer->GetCurrentEntry()->GetPath()});
     }
     pv::GetViewerOutputHooks().batchTool = {};
 }
@@ -3107,10 +3125,14 @@ TEST_F(ViewerOutputTest, TheBatchToolsFollowTheirFeaturesAndNeedAPictureThatWasR
     const Case cases[] = {
         {37, {pv::VIEWER_TOOLS_BATCH_DEVELOP}},
         {38, {pv::VIEWER_BATCH_PROCESS}},
-        {40, {}},
+        {39, {pv::VIEWER_TOOLS_BATCH_ICC_PROFILE}},
+        {40, {pv::VIEWER_TOOLS_BATCH_EXPOSURE}},
+        {41, {}},
     };
-    const WORD tools[] = {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_ROTATE, pv::VIEWER_TOOLS_BATCH_DEVELOP,
-                          pv::VIEWER_BATCH_PROCESS, pv::VIEWER_TOOLS_TIMESTAMP};
+    const WORD tools[] = {
+        pv::VIEWER_TOOLS_CONVERT,      pv::VIEWER_TOOLS_ROTATE,       pv::VIEWER_TOOLS_BATCH_DEVELOP,
+        pv::VIEWER_BATCH_PROCESS,      pv::VIEWER_TOOLS_TIMESTAMP,    pv::VIEWER_TOOLS_BATCH_EXPOSURE,
+        pv::VIEWER_TOOLS_BATCH_RESIZE, pv::VIEWER_TOOLS_BATCH_RENAME, pv::VIEWER_TOOLS_BATCH_ICC_PROFILE};
     for (const Case& c : cases) {
         CFeatureTable::Instance() = CFeatureTable();
         SetFeatureEnabled(c.featureOff, FALSE);
@@ -3125,7 +3147,8 @@ TEST_F(ViewerOutputTest, TheBatchToolsFollowTheirFeaturesAndNeedAPictureThatWasR
     WriteFile(m_dir.path() / "broken.jpg", "not a picture");
     Open(m_dir.path() / "broken.jpg");
     ASSERT_FALSE(m_viewer->GetCurrentEntry().IsNull());
-    for (WORD command : {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_ROTATE, pv::VIEWER_BATCH_PROCESS})
+    for (WORD command : {pv::VIEWER_TOOLS_CONVERT, pv::VIEWER_TOOLS_ROTATE, pv::VIEWER_BATCH_PROCESS,
+                         pv::VIEWER_TOOLS_BATCH_RESIZE, pv::VIEWER_TOOLS_BATCH_EXPOSURE})
         EXPECT_FALSE(State(command).first) << command;
     pv::GetViewerOutputHooks().batchTool = {};
     pv::GetViewerOutputHooks().batchProcess = {};
