@@ -568,6 +568,8 @@ bool ExportJob::Run(QWidget* owner, CDirRefTable* outputs)
         if (!path.empty() && Exists(path)) {
             // A file with develop settings is exported as developed, as it is shown.
             document = CImageOperationHelper::OpenSourceDocument(entry, path);
+            if (!developSettings.empty())
+                document->SetDevelopSettings(developSettings.c_str(), static_cast<std::int32_t>(developSettings.size()));
             bool opened = false;
             try {
                 opened = document->ReadAllPageInfo() == 0 && document->SetCurrentPage(page) == 0;

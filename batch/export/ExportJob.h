@@ -26,6 +26,9 @@ public:
     /// When set, used in place of decoding (the viewer's edited picture).
     CDIBPtr preparedImage;
     int page = 0;
+    /// When not empty, the develop settings the files are developed by in place of their own
+    /// (those an Edit or Develop session shows and has not saved yet).
+    std::u16string developSettings;
     /// Shows the progress and the log over owner; off in tests and benchmarks.
     bool interactive = true;
     /// Asked between steps; true ends the run (the progress dialog's Cancel when interactive).

@@ -291,21 +291,23 @@ void InstallBatchViewerTools()
         }
         return results.changed.GetCount() > 0 ? 1 : 0;
     };
-    orquil::viewer::GetViewerOutputHooks().exportImages = [](Viewer& viewer, const CDirRefTable& entries,
-                                                             Image* edited) {
+    orquil::viewer::GetViewerOutputHooks().exportImages = [](Viewer& viewer,
+                                                             orquil::viewer::ViewerExportRequest& request) {
         auto* owner = static_cast<QWidget*>(&viewer);
-        CExportDlg dialog(owner, viewer.GetDataManager(), entries.GetCount(), false);
+        CExportDlg dialog(owner, viewer.GetDataManager(), request.entries.GetCount(), false);
         if (dialog.exec() != QDialog::Accepted)
             return 0;
         ExportJob job;
-        job.files = &entries;
+        job.files = &request.entries;
         job.dataManager = viewer.GetDataManager();
+        job.page = request.page;
+        job.developSettings = request.developSettings;
         for (const auto& preset : dialog.GetResult())
             job.presets.push_back(preset.entry);
-        CDirRefTable outputs;
         // An edited picture goes out as it is shown, not as it was saved.
-        const CDIBPtr shown = edited != nullptr ? edited->GetPageBestDIB(0) : CDIBPtr();
-        const bool ended = shown.IsValid() ? job.RunWithImage(owner, &outputs, 0, shown) : job.Run(owner, &outputs);
+        const CDIBPtr shown = request.edited != nullptr ? request.edited->GetPageBestDIB(0) : CDIBPtr();
+        const bool ended = shown.IsValid() ? job.RunWithImage(owner, &request.outputs, request.page, shown)
+                                           : job.Run(owner, &request.outputs);
         return ended && !job.Written().empty() ? 1 : 0;
     };
 }

@@ -3,13 +3,19 @@
 #include "core/CFeatureTable.h"
 #include "core/ProgramKey.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/DataCallbacks.h"
+#include "filemodel/tasks/CBackgroundEngine.h"
 #include "imageio/Image.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
+#include "manage/IBrowserFrameHost.h"
 #include "platform/widgets/CWnd.h"
 #include "viewer/Viewer.h"
 #include "edit/CEditMgr.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "imageview/ImageView.h"
+
+#include <algorithm>
 
 namespace orquil::viewer {
 
@@ -253,7 +259,7 @@ void ViewerOutput::PrintAll()
         GetViewerOutputHooks().print(m_viewer, request);
 }
 
-int ViewerOutput::ExportResult(const std::u16string&)
+int ViewerOutput::ExportResult(const std::u16string& developSettings)
 {
     const ViewerOutputHooks& hooks = GetViewerOutputHooks();
     if (!hooks.exportImages)
@@ -263,15 +269,31 @@ int ViewerOutput::ExportResult(const std::u16string&)
         m_viewer.GetEditManager()->PostAction(3);
         return 0;
     }
-    // The background work waits while the export dialog and its job run; it resumes either way.
-    if (hooks.pauseBackground)
-        hooks.pauseBackground();
-    CDirRefTable entries;
+    // The background work waits while the export dialog and its job run. An engine an Edit
+    // session paused stays paused for the session.
+    const auto backgroundEngine = [] {
+        const DataManagerAppCallbacks& callbacks = GetDataManagerAppCallbacks();
+        return callbacks.GetBackgroundEngine ? callbacks.GetBackgroundEngine() : nullptr;
+    };
+    CBackgroundEngine* const engine = backgroundEngine();
+    const bool paused = engine && engine->GetState() != BGSTATE_PAUSED;
+    if (paused)
+        engine->Pause();
+    // The encoders take whole buffers: no deep picture is split into row blocks meanwhile.
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    const int rowBlocks = factory ? factory->GetRowBlocksAllowed() : 0;
+    if (factory)
+        factory->SetRowBlocksAllowed(CDIB::RowBlocksNever);
+
+    ViewerExportRequest request;
     const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
     if (!entry.IsNull()) {
         DirEntryRefCountPtr file = entry->IsShortcut() ? entry->GetShortcutTarget() : entry;
-        entries.Add(file.IsNull() ? entry : file);
+        request.entries.Add(file.IsNull() ? entry : file);
     }
+    if (Image* current = m_viewer.m_pCurImage)
+        request.page = std::max(0, current->GetCurrentPage());
+    request.developSettings = developSettings;
     std::unique_ptr<Image> edited;
     if (m_viewer.m_inEditMode && !m_viewer.m_inDevelopMode) {
         const CDIBPtr shown = m_viewer.GetShownDIB();
@@ -279,9 +301,18 @@ int ViewerOutput::ExportResult(const std::u16string&)
         if (shown.IsNull() || !edited->SetFromDIB(shown))
             edited.reset();
     }
-    const int result = hooks.exportImages(m_viewer, entries, edited.get());
-    if (hooks.resumeBackground)
-        hooks.resumeBackground();
+    request.edited = edited.get();
+    const int result = hooks.exportImages(m_viewer, request);
+
+    if (factory)
+        factory->SetRowBlocksAllowed(rowBlocks);
+    if (paused && backgroundEngine() == engine)
+        engine->Resume();
+    // Every frame showing the folder the export wrote into lists the new files.
+    if (request.outputs.GetCount() > 0)
+        if (const DirEntryRefCountPtr folder = request.outputs.GetAt(0)->GetParent(); !folder.IsNull())
+            if (IBrowserFrameHost* host = IBrowserFrameHost::Get())
+                host->BroadcastDirEntriesAdded(folder, request.outputs, 0);
     return result;
 }
 

@@ -43,21 +43,31 @@ struct ViewerPrintRequest {
     bool edited = false;
 };
 
+/// What the export dialog and its job are handed, and what the job made.
+struct ViewerExportRequest {
+    CDirRefTable entries;
+    /// The picture of an Edit session as edited so far; null when the job reads the files.
+    Image* edited = nullptr;
+    /// The page the viewer shows.
+    int page = 0;
+    /// The develop settings an Edit or Develop session shows; empty outside a session.
+    std::u16string developSettings;
+    /// Every file and folder the job made.
+    CDirRefTable outputs;
+};
+
 /// The dialogs of the other parts; an empty function leaves the command disabled.
 struct ViewerOutputHooks {
     /// Runs the print dialog; 0 when nothing was printed.
     std::function<int(Viewer& viewer, ViewerPrintRequest& request)> print;
-    /// Runs the export dialog and its job over the entries (the edited picture, when given);
-    /// the job's result, 0 when cancelled.
-    std::function<int(Viewer& viewer, const CDirRefTable& entries, Image* edited)> exportImages;
+    /// Runs the export dialog and its job over the request's entries (the edited picture, when
+    /// given); the job's result, 0 when cancelled.
+    std::function<int(Viewer& viewer, ViewerExportRequest& request)> exportImages;
     /// Runs the batch-process wizard over the shown entry; non-zero when the entry changed.
     std::function<int(Viewer& viewer, const CDirRefTable& entries)> batchProcess;
     /// Runs the batch tool of a VIEWER_TOOLS_ command over the shown entry; non-zero when the
     /// entry's file changed.
     std::function<int(Viewer& viewer, WORD command, const CDirRefTable& entries)> batchTool;
-    /// The background task engine, paused for an export.
-    std::function<void()> pauseBackground;
-    std::function<void()> resumeBackground;
 };
 ViewerOutputHooks& GetViewerOutputHooks();
 

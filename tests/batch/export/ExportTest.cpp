@@ -681,6 +681,54 @@ TEST_F(ExportDialogTest, ADevelopedRawFileIsExportedAsDevelopedByItsPreset)
 #endif
 
 #ifdef ID_DCRAW_PLUGIN_PATH
+TEST_F(ExportDialogTest, SettingsHandedToTheJobDevelopTheRawFileInPlaceOfItsOwn)
+{
+    // A RAW file whose kept settings develop it plainly, exported from a Develop session that
+    // shows a crop and a straightening not saved yet: the output is what the session shows.
+    const auto dng = Folder() / "shot.dng";
+    std::u16string plain;
+    ASSERT_TRUE(WriteAllDevelopSettings(CDevelopParams(1), plain));
+    const DirEntryRefCountPtr entry = DevelopedRaw(dng, plain);
+    ASSERT_TRUE(entry);
+    const std::u16string shown = orquil::test::DevelopedShotSettings(true);
+
+    ExportFormatEntry png;
+    png.OutputFolder.DestinationSameAsSource = 0;
+    png.OutputFolder.OutputFolder = (Folder() / "out").u16string();
+    png.OutputFormat.Format = kPng;
+    SetPictureDeveloper(&DevelopDecodedPicture);
+    CDirRefTable files;
+    files.Add(entry);
+    ExportJob job;
+    job.files = &files;
+    job.interactive = false;
+    job.presets = {png};
+    job.developSettings = shown;
+    const bool ran = job.Run(nullptr);
+    SetPictureDeveloper(nullptr);
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(job.Log().empty());
+
+    const CDIBPtr expected = DevelopedAsDone(dng, shown);
+    const CDIBPtr kept = DevelopedAsDone(dng, plain);
+    ASSERT_TRUE(expected.IsValid());
+    ASSERT_TRUE(kept.IsValid());
+    ASSERT_NE(expected->GetWidth(), kept->GetWidth());
+    Image written((Folder() / "out" / "shot.png").u16string().c_str(), 0);
+    ASSERT_TRUE(written.Decode(WholePageRequest()));
+    const CDIBPtr exported = written.GetPageDIB(-1);
+    ASSERT_TRUE(exported.IsValid());
+    ASSERT_EQ(exported->GetWidth(), expected->GetWidth()) << "the crop and the straightening";
+    ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
+    EXPECT_LE(orquil::test::MeanByteDifference(exported, expected), 1.0);
+    // The file's own settings are left as they were.
+    std::u16string stored;
+    ASSERT_TRUE(entry->GetAssetOrNull()->GetDevelopSettings(stored, 0, 0));
+    EXPECT_EQ(stored, plain);
+}
+#endif
+
+#ifdef ID_DCRAW_PLUGIN_PATH
 TEST_F(ExportDialogTest, BatchDevelopsExportAfterwardsWritesThePicturesAsTheNewSettingsDevelopThem)
 {
     // A catalogued RAW file without settings; Batch Develop merges a preset of every group into

@@ -1932,13 +1932,18 @@ TEST_F(ViewerFrameTest, TheSessionsExportReachesTheFramesExport)
 {
     ASSERT_TRUE(Open({m_folder.In("p3.jpg")}, 0, ViewerOpenRequest::Replace, ViewerOpenRequest::ViewAll));
     std::vector<int> exported;
-    orquil::viewer::GetViewerOutputHooks().exportImages = [&](Viewer&, const CDirRefTable& entries, Image*) {
-        exported.push_back(entries.GetCount());
+    std::vector<std::u16string> settings;
+    orquil::viewer::GetViewerOutputHooks().exportImages = [&](Viewer&, orquil::viewer::ViewerExportRequest& request) {
+        exported.push_back(request.entries.GetCount());
+        settings.push_back(request.developSettings);
         return 1;
     };
     IHostAppCB& host = *m_viewer;
     host.ExportImage(u"");
-    EXPECT_EQ(exported, std::vector<int>{1});
+    // The develop settings the session shows go with the files to the export job.
+    host.ExportImage(u"<develop exposure=\"1\"/>");
+    EXPECT_EQ(exported, (std::vector<int>{1, 1}));
+    EXPECT_EQ(settings, (std::vector<std::u16string>{u"", u"<develop exposure=\"1\"/>"}));
     orquil::viewer::GetViewerOutputHooks() = {};
 }
 

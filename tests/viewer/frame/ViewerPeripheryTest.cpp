@@ -49,11 +49,13 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewer/MultiPageTiff.h"
+#include "tests/viewer/ScopedPreviewEngine.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "imageview/CImageViewWnd.h"
 #include "imageview/ImageView.h"
 #include "imaging/HistogramSet.h"
+#include "manage/IBrowserFrameHost.h"
 #include "panes/CHistogramBar.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include "viewer/options/IOptionsPartner.h"
@@ -3009,30 +3011,99 @@ TEST_F(ViewerOutputTest, NothingToPrintInAListOfSoundsAndNoPrintingWithoutTheDia
     EXPECT_FALSE(State(pv::VIEWER_FILE_PRINTALL).first);
 }
 
-TEST_F(ViewerOutputTest, ExportWithoutAnEntryShowsAnEmptyListAndACancelResumesTheBackground)
-{
-    int pauses = 0, resumes = 0;
-    std::vector<int> lists;
-    pv::GetViewerOutputHooks().pauseBackground = [&] { ++pauses; };
-    pv::GetViewerOutputHooks().resumeBackground = [&] { ++resumes; };
-    pv::GetViewerOutputHooks().exportImages = [&](Viewer&, const CDirRefTable& entries, Image*) {
-        lists.push_back(entries.GetCount());
-        EXPECT_EQ(pauses, resumes + 1);
-        return 0;
+/// Records what the frames are told was added.
+class AddedFilesHost final : public IBrowserFrameHost {
+public:
+    bool QueryCloseFrame(CShellFrame*) override { return true; }
+    void OnBrowserFrameClose(CBrowser*) override {}
+    void OpenStartupWizard(HWND, int, int) override {}
+    void EnsureViewerFrame(CBrowser*) override {}
+    bool OpenInViewer(CBrowser*, const std::vector<std::u16string>&, int, std::uint32_t, bool) override
+    {
+        return false;
+    }
+    bool ShowOnlineFrame(CBrowser*) override { return false; }
+    void RefreshCategoryAccelerators(CBrowser*) override {}
+    void BroadcastDirEntriesAdded(const DirEntryRefCountPtr& folder, const CDirRefTable& entries,
+                                  std::uint32_t flags) override
+    {
+        added.push_back({folder, entries.GetCount(), flags});
+    }
+    struct Added {
+        DirEntryRefCountPtr folder;
+        int count;
+        std::uint32_t flags;
     };
+    std::vector<Added> added;
+};
+
+TEST_F(ViewerOutputTest, ExportHoldsTheBackgroundAndWholeBuffersThenTellsTheFramesOfTheFilesWritten)
+{
+    CBackgroundEngine engine;
+    ScopedPreviewEngine installed(engine);
+    AddedFilesHost host;
+    IBrowserFrameHost* const before = IBrowserFrameHost::Get();
+    IBrowserFrameHost::Set(&host);
+    const CDIBFactoryRef factory = CDIBFactory::Acquire();
+    ASSERT_TRUE(factory);
+    const int rowBlocks = factory->GetRowBlocksAllowed();
+    factory->SetRowBlocksAllowed(CDIB::RowBlocksAllowed);
+    struct Seen {
+        int entries;
+        int page;
+        bool paused;
+        int rowBlocks;
+    };
+    std::vector<Seen> seen;
+    DirEntryRefCountPtr written;
+    pv::GetViewerOutputHooks().exportImages = [&](Viewer&, pv::ViewerExportRequest& request) {
+        seen.push_back({request.entries.GetCount(), request.page, engine.GetState() == BGSTATE_PAUSED,
+                        factory->GetRowBlocksAllowed()});
+        if (written.IsNull())
+            return 0; // cancelled
+        request.outputs.Add(written);
+        return 1;
+    };
+
+    // Without an entry the dialog shows an empty list; a cancel leaves the engine and the
+    // factory as they were.
     EXPECT_EQ(m_viewer->GetPeriphery()->GetOutput().ExportResult(u""), 0);
-    EXPECT_EQ(lists, std::vector<int>{0});
-    EXPECT_EQ(pauses, 1);
-    EXPECT_EQ(resumes, 1);
-    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].entries, 0);
+    EXPECT_TRUE(seen[0].paused);
+    EXPECT_EQ(seen[0].rowBlocks, CDIB::RowBlocksNever);
+    EXPECT_NE(engine.GetState(), BGSTATE_PAUSED);
+    EXPECT_EQ(factory->GetRowBlocksAllowed(), CDIB::RowBlocksAllowed);
+    EXPECT_TRUE(host.added.empty());
+
+    // The page shown goes out, and the frames list the file written in its folder.
+    ASSERT_TRUE(Open(m_dir.path() / "pages.tif"));
+    m_viewer->GoToPage(2);
+    ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetCurrentImage()->GetCurrentPage() == 2; }));
+    written = m_viewer->GetCurrentEntry();
     m_viewer->RunCommand(pv::VIEWER_FILE_EXPORT);
-    EXPECT_EQ(lists, (std::vector<int>{0, 1}));
-    EXPECT_EQ(pauses, resumes);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].entries, 1);
+    EXPECT_EQ(seen[1].page, 2);
+    ASSERT_EQ(host.added.size(), 1u);
+    EXPECT_TRUE(host.added[0].folder == written->GetParent());
+    EXPECT_EQ(host.added[0].count, 1);
+    EXPECT_EQ(host.added[0].flags, 0u);
+
+    // An engine paused already (by an Edit session) stays paused afterwards.
+    engine.Pause();
+    m_viewer->RunCommand(pv::VIEWER_FILE_EXPORT);
+    EXPECT_EQ(engine.GetState(), BGSTATE_PAUSED);
+    engine.Resume();
+
+    pv::GetViewerOutputHooks().exportImages = {};
+    factory->SetRowBlocksAllowed(rowBlocks);
+    IBrowserFrameHost::Set(before);
 }
 
 TEST_F(ViewerOutputTest, ExportNeedsItsFeatureAndAShownPicture)
 {
-    pv::GetViewerOutputHooks().exportImages = [](Viewer&, const CDirRefTable&, Image*) { return 0; };
+    pv::GetViewerOutputHooks().exportImages = [](Viewer&, pv::ViewerExportRequest&) { return 0; };
     EXPECT_FALSE(State(pv::VIEWER_FILE_EXPORT).first) << "nothing shown";
     ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
     EXPECT_TRUE(State(pv::VIEWER_FILE_EXPORT).first);
