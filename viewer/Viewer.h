@@ -794,6 +794,8 @@ private:
     void OnShowCaptions();
     void OnHelpCommand(WORD command);
     void OnReleaseNotes();
+    /// Enters Edit mode with the command's tool open (nothing in a session).
+    void OnToolShortcut(WORD command);
     /// The histogram, survey and magnifier commands: each pane on or off, its option kept.
     void OnViewPixelPane(WORD command);
     /// A decoder's own view took the file: the pixel panes go; back to pixels, they return.

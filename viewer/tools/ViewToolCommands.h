@@ -31,5 +31,10 @@ inline constexpr WORD VIEWER_TOOLS_OPTIONS = 2230;
 inline constexpr WORD VIEWER_PROPERTIES_OPTIONS = 11179;
 inline constexpr WORD VIEWER_ROTATE_CCW = 2328;
 inline constexpr WORD VIEWER_ROTATE_CW = 2329;
+// Into one tool of an Edit session from View mode.
+inline constexpr WORD VIEWER_TOOLS_EFFECTS = 2880;
+inline constexpr WORD VIEWER_TOOLS_ADJUSTEXPOSURE = 2305;
+inline constexpr WORD VIEWER_TOOLS_ROTATETOOL = 2896;
+inline constexpr WORD VIEWER_TOOLS_RESIZEIMAGE = 2304;
 
 } // namespace orquil::viewtools

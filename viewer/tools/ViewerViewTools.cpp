@@ -9,8 +9,10 @@
 #include "core/ui/BitmapFunctions.h"
 #include "core/MessageBoxes.h"
 #include "core/ProgramKey.h"
+#include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "manage/IBrowserFrameHost.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
@@ -22,6 +24,7 @@
 #include "imageview/ImageView.h"
 #include "viewer/options/BrowserOptionsPartner.h"
 #include "viewer/overlays/CTextOverlaysDlg.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 #include "panes/CHistogramBar.h"
 #include "panes/CMagnifyBar.h"
 #include "panes/CSurveyBar.h"
@@ -181,6 +184,16 @@ bool Viewer::OnViewToolsCommand(WORD command)
             OnAutoRotate();
         return true;
     }
+    case vt::VIEWER_TOOLS_EFFECTS:
+    case vt::VIEWER_TOOLS_ADJUSTEXPOSURE:
+    case vt::VIEWER_TOOLS_ROTATETOOL:
+    case vt::VIEWER_TOOLS_RESIZEIMAGE: {
+        bool enabled = false, checked = false;
+        GetViewToolsCommandState(command, enabled, checked);
+        if (enabled)
+            OnToolShortcut(command);
+        return true;
+    }
     default: break;
     }
     if ((command >= vt::RATING_ZERO && command <= vt::RATING_FIVE) ||
@@ -272,6 +285,18 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
                   !m_pCurImage->GetInfoFlag1() && m_pCurImage->GetFormatCode() != 0 && !entry->IsReadOnly();
         return true;
     }
+    case vt::VIEWER_TOOLS_EFFECTS:
+    case vt::VIEWER_TOOLS_ADJUSTEXPOSURE: {
+        const int colorMode = m_periphery ? m_periphery->GetCurrentColorMode() : 0;
+        enabled =
+            m_pCurImage && m_pCurImage->GetFormatCode() != 0 && colorMode > 0 && !GetCurrentEntry().IsNull() && pixels;
+        // The exposure tool works on RGB at 8 and 16 bits per channel and on 8-bit grey.
+        if (command == vt::VIEWER_TOOLS_ADJUSTEXPOSURE)
+            enabled = enabled && (colorMode == 40 || colorMode == 48 || colorMode == 72);
+        return true;
+    }
+    case vt::VIEWER_TOOLS_ROTATETOOL:
+    case vt::VIEWER_TOOLS_RESIZEIMAGE: return true;
     case vt::VIEWER_AUTOROTATE: {
         const DirEntryRefCountPtr entry = GetCurrentEntry();
         int orientation = 0;
@@ -460,6 +485,28 @@ void Viewer::OnHelpCommand(WORD command)
     else if (command == vt::VIEWER_HELP_HELP)
         context = m_inEditMode || m_inDevelopMode ? 12 : 11;
     orquil::dialogs::ShowHelpTopic(GetSafeHwnd(), HelpTopicName(context));
+}
+
+void Viewer::OnToolShortcut(WORD command)
+{
+    if (m_inEditMode)
+        return;
+    // One window at a time edits: another viewer's session refuses this one, as the mode bar does.
+    if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
+        return;
+    const int colorMode = m_periphery ? m_periphery->GetCurrentColorMode() : 0;
+    m_nReturnMode = 1;
+    if (!StartEditMode())
+        return;
+    SyncModeBar();
+    switch (command) {
+    case vt::VIEWER_TOOLS_EFFECTS: m_editMgr->OpenTool(u"EFFECTS", -1, 0, 0); break;
+    // Grey pictures open on the exposure page that takes them.
+    case vt::VIEWER_TOOLS_ADJUSTEXPOSURE: m_editMgr->OpenTool(u"EXPOSURE", colorMode == 72 ? 2 : -1, 0, 0); break;
+    // The whole Rotate/Flip sheet, on its first page.
+    case vt::VIEWER_TOOLS_ROTATETOOL: m_editMgr->OpenTool(u"ROTATE", -1, 0, 0); break;
+    default: m_editMgr->OpenTool(u"RESIZE", -1, 0, 0); break;
+    }
 }
 
 void Viewer::OnReleaseNotes()

@@ -11,6 +11,7 @@
 #include "core/ui/BitmapFunctions.h"
 #include "core/ProgramKey.h"
 #include "core/ThreadLib.h"
+#include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "options/COptions.h"
@@ -318,6 +319,40 @@ TEST_F(ViewerViewToolsTest, FitModesAndReloadReadThePictureAgain)
     EXPECT_EQ(m_opens, opens + 1);
     ASSERT_NE(m_viewer->GetCurrentImage(), nullptr);
     EXPECT_EQ(View()->GetImage(), m_viewer->GetCurrentImage());
+}
+
+TEST_F(ViewerViewToolsTest, EachToolShortcutEntersEditModeWithItsToolOpen)
+{
+    const WORD shortcuts[] = {vt::VIEWER_TOOLS_EFFECTS, vt::VIEWER_TOOLS_ADJUSTEXPOSURE};
+    for (WORD command : shortcuts)
+        EXPECT_FALSE(State(command).first) << command << ": no picture";
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    ASSERT_TRUE(PumpForTools([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    const struct {
+        WORD command;
+        const char16_t* tool;
+    } cases[] = {{vt::VIEWER_TOOLS_EFFECTS, u"EFFECTS"},
+                 {vt::VIEWER_TOOLS_ADJUSTEXPOSURE, u"EXPOSURE"},
+                 {vt::VIEWER_TOOLS_ROTATETOOL, u"ROTATE"},
+                 {vt::VIEWER_TOOLS_RESIZEIMAGE, u"RESIZE"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_TRUE(State(c.command).first);
+        m_viewer->RunCommand(c.command);
+        ASSERT_TRUE(m_viewer->m_inEditMode);
+        CEditMgr* session = m_viewer->GetEditManager();
+        ASSERT_NE(session->GetSheet(), nullptr);
+        EXPECT_EQ(session->GetSheet()->GetKey(), c.tool);
+        // In the session the shortcuts leave the open tool alone.
+        m_viewer->RunCommand(c.command == vt::VIEWER_TOOLS_EFFECTS ? vt::VIEWER_TOOLS_RESIZEIMAGE
+                                                                   : vt::VIEWER_TOOLS_EFFECTS);
+        ASSERT_NE(session->GetSheet(), nullptr);
+        EXPECT_EQ(session->GetSheet()->GetKey(), c.tool);
+        session->CloseTool(1);
+        QApplication::processEvents();
+        m_viewer->ExitEditMode(0);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
+    }
 }
 
 TEST_F(ViewerViewToolsTest, SlideShowPauseAndPlayAreEachOthersOpposite)
