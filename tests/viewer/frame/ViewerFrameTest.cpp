@@ -1761,6 +1761,8 @@ TEST_F(ViewerFrameTest, AFolderToSyncWithIsListedAtOnceAndWatched)
 
 TEST_F(ViewerFrameTest, SyncToAnotherFolderEmptiesTheListFirstAndTheSameFolderKeepsIt)
 {
+    // Unsorted, the new files only join the list on view.
+    Options([](CViewerOptions& viewer) { viewer.ViewerSyncSort = 0; });
     const std::u16string other = U16Path(m_folder.Other());
     std::u16string offered;
     std::u16string chosen;
@@ -1821,6 +1823,7 @@ TEST_F(ViewerFrameTest, SyncToAnotherFolderEmptiesTheListFirstAndTheSameFolderKe
     EXPECT_EQ(offered, u"none");
     EXPECT_FALSE(m_viewer->GetFolderSync()->IsRunning());
     FolderSyncWatcher::SetDialogRunner({});
+    Options([](CViewerOptions& viewer) { viewer.ViewerSyncSort = 1; });
 }
 
 TEST_F(ViewerFrameTest, ASyncRequestRefusedLeavesTheWatchAsItIsAndTheManageFrameEndsIt)
