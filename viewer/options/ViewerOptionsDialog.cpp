@@ -19,6 +19,7 @@
 #include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
 #include "imageview/ImageView.h"
+#include "manage/IBrowserStartupHost.h"
 
 #include <memory>
 
@@ -41,6 +42,7 @@ constexpr std::uint32_t kBrowsedItselfBits = 0x400 | 0x1000;
 constexpr std::uint32_t kPropertiesPaneBit = 0x2000000;
 constexpr std::uint32_t kOpenCLBit = 0x40000000;
 constexpr std::uint32_t kAutoRotateBit = 0x1000000;
+constexpr std::uint32_t kApplicationBits = 0x40;
 
 // The values the viewer compares before and after the dialog.
 struct AppliedValues {
@@ -125,6 +127,11 @@ void Viewer::RunOptionsDialog(int startPage)
                 Read(orquil::options::GetOptionsGlobalOptions(), [&](CGlobalOptions& global) { enabled = global.EnableOpenCL != 0; });
                 context->SetEnabled(enabled);
             }
+        // The browser page holds the application's own switches: the tray icon, and the colours
+        // every frame takes again.
+        if (bits & kApplicationBits)
+            if (IBrowserStartupHost* host = IBrowserStartupHost::Get())
+                host->ReapplyApplicationOptions();
         if (partner) {
             partner->ApplyOptionBits(bits);
             if (columnsChanged)

@@ -21,6 +21,7 @@
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/RotateDIB.h"
+#include "manage/IBrowserStartupHost.h"
 #include "shell/options/COptionsDlg.h"
 #include "tests/plugins/qxm/TrivialFormat.h"
 #include "tests/support/DecoderPlugIns.h"
@@ -722,6 +723,40 @@ TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCance
     }
     m_viewer->GetNotificationHub().RemoveObserver(&observer);
     m_viewer->SetOptionsPartner(nullptr);
+}
+
+TEST_F(ViewerViewToolsTest, TheBrowserPageAppliedFromTheViewerReappliesTheApplicationsSwitches)
+{
+    // The tray icon and the frames' colours follow the browser page, whichever frame opened it.
+    struct Host final : IBrowserStartupHost {
+        bool IsFirstRun() override { return false; }
+        void DisableSupersededPlugIns(const std::vector<std::pair<std::u16string, std::u16string>>&) override {}
+        int CountVisibleFrames() override { return 1; }
+        void SetBackupRunning(bool) override {}
+        bool OpenStartupPanel(CBrowser*, bool) override { return false; }
+        void ReapplyApplicationOptions() override { ++reapplied; }
+        void RefreshViewerOptions(CBrowser*) override {}
+        CBrowser* GetViewerBrowser(CBrowser*) override { return nullptr; }
+        int reapplied = 0;
+    } host;
+    IBrowserStartupHost* const before = IBrowserStartupHost::Get();
+    IBrowserStartupHost::Set(&host);
+    const struct {
+        INT_PTR answer;
+        std::uint32_t bits;
+        int reapplied;
+    } cases[] = {{IDOK, 0x40, 1}, {IDOK, 0x2000 | 0x8000, 0}, {IDCANCEL, 0x40, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        host.reapplied = 0;
+        SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+            dialog.AddUpdateFlags(c.bits);
+            return c.answer;
+        });
+        m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+        EXPECT_EQ(host.reapplied, c.reapplied);
+    }
+    IBrowserStartupHost::Set(before);
 }
 
 TEST_F(ViewerViewToolsTest, AppliedOptionsDropTheReadAheadAndReloadOnlyAVisibleFrame)
