@@ -7,6 +7,8 @@
 #include "shell/services/RenameFileDialog.h"
 #include "shell/services/ShellConstants.h"
 #include "manage/IBrowserFrameHost.h"
+#include "browser/CCopyPaste.h"
+#include "browser/FileListCommandServices.h"
 #include "manage/MetadataEditDialogs.h"
 #include "core/DebugPrint.h"
 #include "filemodel/CAsset.h"
@@ -232,8 +234,15 @@ void Viewer::OnEditRename()
         set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
         if (hooks.beforeOperation)
             hooks.beforeOperation(set);
-        if (set.GetGroupCount() == 1)
+        if (set.GetGroupCount() == 1) {
+            // No background task reads or writes the file while its name changes.
+            FileListCommandServices& services = GetFileListCommandServices();
+            if (services.pauseBackgroundEngine)
+                services.pauseBackgroundEngine();
             manager->ExecuteOperation(set, nullptr, &result);
+            if (services.resumeBackgroundEngine)
+                services.resumeBackgroundEngine();
+        }
     }
     UpdateStatusBar();
     UpdateTitle();
@@ -379,15 +388,20 @@ void Viewer::CopyOrMoveCurrent(bool move)
                 entries.Add(own);
         return entries;
     };
-    IBrowserFrameHost* host = IBrowserFrameHost::Get();
-    if (const CDirRefTable entries = table(added); entries.GetCount() > 0 && host)
-        host->BroadcastDirEntriesAdded(manager->GetDirEntryFromPath(folder, {}), entries, 1);
-    if (const CDirRefTable entries = table(removed); entries.GetCount() > 0)
-        BroadcastViewerDeleted(*this, entries);
-    for (const SaverEntryPtr& item : changed)
-        if (const DirEntryRefCountPtr own = manager->EntryOf(item); !own.IsNull())
-            if (const AssetPtr asset = own->GetAsset())
-                asset->RefreshFileInfo();
+    // Every frame hears of it as of a copy in the browser: a file overwritten in the target loses
+    // its cached thumbnail and state, so the lists show the new picture.
+    FileOperationOutcome outcome;
+    outcome.destination = manager->GetDirEntryFromPath(folder, {});
+    for (const std::u16string& path : set.ReplacedPaths())
+        if (const DirEntryRefCountPtr own = manager->GetDirEntryFromPath(path, outcome.destination); !own.IsNull())
+            outcome.replaced.Add(own);
+    outcome.added = table(added);
+    outcome.deleted = table(removed);
+    outcome.changed = table(changed);
+    for (int i = 0; i < outcome.changed.GetCount(); ++i)
+        if (const AssetPtr asset = outcome.changed.GetAt(i)->GetAsset())
+            asset->RefreshFileInfo();
+    BroadcastFileOperationOutcome(this, outcome);
 
     DWORD exitAfter = 0;
     WithViewerOptions([&](CViewerOptions& viewer) { exitAfter = viewer.ViewerExitAfterDelete; });

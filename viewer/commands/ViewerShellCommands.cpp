@@ -13,6 +13,7 @@
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "options/GeneralOptions.h"
+#include "options/ModeOptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/widgets/CWnd.h"
 #include "viewer/commands/ViewerCommandHooks.h"
@@ -51,6 +52,11 @@ void Viewer::OnFileOpen()
         });
     if (folder.empty())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdU16String();
+    // The preview shows pictures through the display gamma, as the viewer does.
+    if (options)
+        WithOptionGroup(options->GetDisplayOptions(), [&](CDisplayOptions& display) {
+            dialog.previewGamma = display.UseGamma ? display.GammaVal : 1.0;
+        });
     dialog.initialFolder = folder;
     dialog.title = orquil::lang::LoadString(kViewerOpenDialogTitle).substr(0, 40);
     const ViewerCommandHooks& hooks = GetViewerCommandHooks();

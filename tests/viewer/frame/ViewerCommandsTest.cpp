@@ -3,6 +3,8 @@
 
 #include "viewer/Viewer.h"
 
+#include "browser/FileListCommandServices.h"
+#include "browser/FileListDropServices.h"
 #include "browser/UpdateTypes.h"
 #include "core/ui/WindowState.h"
 #include "shell/services/IShellDataManager.h"
@@ -27,6 +29,7 @@
 #include "options/COptions.h"
 #include "options/FileOperationOptions.h"
 #include "options/GeneralOptions.h"
+#include "options/ModeOptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/dataxfer/ClipboardFormats.h"
 #include "platform/registry/Registry.h"
@@ -589,6 +592,29 @@ TEST_F(ViewerCommandsTest, RenameKeepsAHiddenExtensionAndRenamesTheSourceOnlyOnS
     }
 }
 
+TEST_F(ViewerCommandsTest, RenameHoldsTheBackgroundTasksWhileTheFileChangesItsName)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    GetViewerCommandHooks().renameDialog = [](QWidget*, RenameFileRecord& record) -> INT_PTR {
+        *record.name = u"renamed.jpg";
+        return IDOK;
+    };
+    std::vector<std::string> steps;
+    const auto named = [this] { return fs::exists(Main() / "renamed.jpg") ? "renamed" : "not yet renamed"; };
+    GetFileListCommandServices().pauseBackgroundEngine = [&] { steps.push_back(std::string("pause, ") + named()); };
+    GetFileListCommandServices().resumeBackgroundEngine = [&] { steps.push_back(std::string("resume, ") + named()); };
+    struct Restore {
+        ~Restore()
+        {
+            GetFileListCommandServices().pauseBackgroundEngine = {};
+            GetFileListCommandServices().resumeBackgroundEngine = {};
+        }
+    } restore;
+    m_viewer->RunCommand(VIEWER_EDIT_RENAME);
+    EXPECT_EQ(steps, (std::vector<std::string>{"pause, not yet renamed", "resume, renamed"}));
+    EXPECT_EQ(Current(), "renamed.jpg");
+}
+
 TEST_F(ViewerCommandsTest, RenameCancelledChangesNothing)
 {
     ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
@@ -1145,6 +1171,47 @@ TEST_F(ViewerCommandsTest, CopyToAndMoveToAskThroughTheProgramsDestinationDialog
     EXPECT_EQ(calls[0].entries, 1u);
 }
 
+TEST_F(ViewerCommandsTest, ACopyOverAFileOfTheSameNameTellsTheListsOfTheReplacedFile)
+{
+    WriteTestJpeg(Target() / "b.jpg", 32, 24, 7);
+    const std::u16string target = U16(Target() / "b.jpg");
+    SetViewerMoveCopyDialog([&](QWidget*, int, CFileOperation& operation, std::u16string& folder) {
+        folder = U16(Target());
+        // The name taken in the target is replaced.
+        operation.progressCallback = [](FileOperationProgress* progress) -> std::int32_t {
+            if (progress->state == 2)
+                return -1;
+            return progress->state == 1 ? 2 : 1;
+        };
+        return true;
+    });
+    std::vector<std::u16string> replaced;
+    std::vector<std::u16string> changed;
+    GetFileListDropServices().broadcastReplaced = [&](const CDirRefTable& entries) {
+        for (int i = 0; i < entries.GetCount(); ++i)
+            replaced.push_back(entries.GetAt(i)->GetPath(false));
+    };
+    GetFileListCommandServices().broadcastChanged = [&](const CDirRefTable& entries) {
+        for (int i = 0; i < entries.GetCount(); ++i)
+            changed.push_back(entries.GetAt(i)->GetPath(false));
+    };
+    struct Restore {
+        ~Restore()
+        {
+            SetViewerMoveCopyDialog({});
+            GetFileListDropServices().broadcastReplaced = {};
+            GetFileListCommandServices().broadcastChanged = {};
+        }
+    } restore;
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    m_viewer->RunCommand(VIEWER_EDIT_COPYTO);
+    EXPECT_EQ(fs::file_size(Target() / "b.jpg"), fs::file_size(Main() / "b.jpg")) << "the copy took its place";
+    EXPECT_EQ(replaced, std::vector<std::u16string>{target});
+    EXPECT_EQ(changed, std::vector<std::u16string>{target});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(Current(), "b.jpg");
+}
+
 // ---- Clipboard ----
 
 TEST_F(ViewerCommandsTest, CutLeavesTheFileForAFileManagerToMove)
@@ -1354,6 +1421,32 @@ TEST_F(ViewerCommandsTest, OpenAddsAfterTheCurrentAndCloseAllLeavesFullScreen)
     EXPECT_FALSE(m_viewer->IsFullScreen());
     EXPECT_FALSE(State(VIEWER_FILE_CLOSE).first);
     EXPECT_FALSE(State(VIEWER_FILE_CLOSEALL).first);
+}
+
+TEST_F(ViewerCommandsTest, TheOpenDialogsPreviewTakesTheDisplayGamma)
+{
+    struct Case {
+        DWORD useGamma;
+        double gamma;
+        double previewGamma;
+    };
+    for (const Case& c : {Case{1, 1.8, 1.8}, Case{0, 1.8, 1.0}}) {
+        SCOPED_TRACE(c.useGamma);
+        {
+            auto guard = m_options->GetDisplayOptions().GetGuard();
+            CDisplayOptions* display = guard.Lock();
+            ASSERT_NE(display, nullptr);
+            display->UseGamma = c.useGamma;
+            display->GammaVal = c.gamma;
+        }
+        double seen = 0;
+        GetViewerCommandHooks().openDialog = [&](ImageOpenDialog& dialog) {
+            seen = dialog.previewGamma;
+            return false;
+        };
+        m_viewer->RunCommand(VIEWER_FILE_OPEN);
+        EXPECT_DOUBLE_EQ(seen, c.previewGamma);
+    }
 }
 
 // ---- Stepping and states ----
