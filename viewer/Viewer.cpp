@@ -1436,6 +1436,9 @@ void Viewer::PresentCurrentImage()
         bool panLock = false;
         WithViewerOptions([&](CViewerOptions& viewer) { panLock = viewer.ViewerPanLock != 0; });
         m_nZoomMode = ZoomModeForNextPicture();
+        // Each picture follows the zoom mode again: a zoom chosen by hand held for the last one.
+        if (m_nZoomMode <= 3)
+            m_bZoomChosen = 0;
         const double kept = view->GetZoom();
         view->SetImage(m_pCurImage, 0, 0);
         const SIZE area = GetViewArea();
@@ -1784,6 +1787,12 @@ void Viewer::ApplyFitZoom()
 {
     if (m_bNoAutoZoom || m_nZoomMode < 1 || m_nZoomMode > 3)
         return;
+    // A zoom chosen by hand holds for the picture on view: it is laid out again, not fitted.
+    if (m_bZoomChosen) {
+        if (const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr)
+            SetZoom(view->GetZoom());
+        return;
+    }
     const double fit = ComputeFitZoom(m_nZoomMode);
     if (fit > 0)
         SetZoom(fit);
@@ -1808,9 +1817,8 @@ void Viewer::OnToolbarZoom(int percent)
 {
     if (percent <= 0 || !m_pCurImage)
         return;
-    // The slider's zoom is the user's own: the fit modes stop following the window.
-    if (m_nZoomMode != 4)
-        m_nZoomMode = 0;
+    // The slider's zoom is the user's own: the window's size no longer fits it. The zoom mode
+    // stays, for the next picture.
     m_bZoomChosen = 1;
     SetZoom(percent / 100.0);
 }
@@ -1820,10 +1828,8 @@ void Viewer::ZoomStep(bool up)
     const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
     if (!view || !m_pCurImage)
         return;
-    // A zoom of the user's own: the fit modes no longer follow the window; a locked zoom stays
-    // locked, so the following pictures keep the new one.
-    if (m_nZoomMode != 4)
-        m_nZoomMode = 0;
+    // A zoom of the user's own (marked chosen by the command): the zoom mode stays, so the next
+    // picture is fitted again, and a locked zoom stays locked with the new one.
     AnimateZoomTo(orquil::viewer::GetNextZoomStep(view->GetZoom(), up) / 100.0);
 }
 
@@ -1856,6 +1862,7 @@ void Viewer::AnimateZoomTo(double zoom)
 void Viewer::SetZoomMode(int mode)
 {
     m_nZoomMode = std::clamp(mode, 0, 4);
+    m_bZoomChosen = 0;
     WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerZoomMode = static_cast<DWORD>(m_nZoomMode); });
     if (m_nZoomMode == 0)
         SetZoom(1.0);
@@ -2139,6 +2146,7 @@ void Viewer::ApplyZoomTo(int mode, double percent, bool keep)
             ChooseReadAhead();
     } else {
         m_nZoomMode = mode;
+        m_bZoomChosen = 0;
         if (!m_bNoAutoZoom) {
             const double fit = ComputeFitZoom(mode);
             if (fit > 0)
@@ -2297,6 +2305,7 @@ void Viewer::RestoreSavedZoom()
     m_bTempZoom = false;
     const int mode = m_nSavedZoomMode == 0 && m_nZoomMode == 0 ? 3 : m_nSavedZoomMode;
     m_nZoomMode = mode;
+    m_bZoomChosen = 0;
     if (mode >= 1 && mode <= 3)
         ApplyFitZoom();
     else
@@ -2379,8 +2388,10 @@ bool Viewer::OnViewLButtonUp(QPoint point, Qt::KeyboardModifiers modifiers)
     // Ctrl with the click brings the picture back to the fit of the frame's zoom mode.
     if (!taken && !afterMaximise && (modifiers & Qt::ControlModifier) && !m_bNoAutoZoom) {
         const double fit = ComputeFitZoom(m_nZoomMode);
-        if (fit > 0)
+        if (fit > 0) {
+            m_bZoomChosen = 0;
             SetZoom(fit);
+        }
     }
     return taken;
 }

@@ -279,8 +279,6 @@ void Viewer::ZoomToSelection()
     const double zoom = std::clamp(std::min(static_cast<double>(area.cx) / width, static_cast<double>(area.cy) / height),
                                    0.01, 100.0);
     m_bZoomChosen = 1;
-    if (m_nZoomMode != 4)
-        m_nZoomMode = 0;
     SetZoom(zoom);
     view->SetScrollPosition(static_cast<int>(std::lround(selection.left * zoom - (area.cx - width * zoom) / 2)),
                             static_cast<int>(std::lround(selection.top * zoom - (area.cy - height * zoom) / 2)));

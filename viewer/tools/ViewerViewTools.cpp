@@ -443,6 +443,7 @@ void Viewer::SetLabelOrRating(WORD command)
 void Viewer::OnFitZoomMode(int mode)
 {
     m_nZoomMode = mode;
+    m_bZoomChosen = 0;
     WithViewerOptions([&](CViewerOptions& viewer) { viewer.ViewerZoomMode = static_cast<DWORD>(mode); });
     if (!m_bNoAutoZoom) {
         const double fit = ComputeFitZoom(mode);

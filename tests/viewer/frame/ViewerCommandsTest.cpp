@@ -1649,6 +1649,56 @@ TEST_F(ViewerCommandsTest, ThePictureReadAheadAgainForAKeptZoomIsReadAtThatZoom)
     EXPECT_EQ(aheadWidth(), 2400) << "the next one ahead at the locked zoom too";
 }
 
+TEST_F(ViewerCommandsTest, AZoomByHandInAFitModeHoldsForThePictureAndTheNextIsFittedAgain)
+{
+    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
+        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
+    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    ASSERT_EQ(m_viewer->GetZoomMode(), 3);
+    const double fit = View()->GetZoom();
+    ASSERT_LT(fit, 0.5);
+    struct Case {
+        const char* how;
+        std::function<void()> zoom;
+    };
+    const Case cases[] = {
+        {"zoom in", [&] { m_viewer->RunCommand(VIEWER_ZOOM_IN); }},
+        {"tool bar slider", [&] { m_viewer->OnToolbarZoom(150); }},
+        {"zoom to area",
+         [&] {
+             m_viewer->RunCommand(VIEWER_ZOOM_AREA);
+             View()->SetSelection(RECT{100, 100, 300, 250});
+             View()->OnSelectionMade();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_TRUE(m_viewer->ShowImage(0, false));
+        ASSERT_DOUBLE_EQ(View()->GetZoom(), fit);
+        c.zoom();
+        const double chosen = View()->GetZoom();
+        ASSERT_GT(chosen, fit);
+        EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+        // The zoom mode stays fit; 100 % is not what the picture shows.
+        EXPECT_EQ(m_viewer->GetZoomMode(), 3);
+        EXPECT_TRUE(State(VIEWER_ZOOM_AUTO).second);
+        EXPECT_FALSE(State(VIEWER_ZOOM_100).second);
+        // A new window size does not fit the zoom chosen by hand.
+        const SIZE area = m_viewer->GetViewArea();
+        m_viewer->resize(760, 580);
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx != area.cx; }));
+        EXPECT_DOUBLE_EQ(View()->GetZoom(), chosen);
+        m_viewer->resize(800, 600);
+        ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx == area.cx; }));
+        // The next picture is fitted as the mode says.
+        m_viewer->RunCommand(NEXTIMAGE);
+        ASSERT_EQ(m_viewer->GetCurrent(), 1);
+        EXPECT_DOUBLE_EQ(View()->GetZoom(), fit);
+        EXPECT_EQ(m_viewer->GetZoomChosen(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+    }
+}
+
 TEST_F(ViewerCommandsTest, WhileTheMagnifierShowsThePictureAheadIsReadAtItsOwnSize)
 {
     for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})

@@ -461,8 +461,9 @@ TEST_F(ViewerModesTest, StickyZoomOpensEachPictureInTheChosenZoomMode)
         DWORD panLock;
         int modeOnTheNext;
     };
-    // The user zooms in by a step on the first picture (mode 0); the options' mode is fit (3).
-    const Case cases[] = {{1, 0, 3}, {0, 0, 0}, {1, 1, 0}};
+    // The first picture is fitted to its width from the Zoom To dialog (mode 1), which leaves the
+    // options' mode at fit (3).
+    const Case cases[] = {{1, 0, 3}, {0, 0, 1}, {1, 1, 1}};
     for (const Case& c : cases) {
         {
             auto guard = m_options->GetViewerOptions().GetGuard();
@@ -473,8 +474,8 @@ TEST_F(ViewerModesTest, StickyZoomOpensEachPictureInTheChosenZoomMode)
             }
         }
         ASSERT_TRUE(m_viewer->ShowImage(0, false));
-        m_viewer->RunCommand(VIEWER_ZOOM_IN);
-        ASSERT_EQ(m_viewer->GetZoomMode(), 0);
+        m_viewer->ApplyZoomTo(1, 0, false);
+        ASSERT_EQ(m_viewer->GetZoomMode(), 1);
         ASSERT_TRUE(m_viewer->ShowImage(1, false));
         EXPECT_EQ(m_viewer->GetZoomMode(), c.modeOnTheNext) << "sticky " << c.sticky << " pan lock " << c.panLock;
     }
