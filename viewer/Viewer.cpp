@@ -491,6 +491,25 @@ void Viewer::SetSlideShowRunner(SlideShowRunner runner)
     FullSlideShowRunner() = std::move(runner);
 }
 
+bool Viewer::IsFullSlideShowOffered()
+{
+    return static_cast<bool>(FullSlideShowRunner());
+}
+
+void Viewer::RunSlideShow(bool configure)
+{
+    bool enabled = false, checked = false;
+    GetViewToolsCommandState(VIEWER_TOOLS_SLIDESHOW, enabled, checked);
+    if (!enabled)
+        return;
+    // The in-frame slideshow gives way to the full-screen one.
+    StopSlideShow();
+    std::optional<ModalDialogScope> settings;
+    if (configure)
+        settings.emplace(this);
+    FullSlideShowRunner()(this, m_entries, configure);
+}
+
 namespace {
 constexpr WORD kScreenCaptureCommand = 2396;
 Viewer::ScreenCaptureRunner& ScreenCaptureSlot()
@@ -2596,12 +2615,7 @@ bool Viewer::OnFrameCommand(WORD command)
     case VIEWER_IMAGEFLIPPER: OnImageFlipper(); return true;
     case VIEWER_TOOLS_SYNCTOFOLDER: OnSyncToFolder(); return true;
     case VIEWER_TOOLS_SLIDESHOW:
-        // The in-frame slideshow gives way to the full-screen one.
-        if (FullSlideShowRunner() && m_entries.GetCount() > 0) {
-            StopSlideShow();
-            FullSlideShowRunner()(this, m_entries, false);
-        }
-        return true;
+    case VIEWER_TOOLS_SLIDESHOW_SETTINGS: RunSlideShow(command == VIEWER_TOOLS_SLIDESHOW_SETTINGS); return true;
     case VIEWER_VIEW_FULLSCREEN: OnViewFullScreen(); return true;
     case VIEWER_VIEW_PAGEFIRST:
     case VIEWER_VIEW_PAGENEXT:

@@ -105,6 +105,8 @@ inline constexpr WORD VIEWER_EDIT_COPY = 2260;
 inline constexpr WORD VIEWER_TOOLS_SYNCTOFOLDER = 2283;
 /// The full-screen slideshow of the viewer's list.
 inline constexpr WORD VIEWER_TOOLS_SLIDESHOW = 2276;
+/// The same after its settings dialog.
+inline constexpr WORD VIEWER_TOOLS_SLIDESHOW_SETTINGS = 21858;
 inline constexpr WORD VIEWER_VIEW_MAGNIFYINGGLASS = 2313;
 inline constexpr WORD VIEWER_VIEW_SURVEYWINDOW = 2314;
 inline constexpr WORD VIEWER_MAG_ZOOM_OUT = 2431;
@@ -333,6 +335,9 @@ public:
     /// The full-screen slideshow of the frame's list; the slideshows install it at start-up.
     using SlideShowRunner = std::function<bool(QWidget* frame, const CDirRefTable& entries, bool configure)>;
     static void SetSlideShowRunner(SlideShowRunner runner);
+    static bool IsFullSlideShowOffered();
+    /// The full-screen slideshow of the list, after its settings dialog when configure is set.
+    void RunSlideShow(bool configure);
     /// Tools > Screen Capture (2396), given by the application: the frame and the folder of the
     /// picture shown (empty without one). Without it the command is not offered.
     using ScreenCaptureRunner = std::function<void(QWidget* frame, const std::u16string& pictureFolder)>;

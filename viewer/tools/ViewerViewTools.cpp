@@ -297,6 +297,12 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
     }
     case vt::VIEWER_TOOLS_ROTATETOOL:
     case vt::VIEWER_TOOLS_RESIZEIMAGE: return true;
+    case VIEWER_TOOLS_SLIDESHOW:
+    case VIEWER_TOOLS_SLIDESHOW_SETTINGS:
+        // One picture of one page makes no show.
+        enabled = IsFullSlideShowOffered() &&
+                  (m_entries.GetCount() >= 2 || (m_pCurImage && m_pCurImage->GetPageCount() > 1));
+        return true;
     case vt::VIEWER_AUTOROTATE: {
         const DirEntryRefCountPtr entry = GetCurrentEntry();
         int orientation = 0;

@@ -356,6 +356,33 @@ TEST_F(ViewerViewToolsTest, EachToolShortcutEntersEditModeWithItsToolOpen)
     }
 }
 
+TEST_F(ViewerViewToolsTest, TheFullScreenSlideShowNeedsTwoPicturesAndItsSettingsCommandAsksFirst)
+{
+    std::vector<std::pair<int, bool>> shows;
+    BOOL keysHeld = FALSE;
+    Viewer::SetSlideShowRunner([&](QWidget*, const CDirRefTable& entries, bool configure) {
+        shows.emplace_back(entries.GetCount(), configure);
+        keysHeld = m_viewer->m_bInModalDialog;
+        return true;
+    });
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    for (WORD command : {VIEWER_TOOLS_SLIDESHOW, VIEWER_TOOLS_SLIDESHOW_SETTINGS}) {
+        SCOPED_TRACE(command);
+        EXPECT_FALSE(State(command).first) << "one picture of one page";
+        m_viewer->RunCommand(command);
+        EXPECT_TRUE(shows.empty());
+    }
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg"), ToolsPath(Folder() / "third.jpg")}, 0));
+    EXPECT_TRUE(State(VIEWER_TOOLS_SLIDESHOW).first);
+    m_viewer->RunCommand(VIEWER_TOOLS_SLIDESHOW);
+    EXPECT_EQ(keysHeld, FALSE);
+    m_viewer->RunCommand(VIEWER_TOOLS_SLIDESHOW_SETTINGS);
+    EXPECT_EQ(keysHeld, TRUE) << "the frame's keys stay with the settings dialog";
+    EXPECT_EQ(m_viewer->m_bInModalDialog, FALSE);
+    EXPECT_EQ(shows, (std::vector<std::pair<int, bool>>{{2, false}, {2, true}}));
+    Viewer::SetSlideShowRunner({});
+}
+
 TEST_F(ViewerViewToolsTest, SlideShowPauseAndPlayAreEachOthersOpposite)
 {
     EXPECT_EQ(State(vt::VIEWER_SS_PAUSE).first, true);
