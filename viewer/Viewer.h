@@ -1123,6 +1123,11 @@ private:
     bool m_bLeaveAfterDevelop = false;
     /// The develop page's Done brought a result in this run (kept or not).
     bool m_bDevelopResultTaken = false;
+    /// Set while the develop page's changes go on into Edit: its result becomes an unsaved edit of
+    /// the session instead of being kept with the file.
+    bool m_bDevelopIntoEdit = false;
+    /// Develop to Edit inside the session; false when the session stays in Develop.
+    bool SwitchDevelopToEdit();
     void FinishSingleToolDevelop();
     /// The copy the storage-model warning saved, to be developed in the file's stead.
     std::u16string m_strDevelopCopy;

@@ -531,15 +531,10 @@ LRESULT Viewer::OnModeEdit()
     if (IBrowserFrameHost* host = IBrowserFrameHost::Get(); host && !host->MayStartEditSession(GetSafeHwnd()))
         return 1;
     if (m_inDevelopMode) {
-        // From Develop the session goes on in Edit: the develop page closes keeping its result.
+        // From Develop the session goes on in Edit, with what the develop page shows.
         if (IsSessionBusy())
             return 0;
-        // The session goes on in Edit: it does not end with the page.
-        m_bDevelopSingleTool = 0;
-        if (m_editMgr)
-            m_editMgr->CloseTool(0);
-        m_inDevelopMode = 0;
-        SyncModeBar();
+        SwitchDevelopToEdit();
         return 1;
     }
     if (m_inEditMode)

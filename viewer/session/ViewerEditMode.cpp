@@ -48,6 +48,8 @@
 #include "properties/editors/CSinglePropertyPickerDialog.h"
 #include "imageview/ImageClipboard.h"
 #include "imageview/undo/CIngredient.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 
 #include <QApplication>
 
@@ -55,10 +57,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 std::unique_ptr<IFilterBase> MakeDevelopSheet(CEditMgr& session);
 
 namespace {
+
+/// The message that the develop result cannot be handed to Edit.
+constexpr UINT kDevelopToEditFailedString = 352;
 
 /// The selections page when it is the open tool's page, else null.
 CSelectionToolsDlg* OpenSelectionsPage(const CEditMgr* session)
@@ -507,8 +513,9 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     const CString name(operation->GetName());
     if (m_inDevelopMode && GetDevelopSheet()) {
         // Done on the develop page: the developed picture is kept with its file, not as an edit.
+        // Going on into Edit keeps it as the session's first edit instead: nothing is written yet.
         m_bDevelopResultTaken = true;
-        const bool kept = OnDoneDevelopMode(after, GetDevelopSheet()->GetParameterText());
+        const bool kept = !m_bDevelopIntoEdit && OnDoneDevelopMode(after, GetDevelopSheet()->GetParameterText());
         if (kept && m_bDevelopSingleTool)
             m_bLeaveAfterDevelop = true;
         if (!kept && !keepOpen) {
@@ -534,6 +541,36 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
     }
     if (m_editFaces)
         m_editFaces->Refresh();
+}
+
+bool Viewer::SwitchDevelopToEdit()
+{
+    if (!m_inDevelopMode)
+        return true;
+    // The session goes on in Edit: it does not end with the page.
+    const std::int32_t singleTool = std::exchange(m_bDevelopSingleTool, 0);
+    CDevelopDlg* sheet = GetDevelopSheet();
+    if (sheet && sheet->HasChanges(0)) {
+        // The page's settings are rendered into the picture that Edit goes on with, as an unsaved
+        // edit: Save writes it, undo takes it back, and leaving the picture asks about it.
+        m_bDevelopIntoEdit = true;
+        m_editMgr->Apply(0, 0);
+        m_bDevelopIntoEdit = false;
+        if (m_inDevelopMode) {
+            m_bDevelopSingleTool = singleTool;
+            const std::u16string text = orquil::lang::LoadString(kDevelopToEditFailedString);
+            const std::u16string caption = orquil::lang::LoadString(2);
+            MessageBoxW(GetSafeHwnd(),
+                        text.empty() ? u"The developed picture could not be prepared for editing." : text.c_str(),
+                        caption.c_str(), MB_OK | MB_ICONERROR);
+            return false;
+        }
+    } else if (m_editMgr) {
+        m_editMgr->CloseTool(0);
+    }
+    m_inDevelopMode = 0;
+    SyncModeBar();
+    return true;
 }
 
 void Viewer::PostNewSelectionMask(const CDIBPtr& mask)

@@ -1257,5 +1257,44 @@ TEST_F(ViewerDevelopCompletionTest, TheRadialFeatherAndTheFramesToolNotification
     tools->makeTool = nullptr;
 }
 
+TEST_F(ViewerDevelopCompletionTest, GoingOnInEditTakesThePagesChangesAsAnUnsavedEdit)
+{
+    const int before = MeanOfShown();
+    for (const bool fromEdit : {true, false}) {
+        SCOPED_TRACE(fromEdit ? "Develop entered from Edit" : "Develop entered from View");
+        m_asked.clear();
+        if (fromEdit)
+            ASSERT_TRUE(m_viewer->StartEditMode());
+        ASSERT_NE(DevelopBrighter(), nullptr);
+        m_viewer->RunCommand(VIEWER_EDITMODE);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        ASSERT_TRUE(m_viewer->m_inEditMode);
+        EXPECT_FALSE(m_viewer->m_inDevelopMode);
+        // Edit goes on with the developed picture, as one step to take back or save.
+        const CDIBPtr edited = m_viewer->GetEditManager()->GetImage();
+        ASSERT_TRUE(edited.IsValid());
+        EXPECT_GT(MeanOf(edited), before + 10);
+        EXPECT_EQ(m_viewer->GetUndoCount(1), 1);
+        // Nothing is written on the way, and nothing asked.
+        EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == m_before);
+        EXPECT_FALSE(fs::exists(KeptOriginal("p1.jpg")));
+        EXPECT_TRUE(m_asked.empty());
+        // Out of the session it is the picture's unsaved change: leaving the picture asks.
+        m_viewer->ExitEditMode(0);
+        ASSERT_FALSE(m_viewer->m_inEditMode);
+        EXPECT_TRUE(m_viewer->IsModifiedInView());
+        EXPECT_GT(MeanOfShown(), before + 10);
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scoped(&prompts);
+        prompts.QueueAnswer(IDNO);
+        EXPECT_NE(m_viewer->ConfirmLeaveImage(0), 0);
+        EXPECT_EQ(prompts.Questions().size(), 1u);
+        EXPECT_FALSE(m_viewer->IsModifiedInView());
+        EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == m_before);
+        ASSERT_NO_FATAL_FAILURE(MakeViewer());
+    }
+}
+
 } // namespace
 } // namespace orquil::test
