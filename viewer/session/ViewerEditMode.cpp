@@ -663,6 +663,11 @@ bool Viewer::CanSaveCurrentFormat()
 
 int Viewer::ExitEditMode(int)
 {
+    // Done and Cancel of the edit page end the session alike: the steps applied stay the picture's
+    // unsaved edits, asked about when the picture is left. A late call after the session has
+    // ended has nothing to leave.
+    if (!m_inEditMode)
+        return 1;
     if (!AskPendingDevelopChanges(true))
         return 0;
     LeaveSessionToReturnMode();

@@ -51,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <QApplication>
@@ -663,6 +664,38 @@ TEST_F(ViewerModesTest, OpenRequestsAndReadyListsEnterTheSessionTheyAskFor)
     ASSERT_EQ(m_viewer->GetEditManager()->GetHost()->ExitEditMode(0), 1);
     EXPECT_EQ(m_shell.returns, 2);
     EXPECT_FALSE(m_viewer->isVisible());
+}
+
+TEST_F(ViewerModesTest, CancelOnTheEditPageKeepsTheEditsAndALateCallOutsideASessionDoesNothing)
+{
+    // Cancel ends the session as Done does: the applied step is not dropped unasked.
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    const CDIBPtr shown = m_viewer->GetShownDIB();
+    ASSERT_TRUE(shown.IsValid());
+    ASSERT_TRUE(m_viewer->ApplyViewEdit(CDIBFactory::Acquire()->CopyDIB(shown), CString(u"Edit")));
+    ASSERT_EQ(m_viewer->GetEditManager()->GetHost()->ExitEditMode(1), 1);
+    EXPECT_FALSE(m_viewer->m_inEditMode);
+    EXPECT_TRUE(m_viewer->IsModifiedInView());
+    EXPECT_EQ(m_viewer->GetUndoCount(0), 1);
+    m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+    ASSERT_FALSE(m_viewer->IsModifiedInView());
+
+    // The Manage frame asked for Edit on a picture that does not decode: the viewer shows it in
+    // View, no session starts. A late Done or Cancel of the session's page leaves nothing and
+    // never sends the viewer off to Manage.
+    const CDirRefTable entries = m_viewer->GetEntries();
+    std::ofstream(m_dir.path() / "p1.jpg", std::ios::binary | std::ios::trunc) << "not a picture";
+    ASSERT_TRUE(m_viewer->OpenEntries(entries, 0, 1, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->GetCurrentImage() || !m_viewer->GetCurrentImage()->IsDecoding(); }));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    ASSERT_FALSE(m_viewer->m_inEditMode);
+    ASSERT_EQ(m_viewer->GetReturnMode(), 0);
+    for (const int value : {0, 1}) {
+        EXPECT_EQ(m_viewer->ExitEditMode(value), 1);
+        EXPECT_EQ(m_shell.returns, 0);
+        EXPECT_TRUE(m_viewer->isVisible());
+    }
 }
 
 TEST_F(ViewerModesTest, DevelopOnAFileOfSeveralPagesStaysInEdit)
