@@ -3,6 +3,7 @@
 #include "browser/ScreenMessage.h"
 #include "core/CFeatureTable.h"
 #include "edit/CEditDIBView.h"
+#include "edit/CViewTabManager.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "viewer/CViewModeToolbar.h"
@@ -311,7 +312,18 @@ bool ViewerInputRouter::OnSessionKey(QKeyEvent* key, bool press)
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     const bool modified = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
     const int direction = ArrowDirection(key->key());
-    if (!CanScroll() || m_frame->m_bArrowsNavigate) {
+    // The session shows its picture in the view tabs' views: their scroll range decides, and they
+    // scroll; the image view behind them keeps the zoom it had in View mode.
+    CViewTabManager* tabs = m_frame->m_viewTabs;
+    CEditDIBView* current = tabs && tabs->isVisible() ? tabs->GetCurrentView() : nullptr;
+    bool canScroll = CanScroll();
+    if (current) {
+        POINT minimum{0, 0};
+        POINT maximum{0, 0};
+        current->GetScrollLimits(&minimum, &maximum);
+        canScroll = maximum.x > minimum.x || maximum.y > minimum.y;
+    }
+    if (!canScroll || m_frame->m_bArrowsNavigate) {
         // Shift or Ctrl with an arrow belongs to the session's tools.
         if (modified)
             return false;
@@ -341,6 +353,14 @@ bool ViewerInputRouter::OnSessionKey(QKeyEvent* key, bool press)
     case Qt::Key_Right: dx = sx; break;
     case Qt::Key_Up: dy = -sy; break;
     default: dy = sy; break;
+    }
+    if (current) {
+        // The other views of the tabs keep the same part of the picture in view.
+        current->ScrollBy(dx, dy);
+        for (CEditDIBView* view : {tabs->GetOriginalView(), tabs->GetEditedView(), tabs->GetPreviewView()})
+            if (view && view != current)
+                view->ScrollBy(dx, dy);
+        return true;
     }
     if (ImageView* view = m_frame->m_wndImageView ? m_frame->m_wndImageView->GetView() : nullptr) {
         POINT applied{0, 0};

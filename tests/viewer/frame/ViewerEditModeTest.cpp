@@ -972,6 +972,53 @@ TEST_F(ViewerEditModeTest, ARectangleSelectionLimitsAnAppliedEffectToItsInside)
     EXPECT_EQ(ShownPixel(after, 5, 5)[1], ShownPixel(before, 5, 5)[1]) << "outside";
 }
 
+TEST_F(ViewerEditModeTest, TheArrowsScrollAZoomedEditViewAndStepOnlyWhenItFits)
+{
+    // Two pictures that the image view fits: only the edit views know of the zoom below.
+    std::vector<std::u16string> paths;
+    for (const char* name : {"big1.jpg", "big2.jpg"}) {
+        WriteTestJpeg(m_dir.path() / name, 1600, 1200, 40);
+        paths.push_back(orquil::text::Utf8ToUtf16((m_dir.path() / name).string()));
+    }
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(PumpUntilEditReady(
+        [&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    ASSERT_TRUE(PumpUntilEditReady([&] { return tabs->isVisible() && tabs->GetCurrentView()->GetImageWidth() > 0; }));
+    CEditDIBView* view = tabs->GetCurrentView();
+    view->SetZoom(1, 1);
+    POINT minimum{};
+    POINT maximum{};
+    view->GetScrollLimits(&minimum, &maximum);
+    ASSERT_GT(maximum.x, minimum.x);
+    view->setFocus();
+    const int step = m_viewer->GetViewArea().cx / 10 + 1;
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        int moved;
+    };
+    // Left alone goes a quarter of the step, Ctrl+Left the full step.
+    const Case cases[] = {{Qt::NoModifier, step / 4}, {Qt::ControlModifier, step}};
+    for (const Case& c : cases) {
+        view->SetCentre(QPointF(800, 600));
+        const POINT before = view->GetScrollPosition();
+        QTest::keyClick(view, Qt::Key_Left, c.modifiers);
+        EXPECT_EQ(m_viewer->GetCurrentIndex(), 0) << "a zoomed edit view scrolls";
+        EXPECT_EQ(before.x - view->GetScrollPosition().x, c.moved);
+    }
+    view->SetFitted();
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(m_viewer->GetCurrentIndex(), 0) << "Shift+Right on a fitted view is the session's";
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_TRUE(PumpUntilEditReady([&] { return m_viewer->GetCurrentIndex() == 1; }));
+}
+
 TEST_F(ViewerEditModeTest, StrokesOfTheDrawingToolsAreUndoableSteps)
 {
     ASSERT_TRUE(m_viewer->StartEditMode());
