@@ -199,11 +199,16 @@ void Viewer::ApplyOptions(COptions* snapshot, std::uint32_t bits)
         if (now.fullScreen != before.fullScreen && (now.fullScreen != 0) != m_fullScreen)
             OnFrameCommand(VIEWER_VIEW_FULLSCREEN);
         if (now.autoShrink != before.autoShrink || now.autoZoom != before.autoZoom) {
+            // The picture read ahead was sized by the old rule.
+            StopReadAhead();
+            ReleaseNextImage();
             if (m_nZoomMode & 3) {
                 m_nZoomMode = 3;
                 const double fit = ComputeFitZoom(3);
                 if (fit > 0 && !m_bNoAutoZoom)
                     SetZoom(fit);
+                // The new rule fits from now on, also after a zoom chosen by hand.
+                m_bZoomChosen = 0;
             }
         }
         UpdateTitle();

@@ -786,6 +786,26 @@ TEST_F(ViewerViewToolsTest, TheBrowserPageAppliedFromTheViewerReappliesTheApplic
     IBrowserStartupHost::Set(before);
 }
 
+TEST_F(ViewerViewToolsTest, ANewFitRuleFitsAgainAfterAZoomByHandAndDropsThePictureReadAhead)
+{
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "large.jpg"), ToolsPath(Folder() / "third.jpg")}, 0));
+    ASSERT_TRUE(PumpForTools([&] { return m_viewer->GetNextImage() != nullptr && !m_viewer->IsReadAheadRunning(); }));
+    m_viewer->OnToolbarZoom(50);
+    ASSERT_TRUE(m_viewer->GetZoomChosen());
+    DWORD shrink = 1;
+    Options([&](CViewerOptions& viewer) { shrink = viewer.ViewerAutoShrink; });
+    SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+        Options([&](CViewerOptions& viewer) { viewer.ViewerAutoShrink = shrink ? 0 : 1; });
+        dialog.AddUpdateFlags(0x10000);
+        return IDOK;
+    });
+    m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+    EXPECT_EQ(m_viewer->GetZoomMode(), 3);
+    EXPECT_FALSE(m_viewer->GetZoomChosen());
+    EXPECT_EQ(m_viewer->GetNextImage(), nullptr);
+    Options([&](CViewerOptions& viewer) { viewer.ViewerAutoShrink = shrink; });
+}
+
 TEST_F(ViewerViewToolsTest, AppliedOptionsDropTheReadAheadAndReloadOnlyAVisibleFrame)
 {
     ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg"), ToolsPath(Folder() / "third.jpg")}, 0));
