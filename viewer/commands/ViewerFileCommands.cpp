@@ -11,6 +11,7 @@
 #include "browser/FileListCommandServices.h"
 #include "manage/MetadataEditDialogs.h"
 #include "core/DebugPrint.h"
+#include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
 #include "filemodel/CExtensionTable.h"
@@ -106,6 +107,12 @@ bool Viewer::OnEditDelete()
     bool checked = false;
     if (!GetViewerCommandState(VIEWER_EDIT_DELETE, enabled, checked) || !enabled)
         return false;
+    // The session's render lets events through while it runs: the key only starts that render
+    // over, and the file it works on stays.
+    if (m_editMgr && m_editMgr->IsRendering()) {
+        m_editMgr->SchedulePreview(1, 0, 1);
+        return false;
+    }
     const bool slideShow = m_bSlideShow;
     StopSlideShow();
     ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;

@@ -14,6 +14,8 @@
 #include "shell/services/ShellConstants.h"
 #include "core/ThreadLib.h"
 #include "edit/CEditMgr.h"
+#include "develop/page/CDevelopGroup.h"
+#include "develop/page/CDevelopDlg.h"
 #include "edit/CViewTabManager.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -396,6 +398,44 @@ TEST_F(ViewerCommandsTest, DeleteInATwoEntrySlideShowLeavesItStopped)
         EXPECT_EQ(m_viewer->IsSlideShowRunning(), c.runsAfter) << c.files.size();
         m_viewer->StopSlideShow();
     }
+}
+
+TEST_F(ViewerCommandsTest, DeletePressedWhileTheDevelopPreviewRendersOnlyRendersItAgain)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    // Each look at the clock is a while later, so the render lets events through at once.
+    std::int64_t now = 0;
+    session->SetClock([&] { return now += 200; });
+    m_keys = {VK_CONTROL};
+    int pressed = 0;
+    bool stayed = false;
+    session->SetPump([&] {
+        if (pressed++ > 0 || !session->IsRendering())
+            return;
+        m_viewer->RunCommand(VIEWER_EDIT_DELETE);
+        stayed = fs::exists(Main() / "b.jpg");
+    });
+    CDevelopGroup* exposure = page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure");
+    ASSERT_NE(exposure, nullptr);
+    exposure->MoveSlider(27288, 100);
+    EXPECT_TRUE(PumpUntil([&] {
+        session->RequestPreview(1, 0, 0, 0);
+        session->OnTimer(1);
+        return pressed > 0 && page->GetRenderStatus() == 1;
+    }));
+    session->SetPump({});
+    EXPECT_GT(pressed, 0);
+    EXPECT_TRUE(stayed) << "the file the render works on is not deleted";
+    EXPECT_TRUE(fs::exists(Main() / "b.jpg"));
+    EXPECT_EQ(Current(), "b.jpg");
+    EXPECT_TRUE(m_viewer->m_inDevelopMode);
+    m_keys.clear();
+    m_viewer->ExitEditMode(0);
 }
 
 // Edit mode with a tool open works on the picture on view: its file stays until the tool is
