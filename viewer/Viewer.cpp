@@ -1641,6 +1641,22 @@ void Viewer::OnPrevious()
     ShowImage(target, false);
 }
 
+BOOL Viewer::SwitchToImage(const DirEntryRefCountPtr& entry)
+{
+    const int index = entry.IsNull() ? -1 : IndexOfEntry(entry);
+    if (index < 0 || index == m_nCurrent)
+        return FALSE;
+    if (IsSessionActive())
+        return SessionSwitchTo(entry) ? TRUE : FALSE;
+    if (m_bSaving)
+        return FALSE;
+    // A picture picked by hand ends the slideshow; the pictures ahead lie after it, or before the
+    // last one.
+    StopSlideShow();
+    m_nDirection = index == m_entries.GetCount() - 1 ? kBackward : kForward;
+    return ShowImage(index, false);
+}
+
 void Viewer::StepPicture(int step)
 {
     for (; step > 0; --step)

@@ -216,6 +216,10 @@ public:
     void OnPrevious();
     /// The arrow keys and the older stepping call: steps forward or back.
     void StepPicture(int step);
+    /// Makes the entry current (the filmstrip's pick): in a session through SessionSwitchTo, in
+    /// View mode the slideshow stops and the travel turns forward, backward onto the last entry.
+    /// FALSE for an absent or current entry, or while a save runs.
+    BOOL SwitchToImage(const DirEntryRefCountPtr& entry);
     int NextIndex(int sequence, bool wrap);
     int GetDirection() const { return m_nDirection; }
     Image* GetCurrentImage() const { return m_pCurImage; }

@@ -207,7 +207,7 @@ BOOL CRawProcessFileListCtrl::OnListLButtonDown(UINT flags, POINT point)
         SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         SetCurrentItem(item, TRUE);
         if (Viewer* frame = m_pList->GetFrame())
-            frame->ShowImage(frame->IndexOfEntry(m_pList->GetEntryAt(item)), false);
+            frame->SwitchToImage(m_pList->GetEntryAt(item));
         return TRUE;
     }
     return HandleLButtonDown(flags, point);
@@ -575,8 +575,7 @@ BOOL CRawProcessFileList::ActivateCurrent(BOOL doSwitch)
     if (index == m_pFrame->GetCurrentIndex())
         return FALSE;
     // A session moves with the frame; its tool at work gets the switch once it is done.
-    const BOOL switched = m_pFrame->m_inEditMode ? (m_pFrame->SessionSwitchTo(entry) ? TRUE : FALSE)
-                                                 : m_pFrame->ShowImage(index, false);
+    const BOOL switched = m_pFrame->SwitchToImage(entry);
     OnActivated(entry);
     if (switched)
         RequestVisibleThumbnails(0);

@@ -78,6 +78,30 @@ TEST_F(FilmstripTest, AKeyboardPickSwitchesOnTheTimerAndAHeldButtonWaitsForItsRe
     EXPECT_EQ(CurrentName(), "p1.jpg");
 }
 
+TEST_F(FilmstripTest, APickTurnsTheReadAheadForwardAndEndsTheSlideShow)
+{
+    ASSERT_TRUE(Open(MakePictures(4), 2));
+    // Stepped back: the pictures ahead lie before.
+    m_viewer->OnPrevious();
+    ASSERT_EQ(CurrentName(), "p2.jpg");
+    ASSERT_EQ(m_viewer->GetDirection(), 1);
+    List()->GetList()->GetActiveView()->setFocus();
+    QTest::keyClick(List()->GetList()->GetActiveView(), Qt::Key_Right);
+    List()->OnTimer(CRawProcessFileList::kActivateTimer);
+    ASSERT_EQ(CurrentName(), "p3.jpg");
+    EXPECT_EQ(m_viewer->GetDirection(), 0);
+    EXPECT_EQ(m_viewer->GetNextIndexSlot(), 3) << "the picture after the pick is read ahead";
+    // Onto the last picture while the slideshow runs: it stops, and the one before is read ahead.
+    m_viewer->StartSlideShow();
+    ASSERT_TRUE(m_viewer->IsSlideShowRunning());
+    QTest::keyClick(List()->GetList()->GetActiveView(), Qt::Key_End);
+    List()->OnTimer(CRawProcessFileList::kActivateTimer);
+    ASSERT_EQ(CurrentName(), "p4.jpg");
+    EXPECT_FALSE(m_viewer->IsSlideShowRunning());
+    EXPECT_EQ(m_viewer->GetDirection(), 1);
+    EXPECT_EQ(m_viewer->GetNextIndexSlot(), 2);
+}
+
 TEST_F(FilmstripTest, TheFramesOwnSwitchesSelectInTheStripWithoutSwitchingBack)
 {
     ASSERT_TRUE(Open(MakePictures(3), 0));
