@@ -805,6 +805,8 @@ private:
     void OnReleaseNotes();
     /// Enters Edit mode with the command's tool open (nothing in a session).
     void OnToolShortcut(WORD command);
+    /// Shows the properties pane with its metadata presets open (nothing in a session).
+    void OnSetMetadata();
     /// The histogram, survey and magnifier commands: each pane on or off, its option kept.
     void OnViewPixelPane(WORD command);
     /// A decoder's own view took the file: the pixel panes go; back to pixels, they return.

@@ -36,5 +36,7 @@ inline constexpr WORD VIEWER_TOOLS_EFFECTS = 2880;
 inline constexpr WORD VIEWER_TOOLS_ADJUSTEXPOSURE = 2305;
 inline constexpr WORD VIEWER_TOOLS_ROTATETOOL = 2896;
 inline constexpr WORD VIEWER_TOOLS_RESIZEIMAGE = 2304;
+// The picture's metadata in the properties pane.
+inline constexpr WORD VIEWER_TOOLS_SETMETADATA = 21853;
 
 } // namespace orquil::viewtools

@@ -44,6 +44,8 @@ namespace {
 
 constexpr int kFeatureHistogram = 30;
 constexpr int kFeatureMagnifier = 31;
+constexpr int kFeatureMetadataTool = 41;
+constexpr int kFeatureSetMetadata = 83;
 
 Viewer::CaptionsDialogRunner& CaptionsRunner()
 {
@@ -194,6 +196,13 @@ bool Viewer::OnViewToolsCommand(WORD command)
             OnToolShortcut(command);
         return true;
     }
+    case vt::VIEWER_TOOLS_SETMETADATA: {
+        bool enabled = false, checked = false;
+        GetViewToolsCommandState(command, enabled, checked);
+        if (enabled)
+            OnSetMetadata();
+        return true;
+    }
     default: break;
     }
     if ((command >= vt::RATING_ZERO && command <= vt::RATING_FIVE) ||
@@ -297,6 +306,14 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
     }
     case vt::VIEWER_TOOLS_ROTATETOOL:
     case vt::VIEWER_TOOLS_RESIZEIMAGE: return true;
+    case vt::VIEWER_TOOLS_SETMETADATA: {
+        // An archive's member keeps its metadata; a session has no properties pane.
+        const DirEntryRefCountPtr entry = GetCurrentEntry();
+        const DirEntryRefCountPtr parent = entry.IsNull() ? DirEntryRefCountPtr() : entry->GetParent();
+        enabled = IsFeatureEnabled(kFeatureMetadataTool) && !entry.IsNull() && !m_inEditMode &&
+                  !(entry->IsArchiveMember() && !parent.IsNull() && parent->IsArchiveFolder(true));
+        return true;
+    }
     case VIEWER_TOOLS_SLIDESHOW:
     case VIEWER_TOOLS_SLIDESHOW_SETTINGS:
         // One picture of one page makes no show.
@@ -514,6 +531,16 @@ void Viewer::OnToolShortcut(WORD command)
     case vt::VIEWER_TOOLS_ROTATETOOL: m_editMgr->OpenTool(u"ROTATE", -1, 0, 0); break;
     default: m_editMgr->OpenTool(u"RESIZE", -1, 0, 0); break;
     }
+}
+
+void Viewer::OnSetMetadata()
+{
+    if (!IsFeatureEnabled(kFeatureSetMetadata) || m_inEditMode)
+        return;
+    CreatePropertiesPane();
+    if (!m_pPropertyBar->isVisible())
+        OnViewProperties();
+    m_pPropertyBar->OpenMetadataPresets();
 }
 
 void Viewer::OnReleaseNotes()

@@ -383,6 +383,25 @@ TEST_F(ViewerViewToolsTest, TheFullScreenSlideShowNeedsTwoPicturesAndItsSettings
     Viewer::SetSlideShowRunner({});
 }
 
+TEST_F(ViewerViewToolsTest, SetMetadataShowsThePropertiesPaneOnItsMetadataTab)
+{
+    EXPECT_FALSE(State(vt::VIEWER_TOOLS_SETMETADATA).first) << "no picture";
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    SetFeatureEnabled(41, FALSE);
+    EXPECT_FALSE(State(vt::VIEWER_TOOLS_SETMETADATA).first);
+    SetFeatureEnabled(41, TRUE);
+    ASSERT_TRUE(State(vt::VIEWER_TOOLS_SETMETADATA).first);
+    m_viewer->RunCommand(vt::VIEWER_TOOLS_SETMETADATA);
+    CPropertyBar2* pane = m_viewer->GetPropertiesPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->GetCurrentTab(), CPropertyBar2::kTabMain);
+    // Asked again with the pane up, it stays up on the same tab.
+    m_viewer->RunCommand(vt::VIEWER_TOOLS_SETMETADATA);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->GetCurrentTab(), CPropertyBar2::kTabMain);
+}
+
 TEST_F(ViewerViewToolsTest, SlideShowPauseAndPlayAreEachOthersOpposite)
 {
     EXPECT_EQ(State(vt::VIEWER_SS_PAUSE).first, true);
