@@ -230,6 +230,10 @@ void Viewer::ApplyOptions(COptions* snapshot, std::uint32_t bits)
         view->SetDisplayFilter(now.sharpen != 0);
         view->update();
     }
-    if (m_periphery)
+    if (m_periphery) {
+        // The window page may name another tile picture; the tile is also drawn through the gamma.
+        if ((bits & (0x10000 | 0x40)) || gammaChanged)
+            m_periphery->LoadBackgroundTile();
         m_periphery->ApplyBackground();
+    }
 }

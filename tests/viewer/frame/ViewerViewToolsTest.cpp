@@ -32,6 +32,8 @@
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/options/ViewerOptionsDialog.h"
 #include "viewer/overlays/CTextOverlaysDlg.h"
+#include "viewer/periphery/ViewerPeriphery.h"
+#include "imageio/Image.h"
 #include "panes/CHistogramBar.h"
 #include "panes/CImageFlipperDlg.h"
 #include "panes/CMagnifyBar.h"
@@ -823,6 +825,38 @@ TEST_F(ViewerViewToolsTest, ANewFitRuleFitsAgainAfterAZoomByHandAndDropsThePictu
     EXPECT_FALSE(m_viewer->GetZoomChosen());
     EXPECT_EQ(m_viewer->GetNextImage(), nullptr);
     Options([&](CViewerOptions& viewer) { viewer.ViewerAutoShrink = shrink; });
+}
+
+TEST_F(ViewerViewToolsTest, AnotherTilePictureChosenInTheOptionsIsTheBackgroundAtOnce)
+{
+    WriteTestJpeg(Folder() / "tile-a.jpg", 4, 4, 5);
+    WriteTestJpeg(Folder() / "tile-b.jpg", 8, 6, 6);
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    DWORD style = 0;
+    std::u16string image;
+    Options([&](CViewerOptions& viewer) {
+        style = viewer.ViewerBackgroundStyle;
+        image = viewer.ViewerBackgroundImage;
+    });
+    const auto choose = [&](const char* tile) {
+        SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+            Options([&](CViewerOptions& viewer) {
+                viewer.ViewerBackgroundStyle = 2;
+                viewer.ViewerBackgroundImage = ToolsPath(Folder() / tile);
+            });
+            dialog.AddUpdateFlags(0x10000);
+            return IDOK;
+        });
+        m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+        Image* held = m_viewer->GetPeriphery()->GetBackgroundTile();
+        return held ? held->GetWidth(-1) : 0;
+    };
+    EXPECT_EQ(choose("tile-a.jpg"), 4);
+    EXPECT_EQ(choose("tile-b.jpg"), 8);
+    Options([&](CViewerOptions& viewer) {
+        viewer.ViewerBackgroundStyle = style;
+        viewer.ViewerBackgroundImage = image;
+    });
 }
 
 TEST_F(ViewerViewToolsTest, AppliedOptionsDropTheReadAheadAndReloadOnlyAVisibleFrame)
