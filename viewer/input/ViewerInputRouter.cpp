@@ -145,7 +145,7 @@ bool ViewerInputRouter::ClaimsShortcut(QKeyEvent* key) const
     if (IsArrow(key->key()) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return true;
     if (IsArrow(key->key()) && m_frame->m_inEditMode)
-        return IsFrameKeyTarget();
+        return IsFrameKeyTarget() && !IsSessionControlFocused();
     return false;
 }
 
@@ -305,9 +305,22 @@ bool ViewerInputRouter::ReleaseOriginal()
     return true;
 }
 
+bool ViewerInputRouter::IsSessionControlFocused() const
+{
+    // The view tabs' own controls (the zoom slider, the tabs) keep their keys; their views do not.
+    QWidget* focus = m_frame->focusWidget();
+    CViewTabManager* tabs = m_frame->m_viewTabs;
+    if (!focus || !tabs || !IsDescendant(focus, tabs))
+        return false;
+    for (QWidget* widget = focus; widget && widget != tabs; widget = widget->parentWidget())
+        if (dynamic_cast<CEditDIBView*>(widget))
+            return false;
+    return true;
+}
+
 bool ViewerInputRouter::OnSessionKey(QKeyEvent* key, bool press)
 {
-    if (!press || !IsArrow(key->key()) || !IsFrameKeyTarget())
+    if (!press || !IsArrow(key->key()) || !IsFrameKeyTarget() || IsSessionControlFocused())
         return false;
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     const bool modified = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);

@@ -44,6 +44,8 @@ private:
     bool IsFrameKeyTarget() const;
     /// The frame itself, its picture, the filmstrip or the tool bar has the keyboard.
     bool IsShowOriginalKeyTarget() const;
+    /// In a session, a control of the view tabs (the zoom slider, the tabs) has the keyboard.
+    bool IsSessionControlFocused() const;
     /// Lets a shown or asked-for original go; false when there is none.
     bool ReleaseOriginal();
     bool OnKey(QKeyEvent* key, bool press);

@@ -62,6 +62,7 @@
 #include "panes/CHistogramBar.h"
 #include "ui/sliders/HistogramDisplay.h"
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -1013,6 +1014,17 @@ TEST_F(ViewerEditModeTest, TheArrowsScrollAZoomedEditViewAndStepOnlyWhenItFits)
         EXPECT_EQ(before.x - view->GetScrollPosition().x, c.moved);
     }
     view->SetFitted();
+    // The tabs' zoom slider keeps its arrows.
+    auto* slider = tabs->findChild<QSlider*>();
+    ASSERT_NE(slider, nullptr);
+    slider->setFocus();
+    ASSERT_EQ(m_viewer->focusWidget(), slider);
+    const int value = slider->value();
+    QTest::keyClick(slider, value > slider->minimum() ? Qt::Key_Left : Qt::Key_Right);
+    EXPECT_NE(slider->value(), value);
+    EXPECT_EQ(m_viewer->GetCurrentIndex(), 0) << "the slider's arrow";
+    view->SetFitted();
+    view->setFocus();
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(m_viewer->GetCurrentIndex(), 0) << "Shift+Right on a fitted view is the session's";
     QTest::keyClick(view, Qt::Key_Right);
