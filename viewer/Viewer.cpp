@@ -8,6 +8,7 @@
 #include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 
+#include "edit/CEditDIBView.h"
 #include "edit/CEditMgr.h"
 #include "edit/CViewTabManager.h"
 #include "develop/page/CDevelopDlg.h"
@@ -22,6 +23,7 @@
 #include "viewer/ViewerOptionsAccess.h"
 #include "shell/services/ShellConstants.h"
 #include "browser/ScreenMessage.h"
+#include "browser/ShellContextMenu.h"
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
 #include "manage/CSecondMonitorBar.h"
@@ -31,6 +33,7 @@
 #include "core/SystemVersion.h"
 #include "core/ThreadLib.h"
 #include "core/ui/CWaitCursor.h"
+#include "core/ui/MenuFunctions.h"
 #include "core/ui/WindowState.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
@@ -51,12 +54,14 @@
 #include "platform/widgets/CActionCmdUI.h"
 #include "platform/widgets/CAppCommandFilter.h"
 #include "platform/window/PromptService.h"
+#include "platform/widgets/CPreTranslateFilter.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
+#include "ui/bars/MenuResource.h"
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
@@ -75,6 +80,7 @@
 #include "imageview/BackgroundDecoder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -141,6 +147,7 @@ constexpr int kInfoPane = 3;
 constexpr int kExposurePane = 5;
 constexpr int kZoomPane = 6;
 constexpr int kTimePane = 7;
+constexpr int kCaptionPane = 8;
 constexpr int kStretchPane = 11;
 constexpr DWORD kNoBorders = 0x100;
 
@@ -1926,6 +1933,10 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
                 m_bottomBar->hide();
             if (m_pStatusBar)
                 m_pStatusBar->hide();
+            // The strip too: the picture has the whole screen.
+            m_bFilmstripHiddenForFullScreen = m_wndFilmstrip && m_wndFilmstrip->isVisible();
+            if (m_bFilmstripHiddenForFullScreen)
+                m_wndFilmstrip->hide();
         }
         // The window's own monitor, whichever that is.
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -1951,6 +1962,9 @@ void Viewer::SetFullScreen(bool enter, bool rememberBars)
             m_bottomBar->setVisible(toolbar);
         if (m_pStatusBar)
             m_pStatusBar->setVisible(statusbar);
+        if (m_bFilmstripHiddenForFullScreen && m_wndFilmstrip)
+            m_wndFilmstrip->show();
+        m_bFilmstripHiddenForFullScreen = false;
         if (GetSafeHwnd())
             KillTimer(GetSafeHwnd(), kHideCursorTimer);
         ShowCursorAgain();
@@ -2126,6 +2140,8 @@ void Viewer::OnViewMouseMoved(QPoint global)
     if (m_cursorHidden &&
         (std::abs(global.x() - m_ptCursorHidden.x) > 3 || std::abs(global.y() - m_ptCursorHidden.y) > 3))
         ShowCursorAgain();
+    if (GetKeyState(VK_SHIFT) < 0)
+        UpdatePixelReadout();
     if (!m_fullScreen || !GetSafeHwnd())
         return;
     bool blank = true;
@@ -2524,6 +2540,7 @@ void Viewer::UpdateStatusBar()
     if (entry.GetEntryOrNull() != m_statusTextsEntry)
         RefreshStatusTexts();
     texts[5] = QString::fromStdU16String(m_strPaneText);
+    texts[kCaptionPane] = QString::fromStdU16String(m_strInfoText);
     int page = 0;
     int pages = 0;
     if (shown && m_pCurImage) {
@@ -2532,7 +2549,12 @@ void Viewer::UpdateStatusBar()
         const ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
         bool panLock = false;
         WithViewerOptions([&](CViewerOptions& viewer) { panLock = viewer.ViewerPanLock != 0; });
-        if (view)
+        // A session zooms its own views; the image view behind them keeps its old zoom.
+        if (CViewTabManager* views = SessionZoomViews())
+            texts[kZoomPane] = QStringLiteral("%1%2%")
+                                   .arg(m_nZoomMode == 4 || panLock ? QStringLiteral("*") : QString())
+                                   .arg(views->GetZoomPercent());
+        else if (view)
             texts[kZoomPane] = QStringLiteral("%1%2%")
                                    .arg(m_nZoomMode == 4 || panLock ? QStringLiteral("*") : QString())
                                    .arg(static_cast<int>(view->GetZoom() * 100 + 0.5));
@@ -2580,11 +2602,68 @@ void Viewer::UpdateStatusBar()
     for (int pane = 0; pane < kViewerStatusPaneCount; ++pane)
         if (pane != kStretchPane)
             m_pStatusBar->SetPaneText(pane, texts[static_cast<std::size_t>(pane)]);
+    // A long caption is cut by its pane: the tip shows it whole.
+    m_pStatusBar->SetPaneTipText(kCaptionPane, texts[kCaptionPane]);
 }
 
 QString Viewer::StatusText(int pane) const
 {
     return m_pStatusBar ? m_pStatusBar->GetPaneText(pane) : QString();
+}
+
+void Viewer::UpdatePixelReadout()
+{
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!m_pStatusBar || !m_pCurImage || !view || m_pCurImage->GetNativeWidth(-1) <= 0)
+        return;
+    const auto sizeText = [](const RECT& r) {
+        return QStringLiteral("(%1x%2)").arg(r.right - r.left).arg(r.bottom - r.top);
+    };
+    // The colour is the one on screen, after colour management and scaling, not the stored pixel.
+    const auto pixelText = [this](POINT image, COLORREF colour) {
+        return QStringLiteral("(%1,%2) - %3: %4, %5, %6")
+            .arg(image.x)
+            .arg(image.y)
+            .arg(Text(26634, u"RGB"))
+            .arg(GetRValue(colour))
+            .arg(GetGValue(colour))
+            .arg(GetBValue(colour));
+    };
+    const QPoint cursor = QCursor::pos();
+    QString text;
+    if (const RECT selection = view->GetSelection(1);
+        selection.right > selection.left && selection.bottom > selection.top) {
+        text = sizeText(selection);
+    } else if (CEditDIBView* edit = m_inEditMode ? GetEditView() : nullptr) {
+        const QPoint local = edit->mapFromGlobal(cursor);
+        const POINT image = edit->ViewToImage(POINT{local.x(), local.y()});
+        const CDIBPtr picture = edit->GetImage();
+        const RECT client = edit->GetClientRect();
+        const bool inside = picture.IsValid() && local.x() >= client.left && local.x() < client.right &&
+                            local.y() >= client.top && local.y() < client.bottom && image.x >= 0 && image.y >= 0 &&
+                            image.x < picture->GetWidth() && image.y < picture->GetHeight();
+        if (!inside)
+            return;
+        if (const std::optional<COLORREF> colour = m_pStatusBar->ReadPixel(edit, cursor))
+            text = pixelText(image, *colour);
+    } else if (!m_inEditMode) {
+        // The view is as large as the part of the picture it shows: inside it is on the picture.
+        const QPoint local = view->mapFromGlobal(cursor);
+        const double zoom = view->GetZoom();
+        if (!view->isVisible() || !view->rect().contains(local) || zoom <= 0)
+            return;
+        const POINT scroll = view->GetScrollPosition();
+        const POINT image{static_cast<LONG>((scroll.x + local.x()) / zoom),
+                          static_cast<LONG>((scroll.y + local.y()) / zoom)};
+        if (const std::optional<COLORREF> colour = m_pStatusBar->ReadPixel(view, cursor))
+            text = pixelText(image, *colour);
+    }
+    if (text.isEmpty())
+        return;
+    text.truncate(160);
+    m_pStatusBar->SetPaneWidth(kCaptionPane, QFontMetrics(m_pStatusBar->font()).horizontalAdvance(text) + 10);
+    m_pStatusBar->SetPaneStyle(kCaptionPane, 0);
+    m_pStatusBar->SetPaneText(kCaptionPane, text);
 }
 
 void Viewer::UpdateTitle()
@@ -2610,8 +2689,10 @@ bool Viewer::OnFrameCommand(WORD command)
     // Every command the frame executes comes this way; state updates do not.
     EnsureUsageTracker();
     // In Edit mode the zoom commands act on the edit views, not on the viewer's picture.
-    if (OnEditModeZoomCommand(command))
+    if (OnEditModeZoomCommand(command)) {
+        UpdateStatusBar();
         return true;
+    }
     if (OnViewerCommand(command))
         return true;
     if (m_periphery && m_periphery->OnCommand(command))
@@ -2745,9 +2826,168 @@ void Viewer::OnToolbarContextMenu(const QPoint& globalPoint)
         menu->exec(globalPoint);
 }
 
+namespace {
+
+constexpr UINT kViewerContextMenu = 406;
+constexpr UINT kSelectionContextMenu = 407;
+constexpr int kZoomToSelectionCommand = 2338;
+
+// Commands of the context menu that go with a feature of the program.
+struct ContextFeatureCommand {
+    int feature;
+    WORD command;
+};
+constexpr ContextFeatureCommand kContextFeatureSubMenus[] = {{3, 10556}, {49, 2071}, {22, 2265}};
+constexpr ContextFeatureCommand kContextFeatureCommands[] = {
+    {34, 2381}, {37, 11060}, {43, 22490}, {38, 10576}, {39, 21861}, {40, 21851}, {41, 21853}, {47, 21803}, {50, 2072},
+    {48, 2071}, {55, 21862}, {33, 21857}, {57, 21859}, {3, 10556},  {3, 21854},  {3, 21953},  {3, 21981}};
+
+void RemoveCommandEverywhere(QWidget* menu, int command)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu())
+            RemoveCommandEverywhere(action->menu(), command);
+        else if (orquil::ui::GetActionCommand(action) == command)
+            menu->removeAction(action);
+    }
+}
+
+// The sub-menu holding the command leaves; an item of the menu itself stays.
+void RemoveNestedSubMenuHolding(QWidget* menu, int command)
+{
+    QWidget* holder = FindMenuHoldingCommand(menu, command, nullptr);
+    if (holder && holder != menu)
+        RemoveSubMenuHoldingCommand(menu, command);
+}
+
+// Disabled items leave, then the sub-menus left empty and the separators left over.
+void PruneDisabledItems(QWidget* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        if (QMenu* sub = action->menu()) {
+            PruneDisabledItems(sub);
+            const QList<QAction*> left = sub->actions();
+            if (std::none_of(left.begin(), left.end(), [](const QAction* a) { return !a->isSeparator(); }))
+                menu->removeAction(action);
+        } else if (!action->isEnabled()) {
+            menu->removeAction(action);
+        }
+    }
+    RemoveRedundantMenuSeparators(menu);
+}
+
+} // namespace
+
+void Viewer::WireMenuResourceItems(QMenu& menu)
+{
+    for (QAction* action : menu.actions()) {
+        if (QMenu* sub = action->menu()) {
+            WireMenuResourceItems(*sub);
+            continue;
+        }
+        const int command = orquil::ui::GetActionCommand(action);
+        if (command <= 0)
+            continue;
+        bool enabled = true;
+        bool checked = false;
+        GetMenuCommandState(static_cast<WORD>(command), enabled, checked);
+        if (command == VIEWER_IMAGEFLIPPER)
+            checked = m_bSlideShow;
+        static constexpr WORD kToggles[] = {
+            VIEWER_VIEW_FULLSCREEN,   VIEWER_ZOOM_LOCK,       VIEWER_IMAGEFLIPPER,         VIEWER_VIEW_HISTOGRAM,
+            VIEWER_VIEW_SURVEYWINDOW, VIEWER_VIEW_PAGEVIEW,   VIEWER_VIEW_MAGNIFYINGGLASS, VIEWER_TOOLS_SYNCTOFOLDER,
+            VIEWER_VIEW_FILMSTRIP,    VIEWER_VIEW_INFOPALETTE};
+        const bool toggle = std::find(std::begin(kToggles), std::end(kToggles), command) != std::end(kToggles);
+        action->setEnabled(enabled);
+        action->setCheckable(toggle || checked);
+        action->setChecked(checked);
+        const WORD id = static_cast<WORD>(command);
+        connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+    }
+}
+
 void Viewer::OnViewContextMenu(POINT point)
 {
-    QMenu menu(this);
+    const QPoint global(point.x, point.y);
+    // Shift (not with F10, which asks for the menu by key) or Ctrl: the desktop's menu of the file.
+    if (!m_inEditMode && ((GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_F10) >= 0) || GetKeyState(VK_CONTROL) < 0)) {
+        if (const DirEntryRefCountPtr entry = GetCurrentEntry(); !entry.IsNull()) {
+            const std::u16string path = entry->GetPath();
+            if (path.empty())
+                QApplication::beep();
+            else
+                ShowShellContextMenu(GetSafeHwnd(), {path}, point.x, point.y);
+            return;
+        }
+    }
+    // On the selection its own menu: what can be done with the part chosen.
+    ImageView* view = m_wndImageView ? m_wndImageView->GetView() : nullptr;
+    if (!m_inEditMode && view && view->isVisible()) {
+        const QPoint local = view->mapFromGlobal(global);
+        if (view->HitSelection(POINT{local.x(), local.y()})) {
+            if (std::unique_ptr<QMenu> selection = orquil::ui::LoadSubMenuResource(kSelectionContextMenu, 0, this)) {
+                WireMenuResourceItems(*selection);
+                if (OnShowPopupMenu(selection.get()))
+                    selection->exec(global);
+                return;
+            }
+        }
+    }
+    // The frame's own items come from the bundle's menu; a bundle without it gets the frame's list.
+    std::unique_ptr<QMenu> resource = orquil::ui::LoadSubMenuResource(kViewerContextMenu, 0, this);
+    QMenu own(this);
+    QMenu fallback(this);
+    QMenu& menu = resource ? *resource : fallback;
+    if (resource) {
+        SyncDevelopMode();
+        WireMenuResourceItems(menu);
+        // The edits of the picture follow the mode items at the top.
+        AddEditMenuItems(own);
+        const QList<QAction*> items = menu.actions();
+        const auto firstBreak =
+            std::find_if(items.begin(), items.end(), [](const QAction* action) { return action->isSeparator(); });
+        if (firstBreak != items.end())
+            menu.insertActions(*firstBreak, own.actions());
+        else
+            menu.addActions(own.actions());
+    } else {
+        BuildFallbackContextMenu(menu);
+    }
+    AddViewToolsMenuItems(menu);
+    AddViewerCommandMenuItems(menu);
+    if (m_periphery)
+        m_periphery->AddMenuItems(menu);
+    // What the program or the picture cannot offer leaves the menu.
+    for (const ContextFeatureCommand& item : kContextFeatureSubMenus)
+        if (!IsFeatureEnabled(item.feature))
+            RemoveNestedSubMenuHolding(&menu, item.command);
+    for (const ContextFeatureCommand& item : kContextFeatureCommands)
+        if (!IsFeatureEnabled(item.feature))
+            RemoveCommandEverywhere(&menu, item.command);
+    RemoveNestedSubMenuHolding(&menu, 22156);
+    if (!IsFeatureEnabled(3)) {
+        RemoveNestedSubMenuHolding(&menu, 21078);
+        RemoveRedundantMenuSeparators(FindMenuHoldingCommand(&menu, VIEWER_EDITMODE, nullptr));
+    }
+    if (!m_pCurImage)
+        for (const WORD command : {orquil::viewer::VIEWER_FILE_PRINT, WORD{2265}, WORD{2266}})
+            RemoveCommandEverywhere(&menu, command);
+    if (QWidget* holder = FindMenuHoldingCommand(&menu, kZoomToSelectionCommand, nullptr))
+        for (QAction* action : holder->actions())
+            if (orquil::ui::GetActionCommand(action) == kZoomToSelectionCommand)
+                if (auto* popup = qobject_cast<QMenu*>(holder))
+                    popup->setDefaultAction(action);
+    PruneDisabledItems(&menu);
+    // The frame's hook decides on a context menu as on any other.
+    if (!OnShowPopupMenu(&menu))
+        return;
+    menu.exec(global);
+}
+
+void Viewer::BuildFallbackContextMenu(QMenu& menu)
+{
     {
         const WORD editCommand = m_inEditMode ? VIEWER_EXITEDITMODE : VIEWER_EDITMODE;
         QAction* edit = menu.addAction(m_inEditMode ? QStringLiteral("Leave &Edit Mode") : QStringLiteral("&Edit"));
@@ -2800,8 +3040,9 @@ void Viewer::OnViewContextMenu(POINT point)
             continue;
         }
         QAction* action = menu.addAction(QString::fromUtf8(text));
-        const bool pageCommand = (command >= VIEWER_VIEW_PAGEFIRST && command <= VIEWER_VIEW_PAGELAST) ||
-                                 command == VIEWER_VIEW_PAGEVIEW;
+        action->setProperty("commandId", static_cast<int>(command));
+        const bool pageCommand =
+            (command >= VIEWER_VIEW_PAGEFIRST && command <= VIEWER_VIEW_PAGELAST) || command == VIEWER_VIEW_PAGEVIEW;
         if (pageCommand)
             action->setEnabled(m_pCurImage && m_pCurImage->GetPageCount() > 1);
         const WORD id = command;
@@ -2841,14 +3082,6 @@ void Viewer::OnViewContextMenu(POINT point)
         if (command == VIEWER_EDIT_COPY)
             action->setEnabled(m_pCurImage && m_pCurImage->GetFormatCode() != 0);
     }
-    AddViewToolsMenuItems(menu);
-    AddViewerCommandMenuItems(menu);
-    if (m_periphery)
-        m_periphery->AddMenuItems(menu);
-    // The frame's hook decides on a context menu as on any other.
-    if (!OnShowPopupMenu(&menu))
-        return;
-    menu.exec(QPoint(point.x, point.y));
 }
 
 void Viewer::SwitchToManageMode()

@@ -314,6 +314,9 @@ public:
     CViewModeToolbar* GetToolBar() const { return m_wndToolBar; }
     /// The text of the title bar and the status panes as they stand.
     QString StatusText(int pane) const;
+    /// The size of the selection, or the place and shown colour of the pixel under the cursor,
+    /// into the status bar's information pane (Shift held over the picture).
+    void UpdatePixelReadout();
     const DevelopSettingsFlags& GetDevelopSettingsFlags() const { return m_developSettingsFlags; }
     DevelopSettingsFlags& DevelopFlags() { return m_developSettingsFlags; }
     /// Reads "DevelopSettingsFlags": a value of another type or size reads as the default.
@@ -550,6 +553,8 @@ public:
     /// zoom tool).
     void OnViewDoubleClick() override;
     void ToggleFullScreen() override { OnViewFullScreen(); }
+    /// The view's menu: the desktop's menu of the file with Shift or Ctrl, the selection's own
+    /// menu on the selection, else the frame's menu with what cannot be offered left out.
     void OnViewContextMenu(POINT point) override;
     /// The bars and panes, ticked as shown, for a right click on the tool bar; none while the bars
     /// are being customised or the tool bar is hidden.
@@ -626,6 +631,12 @@ private:
     void ZoomOnPress(QPoint point);
     int FlipDelay();
     void OnViewMouseMoved(QPoint global);
+    /// Full screen put the filmstrip away; leaving it brings the strip back.
+    bool m_bFilmstripHiddenForFullScreen = false;
+    /// The items of a menu from the bundle take the frame's states and reach its commands.
+    void WireMenuResourceItems(QMenu& menu);
+    /// The frame's items of the view's menu for a bundle without that menu.
+    void BuildFallbackContextMenu(QMenu& menu);
     void ShowCursorAgain();
     /// Shows the entry through its plug-in's view when its format has one; false otherwise.
     bool ShowInPlugInView(const DirEntryRefCountPtr& entry);

@@ -393,6 +393,19 @@ QString COrquilStatusBar::GetPaneText(int index) const
     return m_panes[static_cast<std::size_t>(index)].text;
 }
 
+void COrquilStatusBar::SetPaneTipText(int index, const QString& text)
+{
+    if (index >= 0 && index < GetCount())
+        m_panes[static_cast<std::size_t>(index)].widget->setToolTip(text);
+}
+
+QString COrquilStatusBar::GetPaneTipText(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return {};
+    return m_panes[static_cast<std::size_t>(index)].widget->toolTip();
+}
+
 void COrquilStatusBar::SetPaneIcon(int index, const QIcon& icon)
 {
     if (index < 0 || index >= GetCount())

@@ -122,6 +122,9 @@ public:
     void SetPaneWidth(int index, int width);
     void SetPaneText(int index, const QString& text);
     QString GetPaneText(int index) const;
+    /// The tool tip the pane shows on hover; empty for none.
+    void SetPaneTipText(int index, const QString& text);
+    QString GetPaneTipText(int index) const;
     void SetPaneIcon(int index, const QIcon& icon);
     void EnablePaneProgressBar(int index, long total, COLORREF barColor = static_cast<COLORREF>(-1));
     void SetPaneProgress(int index, long position);
@@ -154,6 +157,11 @@ public:
     /// Reads the colour under a screen point of the image window; replaceable in tests.
     using PixelReader = std::function<std::optional<COLORREF>(QWidget* window, QPoint screenPoint)>;
     void SetPixelReader(PixelReader reader) { m_pixelReader = std::move(reader); }
+    /// The colour the window shows at the screen point; none outside it.
+    std::optional<COLORREF> ReadPixel(QWidget* window, QPoint screenPoint) const
+    {
+        return window && m_pixelReader ? m_pixelReader(window, screenPoint) : std::nullopt;
+    }
 
     CThumbnailInfoTips* GetInfoTips() const { return m_tips.get(); }
 

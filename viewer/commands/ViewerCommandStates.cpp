@@ -354,6 +354,7 @@ void Viewer::AddViewerCommandMenuItems(QMenu& menu)
                 continue;
             }
             QAction* action = submenu->addAction(QString::fromUtf8(item.text));
+            action->setProperty("commandId", static_cast<int>(item.command));
             bool enabled = false;
             bool checked = false;
             GetViewerCommandState(item.command, enabled, checked);

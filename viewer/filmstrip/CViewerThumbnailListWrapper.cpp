@@ -4,6 +4,7 @@
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "platform/widgets/CWnd.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/window/WindowMessages.h"
 #include "viewer/Viewer.h"
@@ -487,6 +488,9 @@ bool CViewerThumbnailListWrapper::event(QEvent* event)
         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard && m_pFrame &&
         m_pFrame->GetSafeHwnd()) {
         event->accept();
+        // The frame's menu asks which keys are held: those of the key that asked for it.
+        const orquil::widgets::CEventKeyState keys(static_cast<QContextMenuEvent*>(event)->modifiers(),
+                                                   QGuiApplication::mouseButtons());
         SendMessageW(m_pFrame->GetSafeHwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetSafeHwnd()),
                      MAKELPARAM(0xFFFF, 0xFFFF));
         return true;

@@ -380,6 +380,7 @@ void ViewerBaskets::AddMenuItems(QMenu& menu)
         bool enabled = false, checked = false;
         GetCommandState(command, enabled, checked);
         QAction* action = target->addAction(text);
+        action->setProperty("commandId", static_cast<int>(command));
         action->setEnabled(enabled);
         action->setCheckable(checkable);
         action->setChecked(checked);

@@ -229,6 +229,17 @@ void ViewerOutput::PrintCurrent()
     } else {
         request.kind = ViewerPrintRequest::Entry;
     }
+    // A selection in the view prints only that part, where it is a rectangle of the pixels
+    // printed: not over the edited canvas, nor over a file whose page the view shows turned.
+    ImageView* view = m_viewer.m_wndImageView ? m_viewer.m_wndImageView->GetView() : nullptr;
+    if (view && !m_viewer.m_inEditMode) {
+        const RECT selection = view->GetSelection(1);
+        Image* shown = view->GetImage();
+        const auto* page = shown ? shown->GetPage(shown->GetCurrentPage()) : nullptr;
+        if (selection.right > selection.left && selection.bottom > selection.top &&
+            (request.kind == ViewerPrintRequest::Images || !page || page->rotation == 0))
+            request.selection = selection;
+    }
     GetViewerOutputHooks().print(m_viewer, request);
 }
 

@@ -46,6 +46,9 @@
 #include "tests/support/PumpUntil.h"
 #include "tests/support/StatusTaskPaneClick.h"
 #include "ui/bars/COrquilStatusBar.h"
+#include "browser/ShellContextMenu.h"
+#include "core/CFeatureTable.h"
+#include "platform/widgets/CPreTranslateFilter.h"
 #include "ui/plugins/PlugInSettingsSheet.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/commands/ViewerCommandHooks.h"
@@ -62,11 +65,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
@@ -154,6 +159,9 @@ protected:
     {
         GetViewerCommandHooks() = {};
         orquil::widgets::SetKeyStateProvider({});
+        // A key a test left down would stay held for the tests after it.
+        QTest::keyRelease(m_viewer.get(), Qt::Key_Shift);
+        QTest::keyRelease(m_viewer.get(), Qt::Key_Control);
         orquil::window::SetPromptService(nullptr);
         m_viewer.reset();
         m_options.reset();
@@ -1568,6 +1576,206 @@ TEST_F(ViewerCommandsTest, WindowCommandsOnOneMonitorAndInFullScreen)
     EXPECT_FALSE(State(VIEWER_VIEW_STATUSBAR).second);
 }
 
+TEST_F(ViewerCommandsTest, FullScreenPutsTheFilmstripAwayAndLeavingItBringsItBack)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "a.jpg"));
+    QWidget* strip = m_viewer->GetFilmstrip();
+    ASSERT_NE(strip, nullptr);
+    ViewerOptions([](CViewerOptions& viewer) { viewer.ViewerShowFilmstrip = 1; });
+    strip->show();
+    ASSERT_TRUE(PumpUntil([&] { return strip->isVisible(); }));
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    ASSERT_TRUE(m_viewer->IsFullScreen());
+    EXPECT_FALSE(strip->isVisible()) << "the strip stays over the full-screen picture";
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    ASSERT_FALSE(m_viewer->IsFullScreen());
+    EXPECT_TRUE(strip->isVisible()) << "the strip the options keep is not back";
+    // A strip switched off stays off after full screen.
+    m_viewer->RunCommand(Viewer::VIEWER_VIEW_FILMSTRIP);
+    ASSERT_FALSE(strip->isVisible());
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    m_viewer->RunCommand(VIEWER_VIEW_FULLSCREEN);
+    EXPECT_FALSE(strip->isVisible());
+}
+
+TEST_F(ViewerCommandsTest, TheStatusBarCarriesThePicturesCaptionWithItsTip)
+{
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    GetViewerCommandHooks().captionDialog = [](QWidget*, std::u16string& text, const std::u16string&) {
+        text = u"Harbour at dawn, the fishing boats coming in";
+        return true;
+    };
+    m_viewer->RunCommand(VIEWER_EDIT_DESCRIBE);
+    const QString caption = QStringLiteral("Harbour at dawn, the fishing boats coming in");
+    EXPECT_TRUE(PumpUntil([&] { return m_viewer->StatusText(8) == caption; })) << m_viewer->StatusText(8).toStdString();
+    EXPECT_EQ(m_viewer->GetStatusBar()->GetPaneTipText(8), caption);
+    // A picture without a caption leaves the pane empty, tip and all.
+    m_viewer->RunCommand(NEXTIMAGE);
+    ASSERT_EQ(Current(), "c.jpg");
+    EXPECT_TRUE(m_viewer->StatusText(8).isEmpty()) << m_viewer->StatusText(8).toStdString();
+    EXPECT_TRUE(m_viewer->GetStatusBar()->GetPaneTipText(8).isEmpty());
+}
+
+TEST_F(ViewerCommandsTest, ShiftOverThePictureReadsItsPixelOrTheSelectionsSize)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    m_viewer->SetZoom(2.0);
+    ImageView* view = View();
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_TRUE(view->rect().contains(QPoint(31, 21)));
+    COrquilStatusBar* bar = m_viewer->GetStatusBar();
+    QPoint read;
+    bar->SetPixelReader([&](QWidget* window, QPoint screen) -> std::optional<COLORREF> {
+        read = window->mapFromGlobal(screen);
+        return RGB(200, 100, 7);
+    });
+    const auto move = [&](QPoint at) {
+        QCursor::setPos(view->mapToGlobal(at));
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    const QString label = QString::fromStdU16String(orquil::lang::LoadString(26634));
+    const QString rgb = label.isEmpty() ? QStringLiteral("RGB") : label;
+    // Without Shift the pane keeps its caption.
+    move(QPoint(31, 21));
+    EXPECT_TRUE(m_viewer->StatusText(8).isEmpty()) << m_viewer->StatusText(8).toStdString();
+    m_keys = {VK_SHIFT};
+    move(QPoint(31, 21));
+    if (QCursor::pos() != view->mapToGlobal(QPoint(31, 21)))
+        GTEST_SKIP() << "the cursor cannot be placed here";
+    // The view's point at a zoom of 2 is the picture's pixel (15, 10), its colour the one shown.
+    EXPECT_EQ(m_viewer->StatusText(8), QStringLiteral("(15,10) - %1: 200, 100, 7").arg(rgb));
+    EXPECT_EQ(read, QPoint(31, 21));
+    EXPECT_GT(bar->GetItemRect(8).width(), 0);
+    // Off the picture nothing is read.
+    read = QPoint(-1, -1);
+    move(QPoint(-5, 10));
+    EXPECT_EQ(read, QPoint(-1, -1));
+    // A selection shows its size in picture pixels.
+    view->SetSelection(RECT{4, 6, 24, 36});
+    move(QPoint(31, 21));
+    EXPECT_EQ(m_viewer->StatusText(8), QStringLiteral("(20x30)"));
+    m_keys.clear();
+}
+
+// What the view's menu offers when it opens: its items (with their sub-menus' items after a
+// "/"), each marked "{off}" when disabled.
+QStringList ShownMenu(const std::function<void()>& open)
+{
+    QStringList items;
+    const std::function<void(const QMenu&, const QString&)> read = [&](const QMenu& menu, const QString& prefix) {
+        for (const QAction* action : menu.actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = prefix + action->text() + (action->isEnabled() ? QString() : QStringLiteral("{off}"));
+            items << text;
+            if (action->menu())
+                read(*action->menu(), text + QLatin1Char('/'));
+        }
+    };
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            read(*menu, QString());
+            menu->close();
+        }
+    });
+    reader.start(5);
+    open();
+    reader.stop();
+    return items;
+}
+
+TEST_F(ViewerCommandsTest, ShiftOrCtrlOnTheViewOpensTheDesktopsMenuOfTheFile)
+{
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    std::vector<std::vector<std::u16string>> shown;
+    SetShellContextMenuHook([&](HWND, const std::vector<std::u16string>& paths, int, int) { shown.push_back(paths); });
+    const std::vector<std::u16string> file = {U16(Main() / "a.jpg")};
+    struct Case {
+        const char* what;
+        std::set<int> keys;
+        bool desktopMenu;
+    };
+    const Case cases[] = {{"Shift", {VK_SHIFT}, true},
+                          {"Ctrl", {VK_CONTROL}, true},
+                          {"Shift with F10 asks for the frame's menu", {VK_SHIFT, VK_F10}, false},
+                          {"no key", {}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        m_keys = c.keys;
+        const QStringList frameMenu = ShownMenu([&] { m_viewer->OnViewContextMenu(POINT{10, 10}); });
+        EXPECT_EQ(shown.size(), c.desktopMenu ? 1u : 0u);
+        if (c.desktopMenu && !shown.empty())
+            EXPECT_EQ(shown.front(), file);
+        EXPECT_EQ(frameMenu.isEmpty(), c.desktopMenu) << frameMenu.join(u'|').toStdString();
+    }
+    m_keys.clear();
+    SetShellContextMenuHook({});
+}
+
+TEST_F(ViewerCommandsTest, TheViewsMenuComesFromTheBundleWithoutWhatCannotBeOffered)
+{
+    if (!orquil::lang::IsBundleLoaded())
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "b.jpg"}));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    const auto open = [&] { m_viewer->OnViewContextMenu(POINT{10, 10}); };
+    QStringList items = ShownMenu(open);
+    // The bundle's texts; the first picture has no previous one, so that item is left out.
+    EXPECT_TRUE(items.contains(QStringLiteral("&Next Picture\tPage Down"))) << items.join(u'|').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("Zoom &In\t+")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Pre&vious Picture\tPage Up")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Pre&vious Picture\tPage Up{off}")));
+    EXPECT_FALSE(std::any_of(items.begin(), items.end(), [](const QString& item) { return item.endsWith(u"{off}"); }))
+        << "a disabled item is shown: " << items.join(u'|').toStdString();
+    EXPECT_TRUE(
+        std::any_of(items.begin(), items.end(), [](const QString& item) { return item.contains(u"Wallpaper"); }));
+    EXPECT_TRUE(
+        std::any_of(items.begin(), items.end(), [](const QString& item) { return item.startsWith(u"&Desktop"); }));
+    // Without the wallpaper feature the sub-menu holding the wallpapers goes; without export its item.
+    CFeatureTable::Instance().SetFeature(22, FALSE);
+    CFeatureTable::Instance().SetFeature(43, FALSE);
+    items = ShownMenu(open);
+    CFeatureTable::Instance() = CFeatureTable();
+    EXPECT_FALSE(std::any_of(items.begin(), items.end(), [](const QString& item) {
+        return item.startsWith(u"&Desktop");
+    })) << items.join(u'|').toStdString();
+    EXPECT_TRUE(items.contains(QStringLiteral("&Next Picture\tPage Down")));
+    // Stepped on, the previous picture is offered.
+    m_viewer->RunCommand(NEXTIMAGE);
+    items = ShownMenu(open);
+    EXPECT_TRUE(items.contains(QStringLiteral("Pre&vious Picture\tPage Up"))) << items.join(u'|').toStdString();
+    EXPECT_FALSE(items.contains(QStringLiteral("&Next Picture\tPage Down")));
+}
+
+TEST_F(ViewerCommandsTest, ARightClickOnTheSelectionOffersTheSelectionsMenu)
+{
+    if (!orquil::lang::IsBundleLoaded())
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    m_viewer->SetZoom(1.0);
+    ImageView* view = View();
+    view->SetSelection(RECT{4, 4, 30, 30});
+    const QPoint on = view->mapToGlobal(QPoint(10, 10));
+    const QPoint off = view->mapToGlobal(QPoint(50, 40));
+    const QStringList selection = ShownMenu([&] { m_viewer->OnViewContextMenu(POINT{on.x(), on.y()}); });
+    EXPECT_EQ(selection.first(), QStringLiteral("&Copy\tCtrl+C")) << selection.join(u'|').toStdString();
+    EXPECT_TRUE(selection.contains(QStringLiteral("Select &None")));
+    EXPECT_FALSE(selection.contains(QStringLiteral("&Next Picture\tPage Down")));
+    const QStringList frame = ShownMenu([&] { m_viewer->OnViewContextMenu(POINT{off.x(), off.y()}); });
+    EXPECT_FALSE(frame.contains(QStringLiteral("Select &None"))) << "off the selection the frame's menu shows";
+    EXPECT_TRUE(
+        std::any_of(frame.begin(), frame.end(), [](const QString& item) { return item.startsWith(u"Zoom &In"); }));
+}
+
 TEST_F(ViewerCommandsTest, ZoomStepsFromBetweenTheTableEntries)
 {
     ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
@@ -1769,6 +1977,12 @@ TEST_F(ViewerCommandsTest, InASessionTheZoomToAnswerZoomsTheEditViews)
     ASSERT_LT(fitted, 100);
     m_viewer->ApplyZoomTo(CZoomToDlg::kPercentMode, 250, false);
     EXPECT_EQ(views->GetZoomPercent(), 250);
+    // The status bar tells the zoom of the views the session shows, not of the image view behind.
+    EXPECT_EQ(m_viewer->StatusText(6), QStringLiteral("250%"));
+    m_viewer->RunCommand(VIEWER_ZOOM_IN);
+    ASSERT_GT(views->GetZoomPercent(), 250);
+    EXPECT_EQ(m_viewer->StatusText(6), QStringLiteral("%1%").arg(views->GetZoomPercent()));
+    m_viewer->ApplyZoomTo(CZoomToDlg::kPercentMode, 250, false);
     // The dialog opens on the zoom the edit views show.
     QString offered;
     QTimer::singleShot(0, m_viewer.get(), [&] {

@@ -2910,6 +2910,7 @@ protected:
                 printed.sizes.emplace_back(image->GetWidth(-1), image->GetHeight(-1));
             printed.key = request.optionsKey;
             printed.edited = request.edited;
+            printed.selection = request.selection;
             m_printed.push_back(printed);
             return 1;
         };
@@ -2926,6 +2927,7 @@ protected:
         std::vector<std::pair<int, int>> sizes;
         std::u16string key;
         bool edited = false;
+        RECT selection{0, 0, 0, 0};
     };
     std::vector<Printed> m_printed;
 };
@@ -2960,6 +2962,23 @@ TEST_F(ViewerOutputTest, AnUnsavedChangeIsPrintedAsItStandsAndShiftPrintsTheList
     EXPECT_EQ(m_printed.size(), 3u);
     m_viewer->m_inEditMode = 0;
     m_viewer->RunCommand(VIEWER_EDIT_UNDOALL);
+}
+
+TEST_F(ViewerOutputTest, ASelectionInTheViewPrintsOnlyThatPart)
+{
+    ASSERT_TRUE(Open(m_dir.path() / "single.jpg"));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_NE(view, nullptr);
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    view->SetSelection(RECT{10, 5, 40, 30});
+    m_viewer->RunCommand(pv::VIEWER_FILE_PRINT);
+    ASSERT_EQ(m_printed.size(), 2u);
+    EXPECT_EQ(m_printed[0].selection.right, 0) << "no selection: the print chooses the part";
+    EXPECT_EQ(m_printed[1].selection.left, 10);
+    EXPECT_EQ(m_printed[1].selection.top, 5);
+    EXPECT_EQ(m_printed[1].selection.right, 40);
+    EXPECT_EQ(m_printed[1].selection.bottom, 30);
+    view->ClearSelection();
 }
 
 TEST_F(ViewerOutputTest, InEditModeTheCanvasIsPrintedRatherThanTheFile)
