@@ -1629,6 +1629,12 @@ void Viewer::OnNext()
     const int target = IsSessionActive() ? SessionStepTarget(1) : m_nCurrent + 1;
     if (target == m_nCurrent)
         return;
+    // A session steps as its filmstrip moves it: a tool at work takes the step once it is done,
+    // and a locked zoom stays on its views.
+    if (IsSessionActive()) {
+        SessionSwitchTo(m_entries.GetAt(target));
+        return;
+    }
     StopSlideShow();
     m_nDirection = target == count - 1 ? kBackward : kForward;
     ShowImage(target, false);
@@ -1643,6 +1649,10 @@ void Viewer::OnPrevious()
     const int target = IsSessionActive() ? SessionStepTarget(-1) : m_nCurrent - 1;
     if (target == m_nCurrent)
         return;
+    if (IsSessionActive()) {
+        SessionSwitchTo(m_entries.GetAt(target));
+        return;
+    }
     StopSlideShow();
     m_nDirection = target == 0 ? kForward : kBackward;
     ShowImage(target, false);

@@ -906,6 +906,38 @@ TEST_F(ViewerModesTest, InZoomLockASessionSwitchKeepsTheSessionsZoom)
     }
 }
 
+TEST_F(ViewerModesTest, InZoomLockTheNextAndPreviousStepsOfASessionKeepItsZoom)
+{
+    WriteTestJpeg(m_dir.path() / "big.jpg", 2400, 1800, 40);
+    WriteTestJpeg(m_dir.path() / "p3.jpg", 64, 48, 30);
+    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "big.jpg").string()),
+                                               text::Utf8ToUtf16((m_dir.path() / "p1.jpg").string()),
+                                               text::Utf8ToUtf16((m_dir.path() / "p3.jpg").string())};
+    ViewerOpenRequest request;
+    request.paths = &paths;
+    request.startIndex = 0;
+    request.listMode = ViewerOpenRequest::Replace;
+    request.flags = 0;
+    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CViewTabManager* tabs = m_viewer->GetViewTabs();
+    ASSERT_NE(tabs, nullptr);
+    const int locked = tabs->GetZoomPercent();
+    ASSERT_LT(locked, 100);
+    // The small pictures after it would fit at 100 %; the steps keep the locked zoom both ways.
+    m_viewer->RunCommand(NEXTIMAGE);
+    ASSERT_EQ(m_viewer->GetCurrent(), 1);
+    EXPECT_EQ(tabs->GetZoomPercent(), locked);
+    m_viewer->RunCommand(NEXTIMAGE);
+    ASSERT_EQ(m_viewer->GetCurrent(), 2);
+    m_viewer->RunCommand(PREVIMAGE);
+    ASSERT_EQ(m_viewer->GetCurrent(), 1);
+    EXPECT_EQ(tabs->GetZoomPercent(), locked);
+}
+
 TEST_F(ViewerModesTest, DevelopOverAnEmptyViewerSaysThereIsNothingToOpen)
 {
     // The mode bar offers Develop with no picture listed: the press says why nothing opens.
