@@ -1710,8 +1710,9 @@ TEST_F(ViewerCommandsTest, ShiftOrCtrlOnTheViewOpensTheDesktopsMenuOfTheFile)
         m_keys = c.keys;
         const QStringList frameMenu = ShownMenu([&] { m_viewer->OnViewContextMenu(POINT{10, 10}); });
         EXPECT_EQ(shown.size(), c.desktopMenu ? 1u : 0u);
-        if (c.desktopMenu && !shown.empty())
+        if (c.desktopMenu && !shown.empty()) {
             EXPECT_EQ(shown.front(), file);
+        }
         EXPECT_EQ(frameMenu.isEmpty(), c.desktopMenu) << frameMenu.join(u'|').toStdString();
     }
     m_keys.clear();
@@ -1720,8 +1721,9 @@ TEST_F(ViewerCommandsTest, ShiftOrCtrlOnTheViewOpensTheDesktopsMenuOfTheFile)
 
 TEST_F(ViewerCommandsTest, TheViewsMenuComesFromTheBundleWithoutWhatCannotBeOffered)
 {
-    if (!orquil::lang::IsBundleLoaded())
+    if (!orquil::lang::IsBundleLoaded()) {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
     ASSERT_TRUE(OpenFiles({Main() / "a.jpg", Main() / "b.jpg"}));
     ASSERT_TRUE(
         PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
@@ -1756,8 +1758,9 @@ TEST_F(ViewerCommandsTest, TheViewsMenuComesFromTheBundleWithoutWhatCannotBeOffe
 
 TEST_F(ViewerCommandsTest, ARightClickOnTheSelectionOffersTheSelectionsMenu)
 {
-    if (!orquil::lang::IsBundleLoaded())
+    if (!orquil::lang::IsBundleLoaded()) {
         ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    }
     ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
     ASSERT_TRUE(
         PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
