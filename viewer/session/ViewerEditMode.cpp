@@ -518,6 +518,9 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
         const bool kept = !m_bDevelopIntoEdit && OnDoneDevelopMode(after, GetDevelopSheet()->GetParameterText());
         if (kept && m_bDevelopSingleTool)
             m_bLeaveAfterDevelop = true;
+        // The edits it was developed from are in the file now: nothing of them is left unsaved.
+        if (kept)
+            DropViewEdits();
         if (!kept && !keepOpen) {
             // Its settings could not be kept with the file: the developed picture stays in the
             // session as an unsaved edit, so Save takes it and leaving the picture asks first.

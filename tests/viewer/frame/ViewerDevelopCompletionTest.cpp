@@ -1257,6 +1257,37 @@ TEST_F(ViewerDevelopCompletionTest, TheRadialFeatherAndTheFramesToolNotification
     tools->makeTool = nullptr;
 }
 
+TEST_F(ViewerDevelopCompletionTest, DoneOverEditsKeepsThemWithTheFileAndLeavesNothingToAskAbout)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    // A step applied in Edit: the session and the frame hold the darker picture.
+    CEditMgr* session = m_viewer->GetEditManager();
+    const CDIBPtr darker = CDIBFactory::Acquire()->CopyDIB(session->GetImage());
+    for (std::size_t i = 0; i < darker->GetImageSize(); ++i)
+        darker->GetBits()[i] /= 2;
+    session->SetImage(darker, CDIBPtr(), 0, 0);
+    ASSERT_TRUE(m_viewer->ApplyViewEdit(darker, CString(u"Darker")));
+    const int edited = MeanOf(darker);
+    ASSERT_NE(DevelopBrighter(), nullptr);
+    session->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inDevelopMode; }));
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    // The file holds the edit developed; its untouched copy is kept.
+    EXPECT_TRUE(FileBytes(KeptOriginal("p1.jpg")) == m_before);
+    EXPECT_GT(MeanOf(session->GetImage()), edited + 10);
+    EXPECT_EQ(m_viewer->GetUndoCount(0), 0);
+    EXPECT_FALSE(m_viewer->IsModifiedInView());
+    // Nothing is asked on leaving the picture, and nothing written again.
+    const std::string written = FileBytes(m_dir.path() / "p1.jpg");
+    m_viewer->ExitEditMode(0);
+    orquil::window::CScriptedPromptService prompts;
+    orquil::window::CScopedPromptService scoped(&prompts);
+    EXPECT_NE(m_viewer->ConfirmLeaveImage(0), 0);
+    EXPECT_TRUE(prompts.Questions().empty());
+    EXPECT_TRUE(FileBytes(m_dir.path() / "p1.jpg") == written);
+    EXPECT_TRUE(m_asked.empty());
+}
+
 TEST_F(ViewerDevelopCompletionTest, GoingOnInEditTakesThePagesChangesAsAnUnsavedEdit)
 {
     const int before = MeanOfShown();
