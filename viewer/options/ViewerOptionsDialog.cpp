@@ -211,6 +211,10 @@ void Viewer::ApplyOptions(COptions* snapshot, std::uint32_t bits)
                 m_bZoomChosen = 0;
             }
         }
+        // The status texts and the captions over the picture are read again, as the status tick
+        // reads them: the options may have changed what they show (the status date's kind).
+        RefreshStatusTexts();
+        ApplyTextOverlays();
         UpdateTitle();
         UpdateStatusBar();
         if (now.showPageView != before.showPageView) {

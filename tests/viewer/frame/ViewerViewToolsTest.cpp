@@ -6,6 +6,7 @@
 
 #include "ui/bars/CColorLabelMapper.h"
 
+#include "browser/StatusDate.h"
 #include "browser/UpdateTypes.h"
 #include "core/CFeatureTable.h"
 #include "core/ui/BitmapFunctions.h"
@@ -14,6 +15,7 @@
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/registry/Registry.h"
@@ -857,6 +859,31 @@ TEST_F(ViewerViewToolsTest, AnotherTilePictureChosenInTheOptionsIsTheBackgroundA
         viewer.ViewerBackgroundStyle = style;
         viewer.ViewerBackgroundImage = image;
     });
+}
+
+TEST_F(ViewerViewToolsTest, AnotherStatusDateKindFromTheOptionsShowsOnThePictureOnView)
+{
+    const auto dateKind = [&](DWORD kind) {
+        auto guard = m_options->GetBrowserOptions().GetGuard();
+        if (CBrowserOptions* browser = guard.Lock())
+            browser->StatusbarDateType = kind;
+    };
+    dateKind(0);
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg")}, 0));
+    const std::u16string before = m_viewer->StatusText(4).toStdU16String();
+    ASSERT_FALSE(before.empty());
+    // The browser page chooses the catalogue date in place of the modification date.
+    SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
+        dateKind(3);
+        dialog.AddUpdateFlags(0x40);
+        return IDOK;
+    });
+    m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+    const std::u16string after = m_viewer->StatusText(4).toStdU16String();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, orquil::browser::StatusDateText(3, orquil::browser::ReadStatusDate(
+                                                             *m_viewer->GetCurrentEntry().GetEntryOrNull(), 3)));
+    dateKind(0);
 }
 
 TEST_F(ViewerViewToolsTest, AppliedOptionsDropTheReadAheadAndReloadOnlyAVisibleFrame)
