@@ -419,6 +419,9 @@ TEST_F(ViewerInputTest, TheStatusDateIsTheKindTheOptionChoosesBehindItsLabel)
             EXPECT_EQ(shown.substr(label.size()), FormatFileTimeLocal(modified, true, true));
         }
     }
+    auto guard = m_options->GetBrowserOptions().GetGuard();
+    if (CBrowserOptions* browser = guard.Lock())
+        browser->StatusbarDateType = 0;
 }
 
 TEST_F(ViewerInputTest, NewFilesDuringASlideShowAreAddedAndTheShowGoesOn)
