@@ -1135,6 +1135,8 @@ private:
     std::unique_ptr<orquil::viewer::IDevelopResultStore> m_developStore;
     orquil::viewer::DevelopTouchedEntries m_developTouched;
     std::int32_t m_bDevelopSaved = 0;
+    /// The last Done on the develop page wrote the developed picture into the file itself.
+    bool m_bDevelopWroteFile = false;
     std::int32_t m_bDevelopSingleTool = 0;
     /// Done was pressed in a single-tool run: the session ends once the page has closed.
     bool m_bLeaveAfterDevelop = false;

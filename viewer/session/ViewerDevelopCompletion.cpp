@@ -135,6 +135,7 @@ bool Viewer::OnDoneDevelopMode(const CDIBPtr& developed, const std::u16string& s
 {
     DeltaTimer stopwatch(u"Viewer::OnDoneDevelopMode");
     const DirEntryRefCountPtr entry = GetCurrentEntry();
+    m_bDevelopWroteFile = false;
     if (entry.IsNull())
         return true;
     if (!m_developStore) {
@@ -169,6 +170,7 @@ bool Viewer::OnDoneDevelopMode(const CDIBPtr& developed, const std::u16string& s
     if (input.canEncode)
         StopReadAhead();
     const DevelopRunResult run = CompleteDevelopRun(input, renderer, *m_developStore);
+    m_bDevelopWroteFile = run.succeeded && input.canEncode;
     QApplication::restoreOverrideCursor();
     orquil::edit::DismissScreenMessage(kDevelopSavingMessage, true, true);
 

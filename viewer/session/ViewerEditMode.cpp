@@ -519,7 +519,8 @@ void Viewer::RecordEdit(const CDIBPtr& before, const CDIBPtr& after, int keepOpe
         if (kept && m_bDevelopSingleTool)
             m_bLeaveAfterDevelop = true;
         // The edits it was developed from are in the file now: nothing of them is left unsaved.
-        if (kept)
+        // Kept beside a file that cannot be written (a RAW file), they stay the session's edits.
+        if (kept && m_bDevelopWroteFile)
             DropViewEdits();
         if (!kept && !keepOpen) {
             // Its settings could not be kept with the file: the developed picture stays in the

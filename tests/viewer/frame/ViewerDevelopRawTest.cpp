@@ -34,6 +34,7 @@
 #include "imageio/SaveAsRequest.h"
 #include "imageio/SaverDocument.h"
 #include "imaging/CDIB.h"
+#include "imaging/CDIBFactory.h"
 #include "imaging/DevelopSettingsText.h"
 #include "imaging/FormatConversion.h"
 #include "options/COptions.h"
@@ -251,6 +252,33 @@ TEST_F(ViewerDevelopRawTest, DevelopModeShowsTheRawPreviewsThroughColourManagers
     EXPECT_EQ(m_viewer->OnModeEdit(), 1);
     EXPECT_FALSE(m_viewer->GetDevelopSheet());
     EXPECT_EQ(view->GetColorManagerRef().get(), m_viewer->GetColorManager());
+}
+
+TEST_F(ViewerDevelopRawTest, EditsMadeBeforeDevelopStayUnsavedWhenDoneKeepsItsResultBesideTheCameraFile)
+{
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    // A step applied in Edit: the camera's file cannot take it, only a copy can.
+    CEditMgr* session = m_viewer->GetEditManager();
+    const CDIBPtr changed = CDIBFactory::Acquire()->CopyDIB(session->GetImage());
+    ASSERT_TRUE(changed.IsValid());
+    for (std::size_t i = 0; i < changed->GetImageSize(); ++i)
+        changed->GetBits()[i] /= 2;
+    session->SetImage(changed, CDIBPtr(), 0, 0);
+    ASSERT_TRUE(m_viewer->ApplyViewEdit(changed, CString(u"Darker")));
+    ASSERT_EQ(m_viewer->GetUndoCount(0), 1);
+
+    ASSERT_TRUE(m_viewer->StartDevelopMode());
+    CDevelopPage* page = m_viewer->GetDevelopSheet()->GetPage();
+    ASSERT_NE(page, nullptr);
+    page->GetTab(CDevelopPage::kTune)->FindGroup(u"Exposure")->MoveSlider(27288, 100);
+    ASSERT_TRUE(RenderPreview(*page));
+    session->Apply(0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->m_inDevelopMode; }));
+    // Done kept its settings beside the file, which holds none of the step: the step is still the
+    // session's, to save as a copy or to be asked about when the picture is left.
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    EXPECT_EQ(m_viewer->GetUndoCount(0), 1);
+    EXPECT_TRUE(m_viewer->IsModifiedInView());
 }
 
 TEST_F(ViewerDevelopRawTest, TheEditPagesSaveMenuHasNoSaveForTheCameraFile)
