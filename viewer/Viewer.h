@@ -818,6 +818,9 @@ private:
     void OnToolShortcut(WORD command);
     /// Shows the properties pane with its metadata presets open (nothing in a session).
     void OnSetMetadata();
+    /// The customisation sheet of the frame's bars; the menu bar stays out of it while it is up.
+    void OnCustomizeToolbar();
+    bool m_bMenuBarWasVisible = false;
     /// The histogram, survey and magnifier commands: each pane on or off, its option kept.
     void OnViewPixelPane(WORD command);
     /// A decoder's own view took the file: the pixel panes go; back to pixels, they return.

@@ -38,5 +38,6 @@ inline constexpr WORD VIEWER_TOOLS_ROTATETOOL = 2896;
 inline constexpr WORD VIEWER_TOOLS_RESIZEIMAGE = 2304;
 // The picture's metadata in the properties pane.
 inline constexpr WORD VIEWER_TOOLS_SETMETADATA = 21853;
+inline constexpr WORD VIEWER_CUSTOMIZETOOLBAR = 2349;
 
 } // namespace orquil::viewtools

@@ -17,6 +17,9 @@
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "ui/bars/CColorLabelMapper.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/COrquilToolBar.h"
+#include "ui/bars/COrquilToolbarCustomize.h"
 #include "ui/dialogs/HelpPages.h"
 #include "filemodel/MetadataTemplate.h"
 #include "metadata/CMetadataHandler.h"
@@ -35,6 +38,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QShortcut>
+#include <QToolBar>
 
 #include <string>
 
@@ -196,6 +200,13 @@ bool Viewer::OnViewToolsCommand(WORD command)
             OnToolShortcut(command);
         return true;
     }
+    case vt::VIEWER_CUSTOMIZETOOLBAR: {
+        bool enabled = false, checked = false;
+        GetViewToolsCommandState(command, enabled, checked);
+        if (enabled)
+            OnCustomizeToolbar();
+        return true;
+    }
     case vt::VIEWER_TOOLS_SETMETADATA: {
         bool enabled = false, checked = false;
         GetViewToolsCommandState(command, enabled, checked);
@@ -306,6 +317,9 @@ bool Viewer::GetViewToolsCommandState(WORD command, bool& enabled, bool& checked
     }
     case vt::VIEWER_TOOLS_ROTATETOOL:
     case vt::VIEWER_TOOLS_RESIZEIMAGE: return true;
+    case vt::VIEWER_CUSTOMIZETOOLBAR:
+        enabled = m_bottomBar && m_bottomBar->isVisible() && !COrquilToolBar::IsCustomizing();
+        return true;
     case vt::VIEWER_TOOLS_SETMETADATA: {
         // An archive's member keeps its metadata; a session has no properties pane.
         const DirEntryRefCountPtr entry = GetCurrentEntry();
@@ -541,6 +555,22 @@ void Viewer::OnSetMetadata()
     if (!m_pPropertyBar->isVisible())
         OnViewProperties();
     m_pPropertyBar->OpenMetadataPresets();
+}
+
+void Viewer::OnCustomizeToolbar()
+{
+    if (COrquilToolBar::IsCustomizing())
+        return;
+    m_bMenuBarWasVisible = m_wndMenuBar && m_wndMenuBar->isVisible();
+    if (m_bMenuBarWasVisible)
+        m_wndMenuBar->hide();
+    auto* sheet = new COrquilToolbarCustomize(this, 1, this);
+    connect(sheet, &QDialog::finished, this, [this] {
+        if (m_bMenuBarWasVisible && m_wndMenuBar)
+            m_wndMenuBar->show();
+        m_bMenuBarWasVisible = false;
+    });
+    sheet->open();
 }
 
 void Viewer::OnReleaseNotes()

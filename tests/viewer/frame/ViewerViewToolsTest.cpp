@@ -5,6 +5,8 @@
 #include "viewer/Viewer.h"
 
 #include "ui/bars/CColorLabelMapper.h"
+#include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/COrquilToolbarCustomize.h"
 
 #include "browser/StatusDate.h"
 #include "browser/UpdateTypes.h"
@@ -31,6 +33,7 @@
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
 #include "imageview/ImageView.h"
+#include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/options/IOptionsPartner.h"
 #include "viewer/options/ViewerOptionsDialog.h"
 #include "viewer/overlays/CTextOverlaysDlg.h"
@@ -48,6 +51,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
+#include <QPointer>
 #include <QSlider>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -404,6 +408,29 @@ TEST_F(ViewerViewToolsTest, SetMetadataShowsThePropertiesPaneOnItsMetadataTab)
     m_viewer->RunCommand(vt::VIEWER_TOOLS_SETMETADATA);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->GetCurrentTab(), CPropertyBar2::kTabMain);
+}
+
+TEST_F(ViewerViewToolsTest, CustomizeOpensTheSheetForTheViewerWithoutItsMenuBarUntilItCloses)
+{
+    ASSERT_TRUE(m_viewer->GetMenuBar()->isVisible());
+    ASSERT_TRUE(State(vt::VIEWER_CUSTOMIZETOOLBAR).first);
+    m_viewer->RunCommand(vt::VIEWER_CUSTOMIZETOOLBAR);
+    QPointer<COrquilToolbarCustomize> sheet = m_viewer->findChild<COrquilToolbarCustomize*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->GetFrame(), m_viewer.get());
+    EXPECT_EQ(sheet->GetFrameKind(), 1);
+    EXPECT_FALSE(m_viewer->GetMenuBar()->isVisible());
+    EXPECT_FALSE(State(vt::VIEWER_CUSTOMIZETOOLBAR).first) << "one sheet at a time";
+    sheet->close();
+    EXPECT_TRUE(m_viewer->GetMenuBar()->isVisible());
+    delete sheet.data();
+    EXPECT_TRUE(State(vt::VIEWER_CUSTOMIZETOOLBAR).first);
+
+    // Without the tool bar there is nothing to customise.
+    m_viewer->RunCommand(VIEWER_VIEW_TOOLBAR);
+    EXPECT_FALSE(State(vt::VIEWER_CUSTOMIZETOOLBAR).first);
+    m_viewer->RunCommand(VIEWER_VIEW_TOOLBAR);
 }
 
 TEST_F(ViewerViewToolsTest, SlideShowPauseAndPlayAreEachOthersOpposite)
