@@ -92,8 +92,11 @@ void Viewer::OnViewFirstLast(bool last)
                     break;
                 }
         }
-        if (target == m_nCurrent || !ConfirmLeaveImage(0))
-            return;
+        // The session moves as its filmstrip moves it (the picture left asks first, a locked zoom
+        // stays on the edit views, a tool at work takes the move once it is done).
+        if (target != m_nCurrent)
+            SessionSwitchTo(m_entries.GetAt(target));
+        return;
     }
     StopSlideShow();
     m_nDirection = last ? kBackward : kForward;

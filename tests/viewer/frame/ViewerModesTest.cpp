@@ -906,7 +906,7 @@ TEST_F(ViewerModesTest, InZoomLockASessionSwitchKeepsTheSessionsZoom)
     }
 }
 
-TEST_F(ViewerModesTest, InZoomLockTheNextAndPreviousStepsOfASessionKeepItsZoom)
+TEST_F(ViewerModesTest, InZoomLockTheStepsOfASessionKeepItsZoom)
 {
     WriteTestJpeg(m_dir.path() / "big.jpg", 2400, 1800, 40);
     WriteTestJpeg(m_dir.path() / "p3.jpg", 64, 48, 30);
@@ -928,14 +928,13 @@ TEST_F(ViewerModesTest, InZoomLockTheNextAndPreviousStepsOfASessionKeepItsZoom)
     const int locked = tabs->GetZoomPercent();
     ASSERT_LT(locked, 100);
     // The small pictures after it would fit at 100 %; the steps keep the locked zoom both ways.
-    m_viewer->RunCommand(NEXTIMAGE);
-    ASSERT_EQ(m_viewer->GetCurrent(), 1);
-    EXPECT_EQ(tabs->GetZoomPercent(), locked);
-    m_viewer->RunCommand(NEXTIMAGE);
-    ASSERT_EQ(m_viewer->GetCurrent(), 2);
-    m_viewer->RunCommand(PREVIMAGE);
-    ASSERT_EQ(m_viewer->GetCurrent(), 1);
-    EXPECT_EQ(tabs->GetZoomPercent(), locked);
+    const std::pair<WORD, int> steps[] = {{VIEWER_VIEW_LAST, 2}, {PREVIMAGE, 1}, {VIEWER_VIEW_FIRST, 0}, {NEXTIMAGE, 1}};
+    for (const auto& [command, index] : steps) {
+        SCOPED_TRACE(command);
+        m_viewer->RunCommand(command);
+        ASSERT_EQ(m_viewer->GetCurrent(), index);
+        EXPECT_EQ(tabs->GetZoomPercent(), locked);
+    }
 }
 
 TEST_F(ViewerModesTest, DevelopOverAnEmptyViewerSaysThereIsNothingToOpen)
