@@ -261,6 +261,14 @@ bool ViewerInputRouter::OnKey(QKeyEvent* key, bool press)
         return true;
     if (!IsFrameKeyTarget())
         return false;
+    // Shift held reads the pixel under the cursor into the status bar; let go, its own texts return.
+    if (key->key() == Qt::Key_Shift && !key->isAutoRepeat()) {
+        if (press)
+            m_frame->UpdatePixelReadout();
+        else
+            m_frame->UpdateStatusBar();
+        return false;
+    }
     if (IsArrow(key->key()) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         const int direction = ArrowDirection(key->key());
         BOOL* flag = key->key() == Qt::Key_Left    ? &m_frame->m_bKeyLeft

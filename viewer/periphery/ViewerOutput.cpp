@@ -87,9 +87,10 @@ bool ViewerOutput::GetCommandState(WORD command, bool& enabled, bool& checked)
         // Develop stays off: the export job would write the file without its develop settings.
         const DirEntryRefCountPtr entry = m_viewer.GetCurrentEntry();
         Image* current = m_viewer.m_pCurImage;
+        // An open Edit tool holds work the picture does not carry yet.
         enabled = static_cast<bool>(hooks.exportImages) && IsFeatureEnabled(kFeatureExport) &&
                   !m_viewer.m_inDevelopMode && !entry.IsNull() && !entry->IsVideoOrAudio() && current &&
-                  current->GetFormatCode() != 0;
+                  current->GetFormatCode() != 0 && !m_viewer.IsEditToolPageOpen();
         return true;
     }
     case VIEWER_BATCH_PROCESS:

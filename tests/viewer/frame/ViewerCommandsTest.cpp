@@ -25,6 +25,7 @@
 #include "imaging/DevelopSettingsText.h"
 #include "platform/base/Text.h"
 #include "platform/lang/LanguageBundle.h"
+#include "viewer/periphery/ViewerOutput.h"
 #include "viewer/periphery/ViewerPeriphery.h"
 #include "imageio/CFileOperation.h"
 #include "imageio/ui/ImageOpenDialog.h"
@@ -448,6 +449,30 @@ TEST_F(ViewerCommandsTest, DeletePressedWhileTheDevelopPreviewRendersOnlyRenders
 
 // Edit mode with a tool open works on the picture on view: its file stays until the tool is
 // closed, by key or menu, whatever the delete options say.
+TEST_F(ViewerCommandsTest, ExportWaitsForTheOpenEditToolToClose)
+{
+    orquil::viewer::GetViewerOutputHooks().exportImages = [](Viewer&, orquil::viewer::ViewerExportRequest&) {
+        return 0;
+    };
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    const auto exportable = [&] {
+        bool enabled = false;
+        bool checked = false;
+        m_viewer->GetMenuCommandState(orquil::viewer::VIEWER_FILE_EXPORT, enabled, checked);
+        return enabled;
+    };
+    EXPECT_TRUE(exportable());
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    EXPECT_TRUE(exportable()) << "Edit mode without a tool";
+    CEditMgr* session = m_viewer->GetEditManager();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(session->OpenTool(u"COLOR", 6, 0, 0), 1);
+    EXPECT_FALSE(exportable()) << "the open tool's work is not on the picture yet";
+    orquil::viewer::GetViewerOutputHooks().exportImages = {};
+}
+
 TEST_F(ViewerCommandsTest, DeleteWaitsForTheOpenEditToolToClose)
 {
     struct Case {
@@ -1659,6 +1684,15 @@ TEST_F(ViewerCommandsTest, ShiftOverThePictureReadsItsPixelOrTheSelectionsSize)
     move(QPoint(31, 21));
     EXPECT_EQ(m_viewer->StatusText(8), QStringLiteral("(20x30)"));
     m_keys.clear();
+    // Shift pressed over the picture without a move reads it too; let go, the pane is the bar's again.
+    view->SetSelection(RECT{});
+    move(QPoint(31, 21));
+    m_viewer->activateWindow();
+    view->setFocus();
+    QTest::keyPress(view, Qt::Key_Shift);
+    EXPECT_EQ(m_viewer->StatusText(8), QStringLiteral("(15,10) - %1: 200, 100, 7").arg(rgb));
+    QTest::keyRelease(view, Qt::Key_Shift);
+    EXPECT_TRUE(m_viewer->StatusText(8).isEmpty()) << m_viewer->StatusText(8).toStdString();
 }
 
 // What the view's menu offers when it opens: its items (with their sub-menus' items after a
