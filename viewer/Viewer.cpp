@@ -2359,6 +2359,8 @@ void Viewer::AnimateZoomToPoint(QPoint point)
     const double imageY = (scroll.y + point.y()) / zoom;
     SetZoom(1.0);
     view->SetScrollPosition(static_cast<int>(imageX - point.x()), static_cast<int>(imageY - point.y()));
+    // The user's own zoom: a new window size does not fit the picture again.
+    m_bZoomChosen = 1;
 }
 
 void Viewer::RestoreSavedZoom()

@@ -1349,6 +1349,36 @@ TEST_F(ViewerFrameTest, AClickZoomsToActualSizeAndAHeldButtonOnlyWhileHeld)
     view->SetPanTool();
 }
 
+TEST_F(ViewerFrameTest, AClickZoomToActualSizeHoldsWhenTheWindowChangesSize)
+{
+    WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
+    ASSERT_TRUE(Open({U16Path(m_folder.Other() / "wide.jpg")}, 0, ViewerOpenRequest::Replace, 0));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_LT(view->GetZoom(), 1.0);
+    TestClock clock;
+    const QPoint at(40, 30);
+    EXPECT_TRUE(m_viewer->OnViewLButtonDown(at, Qt::NoModifier));
+    clock.AdvanceMs(200);
+    m_viewer->OnViewLButtonUp(at, Qt::NoModifier);
+    ASSERT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+    // The window's new size does not fit the picture again behind the user's back.
+    const SIZE area = m_viewer->GetViewArea();
+    m_viewer->resize(m_viewer->width() - 40, m_viewer->height() - 30);
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetViewArea().cx != area.cx; }));
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    // The second click goes back to the fit, which follows the window again.
+    m_viewer->OnViewLButtonDown(at, Qt::NoModifier);
+    clock.AdvanceMs(100);
+    EXPECT_TRUE(m_viewer->OnViewLButtonUp(at, Qt::NoModifier));
+    EXPECT_LT(view->GetZoom(), 1.0);
+    EXPECT_EQ(m_viewer->GetZoomChosen(), 0);
+    const double fit = view->GetZoom();
+    m_viewer->resize(m_viewer->width() + 40, m_viewer->height() + 30);
+    ASSERT_TRUE(PumpFor([&] { return m_viewer->GetViewArea().cx == area.cx; }));
+    EXPECT_GT(view->GetZoom(), fit);
+}
+
 TEST_F(ViewerFrameTest, AClickWithCtrlBringsThePictureBackToTheFit)
 {
     WriteTestJpeg(m_folder.Other() / "wide.jpg", 1600, 1200, 2);
