@@ -111,7 +111,12 @@ void Viewer::RunOptionsDialog(int startPage)
 
     orquil::options::COptionsDlg dialog(static_cast<IBrowser*>(this), options, false, this);
     dialog.SetStartPage(startPage);
-    const INT_PTR answer = Runner() ? Runner()(dialog) : dialog.DoModal();
+    INT_PTR answer = IDCANCEL;
+    {
+        // No accelerator of the frame fires while the dialog is up.
+        ModalDialogScope modal(this);
+        answer = Runner() ? Runner()(dialog) : dialog.DoModal();
+    }
     const std::uint32_t bits = dialog.GetUpdateFlags();
     const bool columnsChanged = dialog.GetSubDialogChanged() != 0;
     // The file-type filters were stored when their dialog closed, whatever the answer here.

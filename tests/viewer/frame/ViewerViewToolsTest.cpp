@@ -785,8 +785,10 @@ TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCance
         partner.browsing = c.browsing;
         observer.flags.clear();
         int page = -2;
+        BOOL inDialog = FALSE;
         SetViewerOptionsDialogRunner([&](orquil::options::COptionsDlg& dialog) -> INT_PTR {
             page = dialog.GetStartPage();
+            inDialog = m_viewer->m_bInModalDialog;
             dialog.AddUpdateFlags(c.bits);
             if (c.columns)
                 dialog.SetSubDialogChanged();
@@ -795,6 +797,8 @@ TEST_F(ViewerViewToolsTest, OptionsFromTheViewerRebrowseThePairedBrowserAndCance
             return c.answer;
         });
         m_viewer->RunCommand(vt::VIEWER_TOOLS_OPTIONS);
+        EXPECT_EQ(inDialog, TRUE) << "the frame's keys stay with the dialog while it is up";
+        EXPECT_EQ(m_viewer->m_bInModalDialog, FALSE);
         EXPECT_EQ(partner.calls, c.calls);
         EXPECT_EQ(observer.flags, c.notices);
     }
