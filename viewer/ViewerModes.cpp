@@ -364,7 +364,8 @@ void Viewer::GetMenuCommandState(WORD command, bool& enabled, bool& checked)
     case VIEWER_EDIT_UNDOALL: enabled = IsEditCommandEnabled(command); return;
     // In Develop it goes on in Edit with the same session.
     case VIEWER_EDITMODE: enabled = (!m_inEditMode || m_inDevelopMode) && !m_bSaving && picture; return;
-    case VIEWER_EXITEDITMODE: enabled = m_inEditMode != 0; return;
+    // An open tool holds work of its own to finish or cancel first.
+    case VIEWER_EXITEDITMODE: enabled = m_inEditMode != 0 && !IsEditToolPageOpen() && !IsPlugInViewShowing(); return;
     case VIEWER_PREVIOUS_MODE: enabled = true; return;
     case VIEWER_DEVELOPMODE:
         enabled = !m_inDevelopMode && !m_bSaving && picture && !(m_pCurImage && m_pCurImage->GetPageCount() > 1);

@@ -357,8 +357,15 @@ TEST_F(ViewerViewToolsTest, EachToolShortcutEntersEditModeWithItsToolOpen)
                                                                    : vt::VIEWER_TOOLS_EFFECTS);
         ASSERT_NE(session->GetSheet(), nullptr);
         EXPECT_EQ(session->GetSheet()->GetKey(), c.tool);
+        const auto doneEditing = [&] {
+            bool enabled = false, checked = false;
+            m_viewer->GetMenuCommandState(VIEWER_EXITEDITMODE, enabled, checked);
+            return enabled;
+        };
+        EXPECT_FALSE(doneEditing()) << "the open tool is finished or cancelled first";
         session->CloseTool(1);
         QApplication::processEvents();
+        EXPECT_TRUE(doneEditing());
         m_viewer->ExitEditMode(0);
         ASSERT_FALSE(m_viewer->m_inEditMode);
     }
