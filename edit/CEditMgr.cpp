@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -204,6 +205,7 @@ CEditDIBView* CEditMgr::GetEditView() const
 int CEditMgr::EndSession()
 {
     m_pendingOpen.reset();
+    m_nHeldRequest = 0;
     if (m_pView) {
         m_pView->SetImage({});
         m_pView->ShowSelection({});
@@ -576,6 +578,8 @@ int CEditMgr::OpenTool(const std::u16string& key, int page, int fromBrowser, int
         return 0;
     }
     m_pendingOpen.reset();
+    // Another tool is a new piece of work: a request the old one held back is not carried over.
+    m_nHeldRequest = 0;
     m_iRSFDivisor.Reset();
     KeepToolLastUsedSettings(m_pSheet.get(), m_Caps.a);
     CloseSheetUi();
@@ -632,6 +636,9 @@ void CEditMgr::DestroySheet()
     CloseViewTool();
     m_Caps = SheetCaps{};
     NotifySheetChanged();
+    // The tool is done (applied or cancelled): the frame request it held back goes on.
+    if (const int held = std::exchange(m_nHeldRequest, 0))
+        PostAction(held);
 }
 
 void CEditMgr::CloseSheetUi()
@@ -1412,7 +1419,32 @@ std::u16string SessionText(int id, const char16_t* fallback)
     return text.empty() ? std::u16string(fallback) : text;
 }
 
+constexpr int kToolHoldsWorkMessage = 42192;
+constexpr int kToolHoldsWorkText = 42192;
+
 } // namespace
+
+bool CEditMgr::HoldsUnappliedWork()
+{
+    // Develop's page asks about its own changes when the session leaves.
+    return m_pSheet && !m_pSheet->IsDevelopSheet() && m_pSheet->HasChanges(0) != 0;
+}
+
+bool CEditMgr::RequestToolClose(int reason)
+{
+    if (reason < 10 || reason > 13 || !HoldsUnappliedWork())
+        return true;
+    m_nHeldRequest = reason;
+    // One text per request, in the order of the reasons.
+    static constexpr const char16_t* kFallbacks[] = {
+        u"The open tool holds changes not applied yet. Apply or cancel them, and Edit goes on to Manage.",
+        u"The open tool holds changes not applied yet. Apply or cancel them, and Edit goes on to View.",
+        u"The open tool holds changes not applied yet. Apply or cancel them, and Edit goes on to Online.",
+        u"The open tool holds changes not applied yet. Apply or cancel them, and Edit goes on to Develop."};
+    const int index = reason - 10;
+    ShowViewMessage(kToolHoldsWorkMessage, SessionText(kToolHoldsWorkText + index, kFallbacks[index]), 5);
+    return false;
+}
 
 bool CEditMgr::DevelopSheetOpen() const
 {

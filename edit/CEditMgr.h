@@ -108,6 +108,14 @@ public:
     // Tools.
     int OpenTool(const std::u16string& key, int page, int fromBrowser, int embedded);
     void CloseTool(int cancelled);
+    /// An open tool (not Develop's page) whose settings hold work not applied yet.
+    bool HoldsUnappliedWork();
+    /// Asks the open tool whether it may close for a frame request (PostAction kind 10 Manage,
+    /// 11 View, 12 Online, 13 Develop): true when it holds no unapplied work. Otherwise the tool
+    /// keeps its work, the user is told why over the view, and the request runs once the tool is
+    /// applied or cancelled (another tool opened, or the session ended, drops it).
+    bool RequestToolClose(int reason);
+    int GetHeldRequest() const { return m_nHeldRequest; }
     /// The last CloseTool was a cancel; a Done that changed nothing closes with 0.
     bool WasToolCancelled() const { return m_nCloseArg != 0; }
     IFilterBase* GetSheet() const { return m_pSheet.get(); }
@@ -389,6 +397,8 @@ private:
     std::u16string m_strReopenKey;
     int m_nReopenPage = -1;
     int m_nCloseArg = 0;
+    /// The frame request the open tool holds back (0 none), posted once the tool is done.
+    int m_nHeldRequest = 0;
     /// A tool asked for while a render of the open one ran: opened by timer 4 once it unwound.
     struct PendingOpen {
         std::u16string key;

@@ -1225,6 +1225,11 @@ public:
     CPropertyBar2* GetPropertiesPane() const { return m_pPropertyBar; }
     /// The edit session's tool is busy: a mode request waits for it.
     bool IsSessionBusy() const;
+    /// Whether Edit's open tool lets the session end for a request (10 Manage, 11 View, 12 Online):
+    /// a tool holding unapplied work keeps the session, and the request goes on once it is done.
+    bool ToolLetsSessionEnd(int request);
+    /// The request that leaving to the return mode makes.
+    int ReturnModeRequest() const { return m_nReturnMode == 0 ? 10 : m_nReturnMode == 4 ? 12 : 11; }
     /// An open request or a ready list that asked for Edit (or Develop) enters it on the picture
     /// shown, once its pixels are there.
     void EnterRequestedSession(bool develop);

@@ -458,6 +458,12 @@ bool Viewer::IsSessionBusy() const
     return m_inEditMode && m_editMgr && m_editMgr->IsRendering();
 }
 
+bool Viewer::ToolLetsSessionEnd(int request)
+{
+    // Develop's page has its own question about its changes.
+    return !m_inEditMode || m_inDevelopMode || !m_editMgr || m_editMgr->RequestToolClose(request);
+}
+
 bool Viewer::EndSessionFor(int returnMode)
 {
     if (!m_inEditMode)
@@ -491,7 +497,7 @@ LRESULT Viewer::OnModeManage()
             m_editMgr->PostAction(10);
             return 0;
         }
-        if (!EndSessionFor(0))
+        if (!ToolLetsSessionEnd(10) || !EndSessionFor(0))
             return 0;
     }
     m_nReturnMode = 1;
@@ -507,7 +513,8 @@ LRESULT Viewer::OnModeView()
         m_editMgr->PostAction(11);
         return 0;
     }
-    EndSessionFor(1);
+    if (ToolLetsSessionEnd(11))
+        EndSessionFor(1);
     return 0;
 }
 
@@ -518,7 +525,7 @@ LRESULT Viewer::OnModeOnline()
             m_editMgr->PostAction(12);
             return 0;
         }
-        if (!EndSessionFor(4))
+        if (!ToolLetsSessionEnd(12) || !EndSessionFor(4))
             return 0;
     }
     m_nReturnMode = 1;

@@ -119,7 +119,7 @@ bool Viewer::OnEditModeCommand(WORD command)
         return true;
     }
     case VIEWER_EXITEDITMODE:
-        if (m_inEditMode && AskPendingDevelopChanges(true))
+        if (m_inEditMode && ToolLetsSessionEnd(ReturnModeRequest()) && AskPendingDevelopChanges(true))
             LeaveSessionToReturnMode();
         return true;
 
@@ -672,7 +672,7 @@ int Viewer::ExitEditMode(int)
     // ended has nothing to leave.
     if (!m_inEditMode)
         return 1;
-    if (!AskPendingDevelopChanges(true))
+    if (!ToolLetsSessionEnd(ReturnModeRequest()) || !AskPendingDevelopChanges(true))
         return 0;
     LeaveSessionToReturnMode();
     return 1;

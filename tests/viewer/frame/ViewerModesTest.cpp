@@ -110,7 +110,7 @@ public:
     }
     std::u16string GetPageTitle() const override { return u"Held"; }
     std::u16string GetParameterText() const override { return u"<held/>"; }
-    int HasChanges(int) override { return 1; }
+    int HasChanges(int) override { return changes; }
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int, int,
                                 const SheetRenderProgress&, SheetRenderRequest&) override
     {
@@ -119,6 +119,8 @@ public:
         return CDIBFactory::Acquire()->CopyDIB(source);
     }
     std::function<void()> duringRender;
+    /// Whether the user has moved the tool's controls since it opened.
+    int changes = 1;
 };
 
 QAction* FindItem(QWidget* menu, UINT command)
@@ -773,6 +775,103 @@ TEST_F(ViewerModesTest, ManagePressedWhileAToolRendersSwitchesOnceTheToolIsDone)
     EXPECT_EQ(prompts.Questions().size(), 1u);
     EXPECT_FALSE(m_viewer->m_inEditMode);
     EXPECT_FALSE(m_viewer->isVisible());
+}
+
+TEST_F(ViewerModesTest, LeavingEditWaitsForAToolHoldingUnappliedWorkToBeAppliedOrCancelled)
+{
+    enum Road { ViewButton, ManageButton, OnlineButton, DoneEditing };
+    struct Case {
+        const char* name;
+        Road road;
+        int changes;
+        bool apply; // how the user finishes the tool: Apply, else Cancel
+    };
+    const Case cases[] = {
+        {"View, applied", ViewButton, 1, true},
+        {"Manage, cancelled", ManageButton, 1, false},
+        {"Online, applied", OnlineButton, 1, true},
+        {"Done Editing, cancelled", DoneEditing, 1, false},
+        {"Done Editing, applied", DoneEditing, 1, true},
+        {"View, tool untouched", ViewButton, 0, false},
+        {"Manage, tool untouched", ManageButton, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(MakeViewer());
+        m_shell.returns = 0;
+        m_shell.onlines = 0;
+        ASSERT_TRUE(m_viewer->StartEditMode());
+        CEditMgr* session = m_viewer->GetEditManager();
+        HeldSheet* sheet = nullptr;
+        session->SetSheetMaker([&](const std::u16string&, int, int, int, CEditMgr&) {
+            auto made = std::make_unique<HeldSheet>();
+            made->changes = c.changes;
+            sheet = made.get();
+            return made;
+        });
+        ASSERT_EQ(session->OpenTool(u"COLOR", 0, 0, 0), 1);
+        ASSERT_NE(sheet, nullptr);
+        const auto leave = [&] {
+            switch (c.road) {
+            case ViewButton: ClickMode(CModeBar::View); break;
+            case ManageButton: ClickMode(CModeBar::Manage); break;
+            case OnlineButton: ClickMode(CModeBar::Online); break;
+            case DoneEditing: m_viewer->RunCommand(VIEWER_EXITEDITMODE); break;
+            }
+        };
+        const bool toFrame = c.road == ManageButton || c.road == OnlineButton;
+        const auto left = [&] {
+            return !m_viewer->m_inEditMode && (c.road != ManageButton || m_shell.returns == 1) &&
+                   (c.road != OnlineButton || m_shell.onlines == 1);
+        };
+        window::CScriptedPromptService prompts;
+        window::CScopedPromptService installed(&prompts);
+        if (c.changes == 0) {
+            // Nothing to lose: the session ends at once, as before.
+            leave();
+            EXPECT_TRUE(left());
+            EXPECT_TRUE(prompts.Questions().empty());
+            continue;
+        }
+        leave();
+        // The tool keeps its work and the session its frame: nothing is asked or dropped.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_TRUE(m_viewer->m_inEditMode);
+        EXPECT_EQ(session->GetSheet(), sheet);
+        EXPECT_EQ(m_shell.returns, 0);
+        EXPECT_EQ(m_shell.onlines, 0);
+        EXPECT_TRUE(prompts.Questions().empty());
+        // The tool done, the session goes where it was asked to. An applied step is the
+        // picture's unsaved edit: the Manage and Online frames ask about it first.
+        if (c.apply && toFrame)
+            prompts.QueueAnswer(IDNO);
+        if (c.apply)
+            session->Apply(0, 0);
+        else
+            session->CloseTool(1);
+        ASSERT_TRUE(PumpUntil(left));
+        EXPECT_EQ(prompts.Questions().size(), c.apply && toFrame ? 1u : 0u);
+        if (!toFrame)
+            EXPECT_EQ(m_viewer->IsModifiedInView(), c.apply);
+    }
+
+    // A request held for one tool is not carried over to the next tool the user opens.
+    ASSERT_NO_FATAL_FAILURE(MakeViewer());
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    CEditMgr* session = m_viewer->GetEditManager();
+    session->SetSheetMaker(
+        [&](const std::u16string&, int, int, int, CEditMgr&) { return std::make_unique<HeldSheet>(); });
+    ASSERT_EQ(session->OpenTool(u"COLOR", 0, 0, 0), 1);
+    ClickMode(CModeBar::View);
+    ASSERT_TRUE(m_viewer->m_inEditMode);
+    ASSERT_EQ(session->GetHeldRequest(), 11);
+    ASSERT_EQ(session->OpenTool(u"COLOR", 0, 0, 0), 1);
+    EXPECT_EQ(session->GetHeldRequest(), 0);
+    session->CloseTool(1);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(m_viewer->m_inEditMode);
 }
 
 TEST_F(ViewerModesTest, AFilmstripPickWhileAToolRendersSwitchesOnceTheToolIsDone)
