@@ -1432,17 +1432,20 @@ bool CEditMgr::HoldsUnappliedWork()
 
 bool CEditMgr::RequestToolClose(int reason)
 {
-    if (reason < 10 || reason > 13 || !HoldsUnappliedWork())
+    if (reason < 10 || reason > 12 || !HoldsUnappliedWork())
         return true;
     m_nHeldRequest = reason;
     // One text per request, in the order of the reasons.
-    static constexpr const char16_t* kFallbacks[] = {
-        u"The open tool holds changes not applied yet. Apply or cancel them, and Edit goes on to Manage.",
-        u"The open tool holds changes not applied yet. Apply or cancel them, and Edit goes on to View.",
-        u"The open tool holds changes not applied yet. Apply or cancel them, and Edit goes on to Online.",
-        u"The open tool holds changes not applied yet. Apply or cancel them, and Edit goes on to Develop."};
+    static constexpr const char16_t* kFallbacks[] = {u"Apply or cancel the tool first, then Edit goes on to Manage.",
+                                                     u"Apply or cancel the tool first, then Edit goes on to View.",
+                                                     u"Apply or cancel the tool first, then Edit goes on to Online."};
     const int index = reason - 10;
-    ShowViewMessage(kToolHoldsWorkMessage, SessionText(kToolHoldsWorkText + index, kFallbacks[index]), 5);
+    const std::u16string text = SessionText(kToolHoldsWorkText + index, kFallbacks[index]);
+    // Over the edit views whichever tab is on show.
+    if (CViewTabManager* tabs = m_pHost ? m_pHost->GetViewTabs() : nullptr)
+        orquil::edit::ShowScreenMessage(kToolHoldsWorkMessage, tabs, QString::fromStdU16String(text), 5, true);
+    else
+        ShowViewMessage(kToolHoldsWorkMessage, text, 5);
     return false;
 }
 

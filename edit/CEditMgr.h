@@ -111,7 +111,7 @@ public:
     /// An open tool (not Develop's page) whose settings hold work not applied yet.
     bool HoldsUnappliedWork();
     /// Asks the open tool whether it may close for a frame request (PostAction kind 10 Manage,
-    /// 11 View, 12 Online, 13 Develop): true when it holds no unapplied work. Otherwise the tool
+    /// 11 View, 12 Online): true when it holds no unapplied work. Otherwise the tool
     /// keeps its work, the user is told why over the view, and the request runs once the tool is
     /// applied or cancelled (another tool opened, or the session ended, drops it).
     bool RequestToolClose(int reason);

@@ -21,6 +21,7 @@
 #include "develop/page/CDevelopDlg.h"
 #include "develop/page/CDevelopGroup.h"
 #include "edit/CEditMgr.h"
+#include "edit/CScreenMessageThingee.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
 #include "imaging/CDIBFactory.h"
@@ -842,6 +843,13 @@ TEST_F(ViewerModesTest, LeavingEditWaitsForAToolHoldingUnappliedWorkToBeAppliedO
         EXPECT_EQ(m_shell.returns, 0);
         EXPECT_EQ(m_shell.onlines, 0);
         EXPECT_TRUE(prompts.Questions().empty());
+        // The user is told why, and where the session goes once the tool is done.
+        const CScreenMessageThingee* told = edit::CurrentScreenMessage();
+        ASSERT_NE(told, nullptr);
+        EXPECT_TRUE(told->GetText().contains(QStringLiteral("Apply or cancel"))) << told->GetText().toStdString();
+        EXPECT_TRUE(told->GetText().endsWith(c.road == ManageButton   ? QStringLiteral("Manage.")
+                                             : c.road == OnlineButton ? QStringLiteral("Online.")
+                                                                      : QStringLiteral("View.")));
         // The tool done, the session goes where it was asked to. An applied step is the
         // picture's unsaved edit: the Manage and Online frames ask about it first.
         if (c.apply && toFrame)
