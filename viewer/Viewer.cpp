@@ -62,6 +62,7 @@
 #include "ui/bars/COrquilStatusBar.h"
 #include "ui/bars/COrquilToolBar.h"
 #include "ui/bars/MenuResource.h"
+#include "ui/bars/StatusTaskPanes.h"
 #include "viewer/CViewModeToolbar.h"
 #include "viewer/CZoomToDlg.h"
 #include "viewer/ReadAhead.h"
@@ -148,6 +149,8 @@ constexpr int kExposurePane = 5;
 constexpr int kZoomPane = 6;
 constexpr int kTimePane = 7;
 constexpr int kCaptionPane = 8;
+constexpr int kTypeTwoTaskPane = 9;
+constexpr int kOtherTaskPane = 10;
 constexpr int kStretchPane = 11;
 constexpr DWORD kNoBorders = 0x100;
 
@@ -2604,13 +2607,26 @@ void Viewer::UpdateStatusBar()
         widths[static_cast<std::size_t>(pane)] =
             texts[static_cast<std::size_t>(pane)].isEmpty() ? 0 : metrics.Of(texts[static_cast<std::size_t>(pane)]) + 10;
     widths[kTimePane] = metrics.Of(Text(962, u"000.00 s")) + 10;
-    widths[9] = widths[10] = 20;
+    // The background engine's work: pane 9 for its tasks of kind 2, pane 10 for the others
+    // (not in Develop, whose own work keeps the engine waiting).
+    PendingTaskPanes pending = ReadPendingTaskPanes(COrquilStatusBar::GetDefaultTasks());
+    if (m_inDevelopMode)
+        pending.others = false;
+    widths[kTypeTwoTaskPane] = pending.typeTwo ? 16 : 0;
+    widths[kOtherTaskPane] = pending.others ? 20 : 0;
     widths = orquil::viewer::FitStatusPanes(widths, m_pStatusBar->width(), texts[8].isEmpty());
     for (int pane = 0; pane < orquil::viewer::kSizedStatusPanes; ++pane) {
         const int width = widths[static_cast<std::size_t>(pane)];
         m_pStatusBar->SetPaneWidth(pane, width);
         m_pStatusBar->SetPaneStyle(pane, width == 0 ? kNoBorders : 0);
     }
+    const QIcon busy = pending.typeTwo || pending.others ? TaskPaneIcon(pending, style()) : QIcon();
+    m_pStatusBar->SetPaneInfo(kTypeTwoTaskPane, pending.typeTwo ? COrquilStatusBar::kSecondTaskPane : 0, kNoBorders,
+                              widths[kTypeTwoTaskPane]);
+    m_pStatusBar->SetPaneIcon(kTypeTwoTaskPane, pending.typeTwo ? busy : QIcon());
+    m_pStatusBar->SetPaneInfo(kOtherTaskPane, pending.others ? COrquilStatusBar::kTaskPane : 0, kNoBorders,
+                              widths[kOtherTaskPane]);
+    m_pStatusBar->SetPaneIcon(kOtherTaskPane, pending.others ? busy : QIcon());
     for (int pane = 0; pane < kViewerStatusPaneCount; ++pane)
         if (pane != kStretchPane)
             m_pStatusBar->SetPaneText(pane, texts[static_cast<std::size_t>(pane)]);

@@ -1623,6 +1623,42 @@ TEST_F(ViewerCommandsTest, FullScreenPutsTheFilmstripAwayAndLeavingItBringsItBac
     EXPECT_FALSE(strip->isVisible());
 }
 
+TEST_F(ViewerCommandsTest, TheStatusBarShowsTheBackgroundEnginesPendingWork)
+{
+    struct Tasks final : IStatusBarTasks {
+        std::vector<int> typeTwo;
+        std::vector<int> others;
+        void GetTaskDescription(int, DirEntryRefCountPtr&, std::u16string&) override {}
+        void ListTasks(int kind, std::vector<int>& ids) override { ids = kind == 2 ? typeTwo : others; }
+        void ActivateTask(int) override {}
+    } tasks;
+    IStatusBarTasks* const saved = COrquilStatusBar::GetDefaultTasks();
+    COrquilStatusBar::SetDefaultTasks(&tasks);
+    ASSERT_TRUE(OpenFiles({Main() / "a.jpg"}));
+    COrquilStatusBar* bar = m_viewer->GetStatusBar();
+    const auto refresh = [&] { m_viewer->SetZoom(1.0); };
+    struct Case {
+        const char* what;
+        std::vector<int> typeTwo;
+        std::vector<int> others;
+        int typeTwoPane;
+        int otherPane;
+    };
+    const Case cases[] = {{"nothing pending", {}, {}, -1, -1},
+                          {"previews waiting", {}, {4}, -1, 10},
+                          {"both kinds", {7}, {4, 5}, 9, 10},
+                          {"done again", {}, {}, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.typeTwo = c.typeTwo;
+        tasks.others = c.others;
+        refresh();
+        EXPECT_EQ(bar->CommandToIndex(COrquilStatusBar::kSecondTaskPane), c.typeTwoPane);
+        EXPECT_EQ(bar->CommandToIndex(COrquilStatusBar::kTaskPane), c.otherPane);
+    }
+    COrquilStatusBar::SetDefaultTasks(saved);
+}
+
 TEST_F(ViewerCommandsTest, TheStatusBarCarriesThePicturesCaptionWithItsTip)
 {
     ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
