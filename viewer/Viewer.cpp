@@ -1876,6 +1876,7 @@ void Viewer::OnToolbarZoom(int percent)
     // stays, for the next picture.
     m_bZoomChosen = 1;
     SetZoom(percent / 100.0);
+    ReadAheadAgainAtLockedZoom();
 }
 
 void Viewer::ZoomStep(bool up)
@@ -2205,9 +2206,7 @@ void Viewer::ApplyZoomTo(int mode, double percent, bool keep)
             return;
         m_nZoomMode = keep ? 4 : 3;
         SetZoom(percent / 100);
-        // A kept zoom is the zoom of the pictures ahead too: one read ahead smaller is read again.
-        if (keep && DropStaleReadAhead())
-            ChooseReadAhead();
+        ReadAheadAgainAtLockedZoom();
     } else {
         m_nZoomMode = mode;
         m_bZoomChosen = 0;

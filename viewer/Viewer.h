@@ -392,6 +392,9 @@ public:
     /// Drops the picture read ahead when it was decoded smaller than the present zoom shows it;
     /// true when it did, and the read-ahead is to start again.
     bool DropStaleReadAhead();
+    /// In zoom lock the zoom on view is that of the pictures ahead too: one read ahead smaller is
+    /// read again.
+    void ReadAheadAgainAtLockedZoom();
     void OnZoomArea();
     /// Ends an armed zoom to an area: the selection just made fills the view.
     void ZoomToSelection();

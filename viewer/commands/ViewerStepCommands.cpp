@@ -199,6 +199,7 @@ void Viewer::OnZoomStepCommand(bool up)
         return;
     m_bZoomChosen = 1;
     ZoomStep(up);
+    ReadAheadAgainAtLockedZoom();
     StorePanLockPositionUnlessLocked();
 }
 
@@ -213,11 +214,16 @@ void Viewer::OnZoomLock()
     if (m_nZoomMode != 4) {
         m_nZoomMode = 4;
         WithViewerOptions([](CViewerOptions& viewer) { viewer.ViewerZoomMode = 4; });
-        if (DropStaleReadAhead())
-            ChooseReadAhead();
+        ReadAheadAgainAtLockedZoom();
         UpdateStatusBar();
     }
     m_bZoomChosen = 1;
+}
+
+void Viewer::ReadAheadAgainAtLockedZoom()
+{
+    if (m_nZoomMode == 4 && DropStaleReadAhead())
+        ChooseReadAhead();
 }
 
 bool Viewer::DropStaleReadAhead()
@@ -285,5 +291,6 @@ void Viewer::ZoomToSelection()
     SetZoom(zoom);
     view->SetScrollPosition(static_cast<int>(std::lround(selection.left * zoom - (area.cx - width * zoom) / 2)),
                             static_cast<int>(std::lround(selection.top * zoom - (area.cy - height * zoom) / 2)));
+    ReadAheadAgainAtLockedZoom();
     StorePanLockPositionUnlessLocked();
 }

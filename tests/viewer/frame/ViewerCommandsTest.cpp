@@ -1970,6 +1970,44 @@ TEST_F(ViewerCommandsTest, ThePictureReadAheadAgainForAKeptZoomIsReadAtThatZoom)
     EXPECT_EQ(aheadWidth(), 2400) << "the next one ahead at the locked zoom too";
 }
 
+TEST_F(ViewerCommandsTest, ALockedZoomMadeLargerReadsThePictureAheadAgainAtTheNewZoom)
+{
+    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
+        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
+    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    const auto aheadWidth = [&] {
+        Image* ahead = m_viewer->GetNextImage();
+        Image::Page* page = ahead && ahead->IsDecodeComplete() ? ahead->GetPage(ahead->GetCurrentPage()) : nullptr;
+        return page ? page->decodedWidth : -1;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+    // Locked at the fit: the picture ahead, read at the fit, is what the lock shows.
+    m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
+    ASSERT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 0);
+    struct Case {
+        const char* how;
+        std::function<void()> zoom;
+        int width;
+    };
+    const Case cases[] = {
+        {"zoom in", [&] { m_viewer->RunCommand(VIEWER_ZOOM_IN); }, 720},
+        {"tool bar slider", [&] { m_viewer->OnToolbarZoom(50); }, 1200},
+    };
+    int restarts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.zoom();
+        EXPECT_EQ(m_viewer->GetZoomMode(), 4);
+        EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), ++restarts);
+        ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+        EXPECT_EQ(aheadWidth(), c.width);
+    }
+    // Smaller again: the picture ahead is large enough as it is.
+    m_viewer->RunCommand(VIEWER_ZOOM_OUT);
+    EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), restarts);
+    ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
+}
+
 TEST_F(ViewerCommandsTest, AZoomByHandInAFitModeHoldsForThePictureAndTheNextIsFittedAgain)
 {
     for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
