@@ -1315,7 +1315,8 @@ void Viewer::ForgetKeptImageOf(const DirEntryRefCountPtr& entry)
 
 void Viewer::SetPreviousImage(int index, Image* image)
 {
-    if (image == m_pPrevImage)
+    // A session needs the memory more than a quick step back does.
+    if (image == m_pPrevImage || m_inEditMode)
         return;
     bool keep = true;
     WithViewerOptions([&](CViewerOptions& viewer) { keep = viewer.ViewerSSCacheBehind != 0; });

@@ -440,6 +440,26 @@ TEST_F(ViewerViewToolsTest, CustomizeOpensTheSheetForTheViewerWithoutItsMenuBarU
     m_viewer->RunCommand(VIEWER_VIEW_TOOLBAR);
 }
 
+TEST_F(ViewerViewToolsTest, APictureLeftInASessionIsNotKeptBehind)
+{
+    ASSERT_TRUE(Open({ToolsPath(Folder() / "small.jpg"), ToolsPath(Folder() / "third.jpg")}, 0));
+    ASSERT_TRUE(PumpForTools([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_TRUE(m_viewer->StartEditMode());
+    m_viewer->ShowNextImage();
+    ASSERT_TRUE(PumpForTools([&] { return m_viewer->GetCurrent() == 1; }));
+    EXPECT_EQ(m_viewer->GetPreviousImage(), nullptr);
+    EXPECT_EQ(m_viewer->GetPrevIndex(), -1);
+    m_viewer->ExitEditMode(0);
+    ASSERT_FALSE(m_viewer->m_inEditMode);
+
+    // In View mode the picture left stays for the step back.
+    ASSERT_TRUE(PumpForTools([&] { return m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    m_viewer->RunCommand(PREVIMAGE);
+    ASSERT_EQ(m_viewer->GetCurrent(), 0);
+    EXPECT_NE(m_viewer->GetPreviousImage(), nullptr);
+    EXPECT_EQ(m_viewer->GetPrevIndex(), 1);
+}
+
 TEST_F(ViewerViewToolsTest, SlideShowPauseAndPlayAreEachOthersOpposite)
 {
     EXPECT_EQ(State(vt::VIEWER_SS_PAUSE).first, true);
