@@ -2856,8 +2856,8 @@ void Viewer::OnToolbarContextMenu(const QPoint& globalPoint)
 
 namespace {
 
-constexpr UINT kViewerContextMenu = 406;
-constexpr UINT kSelectionContextMenu = 407;
+constexpr int kViewerContextMenu = 406;
+constexpr int kSelectionContextMenu = 407;
 constexpr int kZoomToSelectionCommand = 2338;
 
 // Commands of the context menu that go with a feature of the program.

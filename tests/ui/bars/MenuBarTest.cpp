@@ -237,7 +237,9 @@ TEST_F(MenuPruningTest, RemovedCommandsLeaveNoStraySeparators)
     QMenu* effects = PopupHolding(viewer.get(), 2356);
     ASSERT_TRUE(effects);
     EXPECT_EQ(ItemTexts(effects),
-              (QStringList{QStringLiteral("&Edit\tCtrl+E"), QStringLiteral("-"), QStringLiteral("&Slide Show...")}));
+              (QStringList{QStringLiteral("&Edit\tCtrl+E"), QStringLiteral("-"), QStringLiteral("&Slide Show..."),
+                           QStringLiteral("&Full-Screen Slide Show"),
+                           QStringLiteral("Full-Screen Slide Show Se&ttings...")}));
 }
 
 TEST_F(MenuPruningTest, KnownCommandExtensionsNeedTheirPlugIn)
