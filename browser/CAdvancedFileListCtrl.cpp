@@ -233,6 +233,7 @@ LRESULT CAdvancedFileListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     }
     case GLM_SCROLLTOITEM: return CGroupingListCtrl::WindowProc(message, wParam, lParam);
     case GLM_VISIBLERANGEPOSTED:
+        CGroupingListCtrl::WindowProc(message, wParam, lParam);
         // The group contents pane beside the list follows the groups on screen.
         if (CTOCListBox* contents = m_pController ? m_pController->GetTOCListBox() : nullptr) {
             int firstGroup = -1, firstFlags = 0, lastGroup = -1, lastFlags = 0;

@@ -196,6 +196,7 @@ LRESULT CGroupingListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_KEYDOWN: OnKeyDown(static_cast<int>(wParam)); return 0;
     case WM_MOUSEWHEEL: OnMouseWheel(wParam); return 1;
     case WM_TIMER: OnTimer(wParam); return 0;
+    case GLM_VISIBLERANGEPOSTED: m_rangeNoticePending = false; return 0;
     case WM_VSCROLL: OnVScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
     case WM_HSCROLL: OnHScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam))); return 0;
     case WM_SYSCOLORCHANGE: ApplySchemeToGroupButtons(); return 0;
@@ -1001,7 +1002,10 @@ void CGroupingListCtrl::ComputeVisibleRange(int start, BOOL forward)
     }
     UpdateGroupNavigation();
     SendMessageW(GetSafeHwnd(), GLM_VISIBLERANGECHANGED, 0, 0);
-    PostMessageW(GetSafeHwnd(), GLM_VISIBLERANGEPOSTED, 0, 0);
+    // One notice waiting is enough: it reads the range when it comes, and each post wakes the
+    // event loop anew.
+    if (!m_rangeNoticePending)
+        m_rangeNoticePending = PostMessageW(GetSafeHwnd(), GLM_VISIBLERANGEPOSTED, 0, 0) != FALSE;
 }
 
 // In vertical layouts the rows lie in order of their bottoms, except the items of collapsed groups,

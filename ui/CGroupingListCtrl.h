@@ -286,6 +286,8 @@ private:
     void PlaceGroupButtons();
 
     int m_firstVisible = -1;
+    /// A visible-range notice is posted and not yet taken.
+    bool m_rangeNoticePending = false;
     int m_lastVisible = -1;
     CSelectedRows m_selected;
     std::set<int> m_dirty;

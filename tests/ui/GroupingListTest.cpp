@@ -57,6 +57,8 @@ public:
             ++dragsBegun;
         if (message == GLM_VISIBLERANGECHANGED)
             ++rangeChanges;
+        if (message == GLM_VISIBLERANGEPOSTED)
+            ++rangeNotices;
         if (message == WM_DRAWITEM) {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
             headerRemainders.push_back(item->rcItem);
@@ -95,6 +97,7 @@ public:
     std::vector<RECT> headerRemainders;
     int dragsBegun = 0;
     int rangeChanges = 0;
+    int rangeNotices = 0;
 };
 
 struct ListScene {
@@ -474,6 +477,27 @@ TEST(GroupingListTest, GroupButtonsAreDisabledAtTheEnds)
     orquil::test::DrainPostedMessages();
     EXPECT_FALSE(previous->isVisible());
     EXPECT_EQ(list.OnToolHitTest(POINT{where.x(), where.y()}, nullptr), -1);
+}
+
+TEST(GroupingListTest, ScrollsBeforeTheNoticeIsTakenPostOneNoticeOfTheVisibleRange)
+{
+    ListScene scene(300, 200);
+    TestGroupedList& list = *scene.list;
+    list.SetViewMode(6);
+    list.resize(300, 200);
+    orquil::test::DrainPostedMessages();
+    list.rangeNotices = 0;
+    const int changes = list.rangeChanges;
+    // Each scroll tells its owner at once; the posted notice reads the range when it comes.
+    for (int row : {list.GetRowCount() - 1, 11, 6})
+        list.ScrollItemToTop(row, FALSE, FALSE);
+    EXPECT_EQ(list.rangeChanges - changes, 3);
+    orquil::test::DrainPostedMessages();
+    EXPECT_EQ(list.rangeNotices, 1);
+    // Once taken, the next scroll posts again.
+    list.ScrollItemToTop(11, FALSE, FALSE);
+    orquil::test::DrainPostedMessages();
+    EXPECT_EQ(list.rangeNotices, 2);
 }
 
 TEST(GroupingListTest, TheContentsPopupGrowsWithItsGroups)
