@@ -1712,16 +1712,16 @@ TEST_F(PhotographersDay, FromTheFirstStartToTheSecond)
                     ActivateSteadily(viewer);
                 }
 
-                Step("brighten the picture in Edit mode and keep the change");
+                Step("brighten the picture with the Exposure tool chosen from View mode's Tools menu, and keep the "
+                     "change");
                 {
                     const fs::path file = m_day / PictureTitle(viewer).toStdString();
                     const double before = MeanLevel(QImage(QString::fromStdString(file.string())));
-                    // The Exposure tool's page has a brightness box.
-                    QLineEdit* amount = nullptr;
-                    if (OpenEditTool(viewer, QStringLiteral("Exposure"))) {
-                        EXPECT_NE(amount = ToolControl<QLineEdit>(viewer), nullptr)
-                            << "the Exposure tool opens no page with a brightness box";
-                    }
+                    // The menu goes into Edit mode with the tool open; its page has a brightness box.
+                    ChooseFromMenuBar(answers, viewer, "Tools", QStringLiteral("Edit Tools|Adjust Exposure..."));
+                    QLineEdit* amount = ToolControl<QLineEdit>(viewer);
+                    EXPECT_NE(amount, nullptr) << "Tools > Edit Tools > Adjust Exposure... opens no Exposure page "
+                                                  "with a brightness box";
                     if (amount) {
                         // The brightness box: the user types a value over the one shown.
                         ClickAt(viewer, amount->mapTo(viewer, amount->rect().center()));
