@@ -190,6 +190,20 @@ protected:
         request.flags = ViewerOpenRequest::ViewAll;
         return m_viewer->OnOpenRequest(request);
     }
+    /// Three camera-sized pictures in place of the list, the first shown.
+    bool OpenThreeLarge()
+    {
+        for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
+            WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
+        return OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"});
+    }
+    /// The width the picture read ahead was decoded at; -1 while none is whole.
+    int AheadWidth() const
+    {
+        Image* ahead = m_viewer->GetNextImage();
+        Image::Page* page = ahead && ahead->IsDecodeComplete() ? ahead->GetPage(ahead->GetCurrentPage()) : nullptr;
+        return page ? page->decodedWidth : -1;
+    }
     bool OpenFiles(const std::vector<fs::path>& files, int index = 0)
     {
         std::vector<std::u16string> paths;
@@ -1905,9 +1919,7 @@ TEST_F(ViewerCommandsTest, ZoomToAreaFillsTheViewWithTheDraggedArea)
 
 TEST_F(ViewerCommandsTest, ZoomLockPressedTwiceRestartsTheReadAheadOnce)
 {
-    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
-        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
-    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    ASSERT_TRUE(OpenThreeLarge());
     ASSERT_NE(m_viewer->GetNextImage(), nullptr);
     m_viewer->RunCommand(VIEWER_ZOOM_100);
     m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
@@ -1921,9 +1933,7 @@ TEST_F(ViewerCommandsTest, ZoomLockPressedTwiceRestartsTheReadAheadOnce)
 
 TEST_F(ViewerCommandsTest, AZoomKeptInTheZoomToDialogReadsThePictureAheadAgainWhenItWasReadSmaller)
 {
-    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
-        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
-    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    ASSERT_TRUE(OpenThreeLarge());
     ASSERT_NE(m_viewer->GetNextImage(), nullptr);
     // A percentage not kept leaves the picture ahead for the fit it will show at.
     m_viewer->ApplyZoomTo(CZoomToDlg::kPercentMode, 100, false);
@@ -1940,46 +1950,32 @@ TEST_F(ViewerCommandsTest, AZoomKeptInTheZoomToDialogReadsThePictureAheadAgainWh
 
 TEST_F(ViewerCommandsTest, ThePictureReadAheadAgainForAKeptZoomIsReadAtThatZoom)
 {
-    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
-        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
-    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
-    const auto aheadWidth = [&] {
-        Image* ahead = m_viewer->GetNextImage();
-        Image::Page* page = ahead && ahead->IsDecodeComplete() ? ahead->GetPage(ahead->GetCurrentPage()) : nullptr;
-        return page ? page->decodedWidth : -1;
-    };
+    ASSERT_TRUE(OpenThreeLarge());
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
-    ASSERT_LT(aheadWidth(), 1200) << "fitted into the window";
+    ASSERT_LT(AheadWidth(), 1200) << "fitted into the window";
     // Kept at 50 %, the picture ahead is read again at half its size, not fitted once more.
     m_viewer->ApplyZoomTo(CZoomToDlg::kPercentMode, 50, true);
     ASSERT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 1);
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
-    EXPECT_EQ(aheadWidth(), 1200);
+    EXPECT_EQ(AheadWidth(), 1200);
     // Locked at 100 %, it is read at its own size; stepping onto it decodes nothing again.
     m_viewer->RunCommand(VIEWER_ZOOM_100);
     m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
     ASSERT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), 2);
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
-    EXPECT_EQ(aheadWidth(), 2400);
+    EXPECT_EQ(AheadWidth(), 2400);
     Image* ahead = m_viewer->GetNextImage();
     m_viewer->RunCommand(NEXTIMAGE);
     ASSERT_EQ(m_viewer->GetCurrentImage(), ahead);
     EXPECT_DOUBLE_EQ(View()->GetZoom(), 1.0);
     EXPECT_FALSE(View()->NeedsDecodeForZoom());
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
-    EXPECT_EQ(aheadWidth(), 2400) << "the next one ahead at the locked zoom too";
+    EXPECT_EQ(AheadWidth(), 2400) << "the next one ahead at the locked zoom too";
 }
 
 TEST_F(ViewerCommandsTest, ALockedZoomMadeLargerReadsThePictureAheadAgainAtTheNewZoom)
 {
-    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
-        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
-    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
-    const auto aheadWidth = [&] {
-        Image* ahead = m_viewer->GetNextImage();
-        Image::Page* page = ahead && ahead->IsDecodeComplete() ? ahead->GetPage(ahead->GetCurrentPage()) : nullptr;
-        return page ? page->decodedWidth : -1;
-    };
+    ASSERT_TRUE(OpenThreeLarge());
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
     // Locked at the fit: the picture ahead, read at the fit, is what the lock shows.
     m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
@@ -2000,7 +1996,7 @@ TEST_F(ViewerCommandsTest, ALockedZoomMadeLargerReadsThePictureAheadAgainAtTheNe
         EXPECT_EQ(m_viewer->GetZoomMode(), 4);
         EXPECT_EQ(m_viewer->GetZoomLockReadAheadRestarts(), ++restarts);
         ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
-        EXPECT_EQ(aheadWidth(), c.width);
+        EXPECT_EQ(AheadWidth(), c.width);
     }
     // Smaller again: the picture ahead is large enough as it is.
     m_viewer->RunCommand(VIEWER_ZOOM_OUT);
@@ -2010,9 +2006,7 @@ TEST_F(ViewerCommandsTest, ALockedZoomMadeLargerReadsThePictureAheadAgainAtTheNe
 
 TEST_F(ViewerCommandsTest, AZoomByHandInAFitModeHoldsForThePictureAndTheNextIsFittedAgain)
 {
-    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
-        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
-    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    ASSERT_TRUE(OpenThreeLarge());
     ASSERT_EQ(m_viewer->GetZoomMode(), 3);
     const double fit = View()->GetZoom();
     ASSERT_LT(fit, 0.5);
@@ -2060,9 +2054,7 @@ TEST_F(ViewerCommandsTest, AZoomByHandInAFitModeHoldsForThePictureAndTheNextIsFi
 
 TEST_F(ViewerCommandsTest, WhileTheMagnifierShowsThePictureAheadIsReadAtItsOwnSize)
 {
-    for (const char* name : {"big1.jpg", "big2.jpg", "big3.jpg"})
-        WriteTestJpeg(m_dir.path() / name, 2400, 1800, name[3]);
-    ASSERT_TRUE(OpenFiles({m_dir.path() / "big1.jpg", m_dir.path() / "big2.jpg", m_dir.path() / "big3.jpg"}));
+    ASSERT_TRUE(OpenThreeLarge());
     ASSERT_TRUE(PumpUntil([&] { return !m_viewer->IsReadAheadRunning(); }));
     m_viewer->RunCommand(VIEWER_VIEW_MAGNIFYINGGLASS);
     ASSERT_TRUE(m_viewer->GetMagnifyBar()->isVisible());

@@ -180,10 +180,12 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return m_viewer->GetViewArea().cx > 0; }));
         Open();
     }
-    void Open()
+    /// The files of the folder in place of the list, the first shown with its pixels decoded.
+    void Open(const std::vector<const char*>& names = {"p1.jpg", "p2.jpg"})
     {
-        const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "p1.jpg").string()),
-                                                   text::Utf8ToUtf16((m_dir.path() / "p2.jpg").string())};
+        std::vector<std::u16string> paths;
+        for (const char* name : names)
+            paths.push_back(text::Utf8ToUtf16((m_dir.path() / name).string()));
         ViewerOpenRequest request;
         request.paths = &paths;
         request.startIndex = 0;
@@ -975,17 +977,7 @@ TEST_F(ViewerModesTest, InZoomLockASessionSwitchKeepsTheSessionsZoom)
     // A large first picture fits the session view below 100 %; the small next one would fit at 100 %.
     WriteTestJpeg(m_dir.path() / "big.jpg", 2400, 1800, 40);
     WriteTestJpeg(m_dir.path() / "p3.jpg", 64, 48, 30);
-    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "big.jpg").string()),
-                                               text::Utf8ToUtf16((m_dir.path() / "p1.jpg").string()),
-                                               text::Utf8ToUtf16((m_dir.path() / "p3.jpg").string())};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    request.flags = 0;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
-    ASSERT_TRUE(
-        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_NO_FATAL_FAILURE(Open({"big.jpg", "p1.jpg", "p3.jpg"}));
     for (const bool locked : {false, true}) {
         SCOPED_TRACE(locked ? "zoom lock" : "fit");
         if (m_viewer->m_inEditMode)
@@ -1017,17 +1009,7 @@ TEST_F(ViewerModesTest, InZoomLockTheStepsOfASessionKeepItsZoom)
 {
     WriteTestJpeg(m_dir.path() / "big.jpg", 2400, 1800, 40);
     WriteTestJpeg(m_dir.path() / "p3.jpg", 64, 48, 30);
-    const std::vector<std::u16string> paths = {text::Utf8ToUtf16((m_dir.path() / "big.jpg").string()),
-                                               text::Utf8ToUtf16((m_dir.path() / "p1.jpg").string()),
-                                               text::Utf8ToUtf16((m_dir.path() / "p3.jpg").string())};
-    ViewerOpenRequest request;
-    request.paths = &paths;
-    request.startIndex = 0;
-    request.listMode = ViewerOpenRequest::Replace;
-    request.flags = 0;
-    ASSERT_TRUE(m_viewer->OnOpenRequest(request));
-    ASSERT_TRUE(
-        PumpUntil([&] { return m_viewer->GetCurrentImage() && m_viewer->GetCurrentImage()->IsDecodeComplete(); }));
+    ASSERT_NO_FATAL_FAILURE(Open({"big.jpg", "p1.jpg", "p3.jpg"}));
     m_viewer->RunCommand(VIEWER_ZOOM_LOCK);
     ASSERT_TRUE(m_viewer->StartEditMode());
     CViewTabManager* tabs = m_viewer->GetViewTabs();
