@@ -101,9 +101,11 @@ void BM_PdfImages_Ours(benchmark::State& state)
 {
     const fs::path out = orquil::bench::ScratchFolder("presentations") / "ours.pdf";
     const int side = orquil::bench::FullSize() ? 2000 : 320;
+    // The pictures are made before the timing, as for the reference.
+    const std::vector<fs::path>& jpegs = Jpegs();
     for (auto _ : state) {
         orquil::presentations::PDFImageExport document;
-        for (const fs::path& file : Jpegs()) {
+        for (const fs::path& file : jpegs) {
             orquil::presentations::PDFSlide slide;
             slide.width = side;
             slide.height = side * 3 / 4;
@@ -149,8 +151,10 @@ void BM_Music_Ours(benchmark::State& state)
     // The codec module beside the programs, as the program opens it.
     orquil::presentations::SetAudioCodecModule(
         (fs::path(ORQUIL_BIN_DIR) / orquil::presentations::kAudioModuleName).u16string());
+    // The source is made before the timing, as for the reference.
+    const std::u16string music = Music().u16string();
     for (auto _ : state)
-        if (orquil::presentations::EncodeAudioList({Music().u16string()}, out.u16string(), -1, false) != 0)
+        if (orquil::presentations::EncodeAudioList({music}, out.u16string(), -1, false) != 0)
             state.SkipWithError("the encoding failed");
 }
 BENCHMARK(BM_Music_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
