@@ -629,6 +629,41 @@ protected:
         ASSERT_TRUE(exportpresets::WritePreset(name, e));
     }
     static QString NameAt(CExportDlg& dialog, int i) { return dialog.PresetList()->topLevelItem(i)->text(0); }
+    /// A preset writing PNG files into the folder "out".
+    ExportFormatEntry PngIntoOut()
+    {
+        ExportFormatEntry png;
+        png.OutputFolder.DestinationSameAsSource = 0;
+        png.OutputFolder.OutputFolder = (Folder() / "out").u16string();
+        png.OutputFormat.Format = kPng;
+        return png;
+    }
+    /// The picture written as "out/shot.png"; empty when there is none.
+    CDIBPtr ExportedShot()
+    {
+        Image written((Folder() / "out" / "shot.png").u16string().c_str(), 0);
+        return written.Decode(WholePageRequest()) ? written.GetPageDIB(-1) : CDIBPtr();
+    }
+#ifdef ID_DCRAW_PLUGIN_PATH
+    /// The export job over the one entry by the presets (with the settings a session shows, when
+    /// given), developing RAW files as the program does; false when it did not run or logged.
+    bool ExportDeveloped(const DirEntryRefCountPtr& entry, std::vector<ExportFormatEntry> presets,
+                         const std::u16string& settings = {})
+    {
+        SetPictureDeveloper(&DevelopDecodedPicture);
+        CDirRefTable files;
+        files.Add(entry);
+        ExportJob job;
+        job.files = &files;
+        job.interactive = false;
+        job.presets = std::move(presets);
+        job.developSettings = settings;
+        const bool ran = job.Run(nullptr);
+        SetPictureDeveloper(nullptr);
+        EXPECT_TRUE(job.Log().empty());
+        return ran;
+    }
+#endif
 
     orquil::window::CScriptedPromptService prompts;
     orquil::window::CScopedPromptService scoped{&prompts};
@@ -644,34 +679,21 @@ TEST_F(ExportDialogTest, ADevelopedRawFileIsExportedAsDevelopedByItsPreset)
     const DirEntryRefCountPtr entry = DevelopedRaw(dng, text);
     ASSERT_TRUE(entry);
 
-    ExportFormatEntry png;
-    png.OutputFolder.DestinationSameAsSource = 0;
-    png.OutputFolder.OutputFolder = (Folder() / "out").u16string();
-    png.OutputFormat.Format = kPng;
+    const ExportFormatEntry png = PngIntoOut();
     ASSERT_TRUE(exportpresets::WritePreset(u"Developed", png));
     exportpresets::WriteLastUsed({{u"Developed", true}});
     CExportDlg dialog(nullptr, nullptr, 1, false);
     ASSERT_TRUE(dialog.OnOK());
     ASSERT_EQ(dialog.GetResult().size(), 1u);
 
-    SetPictureDeveloper(&DevelopDecodedPicture);
-    CDirRefTable files;
-    files.Add(entry);
-    ExportJob job;
-    job.files = &files;
-    job.interactive = false;
+    std::vector<ExportFormatEntry> presets;
     for (const auto& preset : dialog.GetResult())
-        job.presets.push_back(preset.entry);
-    const bool ran = job.Run(nullptr);
-    SetPictureDeveloper(nullptr);
-    ASSERT_TRUE(ran);
-    EXPECT_TRUE(job.Log().empty());
+        presets.push_back(preset.entry);
+    ASSERT_TRUE(ExportDeveloped(entry, presets));
 
     const CDIBPtr expected = DevelopedAsDone(dng, text);
     ASSERT_TRUE(expected.IsValid());
-    Image written((Folder() / "out" / "shot.png").u16string().c_str(), 0);
-    ASSERT_TRUE(written.Decode(WholePageRequest()));
-    const CDIBPtr exported = written.GetPageDIB(-1);
+    const CDIBPtr exported = ExportedShot();
     ASSERT_TRUE(exported.IsValid());
     ASSERT_EQ(exported->GetWidth(), expected->GetWidth()) << "the crop and the straightening";
     ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
@@ -692,31 +714,15 @@ TEST_F(ExportDialogTest, SettingsHandedToTheJobDevelopTheRawFileInPlaceOfItsOwn)
     ASSERT_TRUE(entry);
     const std::u16string shown = orquil::test::DevelopedShotSettings(true);
 
-    ExportFormatEntry png;
-    png.OutputFolder.DestinationSameAsSource = 0;
-    png.OutputFolder.OutputFolder = (Folder() / "out").u16string();
-    png.OutputFormat.Format = kPng;
-    SetPictureDeveloper(&DevelopDecodedPicture);
-    CDirRefTable files;
-    files.Add(entry);
-    ExportJob job;
-    job.files = &files;
-    job.interactive = false;
-    job.presets = {png};
-    job.developSettings = shown;
-    const bool ran = job.Run(nullptr);
-    SetPictureDeveloper(nullptr);
-    ASSERT_TRUE(ran);
-    EXPECT_TRUE(job.Log().empty());
+    const ExportFormatEntry png = PngIntoOut();
+    ASSERT_TRUE(ExportDeveloped(entry, {png}, shown));
 
     const CDIBPtr expected = DevelopedAsDone(dng, shown);
     const CDIBPtr kept = DevelopedAsDone(dng, plain);
     ASSERT_TRUE(expected.IsValid());
     ASSERT_TRUE(kept.IsValid());
     ASSERT_NE(expected->GetWidth(), kept->GetWidth());
-    Image written((Folder() / "out" / "shot.png").u16string().c_str(), 0);
-    ASSERT_TRUE(written.Decode(WholePageRequest()));
-    const CDIBPtr exported = written.GetPageDIB(-1);
+    const CDIBPtr exported = ExportedShot();
     ASSERT_TRUE(exported.IsValid());
     ASSERT_EQ(exported->GetWidth(), expected->GetWidth()) << "the crop and the straightening";
     ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
@@ -747,10 +753,7 @@ TEST_F(ExportDialogTest, BatchDevelopsExportAfterwardsWritesThePicturesAsTheNewS
     std::u16string plain;
     ASSERT_TRUE(WriteAllDevelopSettings(CDevelopParams(1), plain));
 
-    ExportFormatEntry png;
-    png.OutputFolder.DestinationSameAsSource = 0;
-    png.OutputFolder.OutputFolder = (Folder() / "out").u16string();
-    png.OutputFormat.Format = kPng;
+    const ExportFormatEntry png = PngIntoOut();
     CDirRefTable added;
     CBatchDevelopDlg dialog(nullptr, &files, nullptr, nullptr, &added,
                             {{orquil::test::DevelopedShotSettings(true), u"Warm and cropped"}});
@@ -768,9 +771,7 @@ TEST_F(ExportDialogTest, BatchDevelopsExportAfterwardsWritesThePicturesAsTheNewS
     ASSERT_TRUE(expected.IsValid());
     ASSERT_TRUE(before.IsValid());
     ASSERT_NE(expected->GetWidth(), before->GetWidth()) << "the preset's crop reached the file";
-    Image written((Folder() / "out" / "shot.png").u16string().c_str(), 0);
-    ASSERT_TRUE(written.Decode(WholePageRequest()));
-    const CDIBPtr exported = written.GetPageDIB(-1);
+    const CDIBPtr exported = ExportedShot();
     ASSERT_TRUE(exported.IsValid());
     ASSERT_EQ(exported->GetWidth(), expected->GetWidth());
     ASSERT_EQ(exported->GetHeight(), expected->GetHeight());
