@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -76,6 +77,58 @@ ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, WORD* out, std::s
         out[k] = static_cast<WORD>((std::uint64_t(static_cast<std::uint32_t>(sums[k])) * multiplier) >> shift);
 }
 
+// The window sums of count samples, each sample's taps step samples apart. Inside the picture the
+// window is symmetric: the two samples at -j and +j are added first and multiplied once.
+template <typename Sample, typename Sum>
+[[gnu::always_inline]] inline void SumPairsBody(const Sample* centre, std::ptrdiff_t step, const Sum* weight,
+                                                int radius, Sum* sums, std::size_t count)
+{
+    const Sum w0 = weight[0];
+#pragma omp simd
+    for (std::size_t k = 0; k < count; ++k)
+        sums[k] = w0 * centre[k];
+    for (int j = 1; j <= radius; ++j) {
+        const Sample* before = centre - j * step;
+        const Sample* after = centre + j * step;
+        const Sum wj = weight[j];
+#pragma omp simd
+        for (std::size_t k = 0; k < count; ++k)
+            sums[k] += wj * (static_cast<Sum>(before[k]) + static_cast<Sum>(after[k]));
+    }
+}
+
+// Taps weight[0..taps) from first on, for windows cut by the picture's edge.
+template <typename Sample, typename Sum>
+[[gnu::always_inline]] inline void SumTapsBody(const Sample* first, std::ptrdiff_t step, const Sum* weight, int taps,
+                                               Sum* sums, std::size_t count)
+{
+    std::fill(sums, sums + count, Sum(0));
+    for (int t = 0; t < taps; ++t) {
+        const Sample* tap = first + t * step;
+        const Sum wt = weight[t];
+#pragma omp simd
+        for (std::size_t k = 0; k < count; ++k)
+            sums[k] += wt * tap[k];
+    }
+}
+
+#define ORQUIL_WEIGHTED_SUMS(Sample, Sum)                                                                              \
+    ORQUIL_VECTOR_CLONES void SumPairs(const Sample* centre, std::ptrdiff_t step, const Sum* weight, int radius,       \
+                                       Sum* sums, std::size_t count)                                                   \
+    {                                                                                                                  \
+        SumPairsBody(centre, step, weight, radius, sums, count);                                                       \
+    }                                                                                                                  \
+    ORQUIL_VECTOR_CLONES void SumTaps(const Sample* first, std::ptrdiff_t step, const Sum* weight, int taps,           \
+                                      Sum* sums, std::size_t count)                                                    \
+    {                                                                                                                  \
+        SumTapsBody(first, step, weight, taps, sums, count);                                                           \
+    }
+ORQUIL_WEIGHTED_SUMS(BYTE, std::int32_t)
+ORQUIL_WEIGHTED_SUMS(BYTE, std::int64_t)
+ORQUIL_WEIGHTED_SUMS(WORD, std::int32_t)
+ORQUIL_WEIGHTED_SUMS(WORD, std::int64_t)
+#undef ORQUIL_WEIGHTED_SUMS
+
 // Whole runs of sums, none above divisor x maxSample, into samples: 32-bit sums through the
 // reciprocal, wider ones by division.
 template <typename Sample, typename Sum> void DivideRun(const Sum* sums, Sample* out, std::size_t count, Sum divisor)
@@ -99,12 +152,10 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
     const int width = std::abs(header->biWidth), height = std::abs(header->biHeight);
     const std::size_t stride = DibStride(width, header->biBitCount);
     const std::size_t rowSamples = static_cast<std::size_t>(width) * channels;
-    std::vector<Sample> work;
-    try {
-        work.resize(rowSamples * static_cast<std::size_t>(height));
-    } catch (const std::bad_alloc&) {
+    // Every sample of the work picture is written before it is read: no need to clear it.
+    const std::unique_ptr<Sample[]> work(new (std::nothrow) Sample[rowSamples * static_cast<std::size_t>(height)]);
+    if (!work)
         return 0;
-    }
     std::vector<std::int64_t> weight(static_cast<std::size_t>(2 * radius + 1));
     for (int j = -radius; j <= radius; ++j)
         weight[static_cast<std::size_t>(j + radius)] =
@@ -113,6 +164,8 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
     std::int64_t fullSum = 0;
     for (std::int64_t v : weight)
         fullSum += v;
+    std::vector<Sum> sumWeight(weight.begin(), weight.end());
+    const Sum* ws = sumWeight.data() + radius;
     SubRangeProgress report(progress, user, from, to);
     std::atomic<bool> stopped{false};
     std::atomic<bool> failed{false};
@@ -143,21 +196,14 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
             if (stopped || failed)
                 continue;
             const Sample* in = reinterpret_cast<const Sample*>(sourceBits + static_cast<std::size_t>(i) * stride);
-            Sample* out = work.data() + static_cast<std::size_t>(i) * rowSamples;
+            Sample* out = work.get() + static_cast<std::size_t>(i) * rowSamples;
             if (interiorFirst < interiorEnd) {
                 const std::size_t first = static_cast<std::size_t>(interiorFirst) * channels;
                 const std::size_t end = static_cast<std::size_t>(interiorEnd) * channels;
                 Sum* sums = rowSums.data();
                 for (std::size_t begin = first; begin < end; begin += chunk) {
                     const std::size_t count = std::min(chunk, end - begin);
-                    std::fill(sums, sums + count, Sum(0));
-                    for (int j = -radius; j <= radius; ++j) {
-                        const Sum wj = static_cast<Sum>(w[j]);
-                        const Sample* tap = in + begin + static_cast<std::ptrdiff_t>(j) * channels;
-#pragma omp simd
-                        for (std::size_t k = 0; k < count; ++k)
-                            sums[k] += wj * tap[k];
-                    }
+                    SumPairs(in + begin, channels, ws, radius, sums, count);
                     DivideRun(sums, out + begin, count, static_cast<Sum>(fullSum));
                 }
             }
@@ -192,19 +238,17 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
             const int hi = r + radius >= height ? height - 1 - r : radius;
             Sum divisor = 0;
             for (int j = lo; j <= hi; ++j)
-                divisor += static_cast<Sum>(w[j]);
+                divisor += ws[j];
             Sample* out = reinterpret_cast<Sample*>(destinationBits + static_cast<std::size_t>(r) * stride);
             Sum* s = sums.data();
             for (std::size_t begin = 0; begin < rowSamples; begin += chunk) {
                 const std::size_t count = std::min(chunk, rowSamples - begin);
-                std::fill(s, s + count, Sum(0));
-                for (int j = lo; j <= hi; ++j) {
-                    const Sample* row = work.data() + static_cast<std::size_t>(r + j) * rowSamples + begin;
-                    const Sum wj = static_cast<Sum>(w[j]);
-#pragma omp simd
-                    for (std::size_t k = 0; k < count; ++k)
-                        s[k] += wj * row[k];
-                }
+                const Sample* centre = work.get() + static_cast<std::size_t>(r) * rowSamples + begin;
+                const auto rows = static_cast<std::ptrdiff_t>(rowSamples);
+                if (lo == -radius && hi == radius)
+                    SumPairs(centre, rows, ws, radius, s, count);
+                else
+                    SumTaps(centre + lo * rows, rows, ws + lo, hi - lo + 1, s, count);
                 Sample* o = out + begin;
                 if (blurred == channels) {
                     DivideRun(s, o, count, divisor);
