@@ -180,7 +180,7 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
             stopped = true;
 
         // Horizontal pass: source rows into the work buffer. Pixels whose window lies inside the
-        // row are summed tap by tap over the whole span; those near the ends, one by one.
+        // row are summed a pair of taps at a time over the whole span; those near the ends, one by one.
         std::vector<Sum> rowSums;
         try {
             rowSums.resize(rowSamples);
