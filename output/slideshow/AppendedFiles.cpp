@@ -74,7 +74,10 @@ std::size_t DirectorySize(const std::vector<OffsetEntry>& entries)
 
 } // namespace
 
-CAppendedFiles::CAppendedFiles() : m_buffer(new std::uint8_t[kCopyBlock]) {}
+CAppendedFiles::CAppendedFiles()
+    : m_buffer(static_cast<std::uint8_t*>(::operator new(kCopyBlock + kCopyPage, std::align_val_t(kCopyPage))))
+{
+}
 
 CAppendedFiles::~CAppendedFiles()
 {
@@ -252,9 +255,12 @@ bool CAppendedFiles::WriteAll(int fd, const void* data, std::size_t size, std::i
 
 bool CAppendedFiles::Copy(int from, std::int64_t fromAt, int to, std::int64_t toAt, std::int64_t length)
 {
-    // The kernel copies between the files where it can (no trip through user memory); the
-    // buffer takes over for what it leaves.
-    while (length > 0) {
+    // Where both positions lie alike within their pages the kernel copies between the files (no
+    // trip through user memory). Elsewhere its copy splits every page and runs at half the speed:
+    // the bytes are read and written at their own page positions and shifted in memory between.
+    constexpr std::int64_t page = kCopyPage;
+    const bool alike = (fromAt - toAt) % page == 0;
+    while (alike && length > 0) {
         loff_t in = fromAt;
         loff_t out = toAt;
         const ssize_t moved = copy_file_range(from, &in, to, &out, static_cast<std::size_t>(length), 0);
@@ -266,7 +272,13 @@ bool CAppendedFiles::Copy(int from, std::int64_t fromAt, int to, std::int64_t to
     }
     while (length > 0) {
         const std::size_t block = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBlock));
-        if (!ReadExact(from, m_buffer.get(), block, fromAt) || !WriteAll(to, m_buffer.get(), block, toAt))
+        std::uint8_t* const read = m_buffer.get() + fromAt % page;
+        std::uint8_t* const write = m_buffer.get() + toAt % page;
+        if (!ReadExact(from, read, block, fromAt))
+            return false;
+        if (read != write)
+            std::memmove(write, read, block);
+        if (!WriteAll(to, write, block, toAt))
             return false;
         fromAt += static_cast<std::int64_t>(block);
         toAt += static_cast<std::int64_t>(block);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ public:
     std::uint32_t DataStart() const { return m_dataStart; }
 
     static constexpr std::size_t kCopyBlock = 2 * 1024 * 1024;
+    /// The copy buffer starts on a page, so that reads and writes keep their files' page positions.
+    static constexpr std::size_t kCopyPage = 4096;
 
 private:
     bool Ready();
@@ -110,7 +113,10 @@ private:
     int m_fd = -1;
     int m_writable = 0;
     int m_error = 0;
-    std::unique_ptr<std::uint8_t[]> m_buffer;
+    struct AlignedDelete {
+        void operator()(std::uint8_t* bytes) const { ::operator delete(bytes, std::align_val_t(kCopyPage)); }
+    };
+    std::unique_ptr<std::uint8_t, AlignedDelete> m_buffer;
     std::string m_path;
 };
 
