@@ -502,6 +502,9 @@ void CEditMgr::SetImage(const CDIBPtr& image, const CDIBPtr& mask, int reinitShe
         m_pView->SetImage(m_pDIB);
         m_pView->ShowSelection(m_pMaskDIB);
     }
+    // A tool that counts in the picture's pixels (the red-eye points) learns its new size.
+    if (m_viewTool && m_toolView && m_toolView->GetTool() == m_viewTool.get())
+        m_viewTool->OnImageChanged();
     m_nPixelFormat = m_pDIB.IsValid() ? m_pDIB->GetPixelFormat() : 0;
     if (reinitSheet && m_pSheet && m_pDIB.IsValid())
         m_pSheet->Reinitialise(m_pDIB);

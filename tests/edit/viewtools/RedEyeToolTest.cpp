@@ -3,6 +3,8 @@
 
 #include "../EditTestSupport.h"
 #include "ViewToolTestSupport.h"
+#include "edit/CEditMgr.h"
+#include "edit/viewtools/ViewToolFactory.h"
 #include "platform/gdi/CDC.h"
 #include "tests/support/TestApplication.h"
 
@@ -194,4 +196,38 @@ TEST_F(RedEye, InactivePointsAreNeitherDrawnNorHitButClicksStillAdd)
     Press(view, {60, 60}); // on the point: not hit, a new one instead
     EXPECT_EQ(page.codes, (std::vector<int>{26}));
     EXPECT_EQ(tool.GetCount(), 2);
+}
+
+TEST(RedEyeSession, APictureOfAnotherSizeKeepsNewPointsUnderTheClick)
+{
+    orquil::test::EnsureApplication();
+    CEditDIBView view;
+    view.resize(200, 200);
+    view.SetImage(edit_test::MakeImage(200, 200, 90));
+    CEditMgr session;
+    session.SetViewToolMaker(CreateEditViewTool);
+    session.Attach(&view, nullptr, nullptr, 0);
+    auto* tool = dynamic_cast<CDMMultiRedEyeTool*>(session.CreateViewTool(11));
+    ASSERT_NE(tool, nullptr);
+    redeye_test::Page page(*tool);
+    tool->Attach(&page);
+    tool->SetRegions({RedEyeRegion{0.4, 0.6, 0.4, 0.6}}, FALSE);
+
+    // Another picture while the tool stays open: a portrait half as wide.
+    session.SetImage(edit_test::MakeImage(100, 200, 90), CDIBPtr(), 0, 0);
+    ASSERT_EQ(view.GetImageWidth(), 100);
+    const POINT click{view.ImageToViewRect(RECT{0, 0, 100, 200}).left + 25, 50};
+    const POINT at = view.ViewToImage(click);
+    Press(view, click);
+    Release(view, click);
+    ASSERT_FALSE(page.codes.empty());
+    EXPECT_EQ(page.codes.back(), CDMMultiRedEyeTool::kAdded);
+    EXPECT_DOUBLE_EQ(page.added[0], at.x / 100.0);
+    EXPECT_DOUBLE_EQ(page.added[1], at.y / 200.0);
+    // The point kept from before sits at its fractions of the new picture.
+    const CDMRedEyeTool* kept = tool->GetPoint(0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetRegionViewRect(), view.ImageToViewRect(RedEyeRegion{0.4, 0.6, 0.4, 0.6}.ToPixels(100, 200)));
+    tool->Detach(&page);
+    session.CloseViewTool();
 }
