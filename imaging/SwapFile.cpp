@@ -14,9 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +45,54 @@ bool WriteAll(int fd, const void* data, std::size_t size)
     }
     return true;
 }
+
+// The kernel copies a write into the file's pages with a string move, which runs at half speed when
+// the source and its place in the file sit at different offsets within a cache line; a buffer's rows
+// start 16 bytes into its allocation and the header is seldom a multiple of 64 bytes long. Such runs
+// go out through a small buffer that lies as the file does.
+class FileWriter {
+public:
+    explicit FileWriter(int fd) : m_fd(fd) {}
+
+    bool Write(const void* data, std::size_t size)
+    {
+        const auto* p = static_cast<const BYTE*>(data);
+        if (size < kSmallBytes || (reinterpret_cast<std::uintptr_t>(p) - m_offset) % kLine == 0 || !Bounce())
+            return Advance(WriteAll(m_fd, p, size), size);
+        while (size > 0) {
+            const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(m_bounce.get());
+            BYTE* to = m_bounce.get() + (kLine - base % kLine) + m_offset % kLine;
+            const std::size_t n = std::min(size, kBounceBytes);
+            std::memcpy(to, p, n);
+            if (!Advance(WriteAll(m_fd, to, n), n))
+                return false;
+            p += n;
+            size -= n;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kLine = 64;
+    static constexpr std::size_t kBounceBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kSmallBytes = 4096;
+
+    bool Bounce()
+    {
+        if (!m_bounce)
+            m_bounce.reset(new (std::nothrow) BYTE[kBounceBytes + 2 * kLine]);
+        return m_bounce != nullptr;
+    }
+    bool Advance(bool written, std::size_t size)
+    {
+        m_offset += size;
+        return written;
+    }
+
+    int m_fd;
+    std::size_t m_offset = 0;
+    std::unique_ptr<BYTE[]> m_bounce;
+};
 
 // The header text as UTF-16LE: each character two bytes.
 std::string HeaderBytes(const std::string& text)
@@ -136,7 +187,8 @@ bool WriteDIBToDisk(const CDIBPtr& dib, LPCWSTR path)
     const std::string header =
         HeaderBytes(std::to_string(dib->GetWidth()) + ";" + std::to_string(dib->GetHeight()) + ";" +
                     std::to_string(dib->GetBitCount()) + ";" + std::to_string(stride) + ";");
-    bool ok = WriteAll(fd, header.data(), header.size());
+    FileWriter writer(fd);
+    bool ok = writer.Write(header.data(), header.size());
     // Rows that follow each other in memory go out in one call of up to a few megabytes.
     constexpr std::size_t kRunBytes = std::size_t{8} << 20;
     const BYTE* run = nullptr;
@@ -148,12 +200,12 @@ bool WriteDIBToDisk(const CDIBPtr& dib, LPCWSTR path)
         } else if (run != nullptr && run + runBytes == line && runBytes < kRunBytes) {
             runBytes += stride;
         } else {
-            ok = run == nullptr || WriteAll(fd, run, runBytes);
+            ok = run == nullptr || writer.Write(run, runBytes);
             run = line;
             runBytes = stride;
         }
     }
-    ok = ok && (run == nullptr || WriteAll(fd, run, runBytes));
+    ok = ok && (run == nullptr || writer.Write(run, runBytes));
     ok = (::close(fd) == 0) && ok;
     if (!ok)
         ::unlink(native.c_str());

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -80,6 +81,51 @@ TEST_F(SwapFileTest, RowBlocksWriteTheirStrideAndReadBackContiguous)
     EXPECT_TRUE(forced->HasRowBlocks());
 }
 
+// Buffers of some megabytes, their rows at many offsets against the file's cache lines, go out in
+// several pieces; every row must land at its place and read back whole.
+TEST_F(SwapFileTest, LargeBuffersWriteEveryRowInPlace)
+{
+    struct Case {
+        int width;
+        int height;
+        int bits;
+        bool rowBlocks;
+    };
+    const auto path = PathOf("large.zel");
+    for (const Case& c : {Case{1100, 300, 64, false}, Case{1100, 1000, 64, true}, Case{1234, 567, 24, false},
+                          Case{2049, 700, 8, false}}) {
+        if (c.rowBlocks)
+            Factory().SetRowBlocksAllowed(CDIB::RowBlocksForced);
+        CDIBPtr dib =
+            c.bits == 8 ? Factory().GetGreyDIB(c.width, c.height) : Factory().GetDIB(c.width, c.height, c.bits);
+        Factory().SetRowBlocksAllowed(0);
+        ASSERT_TRUE(dib) << c.width;
+        ASSERT_EQ(dib->HasRowBlocks(), c.rowBlocks) << c.width;
+        FillRandom(dib, static_cast<unsigned>(c.width));
+        ASSERT_TRUE(WriteDIBToDisk(dib, path.c_str())) << c.width;
+
+        const std::size_t stride = dib->GetStride();
+        const std::string header = Utf16(std::to_string(c.width) + ";" + std::to_string(c.height) + ";" +
+                                         std::to_string(c.bits) + ";" + std::to_string(stride) + ";");
+        const std::string bytes = orquil::test::ReadFile(FsPath("large.zel"));
+        ASSERT_EQ(bytes.size(), header.size() + stride * static_cast<std::size_t>(c.height)) << c.width;
+        EXPECT_EQ(bytes.substr(0, header.size()), header) << c.width;
+        int wrongRows = 0;
+        for (int row = 0; row < c.height; ++row)
+            wrongRows += std::memcmp(bytes.data() + header.size() + stride * static_cast<std::size_t>(row),
+                                     dib->GetScanLine(row), stride) != 0;
+        EXPECT_EQ(wrongRows, 0) << c.width;
+
+        CDIBPtr back = GetDIBFromDisk(path.c_str(), 0);
+        ASSERT_TRUE(back) << c.width;
+        const std::size_t rowBytes = (static_cast<std::size_t>(c.width) * c.bits + 7) / 8;
+        wrongRows = 0;
+        for (int row = 0; row < c.height; ++row)
+            wrongRows += std::memcmp(back->GetScanLine(row), dib->GetScanLine(row), rowBytes) != 0;
+        EXPECT_EQ(wrongRows, 0) << c.width;
+    }
+}
+
 TEST_F(SwapFileTest, UnsupportedFormatsAreNotWrittenAndOldFilesGo)
 {
     const auto path = PathOf("2.zel");
@@ -134,7 +180,6 @@ TEST_F(SwapFileTest, EightBitFilesReadBackWithTheGreyTable)
     EXPECT_EQ(back->GetNumColors(), 256);
     EXPECT_EQ(back->GetPalette()[200].rgbGreen, 200);
 }
-
 
 TEST_F(SwapFileTest, SmallHeaderAndAFullDiskLeaveNoHalfFile)
 {
