@@ -1,5 +1,6 @@
 #include "edit/CEditDIBView.h"
 
+#include "core/CColorManager.h"
 #include "edit/CEditMgr.h"
 #include "edit/CEditViewTool.h"
 #include "edit/CFilterGrid.h"
@@ -612,6 +613,22 @@ void CEditDIBView::DrawOverPicture(QImage& target, const RECT& paintRect)
                               paintRect.bottom - paintRect.top));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(v.left, v.top, v.right - v.left, v.bottom - v.top), *over);
+    painter.end();
+    // The preview is of the picture under it: it goes through the monitor's transform as that does.
+    if (over != &m_shownSecondary || target.format() != QImage::Format_BGR888)
+        return;
+    const ColorManagerPtr transform = GetDisplayColorManager();
+    if (!transform)
+        return;
+    const QRect area = QRect(v.left, v.top, v.right - v.left, v.bottom - v.top)
+                           .intersected(QRect(paintRect.left, paintRect.top, paintRect.right - paintRect.left,
+                                              paintRect.bottom - paintRect.top))
+                           .intersected(target.rect());
+    if (area.isEmpty())
+        return;
+    const qsizetype stride = target.bytesPerLine();
+    transform->TransformRowsInPlace(target.bits() + area.top() * stride + 3 * area.left(), area.height(), area.width(),
+                                    static_cast<int>(stride));
 }
 
 bool CEditDIBView::RouteDrawingMouse(UINT message, QMouseEvent* event)

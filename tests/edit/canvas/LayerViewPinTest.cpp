@@ -3,6 +3,7 @@
 // part, in a window larger and smaller than the picture, and pinned by a hash of every paint. A
 // faster paint must keep every one of them.
 
+#include "edit/CEditDIBView.h"
 #include "edit/canvas/CLayerView.h"
 #include "imaging/CDIB.h"
 
@@ -200,5 +201,39 @@ TEST(LayerViewPin, AColourManagedPaintIsThePlainPaintConvertedPixelByPixel)
             converted = converted || std::memcmp(row.data(), plain.constScanLine(y), row.size()) != 0;
         }
         EXPECT_TRUE(converted) << c.name << ": the wide-gamut screen changes the colours";
+    }
+}
+
+TEST(LayerViewPin, APreviewOverThePictureGoesThroughTheSameTransform)
+{
+    orquil::test::ScopedTempDir folder;
+    orquil::test::WideGamutScreen screen(folder.path());
+    ASSERT_TRUE(screen.managers);
+    const CDIBPtr picture = Noise(400, 300, 24, false);
+    // A reduced preview of the right half, stretched back over it.
+    const CDIBPtr preview = Noise(100, 150, 24, false);
+    auto paint = [&](bool managed) {
+        CEditDIBView view;
+        view.SetShowScrollBars(FALSE);
+        view.resize(400, 300);
+        view.SetImage(picture);
+        view.SetZoom(1, 1);
+        view.CenterOnImage();
+        view.SetSecondaryImage(preview);
+        view.SetPreviewPlacement(RECT{200, 0, 400, 300});
+        if (managed)
+            view.SetColorManager(screen.managers);
+        EXPECT_EQ(view.ImageToViewRect(RECT{0, 0, 400, 300}), (RECT{0, 0, 400, 300}));
+        view.PaintInto(view.GetClientRect());
+        return view.GetBackBuffer().copy();
+    };
+    const QImage plain = paint(false), managed = paint(true);
+    ASSERT_EQ(plain.size(), managed.size());
+    for (const int y : {0, 77, 299}) {
+        std::vector<BYTE> row(plain.constScanLine(y), plain.constScanLine(y) + 3 * plain.width());
+        ASSERT_TRUE(screen.Screen().Get()->TransformRowsInPlace(row.data(), 1, plain.width(), 3 * plain.width()));
+        EXPECT_EQ(std::memcmp(row.data(), managed.constScanLine(y), 3 * 200), 0) << "the picture, row " << y;
+        EXPECT_EQ(std::memcmp(row.data() + 3 * 200, managed.constScanLine(y) + 3 * 200, 3 * 200), 0)
+            << "the preview, row " << y;
     }
 }
