@@ -963,10 +963,8 @@ QString CCalendarBaseCtrl::BuildToolTipText(const CalendarDateTime& date) const
     const auto locale = orquil::locale::UserLocale();
     SYSTEMTIME time{};
     CalendarDateTime(date.m_year, date.m_month, date.m_day, date.m_hour, 0, 0).ToSystemTime(time);
-    if (m_kind == 0) {
-        const std::u16string pattern = m_shared->fonts ? m_shared->fonts->YearMonthPattern() : u"MMMM yyyy";
-        return QString::fromStdU16String(orquil::locale::FormatDatePicture(*locale, pattern, time));
-    }
+    if (m_kind == 0)
+        return QString::fromStdU16String(FormatYearMonth(m_shared->fonts, time));
     const QString day =
         QString::fromStdU16String(orquil::locale::FormatDatePicture(*locale, locale->shortDatePattern, time));
     if (m_kind != 2)

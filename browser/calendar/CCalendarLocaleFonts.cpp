@@ -184,6 +184,12 @@ std::u16string CCalendarLocaleFonts::YearMonthPattern() const
     return u"MMMM yyyy";
 }
 
+std::u16string FormatYearMonth(const CCalendarLocaleFonts* fonts, const SYSTEMTIME& time)
+{
+    const std::u16string pattern = fonts ? fonts->YearMonthPattern() : u"MMMM yyyy";
+    return orquil::locale::FormatDatePicture(*orquil::locale::UserLocale(), pattern, time);
+}
+
 QString CCalendarLocaleFonts::MonthTitle(int year, int month, bool wholeName) const
 {
     if (EastAsian()) {

@@ -14,6 +14,12 @@
 #include <string>
 #include <string_view>
 
+class CCalendarLocaleFonts;
+
+/// A month written in the user's locale with the year-month picture of the fonts (the Western
+/// one without them), as tips and the events list's month headers show it.
+std::u16string FormatYearMonth(const CCalendarLocaleFonts* fonts, const SYSTEMTIME& time);
+
 /// The language id text ("0409", "0411", ...) of a POSIX locale name ("ja_JP", "zh_TW.UTF-8");
 /// empty for one the table does not know.
 std::u16string LanguageIdOfLocale(std::string_view posixName);

@@ -163,7 +163,7 @@ int CEventsListCtrl::OnCreate()
     const QFontMetrics strong(bold);
     const int itemHeight = std::max(normal.height() + strong.height() + 24, 53);
     m_itemSizes[6] = SIZE{std::max(150, width()), itemHeight};
-    SetColors(GetSchemeColor(87), GetSchemeColor(88), GetSchemeColor(89), GetSchemeColor(90));
+    ApplyColorScheme();
     const HWND self = GetSafeHwnd();
     m_data->onReady = [self](int result) { PostMessageW(self, kMsgCountsReady, static_cast<WPARAM>(result + 1), 0); };
     m_data->onBusy = [this](bool busy) {
@@ -198,6 +198,13 @@ void CEventsListCtrl::OnDestroy()
 }
 
 COLORREF CEventsListCtrl::GetBkColor() const { return GetSchemeColor(22); }
+
+void CEventsListCtrl::ApplyColorScheme()
+{
+    SetColors(GetSchemeColor(87), GetSchemeColor(88), GetSchemeColor(89), GetSchemeColor(90));
+    SetContentsButtonColors(GetSchemeColor(92), GetSchemeColor(93), GetSchemeColor(94), GetSchemeColor(95),
+                            GetSchemeColor(96), GetSchemeColor(97));
+}
 
 void CEventsListCtrl::StartRefresh(const CalendarDateTime& start, const CalendarDateTime& end)
 {
@@ -275,6 +282,11 @@ LRESULT CEventsListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case kMsgBeginEdit: OpenEditor(); return 0;
     case kMsgRepaintAll: Invalidate(FALSE); return 0;
+    case WM_SYSCOLORCHANGE:
+        // A new colour scheme: the base recolours the group buttons.
+        ApplyColorScheme();
+        Invalidate(FALSE);
+        return CGroupingListCtrl::WindowProc(message, wParam, lParam);
     case kMsgDescriptionSync:
         if (auto record = orquil::window::TakeOwnedPayload<SyncRecord>(lParam))
             AdoptDescription(record->day, record->text);
@@ -513,13 +525,9 @@ BOOL CEventsListCtrl::GetGroupName(int group, std::u16string& name)
     CDBTimestamp key;
     if (group < 0 || group >= static_cast<int>(m_groupMonths.size()) || !m_data->GetMonthKey(m_groupMonths[group], key))
         return FALSE;
-    const SYSTEMTIME t = key.ToSystemTime();
-    if (m_shared && m_shared->fonts) {
-        name = m_shared->fonts->MonthTitle(t.wYear, t.wMonth).toStdU16String();
-    } else {
-        const auto locale = orquil::locale::UserLocale();
-        name = locale->monthNames[t.wMonth - 1] + u" " + QString::number(t.wYear).toStdU16String();
-    }
+    SYSTEMTIME t = key.ToSystemTime();
+    t.wDay = 1;
+    name = FormatYearMonth(m_shared ? m_shared->fonts : nullptr, t);
     return !name.empty();
 }
 

@@ -147,6 +147,8 @@ private:
     void DrawHeader(QPainter& p, const RECT& rect, int row);
     QString CountText(int id, int n, int s = 0) const;
     bool IsMonthCollapsed(const CDBTimestamp& key) const;
+    /// The list's and its contents pop-up's colours of the current scheme.
+    void ApplyColorScheme();
 
     CCalendarSelection* m_shared;
     IBrowser* m_browser;

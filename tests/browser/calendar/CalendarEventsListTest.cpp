@@ -9,11 +9,15 @@
 #include "browser/UpdateTypes.h"
 #include "browser/calendar/CCalendarCache.h"
 #include "browser/calendar/CCalendarDateInfoCache.h"
+#include "browser/calendar/CCalendarLocaleFonts.h"
 #include "browser/calendar/CEventsListCtrl.h"
+#include "core/LocaleFormat.h"
 #include "platform/lang/LanguageBundle.h"
 #include "tests/platform/window/WindowTestSupport.h"
 #include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
+#include "ui/CTOCWnd.h"
+#include "ui/ColorSchemes.h"
 
 #include <gtest/gtest.h>
 
@@ -379,6 +383,65 @@ TEST_F(EventsList, CollapsedMonthsStayCollapsedAcrossARefresh)
     EXPECT_EQ(list->GetRow(3).expanded, 0); // May's header, one row further down
     list->RestoreCollapsedMonths({});
     EXPECT_EQ(list->GetRow(3).expanded, 1);
+}
+
+TEST_F(EventsList, MonthHeadersAreTitledWithTheYearMonthPicture)
+{
+    // The month's whole name and the year, as the user's year-month picture writes them, under
+    // every locale class: not the calendar pages' short titles.
+    const auto locale = orquil::locale::UserLocale();
+    SYSTEMTIME june{};
+    june.wYear = 2013;
+    june.wMonth = 6;
+    june.wDay = 1;
+    struct Case {
+        const char* posix;
+        std::u16string title;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", orquil::locale::FormatDatePicture(*locale, u"MMMM yyyy", june)},
+        {"ja_JP", u"2013\u5E746\u6708"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.posix);
+        const CCalendarLocaleFonts fonts(c.posix, u"1");
+        shared.fonts = &fonts;
+        std::u16string title;
+        ASSERT_TRUE(list->GetGroupName(0, title));
+        EXPECT_EQ(title, c.title);
+        shared.fonts = nullptr;
+    }
+    EXPECT_EQ(locale->monthNames[5] + u" 2013", cases[0].title);
+}
+
+TEST_F(EventsList, TheContentsPopupTakesTheSchemesColoursAndFollowsANewScheme)
+{
+    CTOCWnd* contents = list->GetContentsPopup();
+    ASSERT_NE(contents, nullptr);
+    auto expectScheme = [&] {
+        EXPECT_EQ(contents->GetList()->background, GetSchemeColor(87));
+        EXPECT_EQ(contents->GetList()->text, GetSchemeColor(88));
+        EXPECT_EQ(contents->GetList()->hotText, GetSchemeColor(89));
+        EXPECT_EQ(contents->GetList()->highlight, GetSchemeColor(90));
+        // The scroll buttons paint their ground in the last of their six colours.
+        CTOCButton* up = contents->GetUpButton();
+        up->resize(40, CTOCWnd::ButtonHeight);
+        const COLORREF ground = GetSchemeColor(97);
+        EXPECT_EQ(up->grab().toImage().pixel(0, 0), qRgb(GetRValue(ground), GetGValue(ground), GetBValue(ground)));
+    };
+    {
+        SCOPED_TRACE("at creation");
+        expectScheme();
+    }
+    const int scheme = GetColorScheme();
+    SetColorScheme(scheme == 2 ? 1 : 2);
+    ASSERT_NE(contents->GetList()->background, GetSchemeColor(87)) << "the schemes differ";
+    list->WindowProc(WM_SYSCOLORCHANGE, 0, 0);
+    {
+        SCOPED_TRACE("after the scheme changed");
+        expectScheme();
+    }
+    SetColorScheme(scheme);
 }
 
 } // namespace
