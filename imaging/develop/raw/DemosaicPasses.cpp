@@ -458,16 +458,19 @@ void BindParams(PassContext& context, const CFilterParams& params)
 
 namespace {
 
-/// Each of count sites' four channels scaled by its factor (a factor of 0 clears its channel).
-ORQUIL_VECTOR_CLONES void ScaleSites(std::uint16_t* words, int count, float f0, float f1, float f2, float f3)
+/// Each of count sites' four channels scaled by its factor (a factor of 0 clears its channel),
+/// written to out (the sites themselves, or a tile's rows as they are copied in).
+ORQUIL_VECTOR_CLONES void ScaleSitesInto(std::uint16_t* out, const std::uint16_t* words, int count, float f0, float f1,
+                                         float f2, float f3)
 {
 #pragma omp simd
     for (int x = 0; x < count; ++x) {
-        std::uint16_t* pixel = words + 4 * x;
-        pixel[0] = static_cast<std::uint16_t>(ScaleSample(pixel[0], f0));
-        pixel[1] = static_cast<std::uint16_t>(ScaleSample(pixel[1], f1));
-        pixel[2] = static_cast<std::uint16_t>(ScaleSample(pixel[2], f2));
-        pixel[3] = static_cast<std::uint16_t>(ScaleSample(pixel[3], f3));
+        const std::uint16_t* pixel = words + 4 * x;
+        std::uint16_t* target = out + 4 * x;
+        target[0] = static_cast<std::uint16_t>(ScaleSample(pixel[0], f0));
+        target[1] = static_cast<std::uint16_t>(ScaleSample(pixel[1], f1));
+        target[2] = static_cast<std::uint16_t>(ScaleSample(pixel[2], f2));
+        target[3] = static_cast<std::uint16_t>(ScaleSample(pixel[3], f3));
     }
 }
 
@@ -489,15 +492,22 @@ ORQUIL_VECTOR_CLONES void UnscaleSitesInto(std::uint16_t* out, const std::uint16
     }
 }
 
+/// The factor of channel 3: the filter's passes keep nothing there, and a factor of 0 clears it.
+float ThirdFactor(const PassContext& context, const float factors[4])
+{
+    return context.variant == PassVariant::TwoStrip ? factors[3] : 0.0f;
+}
+
 } // namespace
 
 bool ColorBalance(const PassContext& context, const float factors[4], PassProgress progress)
 {
-    // The filter's passes keep nothing in channel 3: a factor of 0 clears it.
-    const float third = context.variant == PassVariant::TwoStrip ? factors[3] : 0.0f;
+    const float third = ThirdFactor(context, factors);
     return RunRows(
         context, context.first, context.end, progress, RowRunner::Team,
-        [&](int y) { ScaleSites(context.Row(y), context.columns, factors[0], factors[1], factors[2], third); },
+        [&](int y) {
+            ScaleSitesInto(context.Row(y), context.Row(y), context.columns, factors[0], factors[1], factors[2], third);
+        },
         kPointwise);
 }
 
@@ -876,13 +886,19 @@ public:
             c.rows.resize(static_cast<std::size_t>(bottom - c.top));
             const std::size_t rowWords = 4 * static_cast<std::size_t>(c.columns);
             const std::vector<std::uint16_t>& above = m_above[k % kStripesInFlight];
+            const float third = ThirdFactor(c, factors.scale);
             for (int y = c.top; y < bottom; ++y) {
                 std::uint16_t* row = tile.pixels.data() + static_cast<std::size_t>(y - c.top) * rowWords;
                 c.rows[static_cast<std::size_t>(y - c.top)] = row;
                 const std::uint16_t* source =
-                    y < begin ? above.data() + static_cast<std::size_t>(y - (begin - kTileHalo)) * m_words
-                              : m_image.Row(y);
-                std::memcpy(row, source + 4 * static_cast<std::size_t>(c.left), rowWords * sizeof(std::uint16_t));
+                    (y < begin ? above.data() + static_cast<std::size_t>(y - (begin - kTileHalo)) * m_words
+                               : m_image.Row(y)) +
+                    4 * static_cast<std::size_t>(c.left);
+                // The balance goes on as the rows are copied in, not in a pass over the tile of its own.
+                if (balance)
+                    ScaleSitesInto(row, source, c.columns, factors.scale[0], factors.scale[1], factors.scale[2], third);
+                else
+                    std::memcpy(row, source, rowWords * sizeof(std::uint16_t));
             }
         }
         m_copied[static_cast<std::size_t>(k)].fetch_add(1);
@@ -890,7 +906,7 @@ public:
             const std::size_t sites = c.rows.size() * static_cast<std::size_t>(c.columns);
             std::fill(tile.planes.begin(), tile.planes.begin() + static_cast<std::ptrdiff_t>(2 * sites), 0);
             c.planes = {tile.planes.data(), tile.planes.data() + sites, 1};
-            RunPasses(c, quality, balance, factors, false);
+            RunPasses(c, quality, false, factors, false);
             std::uint16_t* results = m_results[k % kStripesInFlight].data();
             for (int y = begin; y < end; ++y) {
                 std::uint16_t* out =

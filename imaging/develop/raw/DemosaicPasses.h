@@ -9,6 +9,7 @@
 #include "imaging/Progress.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,16 +38,21 @@ struct BalanceFactors {
 BalanceFactors ComputeBalanceFactors(const double multipliers[4]);
 
 /// value * factor in single precision, rounded to nearest with ties to even, kept in 0..65535
-/// (a factor that is not finite never makes an out-of-range conversion).
+/// (not a number counts as 0).
 inline int ScaleSample(int value, float factor)
 {
     const float scaled = static_cast<float>(value) * factor;
-    // Kept in range without branches (no number counts as 0), so the balance loops vectorise.
-    const float kept = std::min(scaled > 0.0f ? scaled : 0.0f, 65535.0f);
-    // Adding and taking off 2^23 rounds a float below 2^23 to a whole number in the current
-    // rounding mode, as nearbyint does, without a library call in the innermost loop.
+    // Adding 2^23 rounds a float below 2^23 to a whole number in the current rounding mode, as
+    // nearbyint does, and leaves that number in the sum's low bits; a float's bits order as the
+    // floats do above zero, and any sum below 2^23 has bits below its. So the range is kept on
+    // whole numbers: no float comparison or conversion is left for the vectoriser to branch
+    // around (it may trap), and the balance loops vectorise on every processor.
     constexpr float kWhole = 8388608.0f;
-    return static_cast<int>((kept + kWhole) - kWhole);
+    constexpr int kWholeBits = std::bit_cast<int>(kWhole);
+    const int bits = std::bit_cast<int>(scaled + kWhole);
+    const int kept = std::min(std::max(bits, kWholeBits), kWholeBits + 65535) - kWholeBits;
+    const bool notNumber = (bits & 0x7fffffff) > 0x7f800000;
+    return notNumber ? 0 : kept;
 }
 
 /// The difference planes: D0 (green minus colour 0) and D2 (green minus colour 2) at y * W + x,
