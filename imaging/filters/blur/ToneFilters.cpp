@@ -49,6 +49,14 @@ CDIBPtr RunTone(CDIBPtr& current, CDIBPtr& output, const CDIBPtr& input, CFilter
     // Threshold writes every byte: a large output need not be cleared first.
     if constexpr (std::is_same_v<Params, CThresholdParams>)
         output = NewUnclearedOutputLike(input);
+    // A posterize strip writes its rows into the run's one buffer: nothing to stitch afterwards.
+    if constexpr (std::is_same_v<Params, CPosterizeParams>) {
+        if (block->outputDIB) {
+            output = SharedOrNewOutput(input, *block);
+            if (!output)
+                return output;
+        }
+    }
     if (!output)
         output = NewOutputLike(input, withPalette);
     if (output && !worker(output, input, *block))
@@ -234,7 +242,8 @@ int PosterizeRows(const CDIBPtr& output, const CDIBPtr& input, const CPosterizeP
     const PosterizeSteps steps = FindPosterizeSteps(table);
     const int width = input->GetWidth(), height = input->GetHeight();
     const int samples = 3 * width;
-    for (int y = 0; y < height; ++y) {
+    const RowRange rows = RowsToWrite(params, height);
+    for (int y = rows.first; y < rows.end; ++y) {
         const BYTE* in = input->GetScanLine(y);
         BYTE* out = output->GetScanLine(y);
         const int vectorEnd = steps.count >= 0 ? samples & ~15 : 0;

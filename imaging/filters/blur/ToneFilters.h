@@ -26,7 +26,7 @@ public:
     int GetNameResourceID() const override { return 8170; }
 };
 
-/// A few levels per channel. Separate-output strips.
+/// A few levels per channel. Strips write one shared output.
 class CPosterize : public CImageFilter {
 public:
     CPosterize();
@@ -34,6 +34,7 @@ public:
     CDIBPtr Run(CDIBPtr& output, const CDIBPtr& input, CFilterParams& params) override;
     int GetFilterType() const override { return 33; }
     int SupportsStrips() const override { return 1; }
+    int WritesSharedOutput() const override { return 1; }
     int GetNameResourceID() const override { return 8158; }
 };
 
