@@ -54,12 +54,10 @@ const std::vector<std::u16string>& KeywordNames()
 // What the user types, one keystroke at a time.
 const std::u16string kTyped = u"Forest g1";
 
-std::size_t OursCompletions(std::size_t length)
+std::size_t OursCompletions(orquil::editors::KeywordCompleter& ours, std::size_t length)
 {
     const std::u16string text = kTyped.substr(0, length);
-    return orquil::editors::CompleteKeyword(text, static_cast<int>(length), static_cast<int>(length), true,
-                                            KeywordNames())
-        .list.size();
+    return ours.Complete(text, static_cast<int>(length), static_cast<int>(length), true, KeywordNames()).list.size();
 }
 
 int QtCompletions(QCompleter& completer, std::size_t length)
@@ -71,11 +69,13 @@ int QtCompletions(QCompleter& completer, std::size_t length)
 // Checked once before the timing: at every keystroke both offer as many names.
 bool SameCompletions(benchmark::State& state, QCompleter& completer)
 {
+    orquil::editors::KeywordCompleter ours;
     for (std::size_t length = 1; length <= kTyped.size(); ++length) {
         const std::string what = "names offered for \"" +
                                  QString::fromStdU16String(kTyped.substr(0, length)).toStdString() + "\"";
-        if (!orquil::bench::SidesAgree(state, orquil::bench::CompareCounts(what, (long long)OursCompletions(length),
-                                                                           QtCompletions(completer, length))))
+        if (!orquil::bench::SidesAgree(state,
+                                       orquil::bench::CompareCounts(what, (long long)OursCompletions(ours, length),
+                                                                    QtCompletions(completer, length))))
             return false;
     }
     return true;
@@ -101,11 +101,13 @@ void Ours_Completion(benchmark::State& state)
         if (!SameCompletions(state, completer))
             return;
     }
+    // As in the editor, one completer serves every keystroke: it orders the names in the first
+    // round and again only when the names it is given change.
+    orquil::editors::KeywordCompleter ours;
     for (auto _ : state) {
         for (std::size_t length = 1; length <= kTyped.size(); ++length) {
             const std::u16string text = kTyped.substr(0, length);
-            auto result = orquil::editors::CompleteKeyword(text, static_cast<int>(length), static_cast<int>(length),
-                                                           true, names);
+            auto result = ours.Complete(text, static_cast<int>(length), static_cast<int>(length), true, names);
             benchmark::DoNotOptimize(result.list.size());
         }
     }

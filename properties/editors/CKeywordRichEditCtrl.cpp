@@ -133,7 +133,7 @@ void CKeywordRichEditCtrl::OnKeywordTextChanged()
     if (start == 0 && m_allowCompletion)
         return;
     const std::vector<std::u16string> names = m_keywords ? m_keywords->GetKeywordDisplayNames() : std::vector<std::u16string>();
-    const auto result = orquil::editors::CompleteKeyword(text, start, end, m_allowCompletion, names);
+    const auto result = m_completer.Complete(text, start, end, m_allowCompletion, names);
 
     // Rebuilt from the names on every change: nothing of an older tree is kept.
     m_list->setUpdatesEnabled(false);

@@ -3,6 +3,7 @@
 // proposed in line and all matches in a list under (or over) the editor.
 
 #include "properties/editors/CMultiValueEditCtrl.h"
+#include "properties/editors/ValueCompletion.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,6 +84,7 @@ private:
     IKeywordNameSource* m_keywords = nullptr;
     const std::vector<std::int64_t>* m_partial = nullptr;
     CZELListCtrl* m_list = nullptr;
+    orquil::editors::KeywordCompleter m_completer;
     QRect m_workArea;
     bool m_ignoreNextListSelection = false;
     bool m_cancelled = false;

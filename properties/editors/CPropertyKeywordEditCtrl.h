@@ -4,6 +4,7 @@
 // over) the editor, completed from a private copy of the keyword tree the editor owns.
 
 #include "properties/editors/CPropertyEdit.h"
+#include "properties/editors/ValueCompletion.h"
 
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<CKeywordTree> m_tree;
     std::unique_ptr<IKeywordNameSource> m_treeNames;
     IKeywordNameSource* m_keywords = nullptr;
+    orquil::editors::KeywordCompleter m_completer;
     QRect m_workArea;
     bool m_ignoreNextListSelection = false;
 };

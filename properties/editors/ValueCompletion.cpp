@@ -2,10 +2,13 @@
 
 #include "platform/widgets/RichTextSubset.h"
 
-#include <QString>
+#include <QChar>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <ranges>
 
 namespace orquil::editors {
 
@@ -14,19 +17,49 @@ namespace {
 bool IsSeparator(char16_t c) { return kValueSeparators.find(c) != std::u16string_view::npos; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-// Plain ASCII folds without a round trip through Qt: the completion folds every name per keystroke.
+// Each character folds on its own, as Qt folds whole texts, so a text keeps its length and a name
+// begins with a key exactly when its folded text begins with the folded key. A lone surrogate half
+// stays as it is (Qt would turn some into U+FFFD depending on what comes before). Plain ASCII
+// needs no table.
 void AppendFolded(std::u16string& out, std::u16string_view text)
 {
-    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
-        const std::size_t at = out.size();
-        out += text;
-        for (std::size_t i = at; i < out.size(); ++i)
-            if (out[i] >= u'A' && out[i] <= u'Z')
-                out[i] = static_cast<char16_t>(out[i] + (u'a' - u'A'));
-        return;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80) {
+            out += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1]));
+            out += QChar::highSurrogate(folded);
+            out += QChar::lowSurrogate(folded);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            out += c;
+        } else {
+            out += static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c)));
+        }
     }
-    const QString folded = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded();
-    out.append(reinterpret_cast<const char16_t*>(folded.utf16()), static_cast<std::size_t>(folded.size()));
+}
+
+// The order of two texts by their UTF-16 units, four at a time.
+int CompareUnits(std::u16string_view a, std::u16string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 4 <= common; i += 4) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y) {
+            const int bit =
+                std::endian::native == std::endian::little ? std::countr_zero(x ^ y) : 63 - std::countl_zero(x ^ y);
+            const std::size_t unit = std::endian::native == std::endian::little ? i + bit / 16 : i + 3 - bit / 16;
+            return a[unit] < b[unit] ? -1 : 1;
+        }
+    }
+    for (; i < common; ++i)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 std::u16string Fold(std::u16string_view text)
@@ -35,28 +68,6 @@ std::u16string Fold(std::u16string_view text)
     AppendFolded(folded, text);
     return folded;
 }
-
-bool StartsWithFolded(std::u16string_view name, const std::u16string& foldedKey, std::size_t keySize)
-{
-    if (name.size() < keySize)
-        return false;
-    const std::u16string_view prefix = name.substr(0, keySize);
-    if (foldedKey.size() == keySize) {
-        bool ascii = true;
-        for (std::size_t i = 0; i < keySize && ascii; ++i) {
-            char16_t c = prefix[i];
-            ascii = c < 0x80;
-            if (c >= u'A' && c <= u'Z')
-                c = static_cast<char16_t>(c + (u'a' - u'A'));
-            if (ascii && c != foldedKey[i])
-                return false;
-        }
-        if (ascii)
-            return true;
-    }
-    return Fold(prefix) == foldedKey;
-}
-
 
 std::u16string_view Trim(std::u16string_view text)
 {
@@ -147,8 +158,104 @@ bool IsForbiddenKeywordChar(char16_t c)
 
 bool KeywordNameLess(std::u16string_view a, std::u16string_view b) { return Fold(a) < Fold(b); }
 
-KeywordCompletion CompleteKeyword(std::u16string_view text, int start, int end, bool allowCompletion,
-                                  const std::vector<std::u16string>& names)
+void KeywordCompleter::Prepare(const std::vector<std::u16string>& names)
+{
+    // Each name is folded once, into one buffer: a short name's own string would be an allocation
+    // per name and per move while sorting. The first four characters, packed in a number, order
+    // most pairs in one comparison. Equal folded names keep the given order.
+    struct FoldedName {
+        std::uint64_t head;
+        std::size_t from, size, index;
+    };
+    std::size_t total = 0;
+    for (const std::u16string& name : names)
+        total += name.size();
+    std::u16string folded;
+    folded.reserve(total);
+    std::vector<FoldedName> order;
+    order.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t from = folded.size();
+        AppendFolded(folded, names[i]);
+        FoldedName name{0, from, folded.size() - from, i};
+        // A missing character counts as the smallest: a tie is settled by the whole names.
+        for (std::size_t c = 0; c < 4; ++c)
+            name.head = (name.head << 16) | (c < name.size ? folded[from + c] : 0u);
+        order.push_back(name);
+    }
+    const std::u16string_view all(folded);
+    std::sort(order.begin(), order.end(), [all](const FoldedName& a, const FoldedName& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const std::size_t skip = std::min({std::size_t{4}, a.size, b.size});
+        const int compared =
+            CompareUnits(all.substr(a.from + skip, a.size - skip), all.substr(b.from + skip, b.size - skip));
+        return compared != 0 ? compared < 0 : a.index < b.index;
+    });
+    std::vector<std::u16string> sorted;
+    sorted.reserve(names.size());
+    std::u16string sortedFolded;
+    sortedFolded.reserve(total);
+    std::vector<std::size_t> ends;
+    ends.reserve(names.size());
+    for (const FoldedName& name : order) {
+        sorted.push_back(names[name.index]);
+        sortedFolded += all.substr(name.from, name.size);
+        ends.push_back(sortedFolded.size());
+    }
+    std::u16string given;
+    given.reserve(total);
+    std::vector<std::size_t> givenEnds;
+    givenEnds.reserve(names.size());
+    for (const std::u16string& name : names) {
+        given += name;
+        givenEnds.push_back(given.size());
+    }
+    m_given = std::move(given);
+    m_givenEnds = std::move(givenEnds);
+    m_sorted = std::move(sorted);
+    m_folded = std::move(sortedFolded);
+    m_foldedEnds = std::move(ends);
+}
+
+bool KeywordCompleter::IsPreparedFor(const std::vector<std::u16string>& names) const
+{
+    if (names.size() != m_givenEnds.size())
+        return false;
+    // Read at every keystroke: the differences are gathered and looked at once per name, eight
+    // bytes at a time, which a call to memcmp per short name would not beat.
+    const char16_t* given = m_given.data();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t size = m_givenEnds[i] - from;
+        if (names[i].size() != size)
+            return false;
+        const char16_t* name = names[i].data();
+        std::uint64_t differ = 0;
+        std::size_t at = 0;
+        for (; at + 4 <= size; at += 4) {
+            std::uint64_t a = 0, b = 0;
+            std::memcpy(&a, name + at, sizeof a);
+            std::memcpy(&b, given + from + at, sizeof b);
+            differ |= a ^ b;
+        }
+        for (; at < size; ++at)
+            differ |= static_cast<std::uint64_t>(name[at] ^ given[from + at]);
+        if (differ != 0)
+            return false;
+        from = m_givenEnds[i];
+    }
+    return true;
+}
+
+std::u16string_view KeywordCompleter::FoldedAt(std::size_t position) const
+{
+    const std::size_t from = position == 0 ? 0 : m_foldedEnds[position - 1];
+    return std::u16string_view(m_folded).substr(from, m_foldedEnds[position] - from);
+}
+
+KeywordCompletion KeywordCompleter::Complete(std::u16string_view text, int start, int end, bool allowCompletion,
+                                             const std::vector<std::u16string>& names)
 {
     KeywordCompletion result;
     result.text = std::u16string(text);
@@ -157,50 +264,19 @@ KeywordCompletion CompleteKeyword(std::u16string_view text, int start, int end, 
     const ValueAtCaret at = FindValueAt(text, start);
     const std::u16string key = NormalizeKeywordKey(at.value);
     if (!key.empty()) {
+        // The names are read afresh at every change: a changed list is ordered anew.
+        if (!IsPreparedFor(names))
+            Prepare(names);
+        // The names that begin with the key stand together in the order.
         const std::u16string foldedKey = Fold(key);
-        // Each match is folded once for the ordering, into one buffer: a short name's own string
-        // would be an allocation per match and per move while sorting. What every match begins
-        // with is skipped (the typed key and often more), and the next four characters, packed in
-        // a number, order most pairs in one comparison. Equal folded names keep the given order.
-        struct FoldedMatch {
-            std::uint64_t head;
-            std::size_t from, size, index;
-        };
-        std::u16string folded;
-        std::vector<FoldedMatch> matches;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!StartsWithFolded(names[i], foldedKey, key.size()))
-                continue;
-            const std::size_t from = folded.size();
-            AppendFolded(folded, names[i]);
-            matches.push_back({0, from, folded.size() - from, i});
-        }
-        std::size_t shared = matches.empty() ? 0 : matches.front().size;
-        for (const FoldedMatch& match : matches) {
-            std::size_t same = 0;
-            const std::size_t most = std::min(shared, match.size);
-            const std::size_t first = matches.front().from;
-            while (same < most && folded[first + same] == folded[match.from + same])
-                ++same;
-            shared = same;
-        }
-        for (FoldedMatch& match : matches) {
-            // A missing character counts as the smallest: a tie is settled by the whole names.
-            for (std::size_t i = shared; i < shared + 4; ++i)
-                match.head = (match.head << 16) | (i < match.size ? folded[match.from + i] : 0u);
-            match.from += shared;
-            match.size -= shared;
-        }
-        const std::u16string_view all(folded);
-        std::sort(matches.begin(), matches.end(), [all](const FoldedMatch& a, const FoldedMatch& b) {
-            if (a.head != b.head)
-                return a.head < b.head;
-            const int order = all.substr(a.from, a.size).compare(all.substr(b.from, b.size));
-            return order != 0 ? order < 0 : a.index < b.index;
-        });
-        result.list.reserve(matches.size());
-        for (const FoldedMatch& match : matches)
-            result.list.push_back(names[match.index]);
+        const auto positions = std::views::iota(std::size_t{0}, m_sorted.size());
+        const auto first = std::ranges::partition_point(
+            positions, [&](std::size_t p) { return FoldedAt(p) < std::u16string_view(foldedKey); });
+        const auto last =
+            std::ranges::partition_point(std::ranges::subrange(first, positions.end()),
+                                         [&](std::size_t p) { return FoldedAt(p).starts_with(foldedKey); });
+        const auto from = static_cast<std::size_t>(first - positions.begin());
+        result.list = std::span<const std::u16string>(m_sorted).subspan(from, static_cast<std::size_t>(last - first));
     }
     if (result.list.empty())
         return result;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,18 +48,35 @@ bool IsForbiddenKeywordChar(char16_t c);
 bool KeywordNameLess(std::u16string_view a, std::u16string_view b);
 
 struct KeywordCompletion {
-    std::vector<std::u16string> list; // the matching display names, sorted without case
+    std::span<const std::u16string> list; // the matching display names, sorted without case
     std::u16string text;
     int selStart = 0;
     int selEnd = 0;
     bool proposed = false; // the rest of list[0] was added and selected
 };
 
-/// The keyword completion of a change: the names that begin with the typed key (case ignored);
-/// with completion allowed the missing rest of the first name is added after the user's own
-/// characters and selected; without, text and selection stay.
-KeywordCompletion CompleteKeyword(std::u16string_view text, int start, int end, bool allowCompletion,
-                                  const std::vector<std::u16string>& names);
+/// The keyword completion of changes to one editor. The names' caseless order is worked out once
+/// and kept while the names given stay the same, so a keystroke only looks up the names the key
+/// begins. The list of an answer stays valid until the next call.
+class KeywordCompleter {
+public:
+    /// The names that begin with the typed key (case ignored); with completion allowed the
+    /// missing rest of the first name is added after the user's own characters and selected;
+    /// without, text and selection stay.
+    KeywordCompletion Complete(std::u16string_view text, int start, int end, bool allowCompletion,
+                               const std::vector<std::u16string>& names);
+
+private:
+    bool IsPreparedFor(const std::vector<std::u16string>& names) const;
+    void Prepare(const std::vector<std::u16string>& names);
+    std::u16string_view FoldedAt(std::size_t position) const;
+
+    std::u16string m_given; // the names as last given, one after another
+    std::vector<std::size_t> m_givenEnds;
+    std::vector<std::u16string> m_sorted; // the same in caseless order, namesakes as given
+    std::u16string m_folded;              // the sorted names folded, one after another
+    std::vector<std::size_t> m_foldedEnds;
+};
 
 /// The value under the caret replaced by the chosen keyword; the keyword selected.
 CompletionResult InsertChosenValue(std::u16string_view text, int start, std::u16string_view chosen);

@@ -10,6 +10,11 @@ namespace {
 
 using namespace orquil::editors;
 
+std::vector<std::u16string> Listed(const KeywordCompletion& completion)
+{
+    return {completion.list.begin(), completion.list.end()};
+}
+
 TEST(ValueCompletionTest, LookupValuesCompleteTheWholeValueUnderTheCaret)
 {
     const std::vector<std::u16string> values = {u"Apple", u"Apricot", u"Bexley"};
@@ -56,16 +61,17 @@ TEST(ValueCompletionTest, KeywordsMatchDisplayNamesWithoutCase)
         {u"zebra", {}, u"zebra", 5, 5},
         {u"Bird, ", {}, u"Bird, ", 6, 6},
     };
+    KeywordCompleter completer;
     for (const Case& c : cases) {
         const int caret = static_cast<int>(c.text.size());
-        const auto r = CompleteKeyword(c.text, caret, caret, true, names);
-        EXPECT_EQ(r.list, c.list) << std::string(c.text.begin(), c.text.end());
+        const auto r = completer.Complete(c.text, caret, caret, true, names);
+        EXPECT_EQ(Listed(r), c.list) << std::string(c.text.begin(), c.text.end());
         EXPECT_EQ(r.text, c.result);
         EXPECT_EQ(r.selStart, c.selStart);
         EXPECT_EQ(r.selEnd, c.selEnd);
     }
     // After Delete or Backspace the list fills but nothing is added.
-    const auto r = CompleteKeyword(u"ani", 3, 3, false, names);
+    const auto r = completer.Complete(u"ani", 3, 3, false, names);
     EXPECT_EQ(r.list.size(), 2u);
     EXPECT_EQ(r.text, u"ani");
     EXPECT_FALSE(r.proposed);
@@ -98,10 +104,56 @@ TEST(ValueCompletionTest, KeywordListIsInCaselessOrderWithNamesakesAsGiven)
          {u"forest Walk 2", u"Forest walk 2", u"FOREST WALK 2", u"Forest walk 20", u"Forest walk 200"}},
         {u"c", {u"City"}},
     };
+    KeywordCompleter completer;
     for (const Case& c : cases) {
         const int caret = static_cast<int>(c.typed.size());
-        EXPECT_EQ(CompleteKeyword(c.typed, caret, caret, false, names).list, c.list)
+        EXPECT_EQ(Listed(completer.Complete(c.typed, caret, caret, false, names)), c.list)
             << std::string(c.typed.begin(), c.typed.end());
+    }
+}
+
+TEST(ValueCompletionTest, OneCompleterFollowsTheNamesItIsGiven)
+{
+    // The editor reads the names afresh at every change: what a changed list holds shows at once.
+    struct Case {
+        std::vector<std::u16string> names;
+        std::vector<std::u16string> list;
+        std::u16string result;
+    } cases[] = {
+        {{u"Anime", u"Animals", u"Bird"}, {u"Animals", u"Anime"}, u"animals"},
+        {{u"Anime", u"Animals", u"Bird", u"Anchor"}, {u"Anchor", u"Animals", u"Anime"}, u"anchor"}, // added
+        {{u"Anime", u"Bird", u"Anchor"}, {u"Anchor", u"Anime"}, u"anchor"},                         // removed
+        {{u"Anime", u"Bird", u"anchor"}, {u"anchor", u"Anime"}, u"anchor"},                         // renamed in case
+        {{u"ANCHOR", u"Anime", u"anchor"}, {u"ANCHOR", u"anchor", u"Anime"}, u"aNCHOR"}, // namesakes as given
+        {{u"anchor", u"Anime", u"ANCHOR"}, {u"anchor", u"ANCHOR", u"Anime"}, u"anchor"},
+        {{}, {}, u"a"},
+        {{u"Bird"}, {}, u"a"},
+        {{u"Animals"}, {u"Animals"}, u"animals"},
+    };
+    KeywordCompleter completer;
+    for (const Case& c : cases) {
+        const auto r = completer.Complete(u"a", 1, 1, true, c.names);
+        EXPECT_EQ(Listed(r), c.list) << c.names.size();
+        EXPECT_EQ(r.text, c.result) << c.names.size();
+    }
+}
+
+TEST(ValueCompletionTest, HalvesOfBrokenCharactersMatchAsTheyStand)
+{
+    // A lone surrogate half is no letter: it matches itself whatever case the letters before it have.
+    const std::vector<std::u16string> names = {u"A\xDC28x", u"B\xD801<y", u"C\xDC00"};
+    struct Case {
+        std::u16string typed;
+        std::vector<std::u16string> list;
+    } cases[] = {
+        {u"a\xDC28", {u"A\xDC28x"}},   {u"A\xDC28", {u"A\xDC28x"}}, {u"a\xDC00", {}},
+        {u"b\xD801<", {u"B\xD801<y"}}, {u"c\xDC00", {u"C\xDC00"}},
+    };
+    KeywordCompleter completer;
+    for (const Case& c : cases) {
+        const int caret = static_cast<int>(c.typed.size());
+        EXPECT_EQ(Listed(completer.Complete(c.typed, caret, caret, false, names)), c.list)
+            << static_cast<int>(c.typed.back());
     }
 }
 
