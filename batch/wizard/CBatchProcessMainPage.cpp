@@ -11,6 +11,8 @@
 #include "batch/wizard/BatchWizardStrings.h"
 #include "batch/wizard/BatchWizardText.h"
 #include "batch/wizard/CBatchProcessPages.h"
+#include "core/CColorManager.h"
+#include "core/CMultiMonitorColorManager.h"
 #include "edit/viewtools/CRotateAngleTool.h"
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
@@ -18,7 +20,10 @@
 #include "filemodel/CDirEntry.h"
 #include "imaging/CDIB.h"
 #include "filemodel/data/CDataManager.h"
+#include "imageio/CImageProfileResolver.h"
 #include "imageio/Image.h"
+#include "imageio/SaverDocument.h"
+#include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -184,8 +189,17 @@ CBatchProcessMainPage::CBatchProcessMainPage(BatchWizardContext& context, CDirRe
     for (int number = 0; number < 2; ++number)
         m_viewStrip->GetView(number)->onScrolled = [this] { QueueFollowView(); };
     opLayout->addWidget(frame, 3);
+    if (COptions* options = m_context.host.options) {
+        const ColorOptionsRef colorOptions(options->GetColorMgtOptions());
+        m_colorManager =
+            std::make_shared<CMultiMonitorColorManager>(colorOptions, CMultiMonitorColorManager::Display, nullptr);
+        m_profileResolver = std::make_unique<CImageProfileResolver>(colorOptions, m_context.host.dataManager);
+        for (int number = 0; number < 2; ++number)
+            m_viewStrip->GetView(number)->SetColorManager(m_colorManager);
+    }
     m_preview = std::make_unique<BatchPreview>(2048);
     m_preview->onRendered = [this] {
+        ApplyColorProfile();
         ShowViews();
         // The view may have moved on while the render ran.
         QueueFollowView();
@@ -676,6 +690,20 @@ void CBatchProcessMainPage::RequestRender()
     // The text overlay's fields are filled in for the file shown, as the run fills them in.
     m_preview->Request(path, m_context.Profile(), row < 0 ? BatchPreview::kAll : RowValue(row), PreviewEntry(),
                        m_context.host.options, viewport);
+}
+
+void CBatchProcessMainPage::ApplyColorProfile()
+{
+    const std::u16string path = PreviewPath();
+    if (!m_colorManager || path == m_profiledPath)
+        return;
+    m_profiledPath = path;
+    // A file without a profile of its own is shown in the input profile of the options.
+    std::u16string profile;
+    if (m_profileResolver && !path.empty())
+        if (const std::unique_ptr<ISaverDocument> document = OpenSaverDocument(path))
+            profile = m_profileResolver->GetProfilePath(document.get());
+    m_colorManager->ApplyToAll(CString(profile), kColorFormatBGR8);
 }
 
 BatchPreviewViewport CBatchProcessMainPage::CurrentViewport() const

@@ -35,6 +35,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class BatchPreview;
 class CBatchViewTabManager;
+class CImageProfileResolver;
+class CMultiMonitorColorManager;
 class CTabFilterPageEx;
 
 /// The operations page: thirteen operations with check boxes between the source and result
@@ -203,6 +205,12 @@ private:
     /// Keeps the dragged text's pixels while only its place changes.
     std::unique_ptr<TextLayerRenderer> m_dragText;
     std::u16string m_lastPreviewPath;
+    /// The views show the file in its own colours on each monitor: the monitors' managers, the
+    /// resolver of a file's profile and the file whose profile they hold.
+    std::shared_ptr<CMultiMonitorColorManager> m_colorManager;
+    std::unique_ptr<CImageProfileResolver> m_profileResolver;
+    std::u16string m_profiledPath;
+    void ApplyColorProfile();
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

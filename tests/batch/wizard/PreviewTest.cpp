@@ -7,7 +7,9 @@
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
 #include "filemodel/data/CDataManager.h"
+#include "options/COptions.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
+#include "tests/core/utilities3/ColorTestSupport.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/WindowShot.h"
 #ifdef ID_DCRAW_PLUGIN_PATH
@@ -735,6 +737,54 @@ TEST_F(PreviewTest, TheStripsStepButtonsWalkTheFilesAndStopAtTheEnds)
     EXPECT_FALSE(strip->GetView(1)->GetImage().IsValid());
     ASSERT_TRUE(WaitFor([&] { return !page.Preview().IsRendering(); }));
     sheet.done(0);
+}
+
+TEST_F(PreviewTest, TheViewsShowTheFileInItsColoursOnTheMonitor)
+{
+    orquil::test::ScopedTempDir colours;
+    orquil::test::WideGamutScreen screen(colours.path());
+    ASSERT_TRUE(screen.managers);
+    COptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70\\BatchPreviewColoursTest");
+    {
+        LockedSharedRef<CColorMgtOptions> group = options.GetColorMgtOptions();
+        auto guard = group.GetGuard();
+        ASSERT_NE(guard.Lock(), nullptr);
+        guard.Lock()->SetInputProfile(orquil::test::PathText(screen.sRGB));
+    }
+    host.options = &options;
+    AddFiles(1, 48, 24);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    page.SelectRow(CBatchProcessMainPage::kSourceRow);
+    page.RequestRender();
+    ASSERT_TRUE(WaitFor([&] { return page.Preview().Finished() >= 1 && !page.Preview().IsRendering(); }));
+    QApplication::processEvents();
+    CEditDIBView* view = page.ViewStrip()->GetView(0);
+    ASSERT_TRUE(view->GetImage().IsValid());
+    const std::shared_ptr<CMultiMonitorColorManager> managers = view->GetColorManagerRef();
+    ASSERT_TRUE(managers) << "the view paints through the monitors' managers";
+    EXPECT_EQ(page.ViewStrip()->GetView(1)->GetColorManagerRef(), managers);
+    const ColorManagerPtr monitor = view->GetDisplayColorManager();
+    ASSERT_TRUE(monitor);
+    view->PaintInto(view->GetClientRect());
+    const QImage managed = view->GetBackBuffer().copy();
+    view->SetColorManager(nullptr);
+    view->PaintInto(view->GetClientRect());
+    const QImage plain = view->GetBackBuffer().copy();
+    view->SetColorManager(managers);
+    const RECT picture = view->ImageToViewRect(RECT{0, 0, 48, 24});
+    ASSERT_GT(picture.right - picture.left, 0);
+    const int y = (picture.top + picture.bottom) / 2;
+    const int width = picture.right - picture.left;
+    std::vector<BYTE> row(plain.constScanLine(y) + 3 * picture.left, plain.constScanLine(y) + 3 * picture.right);
+    const std::vector<BYTE> before = row;
+    ASSERT_TRUE(monitor->TransformRowsInPlace(row.data(), 1, width, 3 * width));
+    EXPECT_NE(row, before) << "the wide-gamut screen changes the colours";
+    EXPECT_EQ(std::memcmp(row.data(), managed.constScanLine(y) + 3 * picture.left, row.size()), 0);
+    orquil::test::ShotWindow(sheet, "colour-managed-preview", "ORQUIL_BATCH_SHOTS");
+    sheet.done(0);
+    host.options = nullptr;
 }
 
 } // namespace
