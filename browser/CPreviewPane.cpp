@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QHideEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -67,7 +68,18 @@ bool IsLeftButtonDown()
     return (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
 }
 
+PreviewPlugInViewFactory& PlugInViewFactory()
+{
+    static PreviewPlugInViewFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void SetPreviewPlugInViewFactory(PreviewPlugInViewFactory factory)
+{
+    PlugInViewFactory() = std::move(factory);
+}
 
 // ---- The preview control ----
 
@@ -102,6 +114,12 @@ BOOL CPreviewPaneCtrl::Create(QWidget* parent, const QString& name, int controlI
     m_imageView->SetNotify(GetSafeHwnd(), WM_PREVIEW_VIEW_NOTIFY);
     m_imageView->SetColourManager(m_colorManager);
     m_imageView->hide();
+    if (const PreviewPlugInViewFactory& factory = PlugInViewFactory())
+        m_plugInView = factory(m_browser ? m_browser->GetOptions() : nullptr, this);
+    if (m_plugInView) {
+        m_plugInView->GetHostWidget()->hide();
+        m_plugInView->SetFirstViewFlag();
+    }
     ApplyOptions();
     return TRUE;
 }
@@ -146,8 +164,13 @@ bool CPreviewPaneCtrl::RequestPreview(bool force, bool relayoutOnly)
         if (shown.IsNull() && m_currentEntry.IsNull())
             return false;
         if (!shown.IsNull() && !m_currentEntry.IsNull() && m_currentEntry->IsSameEntry(shown)) {
-            if ((m_imageView && m_imageView->GetImage()) || !m_currentEntry->IsImage())
+            if (m_plugInView && m_plugInView->CanShow(m_currentEntry)) {
+                const DirEntryRefCountPtr& playing = m_plugInView->GetEntry();
+                if (!playing.IsNull() && playing->IsSameEntry(m_currentEntry))
+                    return false;
+            } else if ((m_imageView && m_imageView->GetImage()) || !m_currentEntry->IsImage()) {
                 return false;
+            }
         }
     }
     m_currentEntry = shown;
@@ -183,6 +206,15 @@ void CPreviewPaneCtrl::ShowCurrent()
 {
     if (!isVisible() || !m_imageView)
         return;
+    if (!m_currentEntry.IsNull() && m_plugInView && m_plugInView->CanShow(m_currentEntry)) {
+        // Audio and video play in their plug-in's own view, which fills the window.
+        Clear(true);
+        QWidget* host = m_plugInView->GetHostWidget();
+        host->setGeometry(0, 0, width(), height());
+        if (m_plugInView->Show(m_currentEntry) == 0)
+            host->show();
+        return;
+    }
     if (m_currentEntry.IsNull() || !m_currentEntry->IsImage()) {
         Clear(true);
         return;
@@ -230,6 +262,11 @@ void CPreviewPaneCtrl::ApplyColorProfile(const std::u16string& path)
 void CPreviewPaneCtrl::Clear(bool hide)
 {
     m_shownDecoded = false;
+    if (m_plugInView) {
+        // A hidden view would go on playing and holding its file.
+        m_plugInView->Close();
+        m_plugInView->GetHostWidget()->hide();
+    }
     if (m_imageView) {
         // Without hiding another picture follows at once: no repaint of the empty view between.
         m_imageView->SetImage(static_cast<Image*>(nullptr), hide ? 0 : kSetImageNoRepaint, -1);
@@ -275,8 +312,10 @@ void CPreviewPaneCtrl::CenterView()
     m_imageView->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
-void CPreviewPaneCtrl::OnSize(int, int)
+void CPreviewPaneCtrl::OnSize(int cx, int cy)
 {
+    if (m_plugInView)
+        m_plugInView->GetHostWidget()->setGeometry(0, 0, cx, cy);
     ApplyScale();
     CenterView();
     if (GetSafeHwnd())
@@ -293,6 +332,16 @@ void CPreviewPaneCtrl::showEvent(QShowEvent* event)
 {
     CWnd::showEvent(event);
     RequestPreview(false);
+}
+
+void CPreviewPaneCtrl::hideEvent(QHideEvent* event)
+{
+    CWnd::hideEvent(event);
+    // The pane is hidden (not the frame minimised): its media stops.
+    if (m_plugInView && !event->spontaneous()) {
+        m_plugInView->Close();
+        m_plugInView->GetHostWidget()->hide();
+    }
 }
 
 void CPreviewPaneCtrl::OnDoubleClick()

@@ -1,6 +1,6 @@
 #pragma once
-// The Manage frame's preview pane: the current entry's picture (fitted or at a fixed scale), an
-// information palette and a histogram strip. Loading waits for the selection to settle, a resize
+// The Manage frame's preview pane: the current entry's picture (fitted or at a fixed scale), or an
+// audio or video file playing in its plug-in's view, an information palette and a histogram strip. Loading waits for the selection to settle, a resize
 // reloads once the mouse button is up, and the histogram of a small picture comes from its
 // thumbnail.
 
@@ -9,8 +9,10 @@
 #include "imaging/CDIBPtr.h"
 #include "platform/widgets/CWnd.h"
 
+#include <functional>
 #include <memory>
 
+class COptions;
 class CImageProfileResolver;
 class CMultiMonitorColorManager;
 class HistogramDisplay;
@@ -21,7 +23,29 @@ class ImageView;
 /// The image view reports a finished decode to its parent with this message.
 inline constexpr UINT WM_PREVIEW_VIEW_NOTIFY = WM_USER + 99; // 1123
 
-/// The window that shows the owner's entry in the image view.
+/// A decoder plug-in's own view of an entry (audio and video files, which it plays), made by the
+/// layer that hosts the plug-ins: the preview shows such entries through it instead of decoding
+/// them.
+class IPreviewPlugInView {
+public:
+    virtual ~IPreviewPlugInView() = default;
+    virtual bool CanShow(const DirEntryRefCountPtr& entry) = 0;
+    /// 0 once shown.
+    virtual int Show(const DirEntryRefCountPtr& entry) = 0;
+    /// Ends the view (a playing file stops and is let go).
+    virtual void Close() = 0;
+    virtual const DirEntryRefCountPtr& GetEntry() const = 0;
+    virtual void SetFirstViewFlag() = 0;
+    /// The window that holds the view.
+    virtual QWidget* GetHostWidget() = 0;
+};
+
+/// Makes a preview's plug-in view over the frame's options as a child of the parent, which owns it.
+using PreviewPlugInViewFactory = std::function<IPreviewPlugInView*(COptions* options, QWidget* parent)>;
+/// Preview controls created from now on have a plug-in view from the factory (none without one).
+void SetPreviewPlugInViewFactory(PreviewPlugInViewFactory factory);
+
+/// The window that shows the owner's entry in the image view, or in the plug-in view.
 class CPreviewPaneCtrl : public CWnd {
 public:
     static constexpr int kControlId = 101;
@@ -43,6 +67,7 @@ public:
     void OnTimer(UINT_PTR id);
     const DirEntryRefCountPtr& GetCurrentEntry() const { return m_currentEntry; }
     ImageView* GetImageView() const { return m_imageView; }
+    IPreviewPlugInView* GetPlugInView() const { return m_plugInView; }
     /// The view has reported the shown image's page decoded.
     bool IsShownDecoded() const { return m_shownDecoded; }
     /// The screens' colour managers the view draws through; null without colour options.
@@ -56,6 +81,7 @@ protected:
     void OnSize(int cx, int cy) override;
     void OnPaint(CDC* dc) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ApplyScale();
@@ -66,6 +92,7 @@ private:
     DirEntryRefCountPtr m_currentEntry;
     std::shared_ptr<CMultiMonitorColorManager> m_colorManager;
     ImageView* m_imageView = nullptr;
+    IPreviewPlugInView* m_plugInView = nullptr;
     IBrowser* m_browser;
     CPreviewOwner* m_owner;
     std::unique_ptr<CImageProfileResolver> m_profileResolver;

@@ -31,6 +31,7 @@
 #include "manage/FolderChangeWatcher.h"
 #include "manage/CTotalSizeWorker.h"
 #include "manage/IBrowserFrameHost.h"
+#include "panes/CPlugInView.h"
 #include "core/CMultiMonitorColorManager.h"
 #include "core/DisplayDevices.h"
 #include "core/ui/WindowState.h"
@@ -198,6 +199,8 @@ CBrowser::CBrowser(CDBNotificationHandlers* handlers, COptions* options, IShellD
     m_search = new CSearchBar;
     m_search->SetBrowser(this);
     m_properties = new CPropertyBar2(nullptr, this);
+    // Its preview, the second monitor's and the view pane's play audio and video files.
+    InstallPreviewPlugInViews();
     m_preview = new CPreviewBar(this);
     m_imageBasket = new CImageBasketBar(this);
     m_burnBasket = new CBurnBasketBar(this);

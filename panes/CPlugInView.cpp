@@ -54,6 +54,12 @@ bool IsViewCapable(ID_PlugIn* plugIn, int formatIndex)
 
 } // namespace
 
+void InstallPreviewPlugInViews()
+{
+    SetPreviewPlugInViewFactory(
+        [](COptions* options, QWidget* parent) -> IPreviewPlugInView* { return new CPlugInView(options, 1, parent); });
+}
+
 CPlugInView::CPlugInView(COptions* options, int previewMode, QWidget* parent)
     : QWidget(parent), m_options(options), m_previewMode(previewMode)
 {

@@ -3,6 +3,7 @@
 // plug-in of its format (audio and video files, which the media plug-ins play) instead of decoding
 // it to pixels. The view fills the window; the plug-in sees the key presses of its view first.
 
+#include "browser/CPreviewPane.h"
 #include "filemodel/CDirEntry.h"
 #include "platform/window/CWindowBase.h"
 #include "platform/window/WindowMessages.h"
@@ -26,13 +27,16 @@ protected:
     ~IPlugInView() = default;
 };
 
+/// From now on the preview controls show audio and video through a plug-in view of their own.
+void InstallPreviewPlugInViews();
+
 // Results of CPlugInView::Show besides the plug-in's own.
 inline constexpr int PLUGINVIEW_NO_PATH = -1;
 inline constexpr int PLUGINVIEW_NOT_VIEWABLE = -2;
 inline constexpr int PLUGINVIEW_NO_ENTRY = -3;
 inline constexpr int PLUGINVIEW_NO_DECODER = -6;
 
-class CPlugInView : public QWidget, public CWindowBase, public IPlugInView {
+class CPlugInView : public QWidget, public CWindowBase, public IPlugInView, public IPreviewPlugInView {
 public:
     /// previewMode 0 in full view, 1 in a preview; the options are the owner's.
     CPlugInView(COptions* options, int previewMode, QWidget* parent = nullptr);
@@ -40,13 +44,13 @@ public:
 
     /// Whether the entry can be shown here: a file of a view-capable format; in a preview only
     /// while "PreviewMCI" is on.
-    bool CanShow(const DirEntryRefCountPtr& entry);
+    bool CanShow(const DirEntryRefCountPtr& entry) override;
     /// Shows the entry: 0, or a negative code (the previous view then stays).
-    int Show(const DirEntryRefCountPtr& entry);
+    int Show(const DirEntryRefCountPtr& entry) override;
     /// Destroys the view and forgets the plug-in and the entry.
     void Close() override;
     /// The next media view gets the first-view message once.
-    void SetFirstViewFlag() { m_firstViewPending = 1; }
+    void SetFirstViewFlag() override { m_firstViewPending = 1; }
 
     void Release() override { delete this; }
     HWND GetWindow() override { return GetSafeHwnd(); }
@@ -54,7 +58,8 @@ public:
     QWidget* GetViewWindow() const { return m_viewWindow.data(); }
     ID_PlugIn* GetPlugIn() const { return m_plugIn; }
     int GetFormatIndex() const { return m_formatIndex; }
-    const DirEntryRefCountPtr& GetEntry() const { return m_entry; }
+    const DirEntryRefCountPtr& GetEntry() const override { return m_entry; }
+    QWidget* GetHostWidget() override { return this; }
     bool IsFirstViewPending() const { return m_firstViewPending != 0; }
 
     /// Offers a key message to the plug-in: true when it took it.

@@ -1,11 +1,14 @@
 // The plug-in view over test decoders of the trivial format whose format offers a view: what the
 // view hears and in which order (as a media plug-in and as another one), the result codes of
 // Show, which entries can be shown, double-clicks reported by the view, the layout, keys offered
-// to the plug-in, and a plug-in that crashes while making its view.
+// to the plug-in, a plug-in that crashes while making its view, and the preview pane playing
+// media through a view of its own.
 
 #include "panes/CPlugInView.h"
 
+#include "browser/CPreviewPane.h"
 #include "filemodel/CAsset.h"
+#include "imageview/ImageView.h"
 #include "imaging/CDIBFactory.h"
 #include "options/COptions.h"
 #include "platform/base/Text.h"
@@ -13,6 +16,7 @@
 #include "plugins/ID_PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "tests/plugins/qxm/TrivialFormat.h"
+#include "tests/support/FakeBrowserFrame.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <dlfcn.h>
@@ -27,6 +32,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +43,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char16_t kOptionsKey[] = u"Software\\ZEL Systems\\Orquil Vantor\\70";
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 30000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 DirEntryRefCountPtr EntryOf(const fs::path& path)
 {
@@ -97,6 +115,7 @@ protected:
     }
     void TearDown() override
     {
+        SetPreviewPlugInViewFactory({});
         m_owner.reset();
         m_options.reset();
         if (m_started)
@@ -305,6 +324,61 @@ TEST_F(PlugInViewTest, TheViewFillsTheWindowAndThePlugInSeesKeysFirst)
     EXPECT_EQ(offered->load(), before + 3);
     m_view->Close();
     EXPECT_FALSE(m_view->PreTranslateMessage(&key));
+}
+
+TEST_F(PlugInViewTest, ThePreviewPanePlaysMediaInItsPlugInViewWhilePreviewMciIsOn)
+{
+    StartPlugIns("ID_Media.qxm");
+    InstallPreviewPlugInViews();
+    FakeBrowserFrame frame;
+    const auto setMci = [&](DWORD on) {
+        auto group = frame.GetOptions()->GetBrowserOptions();
+        auto guard = group.GetGuard();
+        guard.Lock()->PreviewMCI = on;
+    };
+    setMci(1);
+    CPreviewPane pane(&frame);
+    ASSERT_TRUE(pane.Create(nullptr));
+    pane.resize(400, 500);
+    pane.show();
+    CPreviewPaneCtrl* preview = pane.GetPreview();
+    auto* view = dynamic_cast<CPlugInView*>(preview->GetPlugInView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->isVisible()) << "made hidden";
+
+    // The first media view of the preview: the preview mode, the first-view message, the path.
+    ClearLog();
+    const DirEntryRefCountPtr clip = EntryOf(Media("clip.tvw"));
+    pane.SetShownEntry(clip, false);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetViewWindow() != nullptr; }));
+    const std::string opened = Log();
+    EXPECT_EQ(opened.rfind("1229:0 1231 1029 1026 ", 0), 0u) << opened;
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->geometry(), preview->rect());
+    EXPECT_FALSE(preview->GetImageView()->isVisible());
+
+    // The clip playing is not opened again; the view follows the preview's size.
+    pane.SetShownEntry(clip, false);
+    QApplication::processEvents();
+    EXPECT_EQ(Log(), opened);
+    preview->resize(300, 200);
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 300, 200));
+
+    // Hiding the pane ends the view, so nothing plays unseen and the file is let go.
+    pane.hide();
+    EXPECT_EQ(view->GetViewWindow(), nullptr);
+    EXPECT_TRUE(view->GetEntry().IsNull());
+    EXPECT_FALSE(view->isVisible());
+
+    // Without "PreviewMCI" the clip is not played in a preview.
+    setMci(0);
+    pane.show();
+    ClearLog();
+    pane.SetShownEntry(EntryOf(Media("other.tvw")), true);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(view->GetViewWindow(), nullptr);
+    EXPECT_EQ(Log(), "");
 }
 
 } // namespace
