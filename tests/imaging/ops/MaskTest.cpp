@@ -1,6 +1,7 @@
 #include "imaging/MaskOperations.h"
 
 #include "OpsTestSupport.h"
+#include "imaging/GeometryHelpers.h"
 
 #include <cmath>
 
@@ -37,6 +38,59 @@ TEST_F(MaskTest, GradientFallsFromAToB)
     EXPECT_EQ(At(band, 10, 0), 255);
 }
 
+// The gradient's level at one pixel worked out as written: distances from the lines through A and
+// B square to the segment from each to the (whole-pixel) midpoint, 50000 pixels long.
+BYTE GradientLevel(POINT a, POINT b, int x, int y)
+{
+    POINT middle;
+    MidPoint(&middle, a, b);
+    auto line = [&](const POINT& end, DoublePoint& from, DoublePoint& to) {
+        DoublePoint e, m, turned;
+        PointToDoublePoint(&e, end);
+        PointToDoublePoint(&m, middle);
+        RotatePointAbout(&turned, m, e.x, e.y, 1.5707963267948966);
+        ExtendFromBase(&to, e, turned, 50000.0);
+        ExtendFromBase(&from, turned, e, 50000.0);
+    };
+    DoublePoint f1, t1, f2, t2;
+    line(a, f1, t1);
+    line(b, f2, t2);
+    auto distance = [&](const DoublePoint& from, const DoublePoint& to) {
+        const double cross = (to.x - from.x) * (y - from.y) - (to.y - from.y) * (x - from.x);
+        return std::fabs(cross) / DistanceD(from, to);
+    };
+    const double m = Distance(a, b), d1 = distance(f1, t1), d2 = distance(f2, t2);
+    if (d1 + d2 > m + 1.0)
+        return d2 > d1 ? 255 : 0;
+    const double q = d1 / m;
+    return static_cast<BYTE>(std::lround(255.0 * std::exp(-q * q / 0.2)));
+}
+
+TEST_F(MaskTest, GradientGivesTheFormulaAtEveryPixel)
+{
+    struct Case {
+        SIZE size;
+        POINT a, b;
+    };
+    const Case cases[] = {
+        {{300, 200}, {40, 100}, {260, 100}},  // across
+        {{300, 200}, {30, 20}, {250, 170}},   // diagonal
+        {{300, 200}, {151, 10}, {150, 190}},  // nearly upright, the midpoint rounded
+        {{300, 200}, {100, 100}, {103, 101}}, // short: the midpoint's rounding tilts the lines
+        {{300, 200}, {-80, 250}, {400, -60}}, // ends beyond the picture
+        {{64, 48}, {60, 2}, {2, 46}},         // small
+    };
+    for (const Case& c : cases) {
+        const CDIBPtr mask = CreateGradientMask(c.size, c.a, c.b, nullptr, nullptr);
+        ASSERT_TRUE(mask);
+        int differ = 0;
+        for (int row = 0; row < c.size.cy; ++row)
+            for (int x = 0; x < c.size.cx; ++x)
+                differ += At(mask, x, row) != GradientLevel(c.a, c.b, x, row);
+        EXPECT_EQ(differ, 0) << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y;
+    }
+}
+
 TEST_F(MaskTest, GradientRefusals)
 {
     EXPECT_FALSE(CreateGradientMask({10, 10}, {3, 3}, {3, 3}, nullptr, nullptr));
@@ -53,6 +107,8 @@ TEST_F(MaskTest, EllipseAndItsInverse)
     ASSERT_TRUE(normal);
     ASSERT_TRUE(inverted);
     ASSERT_EQ(normal->GetBitCount(), 8);
+    EXPECT_EQ(normal->GetPixelFormat(), PF_GREY8);
+    EXPECT_EQ(inverted->GetPixelFormat(), PF_GREY8);
     int inside = 0, outside = 0;
     for (int row = 0; row < 60; ++row) {
         for (int x = 0; x < 80; ++x) {
