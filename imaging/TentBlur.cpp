@@ -400,6 +400,65 @@ struct Run {
     const CGaussianBlurParams* params;
 };
 
+// Whether n samples are all of that level.
+template <typename Sample> bool AllAt(const Sample* samples, std::size_t n, Sample level)
+{
+    Sample differ = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        differ |= static_cast<Sample>(samples[i] ^ level);
+    return differ == 0;
+}
+
+// Whether every pixel of a row has the first pixel's channels (a fourth, unfiltered word aside).
+template <int C, int PS, typename Sample> bool FlatRow(const Sample* pixels, int width)
+{
+    if constexpr (C == 1 && PS == 1)
+        return AllAt(pixels, static_cast<std::size_t>(width), pixels[0]);
+    for (int x = 1; x < width; ++x)
+        for (int c = 0; c < C; ++c)
+            if (pixels[static_cast<std::size_t>(x) * PS + c] != pixels[c])
+                return false;
+    return true;
+}
+
+// The blurred values of lines of one level, the latest levels kept: a row block may take one for
+// each of its lanes.
+template <typename Sample> class FlatLines {
+public:
+    const std::int32_t* Find(Sample level) const
+    {
+        for (const Entry& entry : m_entries)
+            if (entry.level == level)
+                return entry.values.data();
+        return nullptr;
+    }
+    /// Drops the oldest levels so that n more fit; the values handed out stay until then.
+    void MakeRoom(std::size_t n)
+    {
+        const std::size_t keep = n < kKept ? kKept - n : 0;
+        if (m_entries.size() > keep)
+            m_entries.erase(m_entries.begin(), m_entries.end() - static_cast<std::ptrdiff_t>(keep));
+    }
+    /// Room for the values of a new level; null when there is no memory for it.
+    std::int32_t* Add(Sample level, int length)
+    {
+        try {
+            m_entries.push_back({level, std::vector<std::int32_t>(static_cast<std::size_t>(length))});
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        return m_entries.back().values.data();
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    struct Entry {
+        Sample level;
+        std::vector<std::int32_t> values;
+    };
+    std::vector<Entry> m_entries;
+};
+
 // Pixels a column block spans, and rows a row block gathers: a block's lanes stay in the first
 // cache level while the pass walks down or along it.
 constexpr int kColumnBlockSamples = 384;
@@ -456,6 +515,7 @@ template <typename P, typename Acc> int Passes(const Run& run)
         const int thread = omp_get_thread_num();
         LaneState state;
         std::vector<Sample> gathered;
+        FlatLines<Sample> flatColumns, flatRows;
         bool ready = true;
         try {
             state.Reserve(lanes);
@@ -464,6 +524,20 @@ template <typename P, typename Acc> int Passes(const Run& run)
             failed = 1;
             ready = false;
         }
+        // A line of one level throughout blurs as every other line of that level, wherever it
+        // lies (each lane runs its own line): a block of such lines, as on the plain ground of a
+        // mask, takes one lane's values, worked out once per level.
+        auto flatLine = [&](FlatLines<Sample>& lines, int E, Sample level) -> const std::int32_t* {
+            if (const std::int32_t* known = lines.Find(level))
+                return known;
+            std::int32_t* values = lines.Add(level, E);
+            if (!values)
+                return nullptr;
+            const Sample same[4] = {level, level, level, level};
+            pass(
+                E, 4, state, [&](int) { return same; }, [&](int j, const std::int32_t* v) { values[j] = v[0]; });
+            return values;
+        };
 #pragma omp for schedule(dynamic, 1)
         for (int chunk = 0; chunk < columnChunks; ++chunk) {
             if (!ready || !proceed.load(std::memory_order_relaxed) || failed.load())
@@ -473,11 +547,26 @@ template <typename P, typename Acc> int Passes(const Run& run)
             if (count <= 0)
                 continue;
             const std::size_t offset = static_cast<std::size_t>(column) * PS;
-            pass(
-                H, count * PS, state, [&](int j) { return reinterpret_cast<const Sample*>(run.in[j]) + offset; },
-                [&](int j, const std::int32_t* v) {
-                    StoreSamples(reinterpret_cast<Sample*>(run.out[j]) + offset, v, count * PS);
-                });
+            const std::size_t samples = static_cast<std::size_t>(count) * PS;
+            const Sample level = reinterpret_cast<const Sample*>(run.in[0])[offset];
+            bool flat = true;
+            for (int j = 0; j < H && flat; ++j)
+                flat = AllAt(reinterpret_cast<const Sample*>(run.in[j]) + offset, samples, level);
+            if (flat)
+                flatColumns.MakeRoom(1);
+            const std::int32_t* values = flat ? flatLine(flatColumns, H, level) : nullptr;
+            if (values) {
+                for (int j = 0; j < H; ++j)
+                    std::fill_n(reinterpret_cast<Sample*>(run.out[j]) + offset, samples,
+                                static_cast<Sample>(values[j]));
+            } else {
+                pass(
+                    H, static_cast<int>(samples), state,
+                    [&](int j) { return reinterpret_cast<const Sample*>(run.in[j]) + offset; },
+                    [&](int j, const std::int32_t* v) {
+                        StoreSamples(reinterpret_cast<Sample*>(run.out[j]) + offset, v, static_cast<int>(samples));
+                    });
+            }
             linesDone(thread, count);
         }
         // The loop's barrier: every column is done before a row is read.
@@ -487,6 +576,34 @@ template <typename P, typename Acc> int Passes(const Run& run)
                 continue;
             const int row = chunk * rowBlockRows;
             const int count = std::min(rowBlockRows, H - row);
+            bool flat = true;
+            for (int r = 0; r < count && flat; ++r)
+                flat = FlatRow<C, PS>(reinterpret_cast<const Sample*>(run.out[row + r]), W);
+            // Each row's levels first, so that a row short of memory leaves the block as it was.
+            std::int32_t const* rowValues[rowBlockRows][C] = {};
+            if (flat)
+                flatRows.MakeRoom(static_cast<std::size_t>(count) * C);
+            for (int r = 0; r < count && flat; ++r)
+                for (int c = 0; c < C && flat; ++c) {
+                    rowValues[r][c] = flatLine(flatRows, W, reinterpret_cast<const Sample*>(run.out[row + r])[c]);
+                    flat = rowValues[r][c] != nullptr;
+                }
+            if (flat) {
+                for (int r = 0; r < count; ++r) {
+                    Sample* pixels = reinterpret_cast<Sample*>(run.out[row + r]);
+                    for (int c = 0; c < C; ++c) {
+                        const std::int32_t* values = rowValues[r][c];
+                        for (int x = 0; x < W; ++x)
+                            pixels[static_cast<std::size_t>(x) * PS + c] = static_cast<Sample>(values[x]);
+                    }
+                    // The row pass of 64-bit pixels also sets the fourth word to 255.
+                    if constexpr (PS == 4)
+                        for (int x = 0; x < W; ++x)
+                            pixels[static_cast<std::size_t>(x) * PS + 3] = 255;
+                }
+                linesDone(thread, count);
+                continue;
+            }
             // Pixel x of the block's rows side by side; missing rows read zeros and are not stored.
             for (int r = 0; r < rowBlockRows; ++r) {
                 const Sample* pixels = r < count ? reinterpret_cast<const Sample*>(run.out[row + r]) : nullptr;

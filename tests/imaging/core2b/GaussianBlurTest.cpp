@@ -183,6 +183,39 @@ TEST_F(GaussianBlurTest, MatchesTheDirectTentOnEveryLayout)
                     }
 }
 
+TEST_F(GaussianBlurTest, PlainGroundsMatchTheDirectTent)
+{
+    // A plain ground with a patch of detail: whole column blocks and row blocks of one level, beside
+    // lines of that level in blocks that hold detail.
+    const int width = 800, height = 90;
+    unsigned seed = 40;
+    for (Kind kind : {Kind::Rgb24, Kind::Rgb64, Kind::Grey8, Kind::Grey16})
+        for (float radius : {4.0f, 10.0f})
+            for (int integer : {1, 0})
+                for (int renormalize : {1, 0}) {
+                    const CDIBPtr detail = RandomImage(kind, width, height, seed++);
+                    const CDIBPtr input = MakeImage(kind, width, height);
+                    const int bytes = input->GetBitCount() / 8;
+                    for (int row = 0; row < height; ++row) {
+                        BYTE* line = input->GetScanLine(row);
+                        std::fill_n(line, static_cast<std::size_t>(width) * bytes, BYTE{0xC8});
+                        if (row >= 40 && row < 60)
+                            std::copy_n(detail->GetScanLine(row) + 300 * bytes, 200 * bytes, line + 300 * bytes);
+                    }
+                    const CDIBPtr output = Blur(input, radius, integer, renormalize);
+                    ASSERT_TRUE(output);
+                    const bool colour = kind == Kind::Rgb24 || kind == Kind::Rgb64;
+                    const Settings s{radius, integer != 0, renormalize != 0, colour, Maximum(kind)};
+                    EXPECT_LE(LargestDifference(Read(output, kind), DirectBlur(Read(input, kind), s)), integer ? 0 : 2)
+                        << "kind " << static_cast<int>(kind) << " radius " << radius << " integer " << integer
+                        << " renormalize " << renormalize;
+                    if (kind == Kind::Rgb64)
+                        for (int row = 0; row < height; ++row)
+                            for (int x = 0; x < width; ++x)
+                                ASSERT_EQ(WordAt(output->GetScanLine(row) + 8 * x + 6), 255) << row << " " << x;
+                }
+}
+
 TEST_F(GaussianBlurTest, RadiusZeroCopiesAndConstantImagesStayConstant)
 {
     for (int integer : {0, 1}) {
