@@ -13,29 +13,37 @@
 
 namespace {
 
-// Draws the turned ellipse into a new 24-bit DIB section of that size, black on white (white on
-// black when inverted); null on failure.
+// Draws the turned ellipse into a new 8-bit grey DIB section of that size, black on white (white
+// on black when inverted); null on failure. The drawing has no shades, so it is drawn grey
+// straight away rather than in colour and turned grey after.
 HBITMAP DrawEllipse(SIZE size, POINT a, POINT b, double width, bool inverted)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = size.cx;
-    info.bmiHeader.biHeight = size.cy;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD greys[256];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = size.cx;
+    info.header.biHeight = size.cy;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    info.header.biCompression = BI_RGB;
+    info.header.biClrUsed = 256;
+    for (int i = 0; i < 256; ++i)
+        info.greys[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP section =
+        CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!section || !bits)
         return nullptr;
     // The section starts black: a white ground is filled straight into it, row padding left clear.
     if (!inverted) {
-        const std::size_t stride = DibStride(size.cx, 24);
+        const std::size_t stride = DibStride(size.cx, 8);
         // Also the first touch of the section's pages: shared among the cores on large masks.
 #pragma omp parallel for schedule(dynamic, 16) if (static_cast<long long>(size.cx) * size.cy >= (1 << 18))
         for (int row = 0; row < size.cy; ++row)
             std::memset(static_cast<BYTE*>(bits) + stride * static_cast<std::size_t>(row), 0xFF,
-                        3 * static_cast<std::size_t>(size.cx));
+                        static_cast<std::size_t>(size.cx));
     }
     const int height = size.cy;
     const POINT c{a.x + (b.x - a.x) / 2, a.y + (b.y - a.y) / 2};
