@@ -191,12 +191,13 @@ void BatchPreview::Request(const std::u16string& path, const BatchProfile& profi
     m_next = job;
     // A render under way stops at its next progress call: its settings are old.
     m_pending = true;
-    m_timer.start();
+    if (!m_paused)
+        m_timer.start();
 }
 
 void BatchPreview::StartRender()
 {
-    if (m_inactive || !m_next)
+    if (m_inactive || m_paused || !m_next)
         return;
     if (m_thread.joinable()) {
         if (!m_done) {
@@ -230,12 +231,12 @@ int BatchPreview::Progress(void* user, int done, int total)
     auto* preview = static_cast<BatchPreview*>(user);
     if (total > 0)
         preview->m_percent = static_cast<int>(std::clamp<long long>(100LL * done / total, 0, 100));
-    return preview->m_pending.load() || preview->m_inactive.load() ? 0 : 1;
+    return preview->m_pending.load() || preview->m_inactive.load() || preview->m_paused.load() ? 0 : 1;
 }
 
 void BatchPreview::Render(const std::shared_ptr<Job>& job)
 {
-    auto stopped = [this] { return m_pending.load() || m_inactive.load(); };
+    auto stopped = [this] { return m_pending.load() || m_inactive.load() || m_paused.load(); };
     CDIBPtr source;
     SIZE fullSize{0, 0};
     {
@@ -473,6 +474,18 @@ bool BatchPreview::WorksOnVisibleArea(int operation) const
         return false;
     const CBatchBaseFilter* runner = m_runners->GetRunnerForOperation(operation);
     return runner != nullptr && runner->WorksOnVisibleArea();
+}
+
+void BatchPreview::SetPaused(bool paused)
+{
+    if (m_paused.exchange(paused) == paused)
+        return;
+    if (paused) {
+        m_timer.stop();
+        m_slowTimer.stop();
+    } else if (m_next && !m_inactive) {
+        m_timer.start();
+    }
 }
 
 void BatchPreview::Stop()

@@ -68,6 +68,9 @@ public:
                  const BatchPreviewViewport& viewport = {});
     /// Ends a running render and waits for its thread; later requests are ignored.
     void Stop();
+    /// While paused (the page is left) a running render stops at its next progress call and no
+    /// render starts; the last request waits for the end of the pause.
+    void SetPaused(bool paused);
 
     /// The views: the operation's input and its result (the source alone shows in the first), as
     /// rendered: reduced by the zoom below 1, the result only of the part in view for an operation
@@ -137,6 +140,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_pending{false};
     std::atomic<bool> m_inactive{false};
+    std::atomic<bool> m_paused{false};
     std::atomic<bool> m_done{true};
     std::atomic<int> m_stopped{0};
     std::atomic<int> m_percent{0};

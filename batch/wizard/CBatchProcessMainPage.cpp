@@ -617,6 +617,12 @@ bool CBatchProcessMainPage::OnSetActive()
 {
     if (CPropertySheet* sheet = Sheet())
         sheet->SetWizardButtons(PSWIZB_NEXT);
+    // Back on the page: the preview goes on, for a render cut short when it was left too.
+    if (m_left) {
+        m_left = false;
+        m_preview->SetPaused(false);
+        RequestRender();
+    }
     return true;
 }
 
@@ -640,6 +646,9 @@ int CBatchProcessMainPage::OnWizardNext()
     profile.Exposure.PreviewWarning = 0;
     profile.Lce.PreviewWarning = 0;
     profile.Vignette.PreviewWarning = 0;
+    // Nothing renders for a page that is not shown, while the run may start.
+    m_preview->SetPaused(true);
+    m_left = true;
     return kWizardDefaultPage;
 }
 

@@ -210,6 +210,8 @@ private:
     std::shared_ptr<CMultiMonitorColorManager> m_colorManager;
     std::unique_ptr<CImageProfileResolver> m_profileResolver;
     std::u16string m_profiledPath;
+    /// The page was left by Next: its preview waits until it is shown again.
+    bool m_left = false;
     void ApplyColorProfile();
     void keyReleaseEvent(QKeyEvent* event) override;
 

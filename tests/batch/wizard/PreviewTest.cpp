@@ -277,6 +277,31 @@ TEST_F(PreviewTest, ALongRenderShowsItsProgressUntilItEnds)
     EXPECT_FALSE(shownAgain);
 }
 
+TEST_F(PreviewTest, LeavingThePageStopsItsRenderUntilItIsShownAgain)
+{
+    AddFiles(1, 3000, 2000);
+    auto& sheet = Prepare();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    // Left while the first render decodes the large picture: that render stops.
+    page.RequestRender();
+    ASSERT_TRUE(WaitFor([&] { return page.Preview().IsRendering(); }));
+    const int stopped = page.Preview().Stopped();
+    EXPECT_EQ(page.OnWizardNext(), orquil::ui::kWizardDefaultPage);
+    ASSERT_TRUE(WaitFor([&] { return !page.Preview().IsRendering(); }));
+    EXPECT_EQ(page.Preview().Stopped(), stopped + 1);
+    EXPECT_EQ(page.Preview().Finished(), 0);
+    // A change asked for meanwhile waits too.
+    page.RequestRender();
+    EXPECT_FALSE(page.Preview().StartTimer().isActive());
+    EXPECT_FALSE(page.Preview().IsRendering());
+
+    // Shown again, the preview renders the file.
+    EXPECT_TRUE(page.OnSetActive());
+    ASSERT_TRUE(Settle(page, 0));
+    EXPECT_EQ(page.Preview().Finished(), 1);
+    EXPECT_TRUE(page.ViewStrip()->GetView(0)->GetImage().IsValid());
+}
+
 TEST_F(PreviewTest, AnUndecodableFileLeavesBothViewsEmptyAndAnotherRecovers)
 {
     AddFiles(1, 40, 30);
