@@ -6,15 +6,24 @@
 #include "qxm/ImageKit/PlugInSupport.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <utility>
+
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace orquil::qxm {
 
@@ -27,24 +36,422 @@ struct TurboBufferRelease {
     void operator()(unsigned char* buffer) const { tjFree(buffer); }
 };
 
-// One transform of the bytes by libjpeg-turbo; false when it cannot be made with these options.
-bool RunTransform(void* handle, std::span<const std::uint8_t> jpeg, std::int32_t code, int options,
-                  std::vector<std::uint8_t>& out)
+// The library's coefficient arrays, kept by this code: the source's in one mapping of its own
+// (large pages where the system gives them, a fraction of the page faults of the library's own
+// allocations), the output's made a few rows at a time from the source as the encoder asks for
+// them, so that the turned picture never needs a second copy of all its blocks.
+struct BlockArray {
+    JBLOCKARRAY rows = nullptr; ///< source: every row; output: the rows last asked for
+    JDIMENSION width = 0;       ///< blocks per row, rounded up to whole MCUs
+    JDIMENSION height = 0;      ///< rows, rounded up to whole MCUs
+    int component = 0;
+    bool output = false;
+};
+
+constexpr int kTransformMaxScans = 500; // progressive files with thousands of tiny scans make a decoder spin
+constexpr std::size_t kTransformLargePage = std::size_t{2} << 20;
+
+struct TransformErrors {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+struct TransformContext {
+    std::int32_t code = 0;
+    JDIMENSION sourceWidth = 0;
+    JDIMENSION sourceHeight = 0;
+    BlockArray source[MAX_COMPONENTS];
+    BlockArray output[MAX_COMPONENTS];
+    int sources = 0;
+    void* mapping = MAP_FAILED;
+    std::size_t mappingLength = 0;
+    std::unique_ptr<JBLOCKROW[]> outputRows[MAX_COMPONENTS];
+    std::unique_ptr<JBLOCK[]> outputBlocks[MAX_COMPONENTS];
+    JDIMENSION outputCapacity[MAX_COMPONENTS] = {};
+    void (*realize)(j_common_ptr) = nullptr;
+    jpeg_decompress_struct* decompressor = nullptr;
+};
+
+[[noreturn]] void TransformErrorExit(j_common_ptr cinfo)
 {
-    tjtransform transform{};
-    transform.op = code;
-    transform.options = options;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    // A warning (cut or damaged data) stops the transform: it would otherwise fill the missing
-    // blocks with grey and succeed.
-    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-    const int result =
-        tjTransform(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &buffer, &size, &transform, flags);
-    const std::unique_ptr<unsigned char, TurboBufferRelease> owned(buffer);
-    if (result != 0 || buffer == nullptr || size == 0)
+    std::longjmp(reinterpret_cast<TransformErrors*>(cinfo->err)->jump, 1);
+}
+
+// A warning is damage (cut or corrupt data), which the library would fill with grey.
+void TransformMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0)
+        TransformErrorExit(cinfo);
+}
+
+void TransformSilence(j_common_ptr) {}
+
+void TransformScanLimit(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kTransformMaxScans)
+        TransformErrorExit(cinfo);
+}
+
+TransformContext& ContextOf(j_common_ptr cinfo)
+{
+    return *static_cast<TransformContext*>(cinfo->client_data);
+}
+
+jvirt_barray_ptr RequestSourceArray(j_common_ptr cinfo, int, boolean, JDIMENSION width, JDIMENSION height, JDIMENSION)
+{
+    TransformContext& context = ContextOf(cinfo);
+    if (context.sources >= MAX_COMPONENTS)
+        ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    BlockArray& array = context.source[context.sources];
+    array.width = width;
+    array.height = height;
+    array.component = context.sources++;
+    return reinterpret_cast<jvirt_barray_ptr>(&array);
+}
+
+// All source arrays in one zeroed mapping, as the decoder expects them (the library's "pre-zero").
+void RealizeSourceArrays(j_common_ptr cinfo)
+{
+    TransformContext& context = ContextOf(cinfo);
+    context.realize(cinfo);
+    std::size_t length = 0;
+    for (int i = 0; i < context.sources; ++i) {
+        const BlockArray& array = context.source[i];
+        length += std::size_t{array.height} * (sizeof(JBLOCKROW) + std::size_t{array.width} * sizeof(JBLOCK));
+    }
+    if (length == 0)
+        return;
+    if (length > (std::size_t{1} << 34))
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    // Large pages pay where the blocks fill many of them; a small picture keeps plain pages.
+    const bool large = length >= 8 * kTransformLargePage;
+    context.mappingLength = large ? length + kTransformLargePage : length;
+    context.mapping =
+        ::mmap(nullptr, context.mappingLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (context.mapping == MAP_FAILED)
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    auto* at = static_cast<std::uint8_t*>(context.mapping);
+    if (large) {
+        at = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(at) + kTransformLargePage - 1) &
+                                             ~(kTransformLargePage - 1));
+        ::madvise(at, length, MADV_HUGEPAGE);
+    }
+    for (int i = 0; i < context.sources; ++i) {
+        BlockArray& array = context.source[i];
+        auto* blocks = reinterpret_cast<JBLOCKROW>(at);
+        at += std::size_t{array.height} * std::size_t{array.width} * sizeof(JBLOCK);
+        array.rows = reinterpret_cast<JBLOCKARRAY>(at);
+        at += std::size_t{array.height} * sizeof(JBLOCKROW);
+        for (JDIMENSION row = 0; row < array.height; ++row)
+            array.rows[row] = blocks + static_cast<std::size_t>(row) * array.width;
+    }
+}
+
+// Where the output block (x, y) of a component comes from, and which of its coefficients change sign.
+void MakeOutputRow(const TransformContext& context, j_compress_ptr cinfo, const BlockArray& output, JDIMENSION y,
+                   JBLOCKROW row)
+{
+    const jpeg_component_info& component = cinfo->comp_info[output.component];
+    const BlockArray& source = context.source[output.component];
+    const std::int32_t code = context.code;
+    const bool transposed = code == 3 || code == 4 || code == 5 || code == 7;
+    const bool mirrorX = code == 1 || code == 4 || code == 5 || code == 6;
+    const bool mirrorY = code == 2 || code == 4 || code == 6 || code == 7;
+    // Only whole MCUs mirror; the partial ones at the right and bottom stay where they are.
+    const JDIMENSION acrossSource = transposed ? context.sourceHeight : context.sourceWidth;
+    const JDIMENSION downSource = transposed ? context.sourceWidth : context.sourceHeight;
+    const JDIMENSION mirrorWidth =
+        acrossSource / static_cast<JDIMENSION>(cinfo->max_h_samp_factor * DCTSIZE) * component.h_samp_factor;
+    const JDIMENSION mirrorHeight =
+        downSource / static_cast<JDIMENSION>(cinfo->max_v_samp_factor * DCTSIZE) * component.v_samp_factor;
+    const bool flipY = mirrorY && y < mirrorHeight;
+    const JDIMENSION sourceY = flipY ? mirrorHeight - 1 - y : y;
+    for (JDIMENSION x = 0; x < component.width_in_blocks; ++x) {
+        const bool flipX = mirrorX && x < mirrorWidth;
+        const JDIMENSION sourceX = flipX ? mirrorWidth - 1 - x : x;
+        const JDIMENSION sourceRow = transposed ? sourceX : sourceY;
+        const JDIMENSION sourceColumn = transposed ? sourceY : sourceX;
+        if (sourceRow >= source.height || sourceColumn >= source.width)
+            ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+        const JCOEF* in = source.rows[sourceRow][sourceColumn];
+        JCOEF* out = row[x];
+        if (transposed) {
+            // Coefficient (i, j) of the source goes to (j, i); a mirror across x flips the odd
+            // source rows, one across y the odd source columns.
+            for (int i = 0; i < DCTSIZE; ++i)
+                for (int j = 0; j < DCTSIZE; ++j) {
+                    const bool negate = (flipX && (i & 1)) != (flipY && (j & 1));
+                    const JCOEF value = in[i * DCTSIZE + j];
+                    out[j * DCTSIZE + i] = negate ? static_cast<JCOEF>(-value) : value;
+                }
+        } else if (!flipX && !flipY) {
+            std::memcpy(out, in, sizeof(JBLOCK));
+        } else {
+            for (int r = 0; r < DCTSIZE; ++r)
+                for (int c = 0; c < DCTSIZE; ++c) {
+                    const bool negate = (flipX && (c & 1)) != (flipY && (r & 1));
+                    const JCOEF value = in[r * DCTSIZE + c];
+                    out[r * DCTSIZE + c] = negate ? static_cast<JCOEF>(-value) : value;
+                }
+        }
+    }
+}
+
+JBLOCKARRAY AccessArray(j_common_ptr cinfo, jvirt_barray_ptr pointer, JDIMENSION start, JDIMENSION count, boolean)
+{
+    TransformContext& context = ContextOf(cinfo);
+    auto* array = reinterpret_cast<BlockArray*>(pointer);
+    if (start + count > array->height || count == 0)
+        ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    if (!array->output)
+        return array->rows + start;
+    auto* compress = reinterpret_cast<j_compress_ptr>(cinfo);
+    const int index = array->component;
+    const jpeg_component_info& component = compress->comp_info[index];
+    if (count > static_cast<JDIMENSION>(MAX_SAMP_FACTOR) || component.width_in_blocks > context.outputCapacity[index])
+        ERREXIT(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+    for (JDIMENSION k = 0; k < count; ++k)
+        if (start + k < component.height_in_blocks)
+            MakeOutputRow(context, compress, *array, start + k, array->rows[k]);
+    return array->rows;
+}
+
+// The quarter turns and transpositions swap the coded size, the sampling and the quantization tables.
+void TransposeParameters(j_compress_ptr cinfo)
+{
+    std::swap(cinfo->image_width, cinfo->image_height);
+    for (int ci = 0; ci < cinfo->num_components; ++ci)
+        std::swap(cinfo->comp_info[ci].h_samp_factor, cinfo->comp_info[ci].v_samp_factor);
+    for (JQUANT_TBL* table : cinfo->quant_tbl_ptrs)
+        if (table != nullptr)
+            for (int i = 0; i < DCTSIZE; ++i)
+                for (int j = 0; j < i; ++j)
+                    std::swap(table->quantval[i * DCTSIZE + j], table->quantval[j * DCTSIZE + i]);
+}
+
+// The image width and height tags of the Exif block set to the turned size, as LONG values:
+// what the transform has always written into a file whose first segment is its Exif block.
+void SetExifImageSize(JOCTET* data, unsigned length, JDIMENSION width, JDIMENSION height)
+{
+    if (length < 12)
+        return;
+    bool big;
+    if (data[0] == 0x49 && data[1] == 0x49)
+        big = false;
+    else if (data[0] == 0x4D && data[1] == 0x4D)
+        big = true;
+    else
+        return;
+    const auto get16 = [&](unsigned at) {
+        return big ? (unsigned{data[at]} << 8) | data[at + 1] : (unsigned{data[at + 1]} << 8) | data[at];
+    };
+    if (get16(2) != 0x2A)
+        return;
+    if ((big && (data[4] != 0 || data[5] != 0)) || (!big && (data[7] != 0 || data[6] != 0)))
+        return;
+    unsigned first = big ? get16(6) : get16(4);
+    if (first > length - 2)
+        return;
+    unsigned tags = get16(first);
+    if (tags == 0)
+        return;
+    first += 2;
+    for (;;) {
+        if (first > length - 12)
+            return;
+        if (get16(first) == 0x8769)
+            break;
+        if (--tags == 0)
+            return;
+        first += 12;
+    }
+    if ((big && (data[first + 8] != 0 || data[first + 9] != 0)) ||
+        (!big && (data[first + 11] != 0 || data[first + 10] != 0)))
+        return;
+    unsigned at = big ? get16(first + 10) : get16(first + 8);
+    if (at > length - 2)
+        return;
+    tags = get16(at);
+    if (tags < 2)
+        return;
+    at += 2;
+    do {
+        if (at > length - 12)
+            return;
+        const unsigned tag = get16(at);
+        if (tag == 0xA002 || tag == 0xA003) {
+            const JDIMENSION value = tag == 0xA002 ? width : height;
+            // Type LONG, count 1, the value: each in the block's byte order.
+            const JOCTET bigEntry[10] = {0,
+                                         4,
+                                         0,
+                                         0,
+                                         0,
+                                         1,
+                                         static_cast<JOCTET>(value >> 24),
+                                         static_cast<JOCTET>(value >> 16),
+                                         static_cast<JOCTET>(value >> 8),
+                                         static_cast<JOCTET>(value)};
+            const JOCTET littleEntry[10] = {4,
+                                            0,
+                                            1,
+                                            0,
+                                            0,
+                                            0,
+                                            static_cast<JOCTET>(value),
+                                            static_cast<JOCTET>(value >> 8),
+                                            static_cast<JOCTET>(value >> 16),
+                                            static_cast<JOCTET>(value >> 24)};
+            std::memcpy(data + at + 2, big ? bigEntry : littleEntry, sizeof bigEntry);
+        }
+        at += 12;
+    } while (--tags);
+}
+
+bool IsSegment(const jpeg_marker_struct* marker, int code, const char* name, unsigned length)
+{
+    return marker->marker == code && marker->data_length >= length && std::memcmp(marker->data, name, length) == 0;
+}
+
+// One transform of the bytes, its blocks rearranged; false when the picture is damaged or the
+// transform would have to leave partial edge blocks where they are (not perfect).
+bool RunTransform(std::span<const std::uint8_t> jpeg, std::int32_t code, std::vector<std::uint8_t>& out)
+{
+    const auto context = std::make_unique<TransformContext>();
+    const auto errors = std::make_unique<TransformErrors>();
+    const auto decompressor = std::make_unique<jpeg_decompress_struct>();
+    const auto compressor = std::make_unique<jpeg_compress_struct>();
+    const auto progress = std::make_unique<jpeg_progress_mgr>();
+    const auto output = std::make_unique<unsigned char*>(nullptr);
+    const auto outputSize = std::make_unique<unsigned long>(0);
+    jpeg_std_error(&errors->pub);
+    errors->pub.error_exit = TransformErrorExit;
+    errors->pub.emit_message = TransformMessage;
+    errors->pub.output_message = TransformSilence;
+    decompressor->err = &errors->pub;
+    compressor->err = &errors->pub;
+    const auto release = [&] {
+        jpeg_destroy_compress(compressor.get());
+        jpeg_destroy_decompress(decompressor.get());
+        std::free(*output);
+        if (context->mapping != MAP_FAILED)
+            ::munmap(context->mapping, context->mappingLength);
+    };
+    if (setjmp(errors->jump)) {
+        release();
         return false;
-    out.assign(buffer, buffer + size);
+    }
+    jpeg_create_decompress(decompressor.get());
+    jpeg_create_compress(compressor.get());
+    decompressor->client_data = context.get();
+    compressor->client_data = context.get();
+    progress->progress_monitor = TransformScanLimit;
+    decompressor->progress = progress.get();
+    context->code = code;
+    jpeg_mem_src(decompressor.get(), jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_save_markers(decompressor.get(), JPEG_COM, 0xFFFF);
+    for (int app = 0; app < 16; ++app)
+        jpeg_save_markers(decompressor.get(), JPEG_APP0 + app, 0xFFFF);
+    if (jpeg_read_header(decompressor.get(), TRUE) != JPEG_HEADER_OK) {
+        release();
+        return false;
+    }
+    jpeg_decompress_struct& source = *decompressor;
+    // Perfect only: every edge the transform moves must be a whole MCU.
+    const bool single = source.num_components == 1;
+    const JDIMENSION mcuWidth = single ? DCTSIZE : static_cast<JDIMENSION>(source.max_h_samp_factor * DCTSIZE);
+    const JDIMENSION mcuHeight = single ? DCTSIZE : static_cast<JDIMENSION>(source.max_v_samp_factor * DCTSIZE);
+    const bool wholeColumns = source.image_width % mcuWidth == 0;
+    const bool wholeRows = source.image_height % mcuHeight == 0;
+    const bool movesColumns = code == 1 || code == 4 || code == 6 || code == 7;
+    const bool movesRows = code == 2 || code == 4 || code == 5 || code == 6;
+    const bool perfect = (!movesColumns || wholeColumns) && (!movesRows || wholeRows);
+    if (!perfect) {
+        release();
+        return false;
+    }
+    context->sourceWidth = source.image_width;
+    context->sourceHeight = source.image_height;
+    context->realize = source.mem->realize_virt_arrays;
+    source.mem->request_virt_barray = RequestSourceArray;
+    source.mem->realize_virt_arrays = RealizeSourceArrays;
+    source.mem->access_virt_barray = AccessArray;
+    jvirt_barray_ptr* sourceArrays = jpeg_read_coefficients(decompressor.get());
+    if (sourceArrays == nullptr || context->sources != source.num_components) {
+        release();
+        return false;
+    }
+
+    jpeg_compress_struct& target = *compressor;
+    jpeg_mem_dest(compressor.get(), output.get(), outputSize.get());
+    jpeg_copy_critical_parameters(decompressor.get(), compressor.get());
+    if (single) {
+        // Some decoders choke on grayscale pictures with other sampling factors.
+        target.comp_info[0].h_samp_factor = 1;
+        target.comp_info[0].v_samp_factor = 1;
+    }
+    const bool transposed = code == 3 || code == 4 || code == 5 || code == 7;
+    if (transposed)
+        TransposeParameters(compressor.get());
+    const jpeg_marker_struct* first = source.marker_list;
+    if (first != nullptr && IsSegment(first, JPEG_APP0 + 1, "Exif\0", 6)) {
+        target.write_JFIF_header = FALSE;
+        if (target.image_width != source.image_width || target.image_height != source.image_height)
+            SetExifImageSize(first->data + 6, first->data_length - 6, target.image_width, target.image_height);
+    }
+    // The output's arrays, each with room for the rows the encoder asks for at a time.
+    int maxH = 1;
+    int maxV = 1;
+    for (int ci = 0; ci < target.num_components; ++ci) {
+        maxH = std::max(maxH, target.comp_info[ci].h_samp_factor);
+        maxV = std::max(maxV, target.comp_info[ci].v_samp_factor);
+    }
+    jvirt_barray_ptr targetArrays[MAX_COMPONENTS] = {};
+    for (int ci = 0; ci < target.num_components; ++ci) {
+        const jpeg_component_info& component = target.comp_info[ci];
+        const auto blocks = [](JDIMENSION size, int factor, int largest) {
+            return static_cast<JDIMENSION>((std::uint64_t{size} * factor + largest * DCTSIZE - 1) /
+                                           (largest * DCTSIZE));
+        };
+        const auto round = [](JDIMENSION value, int factor) {
+            return static_cast<JDIMENSION>((value + factor - 1) / factor * factor);
+        };
+        BlockArray& array = context->output[ci];
+        array.component = ci;
+        array.output = true;
+        array.width = round(blocks(target.image_width, component.h_samp_factor, maxH), component.h_samp_factor);
+        array.height = round(blocks(target.image_height, component.v_samp_factor, maxV), component.v_samp_factor);
+        context->outputCapacity[ci] = array.width;
+        context->outputBlocks[ci].reset(new (std::nothrow) JBLOCK[std::size_t{array.width} * MAX_SAMP_FACTOR]);
+        context->outputRows[ci].reset(new (std::nothrow) JBLOCKROW[MAX_SAMP_FACTOR]);
+        if (!context->outputBlocks[ci] || !context->outputRows[ci]) {
+            release();
+            return false;
+        }
+        for (int row = 0; row < MAX_SAMP_FACTOR; ++row)
+            context->outputRows[ci][row] =
+                context->outputBlocks[ci].get() + static_cast<std::size_t>(row) * array.width;
+        array.rows = context->outputRows[ci].get();
+        targetArrays[ci] = reinterpret_cast<jvirt_barray_ptr>(&array);
+    }
+    target.mem->access_virt_barray = AccessArray;
+    jpeg_write_coefficients(compressor.get(), targetArrays);
+    // Every saved segment, but for a JFIF or Adobe segment the encoder writes itself.
+    for (const jpeg_marker_struct* marker = source.marker_list; marker != nullptr; marker = marker->next) {
+        if (target.write_JFIF_header && IsSegment(marker, JPEG_APP0, "JFIF", 5))
+            continue;
+        if (target.write_Adobe_marker && IsSegment(marker, JPEG_APP0 + 14, "Adobe", 5))
+            continue;
+        jpeg_write_marker(compressor.get(), marker->marker, marker->data, marker->data_length);
+    }
+    jpeg_finish_compress(compressor.get());
+    jpeg_finish_decompress(decompressor.get());
+    if (*output == nullptr || *outputSize == 0) {
+        release();
+        return false;
+    }
+    out.assign(*output, *output + *outputSize);
+    release();
     return true;
 }
 
@@ -249,7 +656,7 @@ std::int32_t TransformPicture(void* handle, std::span<const std::uint8_t> jpeg, 
     if (tjDecompressHeader3(handle, jpeg.data(), static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling,
                             &colorspace) != 0)
         return kCodecCorrupt;
-    if (!RunTransform(handle, jpeg, code, TJXOPT_PERFECT, out)) {
+    if (!RunTransform(jpeg, code, out)) {
         out.clear();
         // Only the size decides whether a perfect transform exists; anything else is damage.
         const int sampling = subsampling >= 0 && subsampling < TJ_NUMSAMP ? subsampling : 0;
