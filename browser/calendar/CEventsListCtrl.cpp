@@ -1111,7 +1111,8 @@ void CEventsListCtrl::DrawHeader(QPainter& p, const RECT& rect, int row)
                bm.elidedText(titleText, Qt::ElideRight, std::max(0, titleWidth - 2)));
     p.setFont(smallFont);
     p.drawText(QRect(left + titleWidth, h.top(), countWidth, h.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
-    if ((GetRow(row).state & GLC_STATE_FOCUSED) && hasFocus()) {
+    // Unlike a card's, a month's focus frame stays while the list is without the keyboard.
+    if (GetRow(row).state & GLC_STATE_FOCUSED) {
         QPen dots(textColor);
         dots.setStyle(Qt::DotLine);
         p.setPen(dots);

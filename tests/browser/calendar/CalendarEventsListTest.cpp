@@ -444,4 +444,24 @@ TEST_F(EventsList, TheContentsPopupTakesTheSchemesColoursAndFollowsANewScheme)
     SetColorScheme(scheme);
 }
 
+TEST_F(EventsList, AFocusedMonthHeaderShowsItsFocusFrameWhetherOrNotTheListHasTheKeyboard)
+{
+    list->clearFocus();
+    ASSERT_FALSE(list->hasFocus());
+    list->SetFocusItem(0);
+    RECT header{};
+    ASSERT_TRUE(list->GetItemRect(0, &header, TRUE));
+    const COLORREF text = GetSchemeColor(102);
+    const auto framePixels = [&] {
+        const QImage shot = list->Render();
+        int count = 0;
+        for (int x = header.left; x < header.right; ++x)
+            count += shot.pixel(x, header.top + 2) == qRgb(GetRValue(text), GetGValue(text), GetBValue(text)) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(framePixels(), 10) << "the frame's top edge along the title and the count";
+    list->SetFocusItem(1);
+    EXPECT_EQ(framePixels(), 0) << "no frame once the focus is on a card";
+}
+
 } // namespace
