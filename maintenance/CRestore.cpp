@@ -9,6 +9,7 @@
 #include "filemodel/folders/ArchiveServices.h"
 #include "imageio/CDevelopedController.h"
 #include "imageio/COriginalsController.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/SpecialFolders.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -620,8 +621,11 @@ bool CRestore::RestoreAsset(const CBackupAsset& asset, const std::u16string& sou
     else if (PathThere(source + u".xmp"))
         CopyFileCreatingFolders(source + u".xmp", original + u".xmp", false);
 
-    // Read-only as recorded (hidden is the name's own matter here).
+    // Read-only and hidden as recorded; a name that begins with a dot stays hidden whatever.
     const bool readOnly = (asset.Attributes & 1) != 0;
+    const bool hidden = (asset.Attributes & 2) != 0;
+    if (HasHiddenMark(original) != hidden)
+        SetHiddenMark(original, hidden);
     const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     const fs::file_status status = fs::status(Path(original), error);
     if (!error && (((status.permissions() & fs::perms::owner_write) == fs::perms::none) != readOnly))

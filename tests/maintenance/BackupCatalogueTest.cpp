@@ -28,6 +28,7 @@
 #include "catalog/interface/CDBIDVector.h"
 #include "catalog/requests/CLocalProtocols.h"
 #include "catalog/requests/ConnectionManager.h"
+#include "platform/base/FileAttributes.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
 #include "tests/catalog/CatalogRows.h"
@@ -892,6 +893,59 @@ TEST_F(BackupCatalogueTest, ARestoreBringsBackTheSidecarAndOriginalsOfAPictureBa
     EXPECT_EQ(ReadFile(deep / "y.verylongext"), "long picture");
     EXPECT_EQ(ReadFile(deep / "y.verylongext.xmp"), "long sidecar");
     EXPECT_FALSE(fs::exists(deep / "y.xmp"));
+}
+
+// Each restored file gets the read-only state and hidden mark its row records, whatever the file
+// found at its place had.
+TEST_F(BackupCatalogueTest, ARestoredFileKeepsTheReadOnlyAndHiddenStateItsRowRecords)
+{
+    const std::u16string probe = U(volume / "2024" / "c.jpg");
+    if (!SetHiddenMark(probe, true))
+        GTEST_SKIP() << "the file system keeps no extended attributes";
+    ASSERT_TRUE(SetHiddenMark(probe, false));
+    // a.jpg is recorded read-only and hidden, b.jpg as neither.
+    CDBAssetRec marked;
+    marked.ASSET_ID = ids[0];
+    std::uint32_t flags = 0;
+    ASSERT_EQ(513, manager.GetAssetInfo(&db, &marked, &flags, nullptr));
+    marked.m_setMask = 0;
+    marked.ISREADONLY = 1;
+    marked.ISHIDDEN = 1;
+    marked.SetBit(assetbits::ISREADONLY);
+    marked.SetBit(assetbits::ISHIDDEN);
+    ASSERT_EQ(513, manager.EditAsset(&db, &marked));
+    CBackup backup;
+    ASSERT_NO_FATAL_FAILURE(PrepareSet(backup, 15));
+    QuietPage page;
+    ASSERT_TRUE(backup.Run(&page));
+    const fs::path unit = fs::path(text::Utf16ToUtf8(backup.Current().BackupPath));
+
+    // Since then a.jpg was made writable and unmarked, b.jpg read-only and marked hidden.
+    const fs::path a = volume / "2024" / "a.jpg";
+    const fs::path b = volume / "2024" / "b.jpg";
+    const auto writable = [](const fs::path& file) {
+        return (fs::status(file).permissions() & fs::perms::owner_write) != fs::perms::none;
+    };
+    fs::permissions(a, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(SetHiddenMark(U(a), false));
+    fs::permissions(b, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    ASSERT_TRUE(SetHiddenMark(U(b), true));
+
+    CRestoreCatalogueGateway restoreGateway(db);
+    CRestore restore;
+    restore.Setup(U(dir.path() / "catalog"), &restoreGateway);
+    ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+    QuietRestorePage restorePage;
+    ASSERT_TRUE(restore.Run(&restorePage));
+    EXPECT_FALSE(restore.HasErrors());
+    EXPECT_EQ(ReadFile(a), std::string(3000, 'a'));
+    EXPECT_EQ(ReadFile(b), std::string(1000, 'b'));
+    EXPECT_FALSE(writable(a));
+    EXPECT_TRUE(HasHiddenMark(U(a)));
+    EXPECT_TRUE(writable(b));
+    EXPECT_FALSE(HasHiddenMark(U(b)));
+    fs::permissions(a, fs::perms::owner_write, fs::perm_options::add);
 }
 
 } // namespace
