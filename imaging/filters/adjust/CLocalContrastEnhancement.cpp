@@ -239,49 +239,91 @@ int CLocalContrastEnhancement::CreateMinMaxHistograms(const CDIBPtr& input)
     const bool colour = bits == 24 || bits == 64;
     if (!colour && bits != 8 && bits != 16)
         return 0;
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = input->GetScanLine(y);
-        const BYTE* lows = m_minMap->GetScanLine(y);
-        const BYTE* highs = m_maxMap->GetScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t* blackRow = black + lows[x] * 256;
-            std::uint32_t* whiteRow = white + highs[x] * 256;
-            if (!colour) {
-                const int g = bits == 8 ? row[x] : reinterpret_cast<const WORD*>(row)[x] >> 8;
-                ++blackRow[g];
-                ++whiteRow[g];
-                ++m_lumaHistogram[g];
-                continue;
+    // Counts the rows from first to end into the three histograms given.
+    const auto count = [&](int first, int end, std::uint32_t* blacks, std::uint32_t* whites, std::uint32_t* lumas) {
+        for (int y = first; y < end; ++y) {
+            const BYTE* row = input->GetScanLine(y);
+            const BYTE* lows = m_minMap->GetScanLine(y);
+            const BYTE* highs = m_maxMap->GetScanLine(y);
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t* blackRow = blacks + lows[x] * 256;
+                std::uint32_t* whiteRow = whites + highs[x] * 256;
+                if (!colour) {
+                    const int g = bits == 8 ? row[x] : reinterpret_cast<const WORD*>(row)[x] >> 8;
+                    ++blackRow[g];
+                    ++whiteRow[g];
+                    ++lumas[g];
+                    continue;
+                }
+                int blue, green, red;
+                if (bits == 24) {
+                    blue = row[3 * x];
+                    green = row[3 * x + 1];
+                    red = row[3 * x + 2];
+                } else {
+                    const WORD* p = reinterpret_cast<const WORD*>(row) + 4 * x;
+                    red = p[0] >> 8;
+                    green = p[1] >> 8;
+                    blue = p[2] >> 8;
+                }
+                const int lumaLevel = (117 * blue + 601 * green + 306 * red + 512) >> 10;
+                const int low = std::min({blue, green, red}), high = std::max({blue, green, red});
+                switch (blackType) {
+                case 0: ++blackRow[low]; break;
+                case 1: ++blackRow[high]; break;
+                case 2: ++blackRow[lumaLevel]; break;
+                case 3: ++blackRow[blue]; ++blackRow[green]; ++blackRow[red]; break;
+                default: break;
+                }
+                switch (whiteType) {
+                case 0: ++whiteRow[high]; break;
+                case 1: ++whiteRow[low]; break;
+                case 2: ++whiteRow[lumaLevel]; break;
+                case 3: ++whiteRow[blue]; ++whiteRow[green]; ++whiteRow[red]; break;
+                default: break;
+                }
+                ++lumas[lumaLevel];
             }
-            int blue, green, red;
-            if (bits == 24) {
-                blue = row[3 * x];
-                green = row[3 * x + 1];
-                red = row[3 * x + 2];
-            } else {
-                const WORD* p = reinterpret_cast<const WORD*>(row) + 4 * x;
-                red = p[0] >> 8;
-                green = p[1] >> 8;
-                blue = p[2] >> 8;
-            }
-            const int luma = (117 * blue + 601 * green + 306 * red + 512) >> 10;
-            const int low = std::min({blue, green, red}), high = std::max({blue, green, red});
-            switch (blackType) {
-            case 0: ++blackRow[low]; break;
-            case 1: ++blackRow[high]; break;
-            case 2: ++blackRow[luma]; break;
-            case 3: ++blackRow[blue]; ++blackRow[green]; ++blackRow[red]; break;
-            default: break;
-            }
-            switch (whiteType) {
-            case 0: ++whiteRow[high]; break;
-            case 1: ++whiteRow[low]; break;
-            case 2: ++whiteRow[luma]; break;
-            case 3: ++whiteRow[blue]; ++whiteRow[green]; ++whiteRow[red]; break;
-            default: break;
-            }
-            ++m_lumaHistogram[luma];
         }
+    };
+    // A large picture is counted in bands, each core into histograms of its own that are summed
+    // after: counts do not depend on the order they are taken in. A band's histograms cost as much
+    // to clear and sum as a million samples take to count, so small pictures stay on one core.
+    constexpr std::size_t kBandSize = 2 * 65536 + 256;
+    const int team =
+        std::min(omp_get_max_threads(),
+                 static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(width) * height >> 20, 64)));
+    std::unique_ptr<std::uint32_t[]> bands;
+    if (team > 1)
+        bands.reset(new (std::nothrow) std::uint32_t[kBandSize * static_cast<std::size_t>(team)]);
+    if (!bands) {
+        count(0, height, black, white, m_lumaHistogram.data());
+    } else {
+        int bandsCounted = team;
+#pragma omp parallel num_threads(team)
+        {
+            const int band = omp_get_thread_num(), bandCount = omp_get_num_threads();
+#pragma omp single
+            bandsCounted = bandCount;
+            std::uint32_t* own = bands.get() + kBandSize * static_cast<std::size_t>(band);
+            std::fill_n(own, kBandSize, 0u);
+            count(static_cast<int>(static_cast<long long>(height) * band / bandCount),
+                  static_cast<int>(static_cast<long long>(height) * (band + 1) / bandCount), own, own + 65536,
+                  own + 2 * 65536);
+        }
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int i = 0; i < 65536; ++i) {
+            std::uint32_t b = 0, w = 0;
+            for (int t = 0; t < bandsCounted; ++t) {
+                b += bands[kBandSize * static_cast<std::size_t>(t) + static_cast<std::size_t>(i)];
+                w += bands[kBandSize * static_cast<std::size_t>(t) + 65536 + static_cast<std::size_t>(i)];
+            }
+            black[i] = b;
+            white[i] = w;
+        }
+        for (int t = 0; t < bandsCounted; ++t)
+            for (std::size_t i = 0; i < 256; ++i)
+                m_lumaHistogram[i] += bands[kBandSize * static_cast<std::size_t>(t) + 2 * 65536 + i];
     }
     if (colour) {
         for (auto [type, histogram] : {std::pair{blackType, black}, std::pair{whiteType, white}})

@@ -387,6 +387,46 @@ TEST_F(ImagingTest, LocalMinMaxRefusesWhatItCannotMap)
     }
 }
 
+TEST_F(ImagingTest, LevelHistogramsCountEverySampleOfALargePicture)
+{
+    // Large enough to be counted in bands on several cores; the default clipping types: the black
+    // histogram by the brightest channel, the white by all three, a third of each count kept.
+    for (int bits : {24, 8}) {
+        const int width = 2100, height = 1100;
+        CDIBPtr dib = MakeImage(bits, width, height);
+        FillSamples(dib, 31);
+        CLocalContrastEnhancement lce;
+        lce.SetBuildHistograms(1);
+        ASSERT_TRUE(lce.PrepareMinMaxDIBs(dib, 8, 4, 1, 2, 0, nullptr, nullptr, 0.0f, 1.0f, nullptr));
+        const CDIBPtr lows = lce.GetMinimumMap(), highs = lce.GetMaximumMap();
+        ASSERT_TRUE(lows.IsValid() && highs.IsValid());
+        std::vector<std::uint32_t> black(65536), white(65536), luma(256);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int low = lows->GetScanLine(y)[x], high = highs->GetScanLine(y)[x];
+                if (bits == 8) {
+                    const int g = Sample(dib, x, y);
+                    ++black[low * 256 + g];
+                    ++white[high * 256 + g];
+                    ++luma[g];
+                    continue;
+                }
+                const int b = Sample(dib, x, y, 0), g = Sample(dib, x, y, 1), r = Sample(dib, x, y, 2);
+                ++black[low * 256 + std::max({b, g, r})];
+                for (int c : {b, g, r})
+                    ++white[high * 256 + c];
+                ++luma[(117 * b + 601 * g + 306 * r + 512) >> 10];
+            }
+        if (bits == 24)
+            for (std::uint32_t& count : white)
+                count = (count + 2) / 3;
+        ASSERT_TRUE(lce.GetBlackHistogram() && lce.GetWhiteHistogram());
+        EXPECT_TRUE(std::equal(black.begin(), black.end(), lce.GetBlackHistogram())) << bits;
+        EXPECT_TRUE(std::equal(white.begin(), white.end(), lce.GetWhiteHistogram())) << bits;
+        EXPECT_TRUE(std::equal(luma.begin(), luma.end(), lce.GetLuminanceHistogram())) << bits;
+    }
+}
+
 TEST_F(ImagingTest, LocalMinMaxCancelsOnBothPaths)
 {
     orquil::SetClockHook(&SteppingClock);
