@@ -1,7 +1,10 @@
 #include "imaging/BlurKernels.h"
 
+#include "imaging/WindowSums.h"
+
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -13,6 +16,10 @@
 
 // 16-bit samples are read as native words: the pixel layouts are little-endian.
 static_assert(std::endian::native == std::endian::little);
+
+using orquil::imaging::AddTap;
+using orquil::imaging::DivideSums;
+using orquil::imaging::SumPairs;
 
 std::vector<std::int32_t> BuildGaussianKernel(double sigma, int* halfSize)
 {
@@ -158,34 +165,166 @@ private:
     std::vector<std::int64_t> m_sums64;
 };
 
-// One destination row of the column pass: offsets -r..r-1 of the kernel over the source rows.
+// The kernel's taps -r..r-1 as weights of the window sums: weight[j] for the samples j either side
+// of the centre (the kernel is symmetric) for j < r, and the lone tap r before it.
+template <typename Sum> struct WindowWeights {
+    std::vector<Sum> taps;      // k(-r) .. k(r - 1), the order of the offsets
+    const Sum* pairs = nullptr; // pairs[j]: offsets -j and +j, j = 0..r-1
+    Sum lone = 0;               // offset -r
+    Sum divisor = 0;
+};
+
+// One destination row of the column pass: offsets -r..r-1 of the kernel over the source rows, a
+// chunk of the row at a time so that its sums stay in the first-level cache. Inside the picture
+// the rows either side of the centre are summed in pairs; near its ends the first and last rows repeat.
 template <typename Sample, typename Sum>
-void SumColumnWindows(const Sample* source, std::ptrdiff_t rowStep, int height, int y, int r,
-                      const std::vector<std::int32_t>& kernel, const std::vector<std::int64_t>& prefix,
-                      std::vector<Sum>& sums, Sample* out)
+void BlurColumnsOfRow(const Sample* source, std::ptrdiff_t rowStep, int height, int y, int r,
+                      const WindowWeights<Sum>& w, std::size_t rowSamples, std::size_t chunk, Sum* sums, Sample* out)
 {
-    const std::size_t count = sums.size();
-    Sum* s = sums.data();
-    std::fill(s, s + count, Sum(0));
-    for (int t = 0; t < 2 * r; ++t) {
-        const int row = y + t - r < 0 ? 0 : (y + t - r >= height ? height - 1 : y + t - r);
-        const Sample* in = source + row * rowStep;
-        const Sum k = kernel[static_cast<std::size_t>(t)];
-#pragma omp simd
-        for (std::size_t i = 0; i < count; ++i)
-            s[i] += k * in[i];
+    const bool inside = y - r >= 0 && y + r - 1 < height;
+    for (std::size_t begin = 0; begin < rowSamples; begin += chunk) {
+        const std::size_t count = std::min(chunk, rowSamples - begin);
+        if (inside) {
+            const Sample* centre = source + y * rowStep + begin;
+            SumPairs(centre, rowStep, w.pairs, r - 1, sums, count);
+            AddTap(centre - r * rowStep, w.lone, sums, count);
+        } else {
+            std::fill(sums, sums + count, Sum(0));
+            for (int t = 0; t < 2 * r; ++t) {
+                const int row = y + t - r < 0 ? 0 : (y + t - r >= height ? height - 1 : y + t - r);
+                AddTap(source + row * rowStep + begin, w.taps[static_cast<std::size_t>(t)], sums, count);
+            }
+        }
+        DivideSums(sums, out + begin, count, w.divisor);
     }
-    const Sum divisor = static_cast<Sum>(prefix[static_cast<std::size_t>(2 * r)]);
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] = static_cast<Sample>(s[i] / divisor);
 }
 
-// Lines of a pass are shared out among threads in contiguous blocks; only the calling thread
-// reports, as if every thread were as far as it is.
-int ScaledProgress(int done, int limit)
+// Lines this busy are summed tap by tap; fewer runs of equal samples go run by run.
+bool IsBusyLine(int runs, int count)
 {
-    const long long scaled = static_cast<long long>(done) * omp_get_num_threads();
-    return static_cast<int>(scaled < limit ? scaled : limit);
+    return runs * 8 > count;
+}
+
+template <typename Sample> bool IsBusyChannel(const Sample* row, int width, int channels, int c)
+{
+    int runs = 1;
+    for (int x = 1; x < width; ++x)
+        runs += row[x * channels + c] != row[(x - 1) * channels + c];
+    return IsBusyLine(runs, width);
+}
+
+// One row of the row pass, in place. Where any channel is busy, the row (its ends repeated r pixels
+// out) is summed for all channels at once in pairs of taps, which costs no more than that channel
+// alone; else each channel run by run.
+template <typename Sample, typename Sum>
+void BlurRow(Sample* row, int width, int channels, int r, const WindowWeights<Sum>& w, std::size_t chunk,
+             std::vector<Sample>& padded, Sum* sums, LineBlur& blur)
+{
+    bool busy = false;
+    for (int c = 0; c < channels && !busy; ++c)
+        busy = IsBusyChannel(row, width, channels, c);
+    if (!busy) {
+        for (int c = 0; c < channels; ++c)
+            blur.Run(row + c, width, channels);
+        return;
+    }
+    const std::size_t ch = static_cast<std::size_t>(channels);
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * ch;
+    padded.resize(rowSamples + 2 * static_cast<std::size_t>(r) * ch);
+    Sample* p = padded.data();
+    for (int x = 0; x < r; ++x)
+        std::copy(row, row + ch, p + static_cast<std::size_t>(x) * ch);
+    std::copy(row, row + rowSamples, p + static_cast<std::size_t>(r) * ch);
+    for (int x = 0; x < r; ++x)
+        std::copy(row + rowSamples - ch, row + rowSamples, p + rowSamples + static_cast<std::size_t>(r + x) * ch);
+    const auto step = static_cast<std::ptrdiff_t>(ch);
+    for (std::size_t begin = 0; begin < rowSamples; begin += chunk) {
+        const std::size_t count = std::min(chunk, rowSamples - begin);
+        const Sample* centre = p + static_cast<std::size_t>(r) * ch + begin;
+        SumPairs(centre, step, w.pairs, r - 1, sums, count);
+        AddTap(centre - r * step, w.lone, sums, count);
+        DivideSums(sums, row + begin, count, w.divisor);
+    }
+}
+
+template <typename Sample, typename Sum>
+int GaussianPasses(const Sample* source, Sample* destination, std::ptrdiff_t rowStep, int width, int height,
+                   int channels, int r, const std::vector<std::int32_t>& kernel,
+                   const std::vector<std::int64_t>& prefix, ImagingProgress progress, void* user)
+{
+    WindowWeights<Sum> w;
+    w.taps.assign(kernel.begin(), kernel.begin() + 2 * r);
+    w.pairs = w.taps.data() + r;
+    w.lone = w.taps[0];
+    w.divisor = static_cast<Sum>(prefix[static_cast<std::size_t>(2 * r)]);
+    const std::size_t rowSamples = static_cast<std::size_t>(width) * channels;
+    // A run of sums small enough to stay in the first-level cache while every tap is added.
+    const std::size_t chunk = std::size_t{512} * channels;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> failed{false};
+    std::atomic<int> rowsDown{0}, rowsAcross{0};
+    // The reporter's calls: done capped at last, each value once; false when the callback cancels.
+    int reportedTotal = 0, reported = -1;
+    const auto Report = [&](int done, int last, int total) {
+        if (!progress)
+            return true;
+        done = done < last ? done : last;
+        if (total == reportedTotal && done <= reported)
+            return true;
+        reportedTotal = total;
+        reported = done;
+        return progress(user, done, total) != 0;
+    };
+#pragma omp parallel
+    {
+        // Rows are handed out a few at a time, so a thread slowed by other work on the machine holds
+        // up no one at the end of a pass; only the calling thread reports, the rows done by all.
+        const bool reporter = omp_get_thread_num() == 0;
+        std::vector<Sum> sums;
+        std::vector<Sample> padded;
+        std::unique_ptr<LineBlur> blur;
+        try {
+            sums.resize(std::min(chunk, rowSamples));
+            blur = std::make_unique<LineBlur>(kernel, prefix, r, sizeof(Sample) == 1 ? 255 : 65535);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        // Columns: each destination row sums its window of source rows along the row, which reads
+        // memory in order and vectorises.
+#pragma omp for schedule(dynamic, 8)
+        for (int y = 0; y < height; ++y) {
+            if (stopped || failed)
+                continue;
+            BlurColumnsOfRow(source, rowStep, height, y, r, w, rowSamples, chunk, sums.data(),
+                             destination + y * rowStep);
+            const int done = rowsDown.fetch_add(1, std::memory_order_relaxed);
+            if (reporter &&
+                !Report(static_cast<int>(static_cast<long long>(done) * width / height), width - 1, 2 * width))
+                stopped = true;
+        }
+        // The reporter can run out of rows before the others: the pass's end is reported once all
+        // its rows are done (the loop ends on a barrier).
+        if (reporter && !stopped && !failed && !Report(width - 1, width - 1, 2 * width))
+            stopped = true;
+            // Rows, in place.
+#pragma omp for schedule(dynamic, 8)
+        for (int i = 0; i < height; ++i) {
+            if (stopped || failed)
+                continue;
+            try {
+                BlurRow(destination + i * rowStep, width, channels, r, w, chunk, padded, sums.data(), *blur);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+                continue;
+            }
+            const int done = rowsAcross.fetch_add(1, std::memory_order_relaxed);
+            if (reporter && !Report(height + done, 2 * height - 1, 2 * height))
+                stopped = true;
+        }
+        if (reporter && !stopped && !failed && !Report(2 * height - 1, 2 * height - 1, 2 * height))
+            stopped = true;
+    }
+    return stopped || failed ? 0 : 1;
 }
 
 template <typename Sample>
@@ -210,59 +349,16 @@ int GaussianBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
     if (prefix[static_cast<std::size_t>(2 * r)] <= 0)
         return 0;
 
-    // Columns: each destination row sums its window of source rows tap by tap over the whole row,
-    // which reads memory in order and vectorises; the ends repeat the first and last rows.
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(stride / sizeof(Sample));
-    const std::size_t rowSamples = static_cast<std::size_t>(width) * channels;
     const auto* source = reinterpret_cast<const Sample*>(sourceBits);
     auto* destination = reinterpret_cast<Sample*>(destinationBits);
+    // Sums in 32 bits where the largest possible one fits.
     const bool narrow = (sizeof(Sample) == 1 ? 255LL : 65535LL) * prefix[static_cast<std::size_t>(2 * r)] < (1LL << 31);
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> failed{false};
-#pragma omp parallel
-    {
-        std::vector<std::int32_t> sums32;
-        std::vector<std::int64_t> sums64;
-        std::unique_ptr<LineBlur> blur;
-        try {
-            (narrow ? sums32.resize(rowSamples) : sums64.resize(rowSamples));
-            blur = std::make_unique<LineBlur>(kernel, prefix, r, sizeof(Sample) == 1 ? 255 : 65535);
-        } catch (const std::bad_alloc&) {
-            failed = true;
-        }
-#pragma omp for schedule(static)
-        for (int y = 0; y < height; ++y) {
-            if (stopped || failed)
-                continue;
-            Sample* out = destination + y * rowStep;
-            if (narrow)
-                SumColumnWindows(source, rowStep, height, y, r, kernel, prefix, sums32, out);
-            else
-                SumColumnWindows(source, rowStep, height, y, r, kernel, prefix, sums64, out);
-            if (omp_get_thread_num() == 0 && progress &&
-                progress(user, ScaledProgress(static_cast<int>(static_cast<long long>(y) * width / height), width - 1),
-                         2 * width) == 0)
-                stopped = true;
-        }
-        // Rows, in place.
-#pragma omp for schedule(static)
-        for (int i = 0; i < height; ++i) {
-            if (stopped || failed)
-                continue;
-            Sample* row = destination + i * rowStep;
-            try {
-                for (int c = 0; c < channels; ++c)
-                    blur->Run(row + c, width, channels);
-            } catch (const std::bad_alloc&) {
-                failed = true;
-                continue;
-            }
-            if (omp_get_thread_num() == 0 && progress &&
-                progress(user, height + ScaledProgress(i, height - 1), 2 * height) == 0)
-                stopped = true;
-        }
-    }
-    return stopped || failed ? 0 : 1;
+    if (narrow)
+        return GaussianPasses<Sample, std::int32_t>(source, destination, rowStep, width, height, channels, r, kernel,
+                                                    prefix, progress, user);
+    return GaussianPasses<Sample, std::int64_t>(source, destination, rowStep, width, height, channels, r, kernel,
+                                                prefix, progress, user);
 }
 
 bool Given(const BITMAPINFOHEADER* header, const BYTE* source, const BYTE* destination)

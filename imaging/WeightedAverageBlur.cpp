@@ -1,6 +1,6 @@
 #include "imaging/BlurKernels.h"
 
-#include "imaging/VectorClones.h"
+#include "imaging/WindowSums.h"
 
 #include <omp.h>
 
@@ -16,6 +16,10 @@
 
 // 16-bit samples are read as native words: the pixel layouts are little-endian.
 static_assert(std::endian::native == std::endian::little);
+
+using orquil::imaging::DivideSums;
+using orquil::imaging::SumPairs;
+using orquil::imaging::SumTaps;
 
 namespace {
 
@@ -43,105 +47,6 @@ private:
     double m_from, m_to;
     int m_last = -1;
 };
-
-// floor(n / D) for every 0 <= n <= nMax as (n x multiplier) >> shift: multiplier = ceil(2^shift / D)
-// misses D / 2^shift by e < D, so with 2^shift > nMax x (D - 1) the excess n x e / 2^shift stays
-// below one and never lifts the quotient. For nMax < 2^31 the multiplier fits 32 bits and the
-// product 64, which the vector units multiply without a divide.
-struct ExactReciprocal {
-    std::uint32_t multiplier = 1;
-    int shift = 0;
-};
-
-ExactReciprocal ReciprocalOf(std::uint32_t divisor, std::uint64_t nMax)
-{
-    ExactReciprocal r;
-    const std::uint64_t bound = nMax * (divisor - 1);
-    while (r.shift < 63 && (std::uint64_t(1) << r.shift) <= bound)
-        ++r.shift;
-    r.multiplier = static_cast<std::uint32_t>(((std::uint64_t(1) << r.shift) + divisor - 1) / divisor);
-    return r;
-}
-
-ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, BYTE* out, std::size_t count, std::uint32_t multiplier,
-                                     int shift)
-{
-    for (std::size_t k = 0; k < count; ++k)
-        out[k] = static_cast<BYTE>((std::uint64_t(static_cast<std::uint32_t>(sums[k])) * multiplier) >> shift);
-}
-
-ORQUIL_VECTOR_CLONES void DivideSums(const std::int32_t* sums, WORD* out, std::size_t count, std::uint32_t multiplier,
-                                     int shift)
-{
-    for (std::size_t k = 0; k < count; ++k)
-        out[k] = static_cast<WORD>((std::uint64_t(static_cast<std::uint32_t>(sums[k])) * multiplier) >> shift);
-}
-
-// The window sums of count samples, each sample's taps step samples apart. Inside the picture the
-// window is symmetric: the two samples at -j and +j are added first and multiplied once.
-template <typename Sample, typename Sum>
-[[gnu::always_inline]] inline void SumPairsBody(const Sample* centre, std::ptrdiff_t step, const Sum* weight,
-                                                int radius, Sum* sums, std::size_t count)
-{
-    const Sum w0 = weight[0];
-#pragma omp simd
-    for (std::size_t k = 0; k < count; ++k)
-        sums[k] = w0 * centre[k];
-    for (int j = 1; j <= radius; ++j) {
-        const Sample* before = centre - j * step;
-        const Sample* after = centre + j * step;
-        const Sum wj = weight[j];
-#pragma omp simd
-        for (std::size_t k = 0; k < count; ++k)
-            sums[k] += wj * (static_cast<Sum>(before[k]) + static_cast<Sum>(after[k]));
-    }
-}
-
-// Taps weight[0..taps) from first on, for windows cut by the picture's edge.
-template <typename Sample, typename Sum>
-[[gnu::always_inline]] inline void SumTapsBody(const Sample* first, std::ptrdiff_t step, const Sum* weight, int taps,
-                                               Sum* sums, std::size_t count)
-{
-    std::fill(sums, sums + count, Sum(0));
-    for (int t = 0; t < taps; ++t) {
-        const Sample* tap = first + t * step;
-        const Sum wt = weight[t];
-#pragma omp simd
-        for (std::size_t k = 0; k < count; ++k)
-            sums[k] += wt * tap[k];
-    }
-}
-
-#define ORQUIL_WEIGHTED_SUMS(Sample, Sum)                                                                              \
-    ORQUIL_VECTOR_CLONES void SumPairs(const Sample* centre, std::ptrdiff_t step, const Sum* weight, int radius,       \
-                                       Sum* sums, std::size_t count)                                                   \
-    {                                                                                                                  \
-        SumPairsBody(centre, step, weight, radius, sums, count);                                                       \
-    }                                                                                                                  \
-    ORQUIL_VECTOR_CLONES void SumTaps(const Sample* first, std::ptrdiff_t step, const Sum* weight, int taps,           \
-                                      Sum* sums, std::size_t count)                                                    \
-    {                                                                                                                  \
-        SumTapsBody(first, step, weight, taps, sums, count);                                                           \
-    }
-ORQUIL_WEIGHTED_SUMS(BYTE, std::int32_t)
-ORQUIL_WEIGHTED_SUMS(BYTE, std::int64_t)
-ORQUIL_WEIGHTED_SUMS(WORD, std::int32_t)
-ORQUIL_WEIGHTED_SUMS(WORD, std::int64_t)
-#undef ORQUIL_WEIGHTED_SUMS
-
-// Whole runs of sums, none above divisor x maxSample, into samples: 32-bit sums through the
-// reciprocal, wider ones by division.
-template <typename Sample, typename Sum> void DivideRun(const Sum* sums, Sample* out, std::size_t count, Sum divisor)
-{
-    if constexpr (sizeof(Sum) == 4) {
-        constexpr std::uint64_t maxSample = sizeof(Sample) == 1 ? 255 : 65535;
-        const ExactReciprocal r = ReciprocalOf(static_cast<std::uint32_t>(divisor), maxSample * divisor);
-        DivideSums(sums, out, count, r.multiplier, r.shift);
-    } else {
-        for (std::size_t k = 0; k < count; ++k)
-            out[k] = static_cast<Sample>(sums[k] / divisor);
-    }
-}
 
 // Samples are bytes (8 and 24-bit pixels) or little-endian words (16 and 64-bit pixels); channels
 // is the samples per pixel, of which the first `blurred` are filtered.
@@ -204,7 +109,7 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
                 for (std::size_t begin = first; begin < end; begin += chunk) {
                     const std::size_t count = std::min(chunk, end - begin);
                     SumPairs(in + begin, channels, ws, radius, sums, count);
-                    DivideRun(sums, out + begin, count, static_cast<Sum>(fullSum));
+                    DivideSums(sums, out + begin, count, static_cast<Sum>(fullSum));
                 }
             }
             for (int x = 0; x < width; ++x) {
@@ -251,7 +156,7 @@ int WeightedBlur(const BITMAPINFOHEADER* header, const BYTE* sourceBits, BYTE* d
                     SumTaps(centre + lo * rows, rows, ws + lo, hi - lo + 1, s, count);
                 Sample* o = out + begin;
                 if (blurred == channels) {
-                    DivideRun(s, o, count, divisor);
+                    DivideSums(s, o, count, divisor);
                 } else {
                     for (std::size_t x = 0; x < count / channels; ++x) {
                         for (int c = 0; c < blurred; ++c)
