@@ -24,6 +24,7 @@
 #include "imageio/Image.h"
 #include "imageio/SaverDocument.h"
 #include "options/COptions.h"
+#include "platform/base/WinMath.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
 
@@ -951,10 +952,17 @@ QImage CBatchProcessMainPage::DecorateInput(const QImage& image) const
         return DrawReferenceLine(image, 0);
     if (image.isNull() || m_currentPage != BatchProfile::CROP)
         return image;
-    // The crop page shades what its crop takes away from the operation's input.
+    // The crop page shades what its crop takes away from the operation's input: the crop of the
+    // picture as it reaches the crop, scaled to the preview, whose rounded size may have another
+    // orientation or proportion.
+    SIZE input = m_preview->OperationInputSize(BatchProfile::CROP);
+    if (input.cx <= 0 || input.cy <= 0)
+        input = SIZE{image.width(), image.height()};
     RECT crop{};
-    if (!m_context.Profile().Crop.GetCropRect(image.width(), image.height(), crop))
+    if (!m_context.Profile().Crop.GetCropRect(input.cx, input.cy, crop))
         return image;
+    crop = RECT{MulDiv(crop.left, image.width(), input.cx), MulDiv(crop.top, image.height(), input.cy),
+                MulDiv(crop.right, image.width(), input.cx), MulDiv(crop.bottom, image.height(), input.cy)};
     // Dark enough to read as cut away, light enough to still show what is lost.
     constexpr int kCropShade = 150;
     return DrawCropFrame(image, crop, kCropShade);

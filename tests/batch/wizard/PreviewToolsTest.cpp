@@ -9,6 +9,7 @@
 #include "batch/wizard/BatchOverlayPages.h"
 #include "batch/wizard/BatchPreview.h"
 #include "batch/wizard/BatchPreviewTools.h"
+#include "platform/base/WinMath.h"
 #include "edit/CBatchViewTabManager.h"
 #include "edit/CEditDIBView.h"
 #include "tests/batch/wizard/BatchWizardTestSupport.h"
@@ -765,6 +766,48 @@ TEST_F(PreviewToolsTest, TheCropPageShadesWhatTheCropTakesAwayAtTheToolsOpacity)
     ASSERT_GT(checked, 0) << "no bright pixel to compare";
     const QPoint middle(input.width() / 2, input.height() / 2);
     EXPECT_EQ(shown.pixel(middle) & 0xFFFFFF, input.pixel(middle) & 0xFFFFFF) << "inside the crop nothing is veiled";
+    sheet.hide();
+}
+
+// The shade is the crop of the picture as it reaches the crop, scaled to the preview: a picture a
+// little wider than high keeps its landscape crop even where the preview rounds it to a square.
+TEST_F(PreviewToolsTest, TheCropShadeIsThePicturesOwnCropScaledToThePreview)
+{
+    AddFiles(1, 1001, 1000);
+    auto& sheet = Prepare();
+    sheet.show();
+    CBatchProcessMainPage& page = *sheet.MainPage();
+    CBatchCrop& crop = sheet.Context().Profile().Crop;
+    crop.Proportion = 4; // 4 x 3, turned to the picture's own orientation
+    crop.Orientation = CBatchCrop::AUTOMATIC;
+    ASSERT_GT(ShowOperation(page, BatchProfile::CROP), 0);
+    const QImage input = page.Preview().InputView();
+    ASSERT_FALSE(input.isNull());
+    const SIZE reaching = page.Preview().OperationInputSize(BatchProfile::CROP);
+    ASSERT_EQ(reaching.cx, 1001);
+    ASSERT_EQ(reaching.cy, 1000);
+    RECT full{};
+    ASSERT_TRUE(crop.GetCropRect(reaching.cx, reaching.cy, full));
+    ASSERT_EQ(full.left, 0) << "the picture's own crop takes rows away";
+    const QImage shown = PreviewImageOf(batchtest::RenderedPictureOf(*page.ViewStrip()->GetView(0)));
+    ASSERT_EQ(shown.size(), input.size());
+    const int top = MulDiv(full.top, input.height(), reaching.cy);
+    const int bottom = MulDiv(full.bottom, input.height(), reaching.cy);
+    ASSERT_GT(top, 1);
+    // A row is veiled when its brightness fell to well under its own.
+    const auto veiled = [&](int y) {
+        long long before = 0, after = 0;
+        for (int x = 0; x < input.width(); ++x) {
+            const QRgb a = input.pixel(x, y), b = shown.pixel(x, y);
+            before += qRed(a) + qGreen(a) + qBlue(a);
+            after += qRed(b) + qGreen(b) + qBlue(b);
+        }
+        return after * 10 < before * 7;
+    };
+    for (int y : {0, top - 1, bottom, input.height() - 1})
+        EXPECT_TRUE(veiled(y)) << "row " << y << " of " << input.width() << " x " << input.height();
+    for (int y : {top + 1, input.height() / 2, bottom - 2})
+        EXPECT_FALSE(veiled(y)) << "row " << y << " of " << input.width() << " x " << input.height();
     sheet.hide();
 }
 
