@@ -153,6 +153,14 @@ void CPreviewPaneCtrl::ApplyOptions()
     update();
 }
 
+bool CPreviewPaneCtrl::PlugInViewShows(const DirEntryRefCountPtr& entry) const
+{
+    if (!m_plugInView || entry.IsNull())
+        return false;
+    const DirEntryRefCountPtr& playing = m_plugInView->GetEntry();
+    return !playing.IsNull() && playing->IsSameEntry(entry);
+}
+
 bool CPreviewPaneCtrl::RequestPreview(bool force, bool relayoutOnly)
 {
     if (relayoutOnly) {
@@ -165,8 +173,7 @@ bool CPreviewPaneCtrl::RequestPreview(bool force, bool relayoutOnly)
             return false;
         if (!shown.IsNull() && !m_currentEntry.IsNull() && m_currentEntry->IsSameEntry(shown)) {
             if (m_plugInView && m_plugInView->CanShow(m_currentEntry)) {
-                const DirEntryRefCountPtr& playing = m_plugInView->GetEntry();
-                if (!playing.IsNull() && playing->IsSameEntry(m_currentEntry))
+                if (PlugInViewShows(m_currentEntry))
                     return false;
             } else if ((m_imageView && m_imageView->GetImage()) || !m_currentEntry->IsImage()) {
                 return false;
@@ -192,6 +199,9 @@ void CPreviewPaneCtrl::OnTimer(UINT_PTR id)
     if (IsLeftButtonDown())
         return;
     KillTimer(GetSafeHwnd(), kResizeTimer);
+    // A clip playing has followed the size already: loading it again would start it over.
+    if (PlugInViewShows(m_currentEntry))
+        return;
     Image* image = m_imageView ? m_imageView->GetImage() : nullptr;
     const bool fit = m_owner && m_owner->GetPreviewMode() == 4;
     if (fit && image && !m_imageView->IsDecodeRunning() && image->IsPageDecodedFullSize(-1)) {

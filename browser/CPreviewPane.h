@@ -88,6 +88,8 @@ private:
     void CenterView();
     void ApplyColorProfile(const std::u16string& path);
     void OnDoubleClick();
+    /// The plug-in view plays this entry.
+    bool PlugInViewShows(const DirEntryRefCountPtr& entry) const;
 
     DirEntryRefCountPtr m_currentEntry;
     std::shared_ptr<CMultiMonitorColorManager> m_colorManager;

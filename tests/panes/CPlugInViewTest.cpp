@@ -363,6 +363,13 @@ TEST_F(PlugInViewTest, ThePreviewPanePlaysMediaInItsPlugInViewWhilePreviewMciIsO
     EXPECT_EQ(Log(), opened);
     preview->resize(300, 200);
     EXPECT_EQ(view->geometry(), QRect(0, 0, 300, 200));
+    // Once the resize has settled the clip plays on: it is not opened again.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Log().find("1029", opened.size()), std::string::npos) << Log();
+    EXPECT_NE(view->GetViewWindow(), nullptr);
 
     // Hiding the pane ends the view, so nothing plays unseen and the file is let go.
     pane.hide();
