@@ -12,7 +12,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -242,19 +244,45 @@ CDIBPtr CDevelopStrokePainter::Replay(int kind, const std::vector<std::u16string
 int RenderAllDevelopMasks(CDevelopParams& settings, int width, int height)
 {
     static constexpr MaskTarget kTargets[] = {{2, 2, 3}, {3, 2, 3}, {4, 2, 3}, {2, 3, 3}, {3, 3, 3}, {4, 3, 3}};
-    CDevelopStrokePainter painter;
-    int failed = 0;
+    struct Entry {
+        MaskTarget target;
+        int index;
+    };
+    std::vector<Entry> brushed, gradients;
     for (const MaskTarget& target : kTargets) {
         AdjustmentLayers* list = GetAdjustmentList(settings, target);
         if (!list || !list->Active)
             continue;
         for (std::size_t i = 0; i < list->entries.size(); ++i) {
-            AdjustmentLayer& entry = list->entries[i];
+            const AdjustmentLayer& entry = list->entries[i];
             if (entry.strokes.empty() || !entry.Enabled || !entry.Active)
                 continue;
-            if (!RebuildDevelopMask(painter, static_cast<int>(i), settings, SIZE{width, height}, target))
-                ++failed;
+            (target.kind == 2 ? brushed : gradients).push_back({target, static_cast<int>(i)});
         }
     }
-    return failed;
+    CDevelopStrokePainter painter;
+    const SIZE size{width, height};
+    std::atomic<int> failed{0};
+    // A brushed mask takes its dabs one after another on one core, so the brushed entries are
+    // painted side by side, each on a core of its own; a gradient shares its rows among the cores.
+    std::exception_ptr thrown;
+    const int count = static_cast<int>(brushed.size());
+#pragma omp parallel for schedule(dynamic, 1) if (count > 1 && SharedAmongCores(width, height))
+    for (int k = 0; k < count; ++k) {
+        try {
+            if (!RebuildDevelopMask(painter, brushed[static_cast<std::size_t>(k)].index, settings, size,
+                                    brushed[static_cast<std::size_t>(k)].target))
+                ++failed;
+        } catch (...) {
+#pragma omp critical(DevelopMaskThrown)
+            if (!thrown)
+                thrown = std::current_exception();
+        }
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
+    for (const Entry& entry : gradients)
+        if (!RebuildDevelopMask(painter, entry.index, settings, size, entry.target))
+            ++failed;
+    return failed.load();
 }

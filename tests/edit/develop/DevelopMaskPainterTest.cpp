@@ -235,6 +235,43 @@ TEST(DevelopMaskPainter, TextsThatDoNotReadFailTheirEntryAlone)
     EXPECT_FALSE(settings.TuningRadialGradients.entries[0].mask.IsValid()); // its list is off
 }
 
+TEST(DevelopMaskPainter, BrushedEntriesPaintedTogetherMatchEachPaintedAlone)
+{
+    // Large enough for the brushed entries to be painted side by side; an erasing, an inverting
+    // and a broken entry among them, and gradients after.
+    const int width = 400, height = 300;
+    CDevelopParams settings(0);
+    settings.TuningBrushes.Active = settings.DetailBrushes.Active = settings.TuningGradients.Active = 1;
+    auto use = [](AdjustmentLayer& entry, std::vector<std::u16string> strokes) {
+        entry.Enabled = entry.Active = 1;
+        entry.strokes = std::move(strokes);
+    };
+    for (int i = 0; i < 7; ++i) {
+        const double y = 0.1 + 0.1 * i;
+        use(settings.TuningBrushes.entries[static_cast<std::size_t>(i)],
+            {Stroke(0.1, 0.9, y), Stroke(0.3 + 0.05 * i, 0.6, y, true)});
+        use(settings.DetailBrushes.entries[static_cast<std::size_t>(i)], {Stroke(0.2, 0.5 + 0.05 * i, 1 - y, false, 0.1f)});
+    }
+    use(settings.DetailBrushes.entries[3], {Stroke(0.1, 0.5, 0.5), Inverting()});
+    use(settings.DetailBrushes.entries[5], {u"broken"});
+    use(settings.TuningGradients.entries[0], {Gradient(false, 0.1f, 0.5f, 0.9f, 0.5f, 0.5f, 0.1f, 0.5f, 0.9f)});
+
+    EXPECT_EQ(RenderAllDevelopMasks(settings, width, height), 1);
+    CDevelopStrokePainter painter;
+    for (AdjustmentLayers* list : {&settings.TuningBrushes, &settings.DetailBrushes})
+        for (std::size_t i = 0; i < 7; ++i) {
+            const AdjustmentLayer& entry = list->entries[i];
+            const CDIBPtr alone = painter.Replay(2, entry.strokes, Black(width, height));
+            ASSERT_EQ(entry.mask.IsValid() != nullptr, alone.IsValid() != nullptr) << i;
+            if (!alone.IsValid())
+                continue;
+            for (int row = 0; row < height; ++row)
+                ASSERT_EQ(std::memcmp(entry.mask->GetScanLine(row), alone->GetScanLine(row), width), 0)
+                    << i << " row " << row;
+        }
+    EXPECT_TRUE(settings.TuningGradients.entries[0].mask.IsValid());
+}
+
 TEST(DevelopMaskPainter, StrokesPaintedOverAnEarlierMaskGiveTheWholeReplay)
 {
     const std::vector<std::u16string> first = {Stroke(0.1, 0.6, 0.3), Stroke(0.2, 0.9, 0.5, true)};
