@@ -81,13 +81,21 @@ BOOL CDMRedEyeTool::IsOverImage(POINT point) const
     return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom;
 }
 
+RECT CDMRedEyeTool::GetHitRect(BOOL clipped) const
+{
+    const RECT r = GetRegionViewRect();
+    if (!clipped || !m_view)
+        return r;
+    const RECT c = m_view->GetClientRect();
+    return RECT{std::max(r.left, c.left), std::max(r.top, c.top), std::min(r.right, c.right),
+                std::min(r.bottom, c.bottom)};
+}
+
 int CDMRedEyeTool::HitTest(POINT point) const
 {
     if (!IsRegionValid() || !m_view)
         return 0;
-    RECT r = GetRegionViewRect();
-    const RECT c = m_view->GetClientRect();
-    r = RECT{std::max(r.left, c.left), std::max(r.top, c.top), std::min(r.right, c.right), std::min(r.bottom, c.bottom)};
+    const RECT r = GetHitRect(TRUE);
     return point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom ? 1 : 0;
 }
 

@@ -56,6 +56,8 @@ public:
     void DrawRegion(CDC* dc, BOOL selected) const;
     BOOL IsRegionValid() const { return m_placed && m_region.IsValid(); }
     int HitTest(POINT point) const;
+    /// The region's view rectangle, clipped to the view's client area or not.
+    RECT GetHitRect(BOOL clipped) const;
     RECT GetRegionViewRect() const;
     BOOL IsOverImage(POINT point) const;
     void UpdateCursor(POINT point);
