@@ -65,6 +65,8 @@ struct TransformContext {
     int sources = 0;
     void* mapping = MAP_FAILED;
     std::size_t mappingLength = 0;
+    void* heap = nullptr; ///< a small picture's arrays
+
     std::unique_ptr<JBLOCKROW[]> outputRows[MAX_COMPONENTS];
     std::unique_ptr<JBLOCK[]> outputBlocks[MAX_COMPONENTS];
     JDIMENSION outputCapacity[MAX_COMPONENTS] = {};
@@ -109,11 +111,14 @@ jvirt_barray_ptr RequestSourceArray(j_common_ptr cinfo, int, boolean, JDIMENSION
     return reinterpret_cast<jvirt_barray_ptr>(&array);
 }
 
-// All source arrays in one zeroed mapping, as the decoder expects them (the library's "pre-zero").
+// All source arrays in one zeroed block of memory, as the decoder expects them (the library's
+// "pre-zero").
 void RealizeSourceArrays(j_common_ptr cinfo)
 {
     TransformContext& context = ContextOf(cinfo);
     context.realize(cinfo);
+    if (context.heap != nullptr || context.mapping != MAP_FAILED)
+        return;
     std::size_t length = 0;
     for (int i = 0; i < context.sources; ++i) {
         const BlockArray& array = context.source[i];
@@ -123,18 +128,22 @@ void RealizeSourceArrays(j_common_ptr cinfo)
         return;
     if (length > (std::size_t{1} << 34))
         ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-    // Large pages pay where the blocks fill many of them; a small picture keeps plain pages.
-    const bool large = length >= 8 * kTransformLargePage;
-    context.mappingLength = large ? length + kTransformLargePage : length;
-    context.mapping =
-        ::mmap(nullptr, context.mappingLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (context.mapping == MAP_FAILED)
-        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-    auto* at = static_cast<std::uint8_t*>(context.mapping);
-    if (large) {
-        at = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(at) + kTransformLargePage - 1) &
-                                             ~(kTransformLargePage - 1));
+    // Large pages pay where the blocks fill many of them; a small picture's arrays come from the heap.
+    std::uint8_t* at = nullptr;
+    if (length >= 8 * kTransformLargePage) {
+        context.mappingLength = length + kTransformLargePage;
+        context.mapping =
+            ::mmap(nullptr, context.mappingLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (context.mapping == MAP_FAILED)
+            ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+        at = reinterpret_cast<std::uint8_t*>(
+            (reinterpret_cast<std::uintptr_t>(context.mapping) + kTransformLargePage - 1) & ~(kTransformLargePage - 1));
         ::madvise(at, length, MADV_HUGEPAGE);
+    } else {
+        context.heap = std::calloc(1, length);
+        if (context.heap == nullptr)
+            ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+        at = static_cast<std::uint8_t*>(context.heap);
     }
     for (int i = 0; i < context.sources; ++i) {
         BlockArray& array = context.source[i];
@@ -336,6 +345,7 @@ bool RunTransform(std::span<const std::uint8_t> jpeg, std::int32_t code, std::ve
         std::free(*output);
         if (context->mapping != MAP_FAILED)
             ::munmap(context->mapping, context->mappingLength);
+        std::free(context->heap);
     };
     if (setjmp(errors->jump)) {
         release();
