@@ -1,6 +1,12 @@
 // Quick rotation from the viewer: up to 20 camera JPEGs shown one after the other and each turned a
 // quarter by the frame's command (the lossless transform, then the picture shown again), beside
 // jpegtran turning the same files with -rotate 90 -perfect. Only files that turn perfectly are used.
+//
+// A floor beside it: jpegtran's turn with the file synced to the disk before it takes the original's
+// name. The viewer replaces the user's only copy of the picture, so its new file is on the disk
+// before the rename (a crash never leaves an empty or cut file in the original's place); jpegtran
+// leaves that to the system. On a machine whose disk is busy that one fsync can outweigh all the
+// rest of the turn.
 
 #include "bench/support/BenchRatios.h"
 #include "bench/support/BenchSides.h"
@@ -24,6 +30,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -135,40 +144,70 @@ void BM_ViewerQuickRotate(benchmark::State& state)
 }
 BENCHMARK(BM_ViewerQuickRotate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_JpegtranRotate(benchmark::State& state)
+/// Once: the last round's files of a reference side (by their prefix). Each side turned every
+/// picture a quarter, so each file has its original's width and height swapped, on both sides alike.
+/// The files' bytes may differ in the metadata each side keeps, so the frames' sizes are held.
+void CheckTurnedAlike(benchmark::State& state, const std::string& prefix)
+{
+    long long turnedAlike = 0;
+    for (const fs::path& sample : Env().samples) {
+        const auto original = orquil::bench::JpegSize(sample);
+        const auto ours = orquil::bench::JpegSize(Env().folder / ("viewer-" + sample.filename().string()));
+        const auto theirs = orquil::bench::JpegSize(Env().folder / (prefix + sample.filename().string()));
+        turnedAlike +=
+            ours == theirs && ours.first == original.second && ours.second == original.first && ours.first > 0;
+    }
+    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures turned alike", turnedAlike,
+                                                                  static_cast<long long>(Env().samples.size())));
+}
+
+/// jpegtran's turns of fresh copies, each turned file put in its original's place; synced, the
+/// new file is on the disk first.
+void JpegtranRotate(benchmark::State& state, const std::string& prefix, bool synced)
 {
     if (Env().samples.empty())
         return state.SkipWithError("no camera JPEGs that turn perfectly (fixtures or jpegtran missing)");
     const orquil::bench::ProcessCpuTimer cpu;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::vector<fs::path> copies = FreshCopies("jpegtran-");
+        const std::vector<fs::path> copies = FreshCopies(prefix);
         state.ResumeTiming();
         for (const fs::path& copy : copies) {
-            const fs::path turned = copy.parent_path() / "jpegtran-out.jpg";
+            const fs::path turned = copy.parent_path() / (prefix + "out.jpg");
+            if (!TurnsPerfectly(copy, turned))
+                return state.SkipWithError("jpegtran failed");
+            if (synced) {
+                const int fd = ::open(turned.c_str(), O_RDONLY | O_CLOEXEC);
+                const bool done = fd >= 0 && ::fsync(fd) == 0;
+                if (fd >= 0)
+                    ::close(fd);
+                if (!done)
+                    return state.SkipWithError("the turned file could not be synced");
+            }
             // Like the viewer's, the turned file takes the original's name.
-            if (!TurnsPerfectly(copy, turned) || ::rename(turned.c_str(), copy.c_str()) != 0)
+            if (::rename(turned.c_str(), copy.c_str()) != 0)
                 return state.SkipWithError("jpegtran failed");
         }
     }
     cpu.Report(state);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * Env().samples.size()));
-    // Once: the last round's files. Each side turned every picture a quarter, so each file has its
-    // original's width and height swapped, on both sides alike. The files' bytes may differ in the
-    // metadata each side keeps, so the frames' sizes are held.
-    long long turnedAlike = 0;
-    for (const fs::path& sample : Env().samples) {
-        const auto original = orquil::bench::JpegSize(sample);
-        const auto ours = orquil::bench::JpegSize(Env().folder / ("viewer-" + sample.filename().string()));
-        const auto theirs = orquil::bench::JpegSize(Env().folder / ("jpegtran-" + sample.filename().string()));
-        turnedAlike += ours == theirs && ours.first == original.second && ours.second == original.first &&
-                       ours.first > 0;
-    }
-    orquil::bench::SidesAgree(state, orquil::bench::CompareCounts("pictures turned alike", turnedAlike,
-                                                                  static_cast<long long>(Env().samples.size())));
+    CheckTurnedAlike(state, prefix);
+}
+
+void BM_JpegtranRotate(benchmark::State& state)
+{
+    JpegtranRotate(state, "jpegtran-", false);
 }
 BENCHMARK(BM_JpegtranRotate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_JpegtranRotateSynced(benchmark::State& state)
+{
+    JpegtranRotate(state, "synced-", true);
+}
+BENCHMARK(BM_JpegtranRotateSynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 ORQUIL_BENCH_RATIO("viewer-quick-rotate-vs-jpegtran", "BM_ViewerQuickRotate", "BM_JpegtranRotate", Wall);
+ORQUIL_BENCH_RATIO("viewer-quick-rotate-vs-synced-jpegtran-floor", "BM_ViewerQuickRotate", "BM_JpegtranRotateSynced",
+                   Wall);
 
 } // namespace
