@@ -517,18 +517,10 @@ bool CRestore::RestoreThumbnails(const std::u16string& folder)
     if (tables.size() % 3 != 0 || total == 0)
         return false;
     bool failed = false;
-    std::uintmax_t done = 0;
+    std::uint64_t done = 0;
+    int shown = 0;
     for (const fs::path& table : tables) {
-        const fs::path target = Path(folder) / table.filename();
-        std::error_code copyError;
-        fs::copy_file(table, target, fs::copy_options::overwrite_existing, copyError);
-        if (copyError) {
-            failed = true;
-            break;
-        }
-        std::error_code sizeError;
-        done += fs::file_size(table, sizeError);
-        if (!Position(static_cast<int>(std::min<std::uintmax_t>(100, done * 100 / total)))) {
+        if (!CopyWithProgress(Text(table), Text(Path(folder) / table.filename()), total, done, shown)) {
             failed = true;
             break;
         }
@@ -547,6 +539,33 @@ bool CRestore::RestoreThumbnails(const std::u16string& folder)
     if (m_page && !failed)
         m_page->SetStep(2, IRestoreProgress::Done);
     return true;
+}
+
+bool CRestore::CopyWithProgress(const std::u16string& from, const std::u16string& to, std::uint64_t total,
+                                std::uint64_t& done, int& shown)
+{
+    // Tables can be large: a cancel is heard after every block, not after every table.
+    std::ifstream in(Path(from), std::ios::binary);
+    std::ofstream out(Path(to), std::ios::binary | std::ios::trunc);
+    if (!in || !out || total == 0)
+        return false;
+    char block[2048];
+    while (in.read(block, sizeof block) || in.gcount() > 0) {
+        const std::streamsize got = in.gcount();
+        if (!out.write(block, got))
+            return false;
+        done += static_cast<std::uint64_t>(got);
+        const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
+        if (percent > shown) {
+            shown = percent;
+            if (!Position(percent))
+                return false;
+        }
+    }
+    if (in.bad())
+        return false;
+    out.close();
+    return !out.fail();
 }
 
 bool CRestore::RestoreFiles(const std::u16string& folder)

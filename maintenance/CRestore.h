@@ -186,6 +186,10 @@ public:
 private:
     bool Extract(const std::u16string& folder);
     bool RestoreThumbnails(const std::u16string& folder);
+    /// Copies a file in blocks; the step's share done (of total bytes) shows whenever its whole
+    /// percentage grows past shown. False when a read or write fails or the user cancels.
+    bool CopyWithProgress(const std::u16string& from, const std::u16string& to, std::uint64_t total,
+                          std::uint64_t& done, int& shown);
     bool RestoreFiles(const std::u16string& folder);
     bool RestoreAsset(const CBackupAsset& asset, const std::u16string& source);
     void Log(int textId, const std::u16string& insert);

@@ -1,7 +1,8 @@
 // The restore's drive mapping over a scripted restored catalogue and drive list: roots on their
 // own drive pass without a question, the others are asked (with a guess), written as chosen, and
-// a cancel stops the restore. Special folders that moved since the backup are rebound. A unit folder on media that can be taken out is found on whichever
-// removable drive holds it now.
+// a cancel stops the restore. Special folders that moved since the backup are rebound. A unit
+// folder on media that can be taken out is found on whichever removable drive holds it now. The
+// thumbnail tables come across in blocks, an incomplete set of them not at all.
 #include "BackupTestFakes.h"
 #include "MaintenanceTestSupport.h"
 #include "tests/maintenance/BackupTestFakes.h"
@@ -13,6 +14,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace orquil::test {
 namespace {
@@ -235,6 +239,101 @@ TEST(RestoreSpecialFoldersTest, FoldersThatMovedSinceTheBackupAreReboundToThisMa
                                      {u"/catalogs/Restore/", u"/home/file/Desktop", u"/home/me/Desktop"},
                                      {u"/catalogs/Restore/", u"/home/file/Documents", u"/home/me/Documents"},
                                      {u"/catalogs/Restore/", u"/home/file/Music", u"/home/me/Music"}}));
+}
+
+/// A catalogue archive that unpacks nothing, and a page that records the positions shown while
+/// the thumbnail row runs, answering a cancel once a position reaches cancelAt.
+class NothingToUnpack : public IRestoreArchive {
+public:
+    Result Extract(const std::u16string&, const std::u16string&, const std::function<bool(int, int)>&) override
+    {
+        return Ok;
+    }
+};
+
+class ThumbnailPage : public IRestoreProgress {
+public:
+    std::vector<int> positions;
+    int cancelAt = -1;
+    bool thumbnails = false;
+    void SetRange(int, int) override {}
+    bool SetPos(int position) override
+    {
+        if (thumbnails)
+            positions.push_back(position);
+        return !(thumbnails && cancelAt >= 0 && position >= cancelAt);
+    }
+    void SetStep(int row, StepState state) override
+    {
+        if (row == 2)
+            thumbnails = state == Running;
+    }
+    void ShowMessage(int) override {}
+};
+
+// The thumbnail tables of a unit are copied in blocks: the share done shows each time its whole
+// percentage grows, a cancel is heard within a table, and an incomplete set of tables (not a
+// multiple of three) is left out and logged.
+TEST(RestoreThumbnailsTest, TablesCopyInBlocksWithTheirShareShownAndAnIncompleteSetIsLogged)
+{
+    namespace fs = std::filesystem;
+    using backupfakes::U;
+    ScopedTempDir dir;
+    const fs::path unit = dir.path() / "unit";
+    fs::create_directories(unit);
+    fs::create_directories(dir.path() / "catalogs" / "Default");
+    const std::string big(200 * 1024, 'T');
+    PutFile(unit / "Thumb1.dbf", big);
+    PutFile(unit / "Thumb1.cdx", "index");
+    PutFile(unit / "thumb1.FPT", "memo");
+    PutFile(unit / "ThumbDefn.dbf", "definition"); // the catalogue's own table, not a thumbnail
+    RestoredRoots catalogue;
+    const auto run = [&](ThumbnailPage& page) {
+        CRestore restore;
+        restore.Setup(U(dir.path() / "catalogs" / "Default"), &catalogue);
+        restore.SetArchive(std::make_unique<NothingToUnpack>());
+        restore.SetSpecialFolders({});
+        restore.SetLogFolder(U(dir.path()));
+        CBackupInfo backup;
+        backup.RootFlags = kCatalogueOnly;
+        backup.BackupPath = U(unit);
+        restore.SetBackup(backup);
+        const bool done = restore.Run(&page);
+        return std::pair{done, restore.HasErrors()};
+    };
+    const fs::path restored = dir.path() / "catalogs" / "Restore";
+
+    ThumbnailPage page;
+    const auto [done, errors] = run(page);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(errors);
+    EXPECT_EQ(backupfakes::FileBytes(restored / "Thumb1.dbf"), big);
+    EXPECT_EQ(backupfakes::FileBytes(restored / "thumb1.FPT"), "memo");
+    EXPECT_FALSE(fs::exists(restored / "ThumbDefn.dbf"));
+    ASSERT_GT(page.positions.size(), 50u) << "the big table's blocks show their share";
+    EXPECT_TRUE(std::is_sorted(page.positions.begin(), page.positions.end() - 1));
+    EXPECT_EQ(std::adjacent_find(page.positions.begin(), page.positions.end() - 1), page.positions.end() - 1)
+        << "a percentage shows once";
+    EXPECT_EQ(page.positions.back(), 100);
+    fs::remove_all(restored);
+
+    // Cancelled within the big table: the run stops and leaves no restore folder behind.
+    ThumbnailPage cancelling;
+    cancelling.cancelAt = 40;
+    EXPECT_FALSE(run(cancelling).first);
+    ASSERT_FALSE(cancelling.positions.empty());
+    EXPECT_EQ(cancelling.positions.back(), 40);
+    EXPECT_FALSE(fs::exists(restored));
+
+    // Five tables: none is restored, and the run logs that the thumbnails could not be.
+    PutFile(unit / "Thumb2.dbf", "second");
+    PutFile(unit / "Thumb2.cdx", "second index");
+    ThumbnailPage incomplete;
+    const auto [restoredAnyway, logged] = run(incomplete);
+    EXPECT_TRUE(restoredAnyway);
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(fs::exists(restored / "Thumb1.dbf"));
+    EXPECT_FALSE(fs::exists(restored / "Thumb2.dbf"));
 }
 
 } // namespace
