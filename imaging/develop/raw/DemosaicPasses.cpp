@@ -793,6 +793,9 @@ constexpr std::size_t kMedianSlots = 131072;
 /// before it is written back.
 constexpr int kStripesInFlight = 2;
 
+/// Rows of a stripe's results written back at a time by one thread of the team.
+constexpr int kWriteBackRows = 8;
+
 /// One thread's tile: its pixels and planes, reused from tile to tile.
 struct TileBuffers {
     std::vector<std::uint16_t> pixels;
@@ -803,14 +806,17 @@ struct TileBuffers {
 };
 
 /// The state a run's threads share. Tiles are taken in stripe order; a stripe's results wait in
-/// one of kStripesInFlight buffers until its last tile is done, and that tile's thread writes the
-/// stripe back once every tile that reads the stripe's rows raw has copied them: the tiles of the
-/// stripe above, which read its first rows, and those of the stripe below, which read its last
-/// rows from a copy taken once, before the write-back, by whichever needs it first.
+/// one of kStripesInFlight buffers until its last tile is done, and that tile's thread releases
+/// the stripe's write-back once every tile that reads the stripe's rows raw has copied them: the
+/// tiles of the stripe above, which read its first rows, and those of the stripe below, which read
+/// its last rows from a copy taken once, before the write-back, by whichever needs it first. The
+/// team writes a released stripe back piece by piece, a thread taking pieces after each tile and
+/// wherever it would wait.
 class TileRun {
 public:
     TileRun(const PassContext& image, int stripeRows, int tileColumns, int threads, int quality)
-        : m_image(image), m_width(image.width), m_height(image.height), m_words(4 * static_cast<std::size_t>(m_width))
+        : m_image(image), m_width(image.width), m_height(image.height), m_words(4 * static_cast<std::size_t>(m_width)),
+          m_halo(TileHalo(quality))
     {
         for (int begin = 0; begin < m_height;) {
             const int end = m_height - begin < stripeRows + kTileHalo ? m_height : begin + stripeRows;
@@ -829,10 +835,16 @@ public:
         m_finished = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(stripes));
         m_written = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(stripes));
         m_aboveTaken = std::make_unique<std::once_flag[]>(static_cast<std::size_t>(stripes));
+        m_released = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(stripes));
+        m_piecesTaken = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(stripes));
+        m_piecesDone = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(stripes));
         for (int k = 0; k < stripes; ++k) {
             m_copied[static_cast<std::size_t>(k)] = 0;
             m_finished[static_cast<std::size_t>(k)] = 0;
             m_written[static_cast<std::size_t>(k)] = false;
+            m_released[static_cast<std::size_t>(k)] = false;
+            m_piecesTaken[static_cast<std::size_t>(k)] = 0;
+            m_piecesDone[static_cast<std::size_t>(k)] = 0;
         }
         const int longest = stripeRows + kTileHalo;
         for (int slot = 0; slot < kStripesInFlight; ++slot) {
@@ -879,10 +891,10 @@ public:
         if (from < to) {
             if (k > 0)
                 TakeAbove(k);
-            c.top = std::max(0, begin - kTileHalo);
-            c.left = std::max(0, from - kTileHalo);
-            c.columns = std::min(m_width, to + kTileHalo) - c.left;
-            const int bottom = std::min(m_height, end + kTileHalo);
+            c.top = std::max(0, begin - m_halo);
+            c.left = std::max(0, from - m_halo);
+            c.columns = std::min(m_width, to + m_halo) - c.left;
+            const int bottom = std::min(m_height, end + m_halo);
             c.rows.resize(static_cast<std::size_t>(bottom - c.top));
             const std::size_t rowWords = 4 * static_cast<std::size_t>(c.columns);
             const std::vector<std::uint16_t>& above = m_above[k % kStripesInFlight];
@@ -891,7 +903,7 @@ public:
                 std::uint16_t* row = tile.pixels.data() + static_cast<std::size_t>(y - c.top) * rowWords;
                 c.rows[static_cast<std::size_t>(y - c.top)] = row;
                 const std::uint16_t* source =
-                    (y < begin ? above.data() + static_cast<std::size_t>(y - (begin - kTileHalo)) * m_words
+                    (y < begin ? above.data() + static_cast<std::size_t>(y - (begin - m_halo)) * m_words
                                : m_image.Row(y)) +
                     4 * static_cast<std::size_t>(c.left);
                 // The balance goes on as the rows are copied in, not in a pass over the tile of its own.
@@ -918,9 +930,16 @@ public:
                     std::memcpy(out, c.Pixel(y, from), 4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t));
             }
         }
-        if (m_finished[static_cast<std::size_t>(k)].fetch_add(1) + 1 == m_across)
-            return WriteBack(k);
+        if (m_finished[static_cast<std::size_t>(k)].fetch_add(1) + 1 == m_across && !ReleaseWriteBack(k))
+            return false;
+        HelpWriteBack();
         return !Stopped();
+    }
+
+    /// Waits, sharing the write-back, until every stripe is written; false when the run was stopped.
+    bool Finish()
+    {
+        return WaitFor([&] { return m_rowsWritten.load() == m_height; });
     }
 
     /// The share of the image's rows written back so far.
@@ -932,49 +951,91 @@ private:
     int Stripes() const { return static_cast<int>(m_begins.size()) - 1; }
     bool Written(int k) const { return m_written[static_cast<std::size_t>(k)].load(); }
 
-    /// Waits, yielding, until ready() holds; false when the run was stopped first.
-    template <class Ready> bool WaitFor(Ready&& ready) const
+    /// Waits until ready() holds, writing back what is released meanwhile and yielding when
+    /// nothing is; false when the run was stopped first.
+    template <class Ready> bool WaitFor(Ready&& ready)
     {
         while (!ready()) {
             if (Stopped())
                 return false;
-            std::this_thread::yield();
+            if (!HelpWriteBack())
+                std::this_thread::yield();
         }
         return true;
     }
 
-    /// The raw rows just above stripe k, copied once before the stripe above is written back.
+    /// The raw rows just above stripe k, copied once before the stripe above is written back, into
+    /// the slot of the stripe kStripesInFlight before, once its tiles have read it.
     void TakeAbove(int k)
     {
+        if (k >= kStripesInFlight &&
+            !WaitFor([&] { return m_copied[static_cast<std::size_t>(k - kStripesInFlight)].load() == m_across; }))
+            return;
         std::call_once(m_aboveTaken[static_cast<std::size_t>(k)], [&] {
             const int begin = m_begins[static_cast<std::size_t>(k)];
             std::uint16_t* above = m_above[k % kStripesInFlight].data();
-            for (int y = begin - kTileHalo; y < begin; ++y)
-                std::memcpy(above + static_cast<std::size_t>(y - (begin - kTileHalo)) * m_words, m_image.Row(y),
+            for (int y = begin - m_halo; y < begin; ++y)
+                std::memcpy(above + static_cast<std::size_t>(y - (begin - m_halo)) * m_words, m_image.Row(y),
                             m_words * sizeof(std::uint16_t));
         });
     }
 
-    bool WriteBack(int k)
+    /// Stripe k's results may go back once every tile that reads its rows raw has copied them.
+    bool ReleaseWriteBack(int k)
     {
         if (k > 0 && !WaitFor([&] { return m_copied[static_cast<std::size_t>(k) - 1].load() == m_across; }))
             return false;
         if (k + 1 < Stripes())
             TakeAbove(k + 1);
-        const int begin = m_begins[static_cast<std::size_t>(k)], end = m_begins[static_cast<std::size_t>(k) + 1];
-        const std::uint16_t* results = m_results[k % kStripesInFlight].data();
-        for (int y = begin; y < end; ++y)
-            std::memcpy(m_image.Row(y), results + static_cast<std::size_t>(y - begin) * m_words,
-                        m_words * sizeof(std::uint16_t));
-        m_rowsWritten.fetch_add(end - begin);
-        m_written[static_cast<std::size_t>(k)].store(true);
-        return !Stopped();
+        if (Stopped())
+            return false;
+        m_released[static_cast<std::size_t>(k)].store(true);
+        return true;
+    }
+
+    /// Writes back pieces of released stripes that no thread has taken yet, so the team shares a
+    /// stripe's write-back instead of its last tile's thread doing it alone while the next stripes
+    /// wait for it; false when there was none.
+    bool HelpWriteBack()
+    {
+        bool helped = false;
+        for (int k = m_unwritten.load(); k < Stripes(); ++k) {
+            const std::size_t s = static_cast<std::size_t>(k);
+            if (Written(k))
+                continue;
+            if (!m_released[s].load())
+                break;
+            const int begin = m_begins[s], end = m_begins[s + 1];
+            const int pieces = (end - begin + kWriteBackRows - 1) / kWriteBackRows;
+            const std::uint16_t* results = m_results[k % kStripesInFlight].data();
+            while (m_piecesTaken[s].load() < pieces) {
+                const int piece = m_piecesTaken[s].fetch_add(1);
+                if (piece >= pieces)
+                    break;
+                const int first = begin + piece * kWriteBackRows, last = std::min(end, first + kWriteBackRows);
+                for (int y = first; y < last; ++y)
+                    std::memcpy(m_image.Row(y), results + static_cast<std::size_t>(y - begin) * m_words,
+                                m_words * sizeof(std::uint16_t));
+                helped = true;
+                m_rowsWritten.fetch_add(last - first);
+                if (m_piecesDone[s].fetch_add(1) + 1 == pieces) {
+                    m_written[s].store(true);
+                    int u = m_unwritten.load();
+                    while (u < Stripes() && Written(u))
+                        if (m_unwritten.compare_exchange_weak(u, u + 1))
+                            ++u;
+                }
+            }
+        }
+        return helped;
     }
 
     const PassContext& m_image;
     int m_width;
     int m_height;
     std::size_t m_words;
+    /// The halo the run's quality needs (no more than kTileHalo, which the buffers are made for).
+    int m_halo;
     std::vector<int> m_begins;
     int m_across = 1;
     int m_tileWidth = 1;
@@ -982,6 +1043,11 @@ private:
     std::unique_ptr<std::atomic<int>[]> m_finished;
     std::unique_ptr<std::atomic<bool>[]> m_written;
     std::unique_ptr<std::once_flag[]> m_aboveTaken;
+    std::unique_ptr<std::atomic<bool>[]> m_released;
+    std::unique_ptr<std::atomic<int>[]> m_piecesTaken;
+    std::unique_ptr<std::atomic<int>[]> m_piecesDone;
+    /// No stripe before it is still to be written back.
+    std::atomic<int> m_unwritten{0};
     std::array<std::vector<std::uint16_t>, kStripesInFlight> m_results;
     std::array<std::vector<std::uint16_t>, kStripesInFlight> m_above;
     std::vector<TileBuffers> m_tiles;
@@ -1044,6 +1110,7 @@ bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance,
             if (thread == 0 && !ReportDone(image, run.Done()))
                 run.Stop();
         }
+        run.Finish();
     }
     return !run.Stopped() && ReportDone(image, 1.0);
 }

@@ -159,9 +159,18 @@ bool UndoColorBalance(const PassContext& context, const float inverse[4], PassPr
 /// median); false for another quality or a cancel.
 bool RunPassSequence(const PassContext& context, int quality, bool balance, const BalanceFactors& factors);
 
-/// Sites a tile holds beyond the sites it gives back, on every side: more than the sequence's
-/// passes reach through one another (9 with the 5 median).
+/// Sites a tile holds beyond the sites it gives back, on every side, at most: more than the
+/// sequence's passes reach through one another at any quality.
 inline constexpr int kTileHalo = 12;
+
+/// The halo a quality's sequence needs: each pass leaves the two rows and columns at a tile's edge
+/// alone and reads one or two sites into what the pass before it made, so the sites it makes
+/// stay right from its own depth in, and the last pass's depth is the halo. The quick passes end
+/// 4 deep; the full ones 8 deep with the 3 median, 9 with the 5 median.
+inline constexpr int TileHalo(int quality)
+{
+    return quality == 0 ? 4 : (quality == 1 ? 8 : 9);
+}
 
 /// The sequence over a whole image bound by BindImage, in place, with the same pixels as
 /// RunPassSequence over it. The image goes in stripes of stripeRows rows, each cut into tiles that
