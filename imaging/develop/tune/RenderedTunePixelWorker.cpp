@@ -409,7 +409,9 @@ long long TuneRenderedPixels(RenderedTunePassJob& job)
     {
         const int thread = omp_get_thread_num();
         RenderedRow worker(job, &job.histogramA[thread], withB ? &job.histogramB[thread] : nullptr);
-#pragma omp for schedule(static)
+        // Rows in small chunks, handed out as threads come free: a core taken by other work holds
+        // up only its chunk. Each row stands alone and the histograms only count.
+#pragma omp for schedule(dynamic, 16)
         for (int row = top; row < bottom; ++row) {
             if (job.cancel.load(std::memory_order_relaxed))
                 continue;
