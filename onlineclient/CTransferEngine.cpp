@@ -85,9 +85,8 @@ template <class Job>
 void CJobQueue<Job>::Snapshot(std::vector<Job>& out) const
 {
     std::lock_guard guard(m_lock);
-    if (m_jobs.empty())
-        return;
     out.clear();
+    out.reserve(m_jobs.size());
     for (const Job* job : m_jobs)
         out.push_back(*job);
 }

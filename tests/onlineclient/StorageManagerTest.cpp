@@ -4,6 +4,7 @@
 #include "onlineclient/COnlineStorageManager.h"
 #include "onlineclient/COnlineTransferManager.h"
 #include "onlineclient/CSecureHTTP.h"
+#include "onlineclient/CTransferEngine.h"
 #include "tests/onlineclient/FakeOnlineService.h"
 #include "tests/onlineclient/TlsServiceTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -357,6 +358,29 @@ TEST_F(TransferManagerTest, AJobTheEngineCannotTakeIsUndoneAndFailed)
     std::vector<CUploadJob> active;
     m_manager->GetActiveUploads(active);
     EXPECT_EQ(active.size(), CTransferEngine::kDispatchCapacity + 2);
+}
+
+TEST(TransferJobQueue, ASnapshotHoldsExactlyTheQueuedJobsInOrder)
+{
+    CUploadQueue queue;
+    std::vector<CUploadJob> jobs(2);
+    jobs[0].jobId = 7;
+    jobs[1].jobId = 9;
+    ASSERT_TRUE(queue.Push(&jobs[0]));
+    ASSERT_TRUE(queue.Push(&jobs[1]));
+
+    // Earlier entries of the caller's array never stay behind, also when the queue is empty.
+    std::vector<CUploadJob> copies(3);
+    copies[2].jobId = 42;
+    queue.Snapshot(copies);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].jobId, 7);
+    EXPECT_EQ(copies[1].jobId, 9);
+
+    queue.Pop();
+    queue.Pop();
+    queue.Snapshot(copies);
+    EXPECT_TRUE(copies.empty());
 }
 
 } // namespace
