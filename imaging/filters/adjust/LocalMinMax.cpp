@@ -739,10 +739,20 @@ int IP_LocalMinMax(CDIBPtr source, BYTE* minimumMap, BYTE* maximumMap, int minim
             record->rangeEnd = rangeEnd;
         }
         wake.running = 2;
-        std::thread minWorker(WorkerBody, std::cref(minLadder), lows.data(), minimumMap, std::cref(g), smoothingKind,
-                              std::ref(first), std::ref(wake));
-        std::thread maxWorker(WorkerBody, std::cref(maxLadder), highs.data(), maximumMap, std::cref(g), smoothingKind,
-                              std::ref(second), std::ref(wake));
+        // Every pass costs about the same whatever its radius, so the workers' cores go by their
+        // ladders' lengths: the longer ladder does not finish alone while the other's cores idle.
+        MapGeometry minGeometry = g, maxGeometry = g;
+        if (g.team > 1) {
+            const int cores = 2 * g.team;
+            const int passes = static_cast<int>(minLadder.size() + maxLadder.size());
+            minGeometry.team =
+                std::clamp((cores * static_cast<int>(minLadder.size()) + passes / 2) / passes, 1, cores - 1);
+            maxGeometry.team = cores - minGeometry.team;
+        }
+        std::thread minWorker(WorkerBody, std::cref(minLadder), lows.data(), minimumMap, std::cref(minGeometry),
+                              smoothingKind, std::ref(first), std::ref(wake));
+        std::thread maxWorker(WorkerBody, std::cref(maxLadder), highs.data(), maximumMap, std::cref(maxGeometry),
+                              smoothingKind, std::ref(second), std::ref(wake));
         // Every report is answered before the loop may end, so the call-back sees the last
         // progress and a stop it asks for always counts.
         int seen = 0;
