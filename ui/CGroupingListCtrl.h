@@ -222,6 +222,7 @@ protected:
     int OnCreate() override;
     void OnDestroy() override;
     void OnPaint(CDC* dc) override;
+    void paintEvent(QPaintEvent* event) override;
     void OnSize(int cx, int cy) override;
 
     /// Writes the rows after the subclass filled them: focus row 0, layout, scroll bars, redraw.
@@ -334,6 +335,8 @@ private:
     std::vector<int> m_visibleRowList;
     // The row rectangles of the paint under way that need no background.
     std::vector<RECT> m_coveredRects;
+    // What the window's paint under way redraws; empty outside one (the whole client is drawn).
+    RECT m_updateRect{};
     int m_headerShown = 0;
     CTOCWnd* m_contents = nullptr;
     int m_viewMode = 0;

@@ -5,6 +5,7 @@
 #include "ui/ColorSchemes.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QStyleHints>
@@ -663,6 +664,14 @@ void CGroupingListCtrl::GetLastItemOfLineAt(POINT point, int* row) const
 
 // Painting ---------------------------------------------------------------------------------------------
 
+void CGroupingListCtrl::paintEvent(QPaintEvent* event)
+{
+    const QRect r = event->rect();
+    m_updateRect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    CWnd::paintEvent(event);
+    m_updateRect = RECT{};
+}
+
 void CGroupingListCtrl::OnPaint(CDC* dc)
 {
     if (QWidget* parent = parentWidget()) {
@@ -672,13 +681,21 @@ void CGroupingListCtrl::OnPaint(CDC* dc)
     const RECT client = GetClientRect();
     const bool painting = m_itemCount > 0 && m_firstVisible >= 0;
     const bool animating = painting && m_animHeader >= 0;
+    // Only the rows the update meets are drawn: a changed row repaints that row, not the view.
+    RECT update = client;
+    if (!animating && m_updateRect.right > m_updateRect.left && m_updateRect.bottom > m_updateRect.top)
+        update = RECT{std::max(client.left, m_updateRect.left), std::max(client.top, m_updateRect.top),
+                      std::min(client.right, m_updateRect.right), std::min(client.bottom, m_updateRect.bottom)};
+    RECT contentUpdate = update;
+    ClientToContent(contentUpdate);
     m_visibleRowList.clear();
     m_coveredRects.clear();
     if (painting) {
         const int groupEnd = animating ? m_animHeader + m_rows[m_animHeader].groupSize : -1;
         const int last = animating ? m_rowCount - 1 : m_lastVisible;
         for (int r = std::max(0, m_firstVisible); r <= last && r < m_rowCount; ++r) {
-            if (m_rows[r].visible || (animating && r > m_animHeader && r <= groupEnd))
+            if (animating ? m_rows[r].visible || (r > m_animHeader && r <= groupEnd)
+                          : m_rows[r].visible && GlcRectsMeet(m_rows[r].rc, contentUpdate))
                 m_visibleRowList.push_back(r);
         }
         // Rows that paint their rectangle whole need no background under them; an opening
@@ -687,13 +704,13 @@ void CGroupingListCtrl::OnPaint(CDC* dc)
             const int r = m_visibleRowList[i];
             RECT rc, covered;
             GetItemRect(r, &rc, TRUE);
-            if (rc.right > rc.left && rc.bottom > rc.top && GlcRectsMeet(rc, client) &&
+            if (rc.right > rc.left && rc.bottom > rc.top && GlcRectsMeet(rc, update) &&
                 GetOpaqueItemRect(r, rc, covered))
                 m_coveredRects.push_back(covered);
         }
     }
     // The window's backing store already buffers the paint: the rows go straight onto the context.
-    PaintRows(dc, client);
+    PaintRows(dc, update);
     DrawOverlay(dc);
     for (const RECT& r : m_insertionBar)
         FillSolidRect(dc, r, RGB(255, 0, 0));

@@ -67,6 +67,12 @@ public:
         return CGroupingListCtrl::WindowProc(message, wParam, lParam);
     }
 
+    void DrawItem(CDC* dc, const RECT& rect, int row) override
+    {
+        drawnRows.push_back(row);
+        CGroupingListCtrl::DrawItem(dc, rect, row);
+    }
+
     /// What the list paints into an image of its own, as a drag image does.
     QImage PaintIntoImage()
     {
@@ -95,6 +101,7 @@ public:
 
     std::vector<std::pair<int, int>> selChanged;
     std::vector<RECT> headerRemainders;
+    std::vector<int> drawnRows;
     int dragsBegun = 0;
     int rangeChanges = 0;
     int rangeNotices = 0;
@@ -593,6 +600,31 @@ TEST(GroupingListTest, TheWindowsPaintMatchesAPaintIntoAnImage)
     const QImage shown = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(orquil::test::FirstDifferenceOutsideChildren(list, shown, list.PaintIntoImage()), QPoint(-1, -1));
     QTest::mouseRelease(&list, Qt::LeftButton, Qt::NoModifier, end);
+}
+
+TEST(GroupingListTest, ARepaintOfSomeRowsDrawsOnlyTheRowsItMeets)
+{
+    ListScene scene(340, 400);
+    TestGroupedList& list = *scene.list;
+    list.SetViewMode(0);
+    list.repaint();
+    std::set<int> all(list.drawnRows.begin(), list.drawnRows.end());
+    ASSERT_GT(all.size(), 4u);
+
+    RECT rc;
+    list.GetItemRect(2, &rc, TRUE);
+    const QRect changed(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    std::set<int> meeting;
+    for (int row : all) {
+        list.GetItemRect(row, &rc, TRUE);
+        if (QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top).intersects(changed))
+            meeting.insert(row);
+    }
+    ASSERT_LT(meeting.size(), all.size());
+    list.drawnRows.clear();
+    list.repaint(changed);
+    EXPECT_EQ(std::set<int>(list.drawnRows.begin(), list.drawnRows.end()), meeting);
+    EXPECT_EQ(list.drawnRows.size(), meeting.size()) << "each row once";
 }
 
 TEST(GroupingListTest, TheHeaderAsksTheListToDrawPastItsLastColumn)
