@@ -42,13 +42,18 @@ BOOL CRedeyeDlg::AttachManager(PageInfo& info, IFilterCB* host)
     info.flags = 0x2084;
     info.kind = 7;
     orquil::geometry::CopyTitle(info, GetPageTitle());
-    if (host) {
-        CDIBPtr image;
-        host->GetWorkingImage(&image);
-        if (image.IsValid())
-            SetImageSize(image->GetWidth(), image->GetHeight());
-    }
+    LearnImageSize();
     return TRUE;
+}
+
+void CRedeyeDlg::LearnImageSize()
+{
+    if (!GetHost())
+        return;
+    CDIBPtr image;
+    GetHost()->GetWorkingImage(&image);
+    if (image.IsValid())
+        SetImageSize(image->GetWidth(), image->GetHeight());
 }
 
 std::u16string CRedeyeDlg::GetPageTitle() const
@@ -195,6 +200,8 @@ void CRedeyeDlg::OnToolNotify(int code, void* data)
         if (!data)
             return;
         const auto* centre = static_cast<const double*>(data);
+        // The picture may have been replaced since the page opened (another file, an undo).
+        LearnImageSize();
         const double radius = m_radius.GetValue() / 100.0 * 0.05;
         const Square square = SquareOf(centre[0], centre[1], radius);
         m_radii.push_back(radius);
@@ -237,6 +244,7 @@ void CRedeyeDlg::MoveRadiusSlider(int value)
     const int current = tool ? tool->GetSelected() : -1;
     if (InStep(current)) {
         const auto c = static_cast<std::size_t>(current);
+        LearnImageSize();
         m_radii[c] = m_radius.GetValue() / 100.0 * 0.05;
         m_squares[c] = SquareOf(m_centres[c].first, m_centres[c].second, m_radii[c]);
         tool->SetRegion(ToRegion(m_squares[c]), current, TRUE);

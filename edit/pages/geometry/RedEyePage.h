@@ -64,6 +64,8 @@ protected:
 
 private:
     bool InStep(int eye) const;
+    /// The size of the picture being edited, as the host holds it now.
+    void LearnImageSize();
     CDMMultiRedEyeTool* Tool() const;
     void OpenTool();
     void ClearEyes();

@@ -52,7 +52,7 @@ TEST_F(RedEyePage, OneClickEnablesApplyAndTheSquareFollowsTheDiagonal)
 {
     EXPECT_EQ(host.toolKinds, std::vector<int>{11});
     EXPECT_FALSE(page.CanApply());
-    page.SetImageSize(3000, 4000);
+    host.image = orquil::test::MakePicture(3000, 4000, [](int, int, BYTE* p) { p[0] = p[1] = p[2] = 90; });
     Click(0.5, 0.5);
     EXPECT_TRUE(page.CanApply());
     ASSERT_EQ(page.GetEyeCount(), 1);
@@ -61,6 +61,51 @@ TEST_F(RedEyePage, OneClickEnablesApplyAndTheSquareFollowsTheDiagonal)
     EXPECT_NEAR((s.x1 - s.x0) * 3000, 125.0, 1e-9);
     EXPECT_NEAR((s.y1 - s.y0) * 4000, 125.0, 1e-9);
     EXPECT_DOUBLE_EQ(page.GetStrength(0), 0.5);
+}
+
+TEST_F(RedEyePage, APictureOfAnotherSizeSizesNewEyesForItself)
+{
+    auto grey = [](int, int, BYTE* p) { p[0] = p[1] = p[2] = 90; };
+    CEditDIBView view;
+    view.resize(200, 200);
+    host.image = orquil::test::MakePicture(200, 100, grey);
+    view.SetImage(host.image);
+    auto* tool = static_cast<CDMMultiRedEyeTool*>(host.tool.get());
+    tool->Input().keyState = [] { return UINT{0}; };
+    tool->Input().dragDistance = [] { return SIZE{4, 4}; };
+    view.SetTool(tool);
+    auto clickAt = [&](double fx, double fy) {
+        const RECT shown = view.ImageToViewRect(RECT{0, 0, view.GetImageWidth(), view.GetImageHeight()});
+        const POINT at{shown.left + static_cast<LONG>(fx * (shown.right - shown.left)),
+                       shown.top + static_cast<LONG>(fy * (shown.bottom - shown.top))};
+        view.RouteToolMouse(WM_LBUTTONDOWN, 1, at);
+        view.RouteToolMouse(WM_LBUTTONUP, 0, at);
+    };
+    clickAt(0.2, 0.5);
+    ASSERT_EQ(page.GetEyeCount(), 1);
+
+    // Another picture replaces the one the page opened on (another file, or an undo that takes
+    // back a crop), as the session hands it on: new eyes and resized eyes are squares on it.
+    host.image = orquil::test::MakePicture(40, 80, grey);
+    view.SetImage(host.image);
+    tool->OnImageChanged();
+    const double diagonal = std::sqrt(40.0 * 40.0 + 80.0 * 80.0);
+    clickAt(0.5, 0.75);
+    ASSERT_EQ(page.GetEyeCount(), 2);
+    ASSERT_EQ(tool->GetSelected(), 1);
+    CRedeyeDlg::Square s = page.GetSquare(1);
+    EXPECT_NEAR((s.x1 - s.x0) * 40, 2 * 0.0125 * diagonal, 1e-9);
+    EXPECT_NEAR((s.y1 - s.y0) * 80, 2 * 0.0125 * diagonal, 1e-9);
+    page.MoveRadiusSlider(100);
+    s = page.GetSquare(1);
+    EXPECT_NEAR((s.x1 - s.x0) * 40, 2 * 0.05 * diagonal, 1e-9);
+    EXPECT_NEAR((s.y1 - s.y0) * 80, 2 * 0.05 * diagonal, 1e-9);
+    // The tool draws the eye where the page put it.
+    const std::vector<RedEyeRegion> regions = tool->GetRegions();
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_DOUBLE_EQ(regions[1].Right - regions[1].Left, s.x1 - s.x0);
+    EXPECT_DOUBLE_EQ(regions[1].Bottom - regions[1].Top, s.y1 - s.y0);
+    view.SetTool(nullptr);
 }
 
 TEST_F(RedEyePage, DeletingTheMiddleEyeKeepsTheOthersWithTheirValues)
