@@ -173,8 +173,9 @@ public:
     static void ReleaseAnimationSurfacesForAll();
     static void RecreateAnimationSurfacesForAll();
 
-    /// The drag image of the pressed row with the selected count; null without a pressed row.
-    QImage MakeDragImage();
+    /// The drag image of the pressed row with the selected count, its background clear; null
+    /// without a pressed row. hotSpot takes where the cursor lies in it, as it lay in the row.
+    QImage MakeDragImage(QPoint* hotSpot = nullptr);
 
     // Read access for owners and tests.
     int GetRowCount() const { return m_rowCount; }
@@ -313,6 +314,8 @@ private:
     int m_pressedRow = -1;
     int m_dragPending = 0;
     POINT m_pressPoint{};
+    // Where the cursor was as the drag began.
+    POINT m_dragPoint{};
     int m_editRow = -1;
     QHeaderView* m_header = nullptr;
     QStandardItemModel* m_headerModel = nullptr;

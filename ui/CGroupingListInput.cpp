@@ -180,6 +180,7 @@ void CGroupingListCtrl::OnMouseMove(WPARAM, POINT point)
     if (m_dragPending && (std::abs(point.x - m_pressPoint.x) > 5 || std::abs(point.y - m_pressPoint.y) > 5)) {
         m_dragPending = 0;
         // The pressed row stays until the drag ends, so the drag image can show it.
+        m_dragPoint = point;
         SendMessageW(GetSafeHwnd(), GLM_BEGINDRAG, 0, 0);
         m_pressedRow = -1;
         m_pendingRow = -1;
@@ -917,19 +918,39 @@ void CGroupingListCtrl::DrawInsertionBar(int row, BOOL erase, BOOL after)
     repaint();
 }
 
-QImage CGroupingListCtrl::MakeDragImage()
+QImage CGroupingListCtrl::MakeDragImage(QPoint* hotSpot)
 {
     if (m_pressedRow < 0 || m_pressedRow >= m_rowCount)
         return {};
     const int w = m_itemSizes[0].cx;
     const int h = m_itemSizes[0].cy;
+    if (w <= 0 || h <= 0)
+        return {};
     QImage image(w, h, QImage::Format_RGB32);
-    CDC dc(&image);
-    FillSolidRect(&dc, RECT{0, 0, w, h}, GetBkColor());
-    DrawItem(&dc, RECT{0, 0, w, h}, m_pressedRow);
-    QPainter painter(&image);
-    painter.setPen(GlcColor(m_textColor));
-    painter.drawText(w / 4, h / 4 + painter.fontMetrics().ascent(), QStringLiteral("%1 items").arg(GetSelectedCount()));
+    {
+        CDC dc(&image);
+        FillSolidRect(&dc, RECT{0, 0, w, h}, GetBkColor());
+        DrawItem(&dc, RECT{0, 0, w, h}, m_pressedRow);
+        QPainter painter(&image);
+        painter.setPen(GlcColor(m_textColor));
+        painter.drawText(w / 4, h / 4 + painter.fontMetrics().ascent(),
+                         QStringLiteral("%1 items").arg(GetSelectedCount()));
+    }
+    // The background is the colour key: only the row and the count go with the cursor.
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = GlcColor(GetBkColor()).rgb();
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (line[x] == key)
+                line[x] = 0;
+    }
+    if (hotSpot) {
+        POINT cursor = m_dragPoint;
+        ClientToContent(cursor);
+        const RECT& row = m_rows[m_pressedRow].rc;
+        *hotSpot = QPoint(cursor.x - row.left, cursor.y - row.top);
+    }
     return image;
 }
 

@@ -53,8 +53,10 @@ public:
     {
         if (message == GLM_SELCHANGED)
             selChanged.emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
-        if (message == GLM_BEGINDRAG)
+        if (message == GLM_BEGINDRAG) {
             ++dragsBegun;
+            dragImage = MakeDragImage(&dragHotSpot);
+        }
         if (message == GLM_VISIBLERANGECHANGED)
             ++rangeChanges;
         if (message == GLM_VISIBLERANGEPOSTED)
@@ -102,6 +104,8 @@ public:
     std::vector<std::pair<int, int>> selChanged;
     std::vector<RECT> headerRemainders;
     std::vector<int> drawnRows;
+    QImage dragImage;
+    QPoint dragHotSpot;
     int dragsBegun = 0;
     int rangeChanges = 0;
     int rangeNotices = 0;
@@ -350,6 +354,14 @@ TEST(GroupingListTest, MovingAPressedSelectionMoreThanFivePixelsStartsADrag)
         QApplication::sendEvent(&list, &move);
         EXPECT_EQ(list.dragsBegun, dx > 5 ? 1 : 0) << dx;
     }
+    // The drag image shows the pressed row on a clear ground, held where the cursor held the row.
+    RECT row;
+    list.GetItemRect(2, &row, TRUE);
+    EXPECT_EQ(list.dragHotSpot, at + QPoint(6, 0) - QPoint(row.left, row.top));
+    ASSERT_FALSE(list.dragImage.isNull());
+    EXPECT_EQ(qAlpha(list.dragImage.pixel(0, 0)), 0);
+    const int margin = list.GetItemMargin();
+    EXPECT_EQ(list.dragImage.pixel(margin, margin), qRgb(0, 0, 0)) << "the row's frame";
     QTest::mouseRelease(&list, Qt::LeftButton, Qt::NoModifier, at + QPoint(6, 0));
     orquil::test::DrainPostedMessages();
     EXPECT_EQ(SelectedRowsOf(list), (std::set<int>{1, 2, 3}));

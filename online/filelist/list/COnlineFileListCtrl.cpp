@@ -1312,9 +1312,12 @@ void COnlineFileListCtrl::StartDrag()
         data->setUrls(urls);
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
-        const QImage image = MakeDragImage();
-        if (!image.isNull())
+        QPoint hotSpot;
+        const QImage image = MakeDragImage(&hotSpot);
+        if (!image.isNull()) {
             drag->setPixmap(QPixmap::fromImage(image));
+            drag->setHotSpot(hotSpot);
+        }
         drag->exec(allowed);
     }
     m_dragging = false;
