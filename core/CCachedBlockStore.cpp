@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 using namespace orquil::blockstore;
@@ -17,6 +18,9 @@ constexpr std::uint16_t kMostPins = 0xFFFF;
 // memory the cache has just given up spares an allocation and its release per block read.
 constexpr std::size_t kMostSpares = 4;
 constexpr std::uint64_t kLargestSpare = CCachedBlockStore::kCacheLimit / 8;
+// Blocks read in number order come in runs of this many payload bytes at most, in one call each.
+constexpr std::uint64_t kReadAheadBytes = CCachedBlockStore::kCacheLimit / 8;
+constexpr int kMostRunBlocks = 32;
 
 } // namespace
 
@@ -72,6 +76,7 @@ void CCachedBlockStore::Release()
     m_cachedBytes = 0;
     m_fileSize = 0;
     m_indexHint = 0;
+    m_nextLoad = -1;
 }
 
 int CCachedBlockStore::Create(const char* path, std::uint32_t userHeaderSize)
@@ -240,8 +245,74 @@ BlockCacheEntry* CCachedBlockStore::LoadBlock(int number, const std::byte* entry
     cached.length = std::uint32_t(length);
     cached.offset = offset;
     BlockCacheEntry* stored = m_cache.Insert(number, std::move(cached));
-    if (stored)
+    if (stored) {
         m_cachedBytes += length;
+        m_nextLoad = number + 1;
+    }
+    return stored;
+}
+
+// A store read in number order reads its blocks one call at a time, and the calls rather than the
+// bytes were most of the time: the blocks after this one whose records follow it in the file come
+// in with it. Room is made among released blocks only, so a run never pushes out one in use, and
+// the run waits in the cache like block 0 after Open.
+BlockCacheEntry* CCachedBlockStore::LoadRun(int number, const std::byte* entry)
+{
+    struct Piece {
+        int number;
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    const auto readable = [this](std::uint32_t offset, std::uint64_t length, std::uint32_t allocated) {
+        return length + kRecordHeadSize <= allocated && RecordInsideFile(offset, allocated);
+    };
+    Piece pieces[kMostRunBlocks];
+    pieces[0] = Piece{number, Get32(entry, kEntryOffset), Get32(entry, kEntryLength)};
+    if (!readable(pieces[0].offset, pieces[0].length, Get32(entry, kEntryAllocated)))
+        return nullptr;
+    Evict(kCacheLimit - kReadAheadBytes);
+    const std::uint64_t used = m_cachedBytes + pieces[0].length;
+    std::uint64_t room = used < kCacheLimit ? std::min(kCacheLimit - used, kReadAheadBytes) : 0;
+    std::uint64_t next = std::uint64_t(pieces[0].offset) + pieces[0].length + kRecordHeadSize;
+    int count = 1;
+    for (int n = number + 1; count < kMostRunBlocks && n < Count() && !m_cache.Find(n); ++n) {
+        const std::byte* following = EntryOf(n);
+        if (!following)
+            break;
+        const Piece piece{n, Get32(following, kEntryOffset), Get32(following, kEntryLength)};
+        if (piece.offset != next || piece.length == 0 || piece.length > room ||
+            !readable(piece.offset, piece.length, Get32(following, kEntryAllocated)))
+            break;
+        pieces[count++] = piece;
+        room -= piece.length;
+        next += piece.length + std::uint64_t(kRecordHeadSize);
+    }
+    BlockCacheEntry records[kMostRunBlocks];
+    iovec targets[kMostRunBlocks];
+    for (int i = 0; i < count; ++i) {
+        const std::uint64_t bytes = pieces[i].length + std::uint64_t(kRecordHeadSize);
+        records[i].record = RecordMemory(bytes, &records[i].capacity);
+        records[i].length = pieces[i].length;
+        records[i].offset = pieces[i].offset;
+        targets[i] = iovec{records[i].record.get(), std::size_t(bytes)};
+    }
+    if (!orquil::io::ReadAll(m_fd, pieces[0].offset, targets, count)) {
+        // A run that cannot be read whole does not keep its first block from being read alone.
+        const std::byte* again = count > 1 ? EntryOf(number) : nullptr;
+        return again ? LoadBlock(number, again) : nullptr;
+    }
+    BlockCacheEntry* stored = nullptr;
+    for (int i = 0; i < count; ++i) {
+        BlockCacheEntry* cached = m_cache.Insert(pieces[i].number, std::move(records[i]));
+        if (!cached)
+            continue;
+        m_cachedBytes += pieces[i].length;
+        if (i == 0)
+            stored = cached;
+        else
+            m_releaseQueue.Push(pieces[i].number);
+    }
+    m_nextLoad = pieces[count - 1].number + 1;
     return stored;
 }
 
@@ -262,7 +333,8 @@ int CCachedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value
         if (!entry)
             return kBadBlock;
         Evict();
-        cached = LoadBlock(number, entry);
+        // A writable store stamps each record as it is handed out, so only a read-only one reads ahead.
+        cached = IsReadOnly() && number == m_nextLoad ? LoadRun(number, entry) : LoadBlock(number, entry);
         if (!cached)
             return kIoError;
         cached->pins = 1;
@@ -273,10 +345,10 @@ int CCachedBlockStore::GetBlock(int number, void** payload, std::uint32_t* value
     return 0;
 }
 
-void CCachedBlockStore::Evict()
+void CCachedBlockStore::Evict(std::uint64_t limit)
 {
     std::int32_t number = 0;
-    while (m_cachedBytes > kCacheLimit && m_releaseQueue.Pop(&number)) {
+    while (m_cachedBytes > limit && m_releaseQueue.Pop(&number)) {
         // A block pinned again since its release stays; so does one already evicted through an earlier entry.
         const BlockCacheEntry* cached = m_cache.Find(number);
         if (cached && cached->pins == 0) {

@@ -66,7 +66,11 @@ private:
     int OpenFile(const char* path, std::uint32_t mode, int cannotOpen);
     /// The block read into the cache unpinned, or null when it cannot be read.
     BlockCacheEntry* LoadBlock(int number, const std::byte* entry);
-    void Evict();
+    /// As LoadBlock, with the blocks after it whose records follow it in the file read in the same
+    /// call, unpinned, as far as the cache has room.
+    BlockCacheEntry* LoadRun(int number, const std::byte* entry);
+    /// Drops released blocks, oldest first, until the cache holds at most limit bytes.
+    void Evict(std::uint64_t limit = kCacheLimit);
     /// Keeps an evicted record's memory for a later load, within a few and a bound in bytes.
     void KeepSpare(BlockCacheEntry&& evicted);
     /// Memory for a record of bytes: a spare that fits it without much to spare, else new.
@@ -92,4 +96,5 @@ private:
     CBlockCacheMap m_cache;
     CReleaseQueue m_releaseQueue;
     std::vector<BlockCacheEntry> m_spares; // oldest first
+    int m_nextLoad = -1;                   // the block after the last one read from the file
 };

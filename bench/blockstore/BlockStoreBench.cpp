@@ -18,7 +18,9 @@
 // is a plain file of the same blocks written one pwrite each, read through a fresh mapping (beside
 // the mapped store) or with one pread per block into memory of its own, kept while about 1 MiB of
 // later blocks come in (beside the cached store, which hands out a copy its owner may change and
-// keeps that much). LMDB's reads are timed beside them for the record.
+// keeps that much). The cached store, read in number order as here, reads the blocks that follow
+// with the one asked for in one call; the floor keeps its call per block, what the store did
+// before. LMDB's reads are timed beside them for the record.
 //
 // Every read side reads its file once more, untimed, after the check: the system moves a file's
 // pages to its active list on their second read, a cost of the cache rather than of a reader, and

@@ -35,6 +35,33 @@ inline bool ReadAll(int fd, std::uint64_t offset, void* buf, std::size_t size)
     return ReadSome(fd, offset, buf, size) == long(size);
 }
 
+/// Fills the count pieces one after the other from offset; false on an error or when the file ends
+/// first. The pieces are used up as they fill.
+inline bool ReadAll(int fd, std::uint64_t offset, iovec* pieces, int count)
+{
+    for (;;) {
+        while (count > 0 && pieces->iov_len == 0) {
+            ++pieces;
+            --count;
+        }
+        if (count == 0)
+            return true;
+        const ssize_t n = ::preadv(fd, pieces, count < IOV_MAX ? count : IOV_MAX, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        offset += std::uint64_t(n);
+        auto left = std::size_t(n);
+        for (; count > 0 && left >= pieces->iov_len; --count, ++pieces)
+            left -= pieces->iov_len;
+        if (count > 0) {
+            pieces->iov_base = static_cast<std::uint8_t*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
+    }
+}
+
 /// Writes the count pieces one after the other at offset, with as few calls as the system allows;
 /// false on an error, errno telling which (ENOSPC where the system took nothing). The pieces are
 /// used up as they go out.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace blockstore_test;
 using orquil::test::ReadFile;
@@ -179,6 +180,83 @@ TEST(CachedBlockStoreReuseTest, ReadsAndWritesBackThroughMemoryOfEvictedBlocks)
         std::string expected = payload(n);
         expected[0] = '#';
         EXPECT_TRUE(Read(store, n) == (Block{std::uint32_t(n), expected})) << "block " << n;
+    }
+}
+
+// Read in number order, a read-only store reads the blocks that follow in the file along with the
+// one asked for; every block still comes back as the mapped store reads it, across index blocks and
+// a freed block, and the cache keeps to its limit.
+TEST(CachedBlockStoreReadAheadTest, InOrderReadsGiveEveryBlockWhole)
+{
+    ScopedTempDir dir;
+    const std::string path = (dir.path() / "ahead.bin").string();
+    const auto payload = [](int n) { return std::string(1 + (n * 7919) % 40'000, char('a' + n % 26)); };
+    constexpr int kBlocks = 450; // three index blocks
+    {
+        CCachedBlockStore store;
+        ASSERT_EQ(store.Create(path.c_str(), 0), 0);
+        for (int n = 0; n < kBlocks; ++n)
+            ASSERT_EQ(Write(store, payload(n), std::uint32_t(n)), n);
+        ASSERT_EQ(store.FreeBlock(300), 0);
+        ASSERT_EQ(store.Close(), 0);
+    }
+    CMappedBlockStore mapped;
+    ASSERT_EQ(mapped.Open(path.c_str(), orquil::blockstore::kModeReadOnly), 0);
+    CCachedBlockStore store;
+    ASSERT_EQ(store.Open(path.c_str(), orquil::blockstore::kModeReadOnly), 0);
+    for (int n = 0; n < kBlocks; ++n) {
+        int cachedCode = 0;
+        int mappedCode = 0;
+        const auto block = Read(store, n, &cachedCode);
+        const auto expected = Read(mapped, n, &mappedCode);
+        ASSERT_EQ(cachedCode, mappedCode) << "block " << n;
+        ASSERT_TRUE(block == expected) << "block " << n;
+        if (n != 300)
+            ASSERT_TRUE(block == (Block{std::uint32_t(n), payload(n)})) << "block " << n;
+        ASSERT_LE(store.GetCachedBytes(), CCachedBlockStore::kCacheLimit) << "block " << n;
+    }
+}
+
+TEST(CachedBlockStoreReadAheadTest, OnlyReadOnlyStoresReadAheadAndOnlyIntoRoom)
+{
+    ScopedTempDir dir;
+    const std::string path = (dir.path() / "room.bin").string();
+    constexpr std::size_t kBlockBytes = 100'000;
+    constexpr int kBlocks = 12;
+    {
+        CCachedBlockStore store;
+        ASSERT_EQ(store.Create(path.c_str(), 0), 0);
+        for (int n = 0; n < kBlocks; ++n)
+            ASSERT_EQ(Write(store, std::string(kBlockBytes, char('a' + n)), std::uint32_t(n)), n);
+        ASSERT_EQ(store.Close(), 0);
+    }
+    // A writable store stamps each record it hands out: nothing is read before it is asked for.
+    CCachedBlockStore store;
+    ASSERT_EQ(store.Open(path.c_str(), 0), 0);
+    ASSERT_TRUE(Read(store, 1));
+    EXPECT_FALSE(store.IsCached(2));
+    ASSERT_EQ(store.Close(), 0);
+
+    ASSERT_EQ(store.Open(path.c_str(), orquil::blockstore::kModeReadOnly), 0);
+    std::vector<void*> pinned;
+    const auto pin = [&](int n) {
+        void* payload = nullptr;
+        std::uint32_t value = 0, length = 0;
+        EXPECT_EQ(store.GetBlock(n, &payload, &value, &length), 0) << n;
+        pinned.push_back(payload);
+    };
+    pin(1);
+    EXPECT_TRUE(store.IsCached(2));
+    EXPECT_FALSE(store.IsCached(3)); // a run holds at most an eighth of the cache
+    // With the cache full of blocks in use, nothing more is read than what is asked for.
+    for (int n = 2; n <= 10; ++n)
+        pin(n);
+    EXPECT_FALSE(store.IsCached(11));
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_TRUE(store.IsCached(n)) << n;
+        EXPECT_EQ(std::string(static_cast<const char*>(pinned[std::size_t(n - 1)]), kBlockBytes),
+                  std::string(kBlockBytes, char('a' + n)))
+            << n;
     }
 }
 
