@@ -29,6 +29,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -301,6 +302,11 @@ void BM_ContainerAdd_Cp(benchmark::State& state)
     const std::filesystem::path source = LargeFile();
     const std::string target = (orquil::bench::ScratchFolder("slideshow") / "copy.bin").string();
     for (auto _ : state) {
+        // As ours starts from a fresh base, cp writes a new file: the freeing of the last round's
+        // copy is left out of its time.
+        state.PauseTiming();
+        ::unlink(target.c_str());
+        state.ResumeTiming();
         const std::string from = source.string();
         char* argv[] = {const_cast<char*>("/usr/bin/cp"), const_cast<char*>(from.c_str()),
                         const_cast<char*>(target.c_str()), nullptr};
