@@ -259,6 +259,10 @@ bool CAppendedFiles::Copy(int from, std::int64_t fromAt, int to, std::int64_t to
     // trip through user memory). Elsewhere its copy splits every page and runs at half the speed:
     // the bytes are read and written at their own page positions and shifted in memory between.
     constexpr std::int64_t page = kCopyPage;
+    // A large copy reserves its blocks at once (the size stays until the bytes are written), which
+    // spares the file system an allocation for every run of pages written.
+    if (length >= static_cast<std::int64_t>(kCopyBlock))
+        ::fallocate(to, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(toAt), static_cast<off_t>(length));
     const bool alike = (fromAt - toAt) % page == 0;
     while (alike && length > 0) {
         loff_t in = fromAt;
