@@ -188,6 +188,39 @@ bool PaintGradient(const std::u16string& text, bool radial, CDIBPtr& mask, int w
     return true;
 }
 
+/// A new mask: the strokes painted over base, or over black where base is null (a gradient's
+/// picture over black is the mask itself).
+CDIBPtr PaintStrokes(int kind, const std::vector<std::u16string>& strokes, const CDIBPtr& base, int width, int height)
+{
+    CDIBPtr mask;
+    if (kind == 2 || base.IsValid()) {
+        mask = NewImage(width, height, 8);
+        if (!mask.IsValid())
+            return {};
+    }
+    if (base.IsValid()) {
+        const CDIB& into = *mask.Get();
+        const CDIB& from = *base.Get();
+        const std::size_t bytes = static_cast<std::size_t>(width);
+#pragma omp parallel for schedule(static) if (SharedAmongCores(width, height))
+        for (int row = 0; row < height; ++row)
+            std::memcpy(into.GetScanLine(row), from.GetScanLine(row), bytes);
+    }
+    if (kind == 2) {
+        // The mask itself takes the dabs.
+        AirbrushDabPainter painter;
+        painter.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), mask);
+        for (const std::u16string& text : strokes)
+            if (!PaintAirbrush(text, mask, painter))
+                return {};
+        return mask;
+    }
+    for (const std::u16string& text : strokes)
+        if (!PaintGradient(text, kind == 4, mask, width, height))
+            return {};
+    return mask.IsValid() ? mask : NewImage(width, height, 8);
+}
+
 } // namespace
 
 MaskDabSize MaskDabSizeOf(float size, float softness, int width, int height)
@@ -207,38 +240,17 @@ CDIBPtr CDevelopStrokePainter::Replay(int kind, const std::vector<std::u16string
 {
     if (!blackMask.IsValid() || kind < 2 || kind > 4)
         return {};
-    const int width = blackMask->GetWidth();
-    const int height = blackMask->GetHeight();
     // The strokes go on over what the given mask holds already; a black one (as a new mask is)
-    // need not be copied, and a gradient's picture over it is the mask itself.
+    // need not be copied.
     const bool black = blackMask->GetBitCount() != 8 || AllBlack(*blackMask.Get());
-    CDIBPtr mask;
-    if (kind == 2 || !black) {
-        mask = NewImage(width, height, 8);
-        if (!mask.IsValid())
-            return {};
-    }
-    if (!black) {
-        const CDIB& into = *mask.Get();
-        const CDIB& from = *blackMask.Get();
-        const std::size_t bytes = static_cast<std::size_t>(width);
-#pragma omp parallel for schedule(static) if (SharedAmongCores(width, height))
-        for (int row = 0; row < height; ++row)
-            std::memcpy(into.GetScanLine(row), from.GetScanLine(row), bytes);
-    }
-    if (kind == 2) {
-        // The mask itself takes the dabs.
-        AirbrushDabPainter painter;
-        painter.Reset(CDIBPtr(), CDIBPtr(), CDIBPtr(), CDIBPtr(), mask);
-        for (const std::u16string& text : strokes)
-            if (!PaintAirbrush(text, mask, painter))
-                return {};
-        return mask;
-    }
-    for (const std::u16string& text : strokes)
-        if (!PaintGradient(text, kind == 4, mask, width, height))
-            return {};
-    return mask.IsValid() ? mask : NewImage(width, height, 8);
+    return PaintStrokes(kind, strokes, black ? CDIBPtr() : blackMask, blackMask->GetWidth(), blackMask->GetHeight());
+}
+
+CDIBPtr CDevelopStrokePainter::ReplayOnBlack(int kind, const std::vector<std::u16string>& strokes, SIZE size)
+{
+    if (kind < 2 || kind > 4 || size.cx < 1 || size.cy < 1)
+        return {};
+    return PaintStrokes(kind, strokes, CDIBPtr(), size.cx, size.cy);
 }
 
 int RenderAllDevelopMasks(CDevelopParams& settings, int width, int height)

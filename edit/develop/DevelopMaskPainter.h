@@ -24,6 +24,8 @@ public:
     /// gradient texts, each painted over the earlier ones where it is lighter). The given mask is
     /// left as it is. Null when a text does not read.
     CDIBPtr Replay(int kind, const std::vector<std::u16string>& strokes, const CDIBPtr& blackMask) override;
+    /// The strokes painted straight onto a new mask, with no black one made first to paint over.
+    CDIBPtr ReplayOnBlack(int kind, const std::vector<std::u16string>& strokes, SIZE size) override;
 };
 
 /// Rebuilds the masks of the entries that can change the picture (strokes, enabled and active, in

@@ -119,6 +119,14 @@ void CDevelopMaskSession::OnAirbrushStroke(const std::u16string& stroke, int sel
         m_store->SetTarget(MaskTarget{4, selectedIndex, m_store->GetPreviewColourValue()});
 }
 
+CDIBPtr IDevelopStrokeReplayer::ReplayOnBlack(int kind, const std::vector<std::u16string>& strokes, SIZE size)
+{
+    CDIBFactoryRef factory = CDIBFactory::Acquire();
+    // A new picture from the factory is black already.
+    CDIBPtr black = factory ? factory->GetGreyDIB(size.cx, size.cy) : CDIBPtr();
+    return black.IsValid() ? Replay(kind, strokes, black) : CDIBPtr();
+}
+
 CDIBPtr RenderDevelopMask(IDevelopStrokeReplayer& replayer, int index, const CDevelopParams& settings, SIZE size,
                           const MaskTarget& key, bool& success)
 {
@@ -129,14 +137,7 @@ CDIBPtr RenderDevelopMask(IDevelopStrokeReplayer& replayer, int index, const CDe
     const std::vector<std::u16string>& strokes = list->entries[static_cast<std::size_t>(index)].strokes;
     if (strokes.empty() || key.kind < 2 || key.kind > 4 || size.cx < 1 || size.cy < 1)
         return CDIBPtr();
-    CDIBFactoryRef factory = CDIBFactory::Acquire();
-    CDIBPtr black = factory ? factory->GetGreyDIB(size.cx, size.cy) : CDIBPtr();
-    if (!black.IsValid()) {
-        success = false;
-        return CDIBPtr();
-    }
-    // A new picture from the factory is black already.
-    CDIBPtr replayed = replayer.Replay(key.kind, strokes, black);
+    CDIBPtr replayed = replayer.ReplayOnBlack(key.kind, strokes, size);
     if (replayed.IsValid())
         replayed = ConvertDIBPixelFormat(replayed, PF_GREY8, nullptr, nullptr, nullptr, 0);
     if (!replayed.IsValid()) {

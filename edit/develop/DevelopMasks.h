@@ -87,6 +87,8 @@ public:
     virtual ~IDevelopStrokeReplayer() = default;
     /// The mask with the strokes of that kind painted on it; null when a stroke cannot be replayed.
     virtual CDIBPtr Replay(int kind, const std::vector<std::u16string>& strokes, const CDIBPtr& blackMask) = 0;
+    /// The same on a new black mask of that size; null also when there is no memory for it.
+    virtual CDIBPtr ReplayOnBlack(int kind, const std::vector<std::u16string>& strokes, SIZE size);
 };
 
 /// The mask of one entry rebuilt at the size; null (success kept) for an entry without strokes,

@@ -272,6 +272,34 @@ TEST(DevelopMaskPainter, BrushedEntriesPaintedTogetherMatchEachPaintedAlone)
     EXPECT_TRUE(settings.TuningGradients.entries[0].mask.IsValid());
 }
 
+TEST(DevelopMaskPainter, APaintingOnBlackMatchesTheReplayOverABlackMask)
+{
+    struct Case {
+        int kind;
+        std::vector<std::u16string> strokes;
+    };
+    const Case cases[] = {
+        {2, {Stroke(0.1, 0.8, 0.4), Stroke(0.3, 0.5, 0.4, true), Inverting()}},
+        {3, {Gradient(false, 0.1f, 0.5f, 0.9f, 0.5f, 0.5f, 0.1f, 0.5f, 0.9f),
+             Gradient(false, 0.5f, 0.1f, 0.5f, 0.9f, 0.1f, 0.5f, 0.9f, 0.5f)}},
+        {4, {Gradient(true, 0.3f, 0.5f, 0.7f, 0.5f, 0.5f, 0.3f, 0.5f, 0.7f)}},
+        {3, {u"broken"}},
+    };
+    CDevelopStrokePainter painter;
+    for (const Case& c : cases) {
+        const CDIBPtr over = painter.Replay(c.kind, c.strokes, Black(90, 70));
+        const CDIBPtr onBlack = painter.ReplayOnBlack(c.kind, c.strokes, SIZE{90, 70});
+        ASSERT_EQ(over.IsValid() != nullptr, onBlack.IsValid() != nullptr) << c.kind;
+        if (!over.IsValid())
+            continue;
+        ASSERT_EQ(onBlack->GetBitCount(), 8);
+        for (int row = 0; row < 70; ++row)
+            ASSERT_EQ(std::memcmp(over->GetScanLine(row), onBlack->GetScanLine(row), 90), 0) << c.kind << " " << row;
+    }
+    EXPECT_FALSE(painter.ReplayOnBlack(2, {Stroke(0.1, 0.8, 0.4)}, SIZE{0, 70}).IsValid());
+    EXPECT_FALSE(painter.ReplayOnBlack(5, {Stroke(0.1, 0.8, 0.4)}, SIZE{90, 70}).IsValid());
+}
+
 TEST(DevelopMaskPainter, StrokesPaintedOverAnEarlierMaskGiveTheWholeReplay)
 {
     const std::vector<std::u16string> first = {Stroke(0.1, 0.6, 0.3), Stroke(0.2, 0.9, 0.5, true)};
