@@ -789,12 +789,13 @@ bool RunPassSequence(const PassContext& context, int quality, bool balance, cons
 namespace {
 
 constexpr std::size_t kMedianSlots = 131072;
-/// Stripes whose results may wait at once: a stripe's tiles start once the stripe this many
-/// before it is written back.
+/// Stripes whose results may wait at once: a tile's results wait in its stripe's buffer once the
+/// stripe this many before it is written back.
 constexpr int kStripesInFlight = 2;
-
-/// Rows of a stripe's results written back at a time by one thread of the team.
-constexpr int kWriteBackRows = 8;
+/// Stripes whose copies of the rows above them may be held at once: a stripe takes its copy once
+/// the stripe this many before it has read its own. One more than the stripes in flight, so a tile
+/// never waits on the stripe just above for that.
+constexpr int kAboveCopies = 3;
 
 /// One thread's tile: its pixels and planes, reused from tile to tile.
 struct TileBuffers {
@@ -805,13 +806,14 @@ struct TileBuffers {
     PassContext context;
 };
 
-/// The state a run's threads share. Tiles are taken in stripe order; a stripe's results wait in
-/// one of kStripesInFlight buffers until its last tile is done, and that tile's thread releases
-/// the stripe's write-back once every tile that reads the stripe's rows raw has copied them: the
-/// tiles of the stripe above, which read its first rows, and those of the stripe below, which read
-/// its last rows from a copy taken once, before the write-back, by whichever needs it first. The
-/// team writes a released stripe back piece by piece, a thread taking pieces after each tile and
-/// wherever it would wait.
+/// The state a run's threads share. Tiles are taken in stripe order. A tile's results go straight
+/// into the image once every tile that reads its sites raw has copied them: the tiles on either
+/// side, the stripe above's, which read the stripe's first rows, and the stripe below's, which read
+/// its last rows from a copy taken once, before the stripe writes any, by whichever needs it first.
+/// As a rule that holds when the tile is done; where it does not, the results wait in one of
+/// kStripesInFlight stripe buffers, and once the stripe's last tile is done and those readers have
+/// copied, the team writes them back, a thread taking a tile's after each tile and wherever it
+/// would wait.
 class TileRun {
 public:
     TileRun(const PassContext& image, int stripeRows, int tileColumns, int threads, int quality)
@@ -838,6 +840,13 @@ public:
         m_released = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(stripes));
         m_piecesTaken = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(stripes));
         m_piecesDone = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(stripes));
+        const std::size_t tiles = static_cast<std::size_t>(stripes) * static_cast<std::size_t>(m_across);
+        m_tileCopied = std::make_unique<std::atomic<bool>[]>(tiles);
+        m_pending = std::make_unique<std::atomic<bool>[]>(tiles);
+        for (std::size_t t = 0; t < tiles; ++t) {
+            m_tileCopied[t] = false;
+            m_pending[t] = false;
+        }
         for (int k = 0; k < stripes; ++k) {
             m_copied[static_cast<std::size_t>(k)] = 0;
             m_finished[static_cast<std::size_t>(k)] = 0;
@@ -847,10 +856,10 @@ public:
             m_piecesDone[static_cast<std::size_t>(k)] = 0;
         }
         const int longest = stripeRows + kTileHalo;
-        for (int slot = 0; slot < kStripesInFlight; ++slot) {
-            m_results[slot].resize(static_cast<std::size_t>(longest) * m_words);
-            m_above[slot].resize(static_cast<std::size_t>(kTileHalo) * m_words);
-        }
+        for (std::vector<std::uint16_t>& slot : m_results)
+            slot.resize(static_cast<std::size_t>(longest) * m_words);
+        for (std::vector<std::uint16_t>& slot : m_above)
+            slot.resize(static_cast<std::size_t>(kTileHalo) * m_words);
         const std::size_t tileSites =
             static_cast<std::size_t>(longest + 2 * kTileHalo) * static_cast<std::size_t>(m_tileWidth + 2 * kTileHalo);
         m_tiles.resize(static_cast<std::size_t>(threads));
@@ -876,6 +885,9 @@ public:
     }
 
     int Tiles() const { return Stripes() * m_across; }
+    /// The next tile for a thread of the team; tiles go in order.
+    int Take() { return m_next.fetch_add(1); }
+    bool Taken(int t) const { return m_next.load() > t; }
 
     /// Demosaics tile t on thread; false once the run was stopped.
     bool Run(int t, int thread, int quality, bool balance, const BalanceFactors& factors)
@@ -884,8 +896,6 @@ public:
         const int from = (t % m_across) * m_tileWidth;
         const int to = std::min(m_width, from + m_tileWidth);
         const int begin = m_begins[static_cast<std::size_t>(k)], end = m_begins[static_cast<std::size_t>(k) + 1];
-        if (k >= kStripesInFlight && !WaitFor([&] { return Written(k - kStripesInFlight); }))
-            return false;
         TileBuffers& tile = m_tiles[static_cast<std::size_t>(thread)];
         PassContext& c = tile.context;
         if (from < to) {
@@ -897,7 +907,7 @@ public:
             const int bottom = std::min(m_height, end + m_halo);
             c.rows.resize(static_cast<std::size_t>(bottom - c.top));
             const std::size_t rowWords = 4 * static_cast<std::size_t>(c.columns);
-            const std::vector<std::uint16_t>& above = m_above[k % kStripesInFlight];
+            const std::vector<std::uint16_t>& above = m_above[k % kAboveCopies];
             const float third = ThirdFactor(c, factors.scale);
             for (int y = c.top; y < bottom; ++y) {
                 std::uint16_t* row = tile.pixels.data() + static_cast<std::size_t>(y - c.top) * rowWords;
@@ -913,16 +923,27 @@ public:
                     std::memcpy(row, source, rowWords * sizeof(std::uint16_t));
             }
         }
+        m_tileCopied[static_cast<std::size_t>(t)].store(true);
         m_copied[static_cast<std::size_t>(k)].fetch_add(1);
         if (from < to) {
             const std::size_t sites = c.rows.size() * static_cast<std::size_t>(c.columns);
             std::fill(tile.planes.begin(), tile.planes.begin() + static_cast<std::ptrdiff_t>(2 * sites), 0);
             c.planes = {tile.planes.data(), tile.planes.data() + sites, 1};
             RunPasses(c, quality, false, factors, false);
+            // Straight into the image where nothing is left to read the tile's own sites raw (as a
+            // rule); else into the stripe's results, to be written back with the stripe.
+            const bool direct = MayWriteStraight(t);
+            if (!direct) {
+                // The stripe buffer is free once the stripe that last had it is written back.
+                if (Stopped() || (k >= kStripesInFlight && !WaitFor([&] { return Written(k - kStripesInFlight); })))
+                    return false;
+                m_pending[static_cast<std::size_t>(t)].store(true);
+            }
             std::uint16_t* results = m_results[k % kStripesInFlight].data();
             for (int y = begin; y < end; ++y) {
                 std::uint16_t* out =
-                    results + static_cast<std::size_t>(y - begin) * m_words + 4 * static_cast<std::size_t>(from);
+                    (direct ? m_image.Row(y) : results + static_cast<std::size_t>(y - begin) * m_words) +
+                    4 * static_cast<std::size_t>(from);
                 if (balance)
                     UnscaleSitesInto(out, c.Pixel(y, from), to - from, factors.inverse[0], factors.inverse[1],
                                      factors.inverse[2]);
@@ -965,19 +986,43 @@ private:
     }
 
     /// The raw rows just above stripe k, copied once before the stripe above is written back, into
-    /// the slot of the stripe kStripesInFlight before, once its tiles have read it.
+    /// the slot of the stripe kAboveCopies before, once its tiles have read it.
     void TakeAbove(int k)
     {
-        if (k >= kStripesInFlight &&
-            !WaitFor([&] { return m_copied[static_cast<std::size_t>(k - kStripesInFlight)].load() == m_across; }))
+        if (k >= kAboveCopies &&
+            !WaitFor([&] { return m_copied[static_cast<std::size_t>(k - kAboveCopies)].load() == m_across; }))
             return;
         std::call_once(m_aboveTaken[static_cast<std::size_t>(k)], [&] {
             const int begin = m_begins[static_cast<std::size_t>(k)];
-            std::uint16_t* above = m_above[k % kStripesInFlight].data();
+            std::uint16_t* above = m_above[k % kAboveCopies].data();
             for (int y = begin - m_halo; y < begin; ++y)
                 std::memcpy(above + static_cast<std::size_t>(y - (begin - m_halo)) * m_words, m_image.Row(y),
                             m_words * sizeof(std::uint16_t));
         });
+    }
+
+    /// Whether tile t may write its sites into the image: once every tile that reads them raw has
+    /// copied them (those on either side, and the three above, which read the stripe's first rows),
+    /// and the stripe below has its copy of the stripe's last rows. It waits only for tiles already
+    /// taken, whose copying waits for nothing of a later tile: a neighbour yet to be taken may wait
+    /// for a thread this one would hold, so its results go to the stripe's buffer.
+    bool MayWriteStraight(int t)
+    {
+        const int k = t / m_across, j = t % m_across;
+        if (j + 1 < m_across && !Taken(t + 1))
+            return false;
+        // A halo is narrower than a tile: only the tiles next to this one reach into it.
+        const auto copied = [&](int tile) { return m_tileCopied[static_cast<std::size_t>(tile)].load(); };
+        const int first = std::max(0, j - 1), last = std::min(m_across - 1, j + 1);
+        for (int n = first; n <= last; ++n) {
+            if (k > 0 && !WaitFor([&] { return copied(t - m_across - j + n); }))
+                return false;
+            if (n != j && !WaitFor([&] { return copied(t - j + n); }))
+                return false;
+        }
+        if (k + 1 < Stripes())
+            TakeAbove(k + 1);
+        return !Stopped();
     }
 
     /// Stripe k's results may go back once every tile that reads its rows raw has copied them.
@@ -1006,19 +1051,23 @@ private:
             if (!m_released[s].load())
                 break;
             const int begin = m_begins[s], end = m_begins[s + 1];
-            const int pieces = (end - begin + kWriteBackRows - 1) / kWriteBackRows;
             const std::uint16_t* results = m_results[k % kStripesInFlight].data();
-            while (m_piecesTaken[s].load() < pieces) {
+            // A piece for each tile; those that went straight into the image leave theirs empty.
+            while (m_piecesTaken[s].load() < m_across) {
                 const int piece = m_piecesTaken[s].fetch_add(1);
-                if (piece >= pieces)
+                if (piece >= m_across)
                     break;
-                const int first = begin + piece * kWriteBackRows, last = std::min(end, first + kWriteBackRows);
-                for (int y = first; y < last; ++y)
-                    std::memcpy(m_image.Row(y), results + static_cast<std::size_t>(y - begin) * m_words,
-                                m_words * sizeof(std::uint16_t));
-                helped = true;
-                m_rowsWritten.fetch_add(last - first);
-                if (m_piecesDone[s].fetch_add(1) + 1 == pieces) {
+                const int from = piece * m_tileWidth, to = std::min(m_width, from + m_tileWidth);
+                if (m_pending[static_cast<std::size_t>(k * m_across + piece)].load() && from < to) {
+                    const std::size_t offset = 4 * static_cast<std::size_t>(from);
+                    for (int y = begin; y < end; ++y)
+                        std::memcpy(m_image.Row(y) + offset,
+                                    results + static_cast<std::size_t>(y - begin) * m_words + offset,
+                                    4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t));
+                    helped = true;
+                }
+                if (m_piecesDone[s].fetch_add(1) + 1 == m_across) {
+                    m_rowsWritten.fetch_add(end - begin);
                     m_written[s].store(true);
                     int u = m_unwritten.load();
                     while (u < Stripes() && Written(u))
@@ -1046,10 +1095,14 @@ private:
     std::unique_ptr<std::atomic<bool>[]> m_released;
     std::unique_ptr<std::atomic<int>[]> m_piecesTaken;
     std::unique_ptr<std::atomic<int>[]> m_piecesDone;
+    /// Per tile: whether it has copied its sites, and whether its results wait in its stripe's.
+    std::unique_ptr<std::atomic<bool>[]> m_tileCopied;
+    std::unique_ptr<std::atomic<bool>[]> m_pending;
+    std::atomic<int> m_next{0};
     /// No stripe before it is still to be written back.
     std::atomic<int> m_unwritten{0};
     std::array<std::vector<std::uint16_t>, kStripesInFlight> m_results;
-    std::array<std::vector<std::uint16_t>, kStripesInFlight> m_above;
+    std::array<std::vector<std::uint16_t>, kAboveCopies> m_above;
     std::vector<TileBuffers> m_tiles;
     std::atomic<int> m_rowsWritten{0};
     std::atomic<bool> m_stopped{false};
@@ -1098,13 +1151,12 @@ bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance,
         return RunPassSequence(context, quality, balance, factors);
     }
     TileRun run(image, stripeRows, tileColumns, threads, quality);
-    std::atomic<int> next{0};
     // One team for the whole run: its threads take tiles until none is left, and meet only where a
     // stripe's rows are still to be read raw.
 #pragma omp parallel num_threads(threads)
     {
         const int thread = omp_get_thread_num();
-        for (int t = next.fetch_add(1); t < run.Tiles() && !run.Stopped(); t = next.fetch_add(1)) {
+        for (int t = run.Take(); t < run.Tiles() && !run.Stopped(); t = run.Take()) {
             if (!run.Run(t, thread, quality, balance, factors))
                 break;
             if (thread == 0 && !ReportDone(image, run.Done()))

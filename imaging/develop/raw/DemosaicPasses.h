@@ -175,12 +175,13 @@ inline constexpr int TileHalo(int quality)
 /// The sequence over a whole image bound by BindImage, in place, with the same pixels as
 /// RunPassSequence over it. The image goes in stripes of stripeRows rows, each cut into tiles that
 /// the team takes in turn; a tile is copied out with its halo, demosaiced on one thread on planes of
-/// its size and given back, and a stripe is written back once all its tiles are done and its rows
-/// are no longer to be read raw. So the run holds two stripes' results and a tile per thread, never
-/// a copy or planes of the whole picture. A strip of the image, or an image of no more than one
-/// tile, runs as a whole on planes of its size. False for another quality, no memory, or a cancel
-/// (the image then partly demosaiced). A size of 0 takes the run's own: tiles that fill the team
-/// evenly, or larger ones on one thread, where fewer halo sites are demosaiced twice.
+/// its size and given back, straight into the image once the tiles that read its sites raw have
+/// copied them, or else through its stripe's results once the stripe is done. So the run holds at
+/// most two stripes' results and a tile per thread, never a copy or planes of the whole picture.
+/// A strip of the image, or an image of no more than one tile, runs as a whole on planes of its
+/// size. False for another quality, no memory, or a cancel (the image then partly demosaiced). A
+/// size of 0 takes the run's own: tiles that fill the team evenly, or larger ones on one thread,
+/// where fewer halo sites are demosaiced twice.
 bool RunPassSequenceInTiles(const PassContext& image, int quality, bool balance, const BalanceFactors& factors,
                             int stripeRows = 0, int tileColumns = 0);
 
