@@ -339,7 +339,7 @@ private:
     // The row rectangles of the paint under way that need no background.
     std::vector<RECT> m_coveredRects;
     // What the window's paint under way redraws; empty outside one (the whole client is drawn).
-    RECT m_updateRect{};
+    QRegion m_updateRegion;
     int m_headerShown = 0;
     CTOCWnd* m_contents = nullptr;
     int m_viewMode = 0;

@@ -667,10 +667,9 @@ void CGroupingListCtrl::GetLastItemOfLineAt(POINT point, int* row) const
 
 void CGroupingListCtrl::paintEvent(QPaintEvent* event)
 {
-    const QRect r = event->rect();
-    m_updateRect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    m_updateRegion = event->region();
     CWnd::paintEvent(event);
-    m_updateRect = RECT{};
+    m_updateRegion = QRegion();
 }
 
 void CGroupingListCtrl::OnPaint(CDC* dc)
@@ -684,11 +683,20 @@ void CGroupingListCtrl::OnPaint(CDC* dc)
     const bool animating = painting && m_animHeader >= 0;
     // Only the rows the update meets are drawn: a changed row repaints that row, not the view.
     RECT update = client;
-    if (!animating && m_updateRect.right > m_updateRect.left && m_updateRect.bottom > m_updateRect.top)
-        update = RECT{std::max(client.left, m_updateRect.left), std::max(client.top, m_updateRect.top),
-                      std::min(client.right, m_updateRect.right), std::min(client.bottom, m_updateRect.bottom)};
-    RECT contentUpdate = update;
-    ClientToContent(contentUpdate);
+    const bool partial = !animating && !m_updateRegion.isEmpty();
+    if (partial) {
+        const QRect r = m_updateRegion.boundingRect();
+        update =
+            RECT{std::max(client.left, static_cast<LONG>(r.left())), std::max(client.top, static_cast<LONG>(r.top())),
+                 std::min(client.right, static_cast<LONG>(r.right() + 1)),
+                 std::min(client.bottom, static_cast<LONG>(r.bottom() + 1))};
+    }
+    auto meetsUpdate = [&](int row) {
+        RECT rc;
+        GetItemRect(row, &rc, TRUE);
+        return GlcRectsMeet(rc, update) &&
+               (!partial || m_updateRegion.intersects(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top)));
+    };
     m_visibleRowList.clear();
     m_coveredRects.clear();
     if (painting) {
@@ -696,7 +704,7 @@ void CGroupingListCtrl::OnPaint(CDC* dc)
         const int last = animating ? m_rowCount - 1 : m_lastVisible;
         for (int r = std::max(0, m_firstVisible); r <= last && r < m_rowCount; ++r) {
             if (animating ? m_rows[r].visible || (r > m_animHeader && r <= groupEnd)
-                          : m_rows[r].visible && GlcRectsMeet(m_rows[r].rc, contentUpdate))
+                          : m_rows[r].visible && meetsUpdate(r))
                 m_visibleRowList.push_back(r);
         }
         // Rows that paint their rectangle whole need no background under them; an opening

@@ -637,6 +637,16 @@ TEST(GroupingListTest, ARepaintOfSomeRowsDrawsOnlyTheRowsItMeets)
     list.repaint(changed);
     EXPECT_EQ(std::set<int>(list.drawnRows.begin(), list.drawnRows.end()), meeting);
     EXPECT_EQ(list.drawnRows.size(), meeting.size()) << "each row once";
+
+    // Two rows far apart: not the rows between them.
+    const int far = *all.rbegin();
+    list.GetItemRect(1, &rc, TRUE);
+    const QRect first(rc.left + 20, rc.top + 20, 4, 4);
+    list.GetItemRect(far, &rc, TRUE);
+    const QRect second(rc.left + 20, rc.top + 20, 4, 4);
+    list.drawnRows.clear();
+    list.repaint(QRegion(first).united(second));
+    EXPECT_EQ(std::set<int>(list.drawnRows.begin(), list.drawnRows.end()), (std::set<int>{1, far}));
 }
 
 TEST(GroupingListTest, TheHeaderAsksTheListToDrawPastItsLastColumn)
