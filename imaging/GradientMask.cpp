@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -148,17 +149,38 @@ CDIBPtr CreateGradientMask(SIZE size, POINT pointA, POINT pointB, ImagingProgres
             continue;
         BYTE* row = dib.GetScanLine(i);
         const RowDistance r1 = AlongRow(line1, i), r2 = AlongRow(line2, i);
-        // Pixels clearly outside the band or inside it take the short ways, those within a hair
-        // of its edges or where the level changes the full form.
-        for (int j = 0; j < width; ++j) {
-            const double e1 = std::fabs(r1.base + r1.slope * j), e2 = std::fabs(r2.base + r2.slope * j);
-            const double outside = e1 + e2 - (m + 1.0);
-            if (outside > kHair && std::fabs(e2 - e1) > kHair)
-                row[j] = e2 > e1 ? 255 : 0;
-            else if (const int level = outside < -kHair ? band.Steady(e1) : -1; level >= 0)
-                row[j] = static_cast<BYTE>(level);
-            else
-                row[j] = Level(line1, line2, m, j, i);
+        // 255 or 0 where x lies clearly outside the band, else -1.
+        const auto plain = [&](int x) {
+            const double e1 = std::fabs(r1.base + r1.slope * x), e2 = std::fabs(r2.base + r2.slope * x);
+            if (e1 + e2 - (m + 1.0) > kHair && std::fabs(e2 - e1) > kHair)
+                return e2 > e1 ? 255 : 0;
+            return -1;
+        };
+        // Where neither line is crossed within a run, both distances are straight along it, so a
+        // run whose ends lie clearly outside the band on one side is of that level throughout.
+        const auto sameSide = [](const RowDistance& r, int a, int b) {
+            return (r.base + r.slope * a > 0.0) == (r.base + r.slope * b > 0.0);
+        };
+        constexpr int kRun = 64;
+        for (int start = 0; start < width; start += kRun) {
+            const int end = std::min(width, start + kRun);
+            const int level = plain(start);
+            if (level >= 0 && plain(end - 1) == level && sameSide(r1, start, end - 1) && sameSide(r2, start, end - 1)) {
+                std::memset(row + start, level, static_cast<std::size_t>(end - start));
+                continue;
+            }
+            // Pixels clearly outside the band or inside it take the short ways, those within a
+            // hair of its edges or where the level changes the full form.
+            for (int j = start; j < end; ++j) {
+                const double e1 = std::fabs(r1.base + r1.slope * j), e2 = std::fabs(r2.base + r2.slope * j);
+                const double outside = e1 + e2 - (m + 1.0);
+                if (outside > kHair && std::fabs(e2 - e1) > kHair)
+                    row[j] = e2 > e1 ? 255 : 0;
+                else if (const int steady = outside < -kHair ? band.Steady(e1) : -1; steady >= 0)
+                    row[j] = static_cast<BYTE>(steady);
+                else
+                    row[j] = Level(line1, line2, m, j, i);
+            }
         }
         if (i % 10 == 0 && omp_get_thread_num() == 0 && progress) {
             asked = true;
