@@ -40,6 +40,7 @@
 #include "platform/window/WindowMessages.h"
 #include "ui/bars/CModeBar.h"
 #include "ui/bars/COrquilMenuBar.h"
+#include "ui/bars/MenuPruning.h"
 #include "ui/bars/MenuResource.h"
 
 #include <QApplication>
@@ -397,7 +398,7 @@ COnlineFrameWnd::COnlineFrameWnd(CBrowserViewerTreo* family, CDBNotificationHand
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_menuBar = new COrquilMenuAndModeBar(this);
-    m_menuBar->Create(this, nullptr, nullptr, CModeBar::Online);
+    m_menuBar->Create(this, nullptr, nullptr, kBrowserMenuMode);
     m_menuBar->SelectMode(CModeBar::Online);
     // Over the web and starting views the frame's menu is the file view's, with the page
     // commands of the web view.

@@ -3,6 +3,7 @@
 #include "FramesTestSupport.h"
 #include "app/frames/CIdleDriver.h"
 #include "app/frames/StandInFrames.h"
+#include "core/CFeatureTable.h"
 
 #include "browser/CFileListController.h"
 #include "browser/UpdateTypes.h"
@@ -415,6 +416,46 @@ TEST_F(FramesFixture, AfterItsViewerIsDetachedTheSecondMonitorWindowStaysOffTheM
         RegDeleteValueW(key, u"SecondMonWndPos");
         RegCloseKey(key);
     }
+}
+
+namespace {
+
+/// True when the command stands anywhere in the menu's pop-ups.
+bool MenuHasCommand(const QWidget* menu, UINT command)
+{
+    for (const QAction* action : menu->actions()) {
+        if (const QMenu* sub = action->menu()) {
+            if (MenuHasCommand(sub, command))
+                return true;
+        } else if (orquil::widgets::GetActionCommandId(action) == command) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The online frame shows the browser's menu pruned as the browser's is: the commands of features
+// that are off by default (50, 55 and 63) are not offered, those of the features that are on are.
+TEST_F(FramesFixture, TheOnlineFramesMenuLeavesOutTheCommandsOfSwitchedOffFeatures)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc")); // the menus
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    CBrowser* browser = app->NewBrowserFrame({}, false);
+    ASSERT_NE(browser, nullptr);
+    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    ASSERT_NE(online, nullptr);
+    online->LoadFrame();
+    COrquilMenuAndModeBar* bar = online->GetMenuAndModeBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(IsFeatureEnabled(50));
+    for (UINT gone : {2072u, 2066u, 2894u, 2532u, 2052u})
+        EXPECT_FALSE(MenuHasCommand(bar, gone)) << gone;
+    for (UINT kept : {2143u, 2071u, 21262u})
+        EXPECT_TRUE(MenuHasCommand(bar, kept)) << kept;
 }
 
 TEST_F(FramesFixture, TheOnlineFrameShowsItsMenuOverTheStartingView)
