@@ -511,6 +511,40 @@ bool ColorBalance(const PassContext& context, const float factors[4], PassProgre
         kPointwise);
 }
 
+namespace {
+
+/// The first green at a red or blue site from its cross: the greens along the smoother direction,
+/// with a quarter of the own colour's curvature along it.
+[[gnu::always_inline]] inline int FirstGreen(int p, int gl, int gr, int gu, int gd, int pl, int pr, int pu, int pd)
+{
+    const int dh = std::abs(gl - gr) + std::abs(2 * p - pl - pr);
+    const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
+    const int horizontal = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 2);
+    const int vertical = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 2);
+    const int both = ((gl + gr + gu + gd) >> 2) + ((4 * p - pl - pr - pu - pd) >> 3);
+    // All three made and one chosen without a branch: on a noisy mosaic the test goes either way.
+    return Clamp16(dh < dv ? horizontal : (dv < dh ? vertical : both));
+}
+
+/// FirstGreen over count sites two apart, as vector code: the cross's values of site i at
+/// [8 * i] from each of its places; the green goes to green[8 * i], green less p to plane[2 * i].
+ORQUIL_VECTOR_CLONES void FirstGreens(const std::uint16_t* const cross[9], int count, std::uint16_t* green,
+                                      std::int32_t* plane)
+{
+    const std::uint16_t *p = cross[0], *gl = cross[1], *gr = cross[2], *gu = cross[3], *gd = cross[4];
+    const std::uint16_t *pl = cross[5], *pr = cross[6], *pu = cross[7], *pd = cross[8];
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const int site = 8 * i;
+        const int g =
+            FirstGreen(p[site], gl[site], gr[site], gu[site], gd[site], pl[site], pr[site], pu[site], pd[site]);
+        green[site] = static_cast<std::uint16_t>(g);
+        plane[2 * i] = g - p[site];
+    }
+}
+
+} // namespace
+
 bool InterpolateGreen(const PassContext& context, PassProgress progress)
 {
     const bool copyThird = context.variant == PassVariant::TwoStrip;
@@ -520,25 +554,24 @@ bool InterpolateGreen(const PassContext& context, PassProgress progress)
                 if (context.Index(y, x) == 3)
                     context.Pixel(y, x)[1] = context.Pixel(y, x)[3];
         const OwnPlanes own(context, y);
-        ForInteriorSites(
-            context, y, [](int index) { return index == 0 || index == 2; },
-            [&](int x, int index, const SiteWindow& w) {
-                const auto [p, gl, gr, gu, gd, pl, pr, pu, pd] = CrossOf(w);
-                const int dh = std::abs(gl - gr) + std::abs(2 * p - pl - pr);
-                const int dv = std::abs(gu - gd) + std::abs(2 * p - pu - pd);
-                int g;
-                // The greens along the smoother direction, with a quarter of the own colour's
-                // curvature along it.
-                if (dh < dv)
-                    g = ((gl + gr) >> 1) + ((2 * p - pl - pr) >> 2);
-                else if (dv < dh)
-                    g = ((gu + gd) >> 1) + ((2 * p - pu - pd) >> 2);
-                else
-                    g = ((gl + gr + gu + gd) >> 2) + ((4 * p - pl - pr - pu - pd) >> 3);
-                const int green = Clamp16(g);
-                w.Pixel(0, 0)[1] = static_cast<std::uint16_t>(green);
-                own(index, x) = green - p;
-            });
+        const InteriorSites sites = FindInteriorSites(context, y, [](int index) { return index == 0 || index == 2; });
+        if (sites.step == 2 && context.planes.step == 1 && sites.start < sites.end) {
+            // The sites of one colour read nothing the pass writes (green at red and blue sites),
+            // so the row goes as vector code.
+            const SiteWindow w(context, y, sites.start);
+            const std::uint16_t* const cross[9] = {
+                w.rows[2] + w.offsets[2][2], w.rows[2] + w.offsets[2][1], w.rows[2] + w.offsets[2][3],
+                w.rows[1] + w.offsets[1][2], w.rows[3] + w.offsets[3][2], w.rows[2] + w.offsets[2][0],
+                w.rows[2] + w.offsets[2][4], w.rows[0] + w.offsets[0][2], w.rows[4] + w.offsets[4][2]};
+            FirstGreens(cross, sites.Count(), w.Pixel(0, 0) + 1, &own(sites.indexes[sites.start & 1], sites.start));
+            return;
+        }
+        ForSites(context, y, sites, [&](int x, int index, const SiteWindow& w) {
+            const auto [p, gl, gr, gu, gd, pl, pr, pu, pd] = CrossOf(w);
+            const int green = FirstGreen(p, gl, gr, gu, gd, pl, pr, pu, pd);
+            w.Pixel(0, 0)[1] = static_cast<std::uint16_t>(green);
+            own(index, x) = green - p;
+        });
     });
 }
 
