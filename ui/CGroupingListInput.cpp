@@ -919,11 +919,16 @@ void CGroupingListCtrl::DrawInsertionBar(int row, BOOL erase, BOOL after)
         bar = {RECT{x - 1, r.top, x + 1, r.bottom}, RECT{x - 2, r.top - 2, x + 2, r.top},
                RECT{x - 2, r.bottom, x + 2, r.bottom + 2}};
     }
+    // Only where the bar was and goes: a drag moving over the list redraws a few rows, not the view.
+    QRegion changed;
+    for (const std::vector<RECT>* rects : {&m_insertionBar, &bar})
+        for (const RECT& rc : *rects)
+            changed += QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     if (erase)
         m_insertionBar.clear();
     else
         m_insertionBar = bar;
-    repaint();
+    repaint(changed);
 }
 
 QImage CGroupingListCtrl::MakeDragImage(QPoint* hotSpot)

@@ -647,6 +647,15 @@ TEST(GroupingListTest, ARepaintOfSomeRowsDrawsOnlyTheRowsItMeets)
     list.drawnRows.clear();
     list.repaint(QRegion(first).united(second));
     EXPECT_EQ(std::set<int>(list.drawnRows.begin(), list.drawnRows.end()), (std::set<int>{1, far}));
+
+    // The insertion bar redraws the rows around it, each time it moves.
+    for (BOOL erase : {FALSE, TRUE}) {
+        list.drawnRows.clear();
+        list.DrawInsertionBar(2, erase, TRUE);
+        std::set<int> drawn(list.drawnRows.begin(), list.drawnRows.end());
+        EXPECT_TRUE(drawn.count(2)) << erase;
+        EXPECT_FALSE(drawn.count(far)) << erase;
+    }
 }
 
 TEST(GroupingListTest, TheHeaderAsksTheListToDrawPastItsLastColumn)
