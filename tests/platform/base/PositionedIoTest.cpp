@@ -1,5 +1,5 @@
-// Positioned writes of several pieces: every byte lands in order however the system splits the
-// work, and a refusal comes back as false with the reason in errno.
+// Positioned writes and reads of several pieces: every byte lands in order however the system splits
+// the work, and a refusal comes back as false with the reason in errno.
 
 #include "platform/base/PositionedIo.h"
 #include "tests/support/FileSizeLimit.h"
@@ -60,6 +60,37 @@ TEST_F(PositionedIoTest, PiecesLandOneAfterTheOther)
         EXPECT_TRUE(orquil::io::WriteAll(m_fd, c.offset, pieces.data(), int(pieces.size())));
         EXPECT_EQ(Contents(m_fd), c.pieces ? expected : std::string());
     }
+}
+
+// Reading into pieces fills them in file order, past empty ones and more than one call takes; a
+// file that ends before the last piece is full is a failure.
+TEST_F(PositionedIoTest, ReadPiecesFillInOrderUntilTheFileEnds)
+{
+    std::string file;
+    for (int i = 0; i < 5000; ++i)
+        file.push_back(char('a' + i % 23));
+    ASSERT_TRUE(orquil::io::WriteAll(m_fd, 0, file.data(), file.size()));
+    constexpr std::uint64_t kOffset = 7;
+    std::vector<std::string> bytes;
+    std::size_t total = 0;
+    for (int i = 0; total + 5 < file.size() - kOffset && i < IOV_MAX * 2 + 5; ++i) {
+        bytes.emplace_back(std::size_t((i * 3 + 1) % 5), '\0');
+        total += bytes.back().size();
+    }
+    ASSERT_GT(bytes.size(), std::size_t(IOV_MAX));
+    std::vector<iovec> pieces;
+    for (std::string& b : bytes)
+        pieces.push_back({b.data(), b.size()});
+    ASSERT_TRUE(orquil::io::ReadAll(m_fd, kOffset, pieces.data(), int(pieces.size())));
+    std::string read;
+    for (const std::string& b : bytes)
+        read += b;
+    EXPECT_EQ(read, file.substr(kOffset, total));
+
+    std::string tail(10, '\0');
+    std::string beyond(10, '\0');
+    iovec past[2] = {{tail.data(), tail.size()}, {beyond.data(), beyond.size()}};
+    EXPECT_FALSE(orquil::io::ReadAll(m_fd, file.size() - 15, past, 2));
 }
 
 // Only empty pieces: nothing to write is no failure (a call taking nothing would otherwise read as a full disk).
