@@ -654,30 +654,81 @@ bool InterpolateRedAndBlueAtGreen(const PassContext& context, PassProgress progr
     });
 }
 
+namespace {
+
+/// The enhanced green at a red or blue site of colour n from its cross and the colour n of the
+/// four greens next to it (qu, qd, ql, qr): the one-sided estimates, each weighted by how little
+/// the picture changes on its side.
+[[gnu::always_inline]] inline int EnhancedGreen(int p, int gl, int gr, int gu, int gd, int pl, int pr, int pu, int pd,
+                                                int qu, int qd, int ql, int qr)
+{
+    const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
+    const int el = ((p - pl) >> 1) + gl, er = ((p - pr) >> 1) + gr;
+    const double wu = 1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1);
+    const double wd = 1.0 / (std::abs(pd - p) + std::abs(qd - p) + std::abs(gu - gd) + 1);
+    const double wl = 1.0 / (std::abs(pl - p) + std::abs(ql - p) + std::abs(gl - gr) + 1);
+    const double wr = 1.0 / (std::abs(pr - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
+    const double g = (eu * wu + ed * wd + el * wl + er * wr) / (wu + wd + wl + wr);
+    // Kept within the four greens around: the one-sided estimates overshoot on thin lines across
+    // the site, which left isolated wrong pixels along them.
+    return std::clamp(Clamp16(TruncateWeightedMean(g)), std::min(std::min(gl, gr), std::min(gu, gd)),
+                      std::max(std::max(gl, gr), std::max(gu, gd)));
+}
+
+/// EnhancedGreen over count sites two apart, as vector code: the cross's values and then qu, qd,
+/// ql and qr of site i at [8 * i] from each of its places; the green goes to green[8 * i], green
+/// less p to plane[2 * i].
+ORQUIL_VECTOR_CLONES void EnhancedGreens(const std::uint16_t* const at[13], int count, std::uint16_t* green,
+                                         std::int32_t* plane)
+{
+    const std::uint16_t *p = at[0], *gl = at[1], *gr = at[2], *gu = at[3], *gd = at[4];
+    const std::uint16_t *pl = at[5], *pr = at[6], *pu = at[7], *pd = at[8];
+    const std::uint16_t *qu = at[9], *qd = at[10], *ql = at[11], *qr = at[12];
+#pragma omp simd
+    for (int i = 0; i < count; ++i) {
+        const int site = 8 * i;
+        const int g = EnhancedGreen(p[site], gl[site], gr[site], gu[site], gd[site], pl[site], pr[site], pu[site],
+                                    pd[site], qu[site], qd[site], ql[site], qr[site]);
+        green[site] = static_cast<std::uint16_t>(g);
+        plane[2 * i] = g - p[site];
+    }
+}
+
+} // namespace
+
 bool EnhanceGreen(const PassContext& context, PassProgress progress)
 {
     return RunRows(context, context.first + 2, context.end - 2, progress, InterpolationRunner(context), [&](int y) {
         const OwnPlanes own(context, y);
-        ForInteriorSites(
-            context, y, [](int index) { return index == 0 || index == 2; },
-            [&](int x, int n, const SiteWindow& w) {
-                const auto [p, gl, gr, gu, gd, pl, pr, pu, pd] = CrossOf(w);
-                const int qu = w.Pixel(-1, 0)[n], qd = w.Pixel(1, 0)[n];
-                const int ql = w.Pixel(0, -1)[n], qr = w.Pixel(0, 1)[n];
-                const int eu = ((p - pu) >> 1) + gu, ed = ((p - pd) >> 1) + gd;
-                const int el = ((p - pl) >> 1) + gl, er = ((p - pr) >> 1) + gr;
-                const double wu = 1.0 / (std::abs(pu - p) + std::abs(qu - p) + std::abs(gu - gd) + 1);
-                const double wd = 1.0 / (std::abs(pd - p) + std::abs(qd - p) + std::abs(gu - gd) + 1);
-                const double wl = 1.0 / (std::abs(pl - p) + std::abs(ql - p) + std::abs(gl - gr) + 1);
-                const double wr = 1.0 / (std::abs(pr - p) + std::abs(qr - p) + std::abs(gl - gr) + 1);
-                const double g = (eu * wu + ed * wd + el * wl + er * wr) / (wu + wd + wl + wr);
-                // Kept within the four greens around: the one-sided estimates overshoot on thin
-                // lines across the site, which left isolated wrong pixels along them.
-                const int green = std::clamp(Clamp16(TruncateWeightedMean(g)), std::min({gl, gr, gu, gd}),
-                                             std::max({gl, gr, gu, gd}));
-                w.Pixel(0, 0)[1] = static_cast<std::uint16_t>(green);
-                own(n, x) = green - p;
-            });
+        const InteriorSites sites = FindInteriorSites(context, y, [](int index) { return index == 0 || index == 2; });
+        if (sites.step == 2 && context.planes.step == 1 && sites.start < sites.end) {
+            // As the first green: the pass writes green at red and blue sites alone, and reads it
+            // at green sites alone, so the row goes as vector code.
+            const int n = sites.indexes[sites.start & 1];
+            const SiteWindow w(context, y, sites.start);
+            const std::uint16_t* const at[13] = {w.rows[2] + w.offsets[2][2],
+                                                 w.rows[2] + w.offsets[2][1],
+                                                 w.rows[2] + w.offsets[2][3],
+                                                 w.rows[1] + w.offsets[1][2],
+                                                 w.rows[3] + w.offsets[3][2],
+                                                 w.rows[2] + w.offsets[2][0],
+                                                 w.rows[2] + w.offsets[2][4],
+                                                 w.rows[0] + w.offsets[0][2],
+                                                 w.rows[4] + w.offsets[4][2],
+                                                 w.Pixel(-1, 0) + n,
+                                                 w.Pixel(1, 0) + n,
+                                                 w.Pixel(0, -1) + n,
+                                                 w.Pixel(0, 1) + n};
+            EnhancedGreens(at, sites.Count(), w.Pixel(0, 0) + 1, &own(n, sites.start));
+            return;
+        }
+        ForSites(context, y, sites, [&](int x, int n, const SiteWindow& w) {
+            const auto [p, gl, gr, gu, gd, pl, pr, pu, pd] = CrossOf(w);
+            const int green = EnhancedGreen(p, gl, gr, gu, gd, pl, pr, pu, pd, w.Pixel(-1, 0)[n], w.Pixel(1, 0)[n],
+                                            w.Pixel(0, -1)[n], w.Pixel(0, 1)[n]);
+            w.Pixel(0, 0)[1] = static_cast<std::uint16_t>(green);
+            own(n, x) = green - p;
+        });
     });
 }
 
