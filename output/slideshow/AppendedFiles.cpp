@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <system_error>
 
 #include <fcntl.h>
@@ -76,7 +75,7 @@ std::size_t DirectorySize(const std::vector<OffsetEntry>& entries)
 } // namespace
 
 CAppendedFiles::CAppendedFiles()
-    : m_buffer(static_cast<std::uint8_t*>(::operator new(2 * (kCopyBlock + kCopyPage), std::align_val_t(kCopyPage))))
+    : m_buffer(static_cast<std::uint8_t*>(::operator new(kCopyBlock + kCopyPage, std::align_val_t(kCopyPage))))
 {
 }
 
@@ -275,48 +274,19 @@ bool CAppendedFiles::Copy(int from, std::int64_t fromAt, int to, std::int64_t to
         toAt += moved;
         length -= moved;
     }
-    // Each block lands in one of two halves of the buffer; the next is read (and shifted) on a
-    // thread of its own while this one is written.
-    const auto fill = [this, from](int half, std::int64_t readAt, std::int64_t writeAt,
-                                   std::size_t block) -> std::uint8_t* {
-        std::uint8_t* const base = m_buffer.get() + static_cast<std::size_t>(half) * (kCopyBlock + kCopyPage);
-        std::uint8_t* const read = base + readAt % page;
-        std::uint8_t* const write = base + writeAt % page;
-        if (!ReadExact(from, read, block, readAt))
-            return nullptr;
+    while (length > 0) {
+        const std::size_t block = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyBlock));
+        std::uint8_t* const read = m_buffer.get() + fromAt % page;
+        std::uint8_t* const write = m_buffer.get() + toAt % page;
+        if (!ReadExact(from, read, block, fromAt))
+            return false;
         if (read != write)
             std::memmove(write, read, block);
-        return write;
-    };
-    const auto blockAt = [length](std::int64_t done) {
-        return static_cast<std::size_t>(std::min<std::int64_t>(length - done, kCopyBlock));
-    };
-    std::uint8_t* ready = length > 0 ? fill(0, fromAt, toAt, blockAt(0)) : nullptr;
-    if (length > 0 && ready == nullptr)
-        return false;
-    int half = 0;
-    for (std::int64_t done = 0; done < length;) {
-        const std::size_t block = blockAt(done);
-        const std::int64_t next = done + static_cast<std::int64_t>(block);
-        std::future<std::uint8_t*> ahead;
-        if (next < length && from != to) {
-            try {
-                ahead = std::async(std::launch::async, fill, half ^ 1, fromAt + next, toAt + next, blockAt(next));
-            } catch (const std::system_error&) {
-                // No thread to be had: the next block is read after this one is written.
-            }
-        }
-        const bool written = WriteAll(to, ready, block, toAt + done);
-        std::uint8_t* following = nullptr;
-        if (ahead.valid())
-            following = ahead.get();
-        else if (next < length && written)
-            following = fill(half ^ 1, fromAt + next, toAt + next, blockAt(next));
-        if (!written || (next < length && following == nullptr))
+        if (!WriteAll(to, write, block, toAt))
             return false;
-        ready = following;
-        half ^= 1;
-        done = next;
+        fromAt += static_cast<std::int64_t>(block);
+        toAt += static_cast<std::int64_t>(block);
+        length -= static_cast<std::int64_t>(block);
     }
     return true;
 }

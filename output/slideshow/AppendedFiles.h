@@ -86,8 +86,7 @@ public:
     std::uint32_t DataStart() const { return m_dataStart; }
 
     static constexpr std::size_t kCopyBlock = 2 * 1024 * 1024;
-    /// The copy buffer's two halves start on a page, so that reads and writes keep their files' page
-    /// positions.
+    /// The copy buffer starts on a page, so that reads and writes keep their files' page positions.
     static constexpr std::size_t kCopyPage = 4096;
 
 private:
