@@ -1028,7 +1028,14 @@ void CGroupingListCtrl::AnimateToggle(int header, bool expanding)
     const int full = m_rows[header + h.groupSize].rc.bottom - h.rc.bottom;
     if (full <= 0)
         return;
-    GroupMotion slide{full};
+    // The band opens or closes only as far as the window shows it: past the client bottom a
+    // frame would look the same as the one before.
+    RECT headerRc;
+    GetItemRect(header, &headerRc, TRUE);
+    const int visible = std::min(full, ClientHeight() - static_cast<int>(headerRc.bottom));
+    if (visible <= 0)
+        return;
+    GroupMotion slide{visible};
     GroupMotion scroll{0};
     const int startPosition = m_vPos;
     if (!expanding && m_vBarShown && m_vPos > 0 && h.rc.top > 0) {
@@ -1049,7 +1056,7 @@ void CGroupingListCtrl::AnimateToggle(int header, bool expanding)
         slide.Step();
         scroll.Step();
         const int closed = slide.done + scroll.done;
-        m_animOffset = expanding ? slide.done : full - closed;
+        m_animOffset = expanding ? slide.done : visible - closed;
         if (scroll.total > 0) {
             SetVertPosition(startPosition - scroll.done);
             ComputeVisibleRange(0, TRUE);

@@ -705,6 +705,35 @@ TEST(GroupingListTest, ATogglesOffsetsRunBetweenZeroAndTheGroupHeight)
     CGroupingListCtrl::RecreateAnimationSurfacesForAll();
 }
 
+TEST(GroupingListTest, AGroupTallerThanTheWindowOpensAndClosesAsFarAsTheWindowShowsIt)
+{
+    ListScene scene(340, 300, {20, 3});
+    TestGroupedList& list = *scene.list;
+    const int groupHeight = list.GetRow(20).rc.bottom - list.GetRow(0).rc.bottom;
+    RECT header;
+    list.GetItemRect(0, &header, TRUE);
+    const int shown = list.ClientHeight() - header.bottom;
+    ASSERT_GT(groupHeight, shown);
+    list.ToggleGroup(0);
+    ASSERT_FALSE(list.GetRow(0).expanded);
+    list.EnableAnimation(true);
+    std::vector<int> offsets;
+    list.animationFrameHook = [&](int offset) { offsets.push_back(offset); };
+
+    list.ToggleGroup(0);
+    ASSERT_FALSE(offsets.empty());
+    EXPECT_EQ(offsets.back(), shown);
+    EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+    EXPECT_EQ(std::adjacent_find(offsets.begin(), offsets.end()), offsets.end()) << "no frame repeats the last";
+
+    offsets.clear();
+    list.ToggleGroup(0);
+    ASSERT_FALSE(offsets.empty());
+    EXPECT_LT(offsets.front(), shown);
+    EXPECT_EQ(offsets.back(), 0);
+    EXPECT_TRUE(std::is_sorted(offsets.rbegin(), offsets.rend()));
+}
+
 TEST(GroupingListTest, ClosingTheLastGroupOfAScrolledListScrollsUpWhileTheRowsSlide)
 {
     // Mode 6: headers of 30 and rows of 60; the last group (header 10) spans 540 to 810.
