@@ -345,14 +345,10 @@ int CBrowser::EditorVersion(ExternalEditor& editor)
 {
     if (editor.versionCode > 0)
         return editor.versionCode;
-    if (const EditorVersionReader& reader = VersionReaderSlot()) {
+    if (const EditorVersionReader& reader = VersionReaderSlot())
         editor.versionCode = reader(editor.programPath);
-    } else {
-        DWORD major = 0, minor = 0, build = 0, revision = 0;
-        CFileVersionInfo info(editor.programPath);
-        if (info.GetFileVersion(major, minor, build, revision))
-            editor.versionCode = static_cast<int>(major * 100 + minor * 10 + build);
-    }
+    else
+        editor.versionCode = FileVersionCode(editor.programPath);
     return editor.versionCode;
 }
 

@@ -179,6 +179,15 @@ int CFileVersionInfo::GetFileVersion(DWORD& major, DWORD& minor, DWORD& build, D
     return 0;
 }
 
+int FileVersionCode(const std::u16string& path)
+{
+    CFileVersionInfo info(path);
+    DWORD major = 0, minor = 0, build = 0, revision = 0;
+    if (info.GetFileVersion(major, minor, build, revision) != 0)
+        return 0;
+    return static_cast<int>(major * 100 + minor * 10 + build);
+}
+
 int CFileVersionInfo::GetFixedVersion(DWORD& major, DWORD& minor, DWORD& build, DWORD& revision)
 {
     if (m_status != kOk)

@@ -66,6 +66,10 @@ private:
     std::size_t m_translation = 0;
 };
 
+/// A program file's version as one number, major × 100 + minor × 10 + the third part (3.0.3 is
+/// 303); 0 when the file carries no version.
+int FileVersionCode(const std::u16string& path);
+
 /// The user's default language id, and the code page that stands for the ANSI code page (UTF-8).
 std::uint16_t GetUserDefaultLangID();
 inline constexpr std::uint16_t kAnsiCodePage = 65001;

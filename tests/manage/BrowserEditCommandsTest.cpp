@@ -16,6 +16,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/VersionedProgram.h"
 
 #include <QApplication>
 
@@ -458,6 +459,26 @@ TEST_F(BrowserEditCommandsTest, MakerEditorsTakeAListFileOrNoMediaAndOneProgramT
     EXPECT_TRUE(m_starts.empty());
     ASSERT_FALSE(m_prompts.Questions().empty());
     EXPECT_EQ(m_prompts.Questions().back().text, u"None of these files can be shown in the viewer.");
+}
+
+TEST_F(BrowserEditCommandsTest, AMakersEditorIsJudgedByTheVersionItsProgramFileCarries)
+{
+    // No stand-in reader: the version comes from the program file itself.
+    const std::vector<std::string> names{"a.jpg", "b \"two\".jpg"};
+    Show(names);
+    for (const auto& [version, listFile] : {std::pair{302u, false}, std::pair{303u, true}}) {
+        SCOPED_TRACE(version);
+        const fs::path program = m_dir.path() / ("Canvique" + std::to_string(version)) / "canvique";
+        fs::create_directories(program.parent_path());
+        orquil::test::WriteFile(program, orquil::test::ProgramWithVersion(3, 0, version - 300));
+        UseEditors({PhotoEditor{program.u16string(), u"Editor", true, 0}}, 0);
+        Select(names);
+        m_starts.clear();
+        Run(kDefaultEditor);
+        ASSERT_EQ(m_starts.size(), 1u);
+        ASSERT_FALSE(m_starts[0].arguments.empty());
+        EXPECT_EQ(m_starts[0].arguments[0] == u"/FileList", listFile);
+    }
 }
 
 TEST_F(BrowserEditCommandsTest, ARealEditorProcessReceivesTheNamesIntact)

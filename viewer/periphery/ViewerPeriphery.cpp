@@ -27,6 +27,7 @@
 #include "platform/kernel/Synch.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
+#include "plugins/CFileVersionInfo.h"
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "manage/CCmdExtInfoList.h"
@@ -597,6 +598,13 @@ void ViewerPeriphery::ConvertAndSave(int targetFormat)
         m_viewer.EndProgress(0);
     if (converted.IsNull() || converted.Get() == working.Get())
         return;
+    // A save that does not happen shows the file again as the user was looking at it: the zoom,
+    // chosen by hand or not, and the part in view.
+    ImageView* view = m_viewer.m_wndImageView ? m_viewer.m_wndImageView->GetView() : nullptr;
+    const double zoom = view ? view->GetZoom() : 0.0;
+    const POINT scroll = view ? view->GetScrollPosition() : POINT{};
+    const int zoomMode = m_viewer.m_nZoomMode;
+    const std::int32_t zoomChosen = m_viewer.m_bZoomChosen;
     m_viewer.ApplyViewEdit(converted, CString(Text(kViewEditName, u"Colour Depth").c_str()));
     // The new depth is offered for saving at once; a cancelled save takes it back.
     const BOOL saved = m_viewer.SaveEditedImage(0, std::u16string(), nullptr, 0, 0, 0, 1, 0);
@@ -605,6 +613,12 @@ void ViewerPeriphery::ConvertAndSave(int targetFormat)
         m_viewer.DropViewEdits();
         m_viewer.m_bModifiedInView = 0;
         m_viewer.PresentCurrentImage();
+        m_viewer.m_nZoomMode = zoomMode;
+        m_viewer.m_bZoomChosen = zoomChosen;
+        if (view && zoom > 0) {
+            m_viewer.SetZoom(zoom);
+            view->SetScrollPosition(scroll.x, scroll.y);
+        }
     }
     m_viewer.UpdateShowOriginalButton();
 }
@@ -813,7 +827,9 @@ bool ViewerPeriphery::IsEditorCommandEnabled(int index, bool defaultCommand)
     if (entry.IsNull() || !entry->IsImage())
         return false;
     if (!editor.internal && !editor.develop) {
-        const bool maker = IsRecentMakerEditor(editor.path, editor.version, GetViewerPeripheryHooks().readVersion);
+        const auto& readVersion = GetViewerPeripheryHooks().readVersion;
+        const bool maker = IsRecentMakerEditor(editor.path, editor.version,
+                                               readVersion ? readVersion : std::function(FileVersionCode));
         if (maker && entry->IsVideoOrAudio() && (!defaultCommand || entry->IsReadOnly()))
             return false;
     }

@@ -48,6 +48,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/VersionedProgram.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "tests/viewer/ScopedPreviewEngine.h"
 #include "ui/bars/COrquilMenuBar.h"
@@ -709,6 +710,29 @@ TEST_F(ViewerPeripheryTest, ConversionsToTheSameFormatDoNothingAndSixtyFourBitsG
     m_viewer->m_inEditMode = 0;
 }
 
+TEST_F(ViewerPeripheryTest, AConversionWhoseSaveIsCancelledShowsTheFileAgainAtTheZoomAndPlaceTheUserHad)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+    ASSERT_NE(view, nullptr);
+    // Zoomed in by hand and moved off the centre.
+    m_viewer->OnToolbarZoom(1600);
+    ASSERT_TRUE(view->IsScrollable());
+    view->SetScrollPosition(view->GetMaxScroll().x / 4, view->GetMaxScroll().y / 3);
+    const double zoom = view->GetZoom();
+    const POINT scroll = view->GetScrollPosition();
+    const int mode = m_viewer->GetZoomMode();
+
+    m_viewer->RunCommand(2319); // 256 colours
+    ASSERT_EQ(m_saves, 1);
+    EXPECT_EQ(m_viewer->GetUndoBuffer().GetPosition(), 0) << "the cancelled save took the change back";
+    EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
+    EXPECT_EQ(view->GetScrollPosition().x, scroll.x);
+    EXPECT_EQ(view->GetScrollPosition().y, scroll.y);
+    EXPECT_EQ(m_viewer->GetZoomMode(), mode);
+    EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
+}
+
 TEST_F(ViewerPeripheryTest, AColourConversionRunsUnderAProgressDialogWhoseCancelKeepsThePicture)
 {
     ASSERT_TRUE(Open(Folder() / "colour.jpg"));
@@ -853,6 +877,37 @@ TEST_F(ViewerPeripheryTest, EditorsStartWithTheFileAndSessionEntriesEnterTheirMo
     list.defaultIndex = 1;
     m_viewer->RunCommand(pv::VIEWER_OPEN_DEFAULT_EDITOR);
     EXPECT_EQ(edits, 1);
+}
+
+TEST_F(ViewerPeripheryTest, AMakersEditorProgramIsJudgedByTheVersionItsFileCarries)
+{
+    ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+    const fs::path old = m_dir.path() / "Canvique-old" / "canvique";
+    const fs::path recent = m_dir.path() / "Canvique" / "canvique";
+    const fs::path plain = m_dir.path() / "ZELPhotoEditor" / "run";
+    fs::create_directories(old.parent_path());
+    fs::create_directories(recent.parent_path());
+    fs::create_directories(plain.parent_path());
+    WriteFile(old, ProgramWithVersion(3, 0, 2));
+    WriteFile(recent, ProgramWithVersion(3, 0, 3));
+    WriteFile(plain, "#!/bin/sh\n");
+    pv::ViewerEditorList& list = Periphery().GetEditors();
+    list.editors = {{U16(old), u"Old", 0, 0, 0}, {U16(recent), u"Recent", 0, 0, 0}, {U16(plain), u"Plain", 0, 0, 0}};
+    list.defaultIndex = 0;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(State(static_cast<WORD>(pv::kFirstEditorCommand + i)).first) << i;
+    // The versions are read from the program files themselves and kept.
+    EXPECT_EQ(list.editors[0].version, 302);
+    EXPECT_EQ(list.editors[1].version, 303);
+    EXPECT_TRUE(pv::IsRecentMakerEditorCode(list.editors[1].version));
+    // A file without a version is read again at the next update.
+    EXPECT_EQ(list.editors[2].version, 0);
+    WriteFile(plain, ProgramWithVersion(4, 1, 0));
+    State(static_cast<WORD>(pv::kFirstEditorCommand + 2));
+    EXPECT_EQ(list.editors[2].version, 410);
+    WriteFile(recent, ProgramWithVersion(1, 0, 0));
+    State(static_cast<WORD>(pv::kFirstEditorCommand + 1));
+    EXPECT_EQ(list.editors[1].version, 303) << "kept once read";
 }
 
 TEST_F(ViewerPeripheryTest, AnEditorThatCrashesIsReportedAndOneThatEndsOrIsStoppedIsNot)
