@@ -405,6 +405,15 @@ long long TuneRenderedPixels(RenderedTunePassJob& job)
     const int top = job.processRect.top, bottom = job.processRect.bottom;
     const int rectHeight = bottom - top;
     long long samples = 0;
+    const auto report = [&](int done) {
+        const float percent = static_cast<float>(
+            (static_cast<double>(done) / rectHeight * (job.progressEnd - job.progressStart) + job.progressStart) *
+            100.0);
+        if (job.progress(job.progressUser, static_cast<int>(std::nearbyint(percent)), 100) == 0)
+            job.cancel.store(1);
+    };
+    // Read and written by the calling thread alone.
+    bool asked = false;
 #pragma omp parallel reduction(+ : samples)
     {
         const int thread = omp_get_thread_num();
@@ -418,14 +427,13 @@ long long TuneRenderedPixels(RenderedTunePassJob& job)
             samples += worker.Row(row);
             const int done = job.rowsDone.fetch_add(1) + 1;
             if (thread == 0 && job.progress) {
-                const float percent =
-                    static_cast<float>((static_cast<double>(done) / rectHeight * (job.progressEnd - job.progressStart) +
-                                        job.progressStart) *
-                                       100.0);
-                if (job.progress(job.progressUser, static_cast<int>(std::nearbyint(percent)), 100) == 0)
-                    job.cancel.store(1);
+                asked = true;
+                report(done);
             }
         }
     }
+    // A small picture may be done before the calling thread took a row: it still hears of it.
+    if (!asked && job.progress && rectHeight > 0 && !job.cancel.load())
+        report(job.rowsDone.load());
     return samples;
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using orquil::test::FillRandom;
 using orquil::test::ImagingTest;
@@ -194,4 +195,37 @@ TEST_F(ImagingTest, RenderedJobsThatCannotRun)
     Frame(c, source, Factory().GetDIB(kCols, kRows, 24));
     c.exposureTable.assign(100, 0); // shorter than the levels
     EXPECT_EQ(TuneRenderedPixels(c), -1);
+}
+
+TEST_F(ImagingTest, RenderedProgressIsHeardOnTheCallingThreadEvenForASmallPicture)
+{
+    // Rows go to whichever thread is free: on a small picture the calling thread may take none,
+    // and it is still told of the work, once at least; a stop it asks for counts.
+    CDIBPtr source = Factory().GetDIB(kCols, kRows, 24);
+    FillRandom(source, 4);
+    struct Heard {
+        int calls = 0;
+        int answer = 1;
+        std::thread::id caller = std::this_thread::get_id();
+        bool elsewhere = false;
+    };
+    omp_set_num_threads(8);
+    for (int round = 0; round < 40; ++round) {
+        Heard heard;
+        heard.answer = round % 2;
+        RenderedTunePassJob job;
+        Frame(job, source, Factory().GetDIB(kCols, kRows, 24));
+        job.progress = [](void* user, int, int) {
+            auto* h = static_cast<Heard*>(user);
+            ++h->calls;
+            h->elsewhere = h->elsewhere || std::this_thread::get_id() != h->caller;
+            return h->answer;
+        };
+        job.progressUser = &heard;
+        ASSERT_GE(TuneRenderedPixels(job), 0);
+        EXPECT_GE(heard.calls, 1) << round;
+        EXPECT_FALSE(heard.elsewhere) << round;
+        EXPECT_EQ(job.cancel.load(), heard.answer == 0 ? 1 : 0) << round;
+    }
+    omp_set_num_threads(omp_get_num_procs());
 }
