@@ -6,6 +6,10 @@
 
 #include <omp.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -873,6 +877,36 @@ bool RunPassSequence(const PassContext& context, int quality, bool balance, cons
 namespace {
 
 constexpr std::size_t kMedianSlots = 131072;
+/// A picture this large goes past the caches: a tile's sites are streamed into it, not read into
+/// the caches first to be written over.
+constexpr std::size_t kStreamBytes = 64u << 20;
+
+/// bytes from source to target, streamed past the caches where the target allows it.
+void StreamCopy(std::uint16_t* target, const std::uint16_t* source, std::size_t bytes)
+{
+#if defined(__SSE2__)
+    if (reinterpret_cast<std::uintptr_t>(target) % 16 == 0) {
+        const std::size_t blocks = bytes / 16;
+        auto* to = reinterpret_cast<__m128i*>(target);
+        const auto* from = reinterpret_cast<const __m128i*>(source);
+        for (std::size_t b = 0; b < blocks; ++b)
+            _mm_stream_si128(to + b, _mm_loadu_si128(from + b));
+        std::memcpy(reinterpret_cast<char*>(target) + 16 * blocks, reinterpret_cast<const char*>(source) + 16 * blocks,
+                    bytes - 16 * blocks);
+        return;
+    }
+#endif
+    std::memcpy(target, source, bytes);
+}
+
+/// Streamed stores reach the picture before what follows them (another thread's reading of it).
+void StreamFence()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 /// Stripes whose results may wait at once: a tile's results wait in its stripe's buffer once the
 /// stripe this many before it is written back.
 constexpr int kStripesInFlight = 2;
@@ -887,6 +921,8 @@ struct TileBuffers {
     std::vector<std::int32_t> planes;
     std::vector<std::int32_t> medianCounts;
     std::vector<std::int32_t> rowScratch;
+    /// A row of the tile's own sites on its way into a large picture.
+    std::vector<std::uint16_t> rowOut;
     PassContext context;
 };
 
@@ -902,7 +938,8 @@ class TileRun {
 public:
     TileRun(const PassContext& image, int stripeRows, int tileColumns, int threads, int quality)
         : m_image(image), m_width(image.width), m_height(image.height), m_words(4 * static_cast<std::size_t>(m_width)),
-          m_halo(TileHalo(quality))
+          m_halo(TileHalo(quality)),
+          m_stream(static_cast<std::size_t>(m_height) * m_words * sizeof(std::uint16_t) >= kStreamBytes)
     {
         for (int begin = 0; begin < m_height;) {
             const int end = m_height - begin < stripeRows + kTileHalo ? m_height : begin + stripeRows;
@@ -952,6 +989,7 @@ public:
             tile.planes.resize(2 * tileSites);
             tile.medianCounts.resize(quality == 2 ? 2 * kMedianSlots : 0);
             tile.rowScratch.resize(2 * static_cast<std::size_t>(m_tileWidth + 2 * kTileHalo));
+            tile.rowOut.resize(m_stream ? 4 * static_cast<std::size_t>(m_tileWidth) : 0);
             PassContext& c = tile.context;
             c.width = m_width;
             c.height = m_height;
@@ -1024,16 +1062,25 @@ public:
                 m_pending[static_cast<std::size_t>(t)].store(true);
             }
             std::uint16_t* results = m_results[k % kStripesInFlight].data();
+            const bool stream = direct && m_stream;
+            const std::size_t bytes = 4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t);
             for (int y = begin; y < end; ++y) {
                 std::uint16_t* out =
                     (direct ? m_image.Row(y) : results + static_cast<std::size_t>(y - begin) * m_words) +
                     4 * static_cast<std::size_t>(from);
-                if (balance)
-                    UnscaleSitesInto(out, c.Pixel(y, from), to - from, factors.inverse[0], factors.inverse[1],
-                                     factors.inverse[2]);
-                else
-                    std::memcpy(out, c.Pixel(y, from), 4 * static_cast<std::size_t>(to - from) * sizeof(std::uint16_t));
+                const std::uint16_t* sites = c.Pixel(y, from);
+                if (balance) {
+                    UnscaleSitesInto(stream ? tile.rowOut.data() : out, sites, to - from, factors.inverse[0],
+                                     factors.inverse[1], factors.inverse[2]);
+                    sites = tile.rowOut.data();
+                }
+                if (stream)
+                    StreamCopy(out, sites, bytes);
+                else if (!balance)
+                    std::memcpy(out, sites, bytes);
             }
+            if (stream)
+                StreamFence();
         }
         if (m_finished[static_cast<std::size_t>(k)].fetch_add(1) + 1 == m_across && !ReleaseWriteBack(k))
             return false;
@@ -1169,6 +1216,8 @@ private:
     std::size_t m_words;
     /// The halo the run's quality needs (no more than kTileHalo, which the buffers are made for).
     int m_halo;
+    /// Whether tiles stream their sites into the picture (a large one).
+    bool m_stream;
     std::vector<int> m_begins;
     int m_across = 1;
     int m_tileWidth = 1;
