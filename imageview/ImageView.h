@@ -130,6 +130,7 @@ public:
 
     void SetGamma(double gamma);
     void SetResampleLevel(int level);
+    int GetResampleLevel() const { return m_resampleLevel; }
     int GetZoomPercent();
     void SetTiledBackgroundFlag(int flag) { m_tiledBackgroundFlag = flag; }
     void SetRowOrder(int rowOrder) { m_rowOrder = rowOrder; }

@@ -208,10 +208,13 @@ Viewer::Viewer(CDBNotificationHandlers* handlers, COptions* options, IShellDataM
         bool sharpen = false;
         WithViewerOptions([&](CViewerOptions& viewer) { sharpen = viewer.ViewerSharpen != 0; });
         view->SetDisplayFilter(sharpen);
-        // Multi-page pictures play as animations only when the display options want them to.
+        // Multi-page pictures play as animations only when the display options want them to, and
+        // scaled pictures are drawn at the stored resampling level, which the smoothing switch shows.
         if (COptions* frameOptions = GetFrameOptions())
-            WithOptionGroup(frameOptions->GetDisplayOptions(),
-                            [&](CDisplayOptions& display) { view->SetAnimate(display.UseImageAnimation != 0 ? 1 : 0); });
+            WithOptionGroup(frameOptions->GetDisplayOptions(), [&](CDisplayOptions& display) {
+                view->SetAnimate(display.UseImageAnimation != 0 ? 1 : 0);
+                view->SetResampleLevel(static_cast<int>(display.ViewingResampleLevel));
+            });
     }
     // The pictures are drawn through the monitors' colour managers, which follow the colour
     // options and the source profile of each picture shown.

@@ -733,6 +733,38 @@ TEST_F(ViewerPeripheryTest, AConversionWhoseSaveIsCancelledShowsTheFileAgainAtTh
     EXPECT_EQ(m_viewer->GetZoomChosen(), 1);
 }
 
+TEST_F(ViewerPeripheryTest, TheSmoothingSwitchStartsFromTheStoredLevelAndEachPressTurnsIt)
+{
+    const auto stored = [&] {
+        DWORD level = 99;
+        WithGroup(m_options->GetDisplayOptions(),
+                  [&](CDisplayOptions& display) { level = display.ViewingResampleLevel; });
+        return level;
+    };
+    for (const DWORD start : {0u, 1u}) {
+        SCOPED_TRACE(start);
+        WithGroup(m_options->GetDisplayOptions(),
+                  [&](CDisplayOptions& display) { display.ViewingResampleLevel = start; });
+        MakeViewer();
+        ASSERT_TRUE(Open(Folder() / "colour.jpg"));
+        ImageView* view = m_viewer->GetImageViewWnd()->GetView();
+        ASSERT_NE(view, nullptr);
+        // The view draws as the switch says from the first picture on.
+        EXPECT_EQ(view->GetResampleLevel(), static_cast<int>(start));
+        EXPECT_EQ(State(pv::VIEWER_CYCLE_RESAMPLE_LEVEL), std::make_pair(true, start == 1));
+        m_viewer->RunCommand(pv::VIEWER_CYCLE_RESAMPLE_LEVEL);
+        EXPECT_EQ(stored(), 1 - start);
+        EXPECT_EQ(view->GetResampleLevel(), static_cast<int>(1 - start));
+        EXPECT_EQ(State(pv::VIEWER_CYCLE_RESAMPLE_LEVEL), std::make_pair(true, start == 0));
+        // Nothing in Edit mode.
+        m_viewer->m_inEditMode = 1;
+        EXPECT_FALSE(State(pv::VIEWER_CYCLE_RESAMPLE_LEVEL).first);
+        m_viewer->RunCommand(pv::VIEWER_CYCLE_RESAMPLE_LEVEL);
+        EXPECT_EQ(stored(), 1 - start);
+        m_viewer->m_inEditMode = 0;
+    }
+}
+
 TEST_F(ViewerPeripheryTest, AColourConversionRunsUnderAProgressDialogWhoseCancelKeepsThePicture)
 {
     ASSERT_TRUE(Open(Folder() / "colour.jpg"));
