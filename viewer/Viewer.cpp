@@ -1139,9 +1139,8 @@ void Viewer::OnDirEntriesUpdated(const CDirRefTable& entries)
     if (m_pStatusBar && m_pStatusBar->isVisible()) {
         RefreshStatusTexts();
         UpdateStatusBar();
-    } else {
-        ApplyTextOverlays();
     }
+    ApplyTextOverlays();
 }
 
 void Viewer::NotifyCategoriesRefresh(int value)
@@ -1238,6 +1237,8 @@ bool Viewer::Update(Observable*, void* hint)
 void Viewer::RefreshCaptionTexts()
 {
     RefreshStatusTexts();
+    // The overlays' fields may name what changed.
+    ApplyTextOverlays();
     UpdateTitle();
     UpdateStatusBar();
 }

@@ -21,6 +21,8 @@
 #include "filemodel/CDirEntry.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
+#include "filemodel/MetadataTemplate.h"
+#include "metadata/CMetadataHandler.h"
 #include "imageio/COriginalsController.h"
 #include "imaging/DevelopSettingsText.h"
 #include "platform/base/Text.h"
@@ -56,6 +58,7 @@
 #include "viewer/commands/ViewerCommandIds.h"
 #include "viewer/filmstrip/CRawProcessFileList.h"
 #include "viewer/filmstrip/CViewerThumbnailListWrapper.h"
+#include "viewer/overlays/CTextOverlaysDlg.h"
 #include "viewer/tools/ViewToolCommands.h"
 #include "imageview/ImageView.h"
 #include "manage/CSecondMonitorBar.h"
@@ -709,6 +712,68 @@ TEST_F(ViewerCommandsTest, RenameCancelledChangesNothing)
     m_viewer->RunCommand(VIEWER_EDIT_RENAME);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
     EXPECT_TRUE(fs::exists(Main() / "a.jpg"));
+}
+
+TEST_F(ViewerCommandsTest, TheTextOverlaysFollowAChangedCaptionOfTheShownPicture)
+{
+    const auto clearStored = [] {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kProgramRegistryKey, 0, KEY_ALL_ACCESS, &key) != 0)
+            return;
+        for (const char16_t* line : {u"Header", u"Footer"})
+            for (const char16_t* field :
+                 {u"Text", u"Font", u"Color", u"ShowBackground", u"BackColor", u"HorzPos", u"Enabled"})
+                RegDeleteValueW(key, (std::u16string(u"ViewerCaption") + line + field).c_str());
+        RegCloseKey(key);
+    };
+    CFeatureTable::Instance().SetFeature(kFeatureTextOverlays, TRUE);
+    // The fields are named by the language bundle, through the handler's field table.
+    const bool loaded = orquil::lang::IsBundleLoaded();
+    if (!loaded)
+        ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    CMetadataHandler* handler = m_manager->GetMetadataHandler();
+    ASSERT_NE(handler, nullptr);
+    if (!handler->IsBuilt())
+        handler->Build();
+    ASSERT_TRUE(OpenFolder(Main() / "b.jpg"));
+    Viewer& viewer = *m_viewer;
+    const DirEntryRefCountPtr entry = viewer.GetCurrentEntry();
+    ASSERT_FALSE(entry.IsNull());
+    ASSERT_TRUE(entry->GetAsset());
+    TextOverlayPair pair = TextOverlayPair::Defaults();
+    pair.header.enabled = 1;
+    pair.header.text = u"Now: " + FormatMetadataToken(*handler, handler->GetTagSlot(19).group, 19);
+    ASSERT_TRUE(pair.Save(kProgramRegistryKey, kOverlayTargetViewer));
+    Viewer::SetCaptionsDialogRunner([](CTextOverlaysDlg&) { return static_cast<int>(QDialog::Accepted); });
+    viewer.RunCommand(orquil::viewtools::VIEWER_VIEW_CAPTIONS);
+    Viewer::SetCaptionsDialogRunner({});
+    clearStored();
+    ASSERT_EQ(viewer.GetViewCaptions().header.text, u"Now: ");
+    // Whether the status bar shows or not, and whoever changed the caption, the header reads it.
+    const struct {
+        const char* what;
+        bool statusBar;
+        bool broadcast;
+        const char16_t* caption;
+    } cases[] = {{"another window, bar shown", true, true, u"Harbour"},
+                 {"another window, bar hidden", false, true, u"Gulls"},
+                 {"this window, bar shown", true, false, u"Dunes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewer.GetStatusBar()->setVisible(c.statusBar);
+        ASSERT_TRUE(entry->GetAsset()->SetCaption(c.caption, 0, true));
+        CDirRefTable changed;
+        changed.Add(entry);
+        if (c.broadcast) {
+            DirEntriesChangedUT update(UpdateCode::EntriesUpdated, changed);
+            viewer.Update(nullptr, &update);
+        } else {
+            viewer.OnDirEntriesUpdated(changed);
+        }
+        EXPECT_EQ(viewer.GetViewCaptions().header.text, u"Now: " + std::u16string(c.caption));
+    }
+    if (!loaded)
+        orquil::lang::UnloadBundle();
 }
 
 TEST_F(ViewerCommandsTest, DescribeSetsTheCaptionThroughTheCaptionBox)
