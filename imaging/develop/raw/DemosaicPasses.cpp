@@ -392,14 +392,32 @@ template <class Test, class Body> void ForInteriorSites(const PassContext& conte
 
 /// The passes' interpolation of a row's sites two apart from half pair sums of one plane, as
 /// vector code: the plane takes each half, the channel the site's green less it.
+template <int kChannel>
+[[gnu::always_inline]] inline void TakeHalvesAs(std::uint16_t* pixels, int count, std::int32_t* plane,
+                                                const std::int32_t* halves)
+{
+    // A site's green is read and another channel written: no site reads what another writes.
+#pragma omp simd
+    for (int n = 0; n < count; ++n) {
+        plane[2 * n] = halves[n];
+        pixels[8 * n + kChannel] = static_cast<std::uint16_t>(Clamp16(pixels[8 * n + 1] - halves[n]));
+    }
+}
+
+/// The channel (0 or 2) a constant of each loop.
+ORQUIL_VECTOR_CLONES void TakeHalvesInto(std::uint16_t* pixels, int count, std::int32_t* plane, int channel,
+                                         const std::int32_t* halves)
+{
+    if (channel == 0)
+        TakeHalvesAs<0>(pixels, count, plane, halves);
+    else
+        TakeHalvesAs<2>(pixels, count, plane, halves);
+}
+
 void TakeHalves(const PassContext& context, int y, int start, int count, std::int32_t* plane, int channel,
                 const std::int32_t* halves)
 {
-    std::uint16_t* pixel = context.Pixel(y, start);
-    for (int n = 0; n < count; ++n, pixel += 8) {
-        plane[2 * n] = halves[n];
-        pixel[channel] = static_cast<std::uint16_t>(Clamp16(pixel[1] - halves[n]));
-    }
+    TakeHalvesInto(context.Pixel(y, start), count, plane, channel, halves);
 }
 
 /// A row's plane values from the buffer's first column: D0 at [0], D2 at [1], a site's at (x - left) * step.
