@@ -12,7 +12,9 @@
 #include "edit/CEditMgr.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/CDirEntry.h"
+#include "filemodel/data/CDataManager.h"
 #include "manage/IBrowserFrameHost.h"
+#include "shell/services/IShellDataManager.h"
 #include "options/BrowserOptions.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
@@ -610,10 +612,14 @@ void Viewer::OnViewCaptions()
 {
     if (!IsFeatureEnabled(kFeatureTextOverlays) || m_inEditMode)
         return;
-    // The fields offered for the templates are those of the current entry's metadata handler.
+    // The fields offered for the templates are those of the current entry's metadata handler,
+    // or with no picture shown those of the program's data.
     const DirEntryRefCountPtr entry = GetCurrentEntry();
     IEntryDataManager* manager = entry.IsNull() ? nullptr : entry->GetDataManager();
     CMetadataHandler* handler = manager ? manager->GetMetadataHandler() : nullptr;
+    if (IShellDataManager* data = handler ? nullptr : GetFrameDataManager())
+        if (CDataManager* frameData = data->GetDataManager())
+            handler = frameData->GetMetadataHandler();
     if (handler)
         CTextOverlaysDlg::SetFieldPicker([handler](QWidget* parent) -> std::u16string {
             CGenericPropertyPickerDialog picker(handler, {}, parent, nullptr, false);

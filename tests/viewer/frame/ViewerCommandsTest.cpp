@@ -67,6 +67,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
@@ -774,6 +775,21 @@ TEST_F(ViewerCommandsTest, TheTextOverlaysFollowAChangedCaptionOfTheShownPicture
     }
     if (!loaded)
         orquil::lang::UnloadBundle();
+}
+
+TEST_F(ViewerCommandsTest, TheTextOverlaysDialogOffersFieldsWithNoPictureShown)
+{
+    CFeatureTable::Instance().SetFeature(kFeatureTextOverlays, TRUE);
+    ASSERT_TRUE(m_viewer->GetCurrentEntry().IsNull());
+    bool offered = false;
+    Viewer::SetCaptionsDialogRunner([&](CTextOverlaysDlg& dialog) {
+        static_cast<QCheckBox*>(dialog.Control(CTextOverlaysDlg::kHeaderEnabled))->click();
+        offered = dialog.Control(CTextOverlaysDlg::kHeaderInsert)->isEnabled();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    m_viewer->RunCommand(orquil::viewtools::VIEWER_VIEW_CAPTIONS);
+    Viewer::SetCaptionsDialogRunner({});
+    EXPECT_TRUE(offered) << "the fields come from the program's data, not from a shown picture";
 }
 
 TEST_F(ViewerCommandsTest, DescribeSetsTheCaptionThroughTheCaptionBox)
