@@ -434,16 +434,23 @@ bool MenuHasCommand(const QWidget* menu, UINT command)
     return false;
 }
 
+/// The language bundle the menus are read from, for the length of a test.
+struct MenuBundle {
+    MenuBundle() : loaded(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc")) {}
+    ~MenuBundle() { orquil::lang::UnloadBundle(); }
+    MenuBundle(const MenuBundle&) = delete;
+    MenuBundle& operator=(const MenuBundle&) = delete;
+    bool loaded;
+};
+
 } // namespace
 
 // The online frame shows the browser's menu pruned as the browser's is: the commands of features
 // that are off by default (50, 55 and 63) are not offered, those of the features that are on are.
 TEST_F(FramesFixture, TheOnlineFramesMenuLeavesOutTheCommandsOfSwitchedOffFeatures)
 {
-    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc")); // the menus
-    struct Unload {
-        ~Unload() { orquil::lang::UnloadBundle(); }
-    } unload;
+    const MenuBundle bundle;
+    ASSERT_TRUE(bundle.loaded);
     CBrowser* browser = app->NewBrowserFrame({}, false);
     ASSERT_NE(browser, nullptr);
     COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
@@ -460,10 +467,8 @@ TEST_F(FramesFixture, TheOnlineFramesMenuLeavesOutTheCommandsOfSwitchedOffFeatur
 
 TEST_F(FramesFixture, TheOnlineFrameShowsItsMenuOverTheStartingView)
 {
-    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANG_DIR "/1033/OrquilVantor7.rcc")); // the menus
-    struct Unload {
-        ~Unload() { orquil::lang::UnloadBundle(); }
-    } unload;
+    const MenuBundle bundle;
+    ASSERT_TRUE(bundle.loaded);
     CBrowser* browser = app->NewBrowserFrame({}, false);
     ASSERT_NE(browser, nullptr);
     COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
