@@ -206,6 +206,18 @@ protected:
         ASSERT_EQ(backup.CheckSpaceAndPrepare(), 0);
     }
 
+    /// The whole backup of the unit restored into the catalogue, with no error logged.
+    void RestoreWithoutErrors(const fs::path& unit)
+    {
+        CRestoreCatalogueGateway restoreGateway(db);
+        CRestore restore;
+        restore.Setup(U(dir.path() / "catalog"), &restoreGateway);
+        ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
+        QuietRestorePage restorePage;
+        ASSERT_TRUE(restore.Run(&restorePage));
+        EXPECT_FALSE(restore.HasErrors());
+    }
+
     ScopedTempDir dir;
     fs::path volume;
     ConnectionManager pool;
@@ -879,13 +891,7 @@ TEST_F(BackupCatalogueTest, ARestoreBringsBackTheSidecarAndOriginalsOfAPictureBa
          {"x.jpg", "x.xmp", "[Originals]/x.jpg", "[Originals]/x.jpg.xmp", "y.verylongext", "y.verylongext.xmp"})
         WriteFile(deep / name, "changed since");
 
-    CRestoreCatalogueGateway restoreGateway(db);
-    CRestore restore;
-    restore.Setup(U(dir.path() / "catalog"), &restoreGateway);
-    ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
-    QuietRestorePage restorePage;
-    ASSERT_TRUE(restore.Run(&restorePage));
-    EXPECT_FALSE(restore.HasErrors());
+    ASSERT_NO_FATAL_FAILURE(RestoreWithoutErrors(unit));
     EXPECT_EQ(ReadFile(deep / "x.jpg"), "deep picture");
     EXPECT_EQ(ReadFile(deep / "x.xmp"), "deep sidecar");
     EXPECT_EQ(ReadFile(deep / "[Originals]" / "x.jpg"), "deep original");
@@ -932,13 +938,7 @@ TEST_F(BackupCatalogueTest, ARestoredFileKeepsTheReadOnlyAndHiddenStateItsRowRec
                     fs::perm_options::remove);
     ASSERT_TRUE(SetHiddenMark(U(b), true));
 
-    CRestoreCatalogueGateway restoreGateway(db);
-    CRestore restore;
-    restore.Setup(U(dir.path() / "catalog"), &restoreGateway);
-    ASSERT_TRUE(restore.AcceptBackupFile(U(unit / "Orquil.bkup")));
-    QuietRestorePage restorePage;
-    ASSERT_TRUE(restore.Run(&restorePage));
-    EXPECT_FALSE(restore.HasErrors());
+    ASSERT_NO_FATAL_FAILURE(RestoreWithoutErrors(unit));
     EXPECT_EQ(ReadFile(a), std::string(3000, 'a'));
     EXPECT_EQ(ReadFile(b), std::string(1000, 'b'));
     EXPECT_FALSE(writable(a));
