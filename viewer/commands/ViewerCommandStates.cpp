@@ -22,6 +22,7 @@
 #include "ui/plugins/PlugInSettingsSheet.h"
 #include "viewer/commands/ViewerCommandHooks.h"
 #include "viewer/commands/ViewerCommandIds.h"
+#include "viewer/periphery/ViewerPeriphery.h"
 #include "imageview/FolderSyncWatcher.h"
 #include "imageview/ImageView.h"
 
@@ -71,8 +72,13 @@ bool Viewer::OnViewerCommand(WORD command)
     case VIEWER_VIEW_SSNEXT: OnSlideShowPrevNext(true); return true;
     case VIEWER_TOOLS_STOPRESUME: OnStopResume(); return true;
     case VIEWER_TOOLS_PLUGINSETTINGS:
-        if (IsFeatureEnabled(kPlugInSettingsFeature))
-            ShowSettingsSheet(ThePlugInManager(), orquil::lang::GetResourceHandle(), this, HelpPagesForPlugInSheet(), -1);
+        if (IsFeatureEnabled(kPlugInSettingsFeature) &&
+            ShowSettingsSheet(ThePlugInManager(), orquil::lang::GetResourceHandle(), this, HelpPagesForPlugInSheet(),
+                              -1) == 1) {
+            // Plug-ins switched on or off take or give up their commands.
+            if (m_periphery)
+                m_periphery->OnPlugInsChanged();
+        }
         return true;
     case VIEWER_VIEW_STATUSBAR:
     case VIEWER_VIEW_TOOLBAR: OnToggleBar(command); return true;

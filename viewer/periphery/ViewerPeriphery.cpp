@@ -356,6 +356,16 @@ bool ViewerPeriphery::OnCommand(WORD command)
     return false;
 }
 
+void ViewerPeriphery::OnPlugInsChanged()
+{
+    m_sharing->MarkCommandExtensionsStale();
+}
+
+bool ViewerPeriphery::IsCommandExtensionLoaded(const std::u16string& fileName, int commandIndex)
+{
+    return m_sharing->IsCommandExtensionLoaded(fileName, commandIndex);
+}
+
 bool ViewerPeriphery::GetCommandState(WORD command, bool& enabled, bool& checked)
 {
     if (m_sharing->GetCommandState(command, enabled, checked) || m_output->GetCommandState(command, enabled, checked) ||

@@ -181,6 +181,10 @@ public:
     bool GetCommandState(WORD command, bool& enabled, bool& checked);
     /// The frame's message 0x2742: the colour settings changed elsewhere.
     LRESULT OnColorSettingsChanged();
+    /// The plug-in settings were changed: the command extensions are listed afresh at their next use.
+    void OnPlugInsChanged();
+    /// Whether a listed command-extension plug-in of that file name has that command.
+    bool IsCommandExtensionLoaded(const std::u16string& fileName, int commandIndex);
     /// The context menu's items of this group.
     void AddMenuItems(QMenu& menu);
     /// The plug-in help submenus, one per kind with plug-ins, before the item (null: at the end);

@@ -186,6 +186,11 @@ CCmdExtInfoList& ViewerSharing::CommandExtensions()
     return *m_cmdExtInfo;
 }
 
+void ViewerSharing::MarkCommandExtensionsStale()
+{
+    m_cmdExtInfo.reset();
+}
+
 bool ViewerSharing::IsCommandExtensionLoaded(const std::u16string& fileName, int commandIndex)
 {
     return CommandExtensions().IsLoaded(fileName, commandIndex);

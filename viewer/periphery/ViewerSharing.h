@@ -61,6 +61,8 @@ public:
     void MoveToPrivateFolder();
     /// Whether a loaded command-extension plug-in of that file name has that command.
     bool IsCommandExtensionLoaded(const std::u16string& fileName, int commandIndex);
+    /// Drops the list of command extensions; it is built again before the next command.
+    void MarkCommandExtensionsStale();
 
 private:
     bool RunExtension(const std::u16string& fileName, const CDirRefTable& entries);

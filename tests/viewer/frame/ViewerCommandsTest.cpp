@@ -40,6 +40,8 @@
 #include "platform/registry/Registry.h"
 #include "platform/widgets/CWnd.h"
 #include "platform/window/PromptService.h"
+#include "plugins/CX_PlugIn.h"
+#include "plugins/PlugInManager.h"
 #include "tests/viewer/MultiPageTiff.h"
 #include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
@@ -2291,6 +2293,40 @@ TEST_F(ViewerCommandsTest, PlugInSettingsOpenTheSheetWithEveryKind)
     EXPECT_EQ(pages, 6);
     EXPECT_EQ(title.toStdU16String(), orquil::lang::LoadString(6767));
 }
+
+#if defined(ZELSTD_PLUGIN_PATH) && defined(FAKE_EXTENSIONS_PATH)
+// A command-extension plug-in switched off in the viewer's plug-in settings gives up its commands.
+TEST_F(ViewerCommandsTest, PlugInSettingsRelistTheCommandExtensions)
+{
+    ScopedTempDir extensions;
+    fs::copy_file(FAKE_EXTENSIONS_PATH, extensions.path() / "XX_FakeExtensions.qxm");
+    ThePlugInManager().AddPlugInFolderAndScan(PLUGIN_KIND_COMMAND, U16(extensions.path()));
+    CX_PlugIn* plugIn = nullptr;
+    for (CX_PlugIn* candidate : ThePlugInManager().GetCommandExtensions()) {
+        if (fs::path(orquil::text::Utf16ToUtf8(candidate->GetPath())).filename() == "XX_FakeExtensions.qxm")
+            plugIn = candidate;
+    }
+    ASSERT_NE(plugIn, nullptr);
+    orquil::viewer::ViewerPeriphery& periphery = *m_viewer->GetPeriphery();
+    ASSERT_TRUE(periphery.IsCommandExtensionLoaded(u"XX_FakeExtensions.qxm", 0));
+
+    // Switched off, then the sheet closed with OK (cancelled: nothing changes).
+    plugIn->SetEnabled(false);
+    for (const int button : {orquil::ui::PSBTN_CANCEL, orquil::ui::PSBTN_OK}) {
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* sheet = dynamic_cast<CPlugInSettingsSheet*>(QApplication::activeModalWidget()))
+                sheet->PressButton(button);
+        });
+        closer.start(5);
+        EXPECT_TRUE(m_viewer->RunCommand(VIEWER_TOOLS_PLUGINSETTINGS));
+        closer.stop();
+        EXPECT_EQ(periphery.IsCommandExtensionLoaded(u"XX_FakeExtensions.qxm", 0), button == orquil::ui::PSBTN_CANCEL)
+            << button;
+    }
+    plugIn->SetEnabled(true);
+}
+#endif
 
 TEST_F(ViewerCommandsTest, MovingTheFramePushesTheSecondMonitorWindowOffTheFramesMonitor)
 {
