@@ -11,6 +11,7 @@
 #include "imageview/MagnifyWindow.h"
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -289,6 +290,7 @@ void CMagnifyBar::FollowCursor(QPoint point)
     const POINT centre{static_cast<LONG>(point.x() / zoom + scroll.x / zoom),
                        static_cast<LONG>(point.y() / zoom + scroll.y / zoom)};
     const HWND magnifier = m_magnifier->GetSafeHwnd();
+    m_sentZoom = zoom;
     SendMessage(magnifier, WM_MAGNIFY_IMAGE, 0, reinterpret_cast<LPARAM>(m_view->GetImage()));
     SendMessage(magnifier, WM_MAGNIFY_VIEW_ZOOM, 0, reinterpret_cast<LPARAM>(&zoom));
     SendMessage(magnifier, WM_MAGNIFY_CENTRE, 0, reinterpret_cast<LPARAM>(&centre));
@@ -299,6 +301,13 @@ bool CMagnifyBar::eventFilter(QObject* watched, QEvent* event)
     // The view as a plain object: while it is being destroyed it is no longer an image view.
     if (event->type() == QEvent::MouseMove && watched == static_cast<QObject*>(m_watchedView))
         FollowCursor(static_cast<QMouseEvent*>(event)->position().toPoint());
+    // A zoom without a mouse move (keys, toolbar) repaints the view: the magnifier follows the
+    // new zoom and the page point now under the cursor.
+    else if (event->type() == QEvent::Paint && watched == static_cast<QObject*>(m_watchedView) && m_view &&
+             m_magnifier && m_view->GetZoom() != m_sentZoom) {
+        FollowCursor(m_view->mapFromGlobal(QCursor::pos()));
+        m_magnifier->update();
+    }
     return COrquilDockingControlBar::eventFilter(watched, event);
 }
 

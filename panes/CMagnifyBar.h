@@ -108,4 +108,6 @@ private:
     QWidget* m_client = nullptr;
     MagnifyWindow* m_magnifier = nullptr;
     CMagnifySettingsWnd* m_settings = nullptr;
+    /// The view's zoom the magnifier was last told of.
+    double m_sentZoom = 0;
 };

@@ -4,15 +4,20 @@
 #include "panes/CMagnifyBar.h"
 #include "panes/CSurveyBar.h"
 
+#include "imageio/Image.h"
+#include "imageview/MagnifyWindow.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/lang/LanguageBundle.h"
+#include "tests/support/DecoderPlugIns.h"
 #include "tests/support/TestApplication.h"
-#include "imageview/MagnifyWindow.h"
+#include "tests/support/TestJpeg.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCursor>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSlider>
@@ -123,6 +128,50 @@ TEST_F(MagnifyBarTest, TheMagnifierFillsThePaneAboveItsStrip)
     EXPECT_EQ(m_bar->GetSettings()->geometry(), QRect(0, 400 - kMagnifySettingsHeight, 320, kMagnifySettingsHeight));
     EXPECT_EQ(m_bar->GetSettings()->Slider()->geometry(), QRect(0, 20, 320 - 125, 30));
 }
+
+#ifdef ZELSTD_PLUGIN_PATH
+TEST_F(MagnifyBarTest, AZoomWithoutAMouseMoveReachesThePanesMagnifier)
+{
+    DecoderPlugIns plugIns;
+    ScopedTempDir folder;
+    const auto jpeg = folder.path() / "wide.jpg";
+    ASSERT_TRUE(WriteTestJpeg(jpeg, 400, 200));
+    QWidget owner;
+    owner.resize(200, 100);
+    auto* view = new ImageView(nullptr, &owner);
+    view->resize(200, 100);
+    view->SetImage(new Image(jpeg.u16string().c_str(), 0), kSetImageTakeOwnership, 0);
+    ASSERT_TRUE(view->PrepareDecode(false, true));
+    while (view->GetImage()->IsDecoding())
+        ASSERT_TRUE(view->DecodeRows(1000, true));
+    view->SetFitBox(0, 0);
+    owner.show();
+    m_bar->SetView(view);
+    m_bar->show();
+    QTest::mouseMove(view, QPoint(40, 30));
+    view->SetZoom(1.0, true);
+    QCursor::setPos(view->mapToGlobal(QPoint(40, 30)));
+    QTest::mouseMove(view, QPoint(40, 30));
+    const POINT before = m_bar->GetMagnifier()->GetCentre();
+    const POINT scroll = view->GetScrollPosition();
+    EXPECT_EQ(before.x, 40 + scroll.x);
+    EXPECT_EQ(before.y, 30 + scroll.y);
+
+    // The "zoom in" key: no mouse move follows.
+    view->SetZoom(2.0, false);
+    const POINT zoomed = view->GetScrollPosition();
+    const POINT expected{static_cast<LONG>(40 / 2.0 + zoomed.x / 2.0), static_cast<LONG>(30 / 2.0 + zoomed.y / 2.0)};
+    // The view repaints after its zoom; the magnifier hears of it then.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const POINT centre = m_bar->GetMagnifier()->GetCentre();
+            return centre.x == expected.x && centre.y == expected.y;
+        },
+        10000));
+    m_bar->SetView(nullptr);
+    view->Release();
+}
+#endif
 
 } // namespace
 } // namespace orquil::test
