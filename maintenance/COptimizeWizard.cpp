@@ -276,11 +276,9 @@ public:
     int OptimizeCatalogue(const std::function<void(int, const std::u16string&, int)>& progress) override
     {
         CJobWait wait([&](const CDBJobStatus& status, void* data, std::int64_t) {
-            const std::u16string text = TextOf(data);
-            // "1," to "3," name the stage; the rest of the text is shown.
-            const int stage = text.size() >= 2 && text[1] == u',' && text[0] >= u'1' && text[0] <= u'3' ? text[0] - u'0' : 0;
+            const OptimizeProgressText report = SplitOptimizeProgress(TextOf(data));
             if (progress)
-                progress(stage, stage ? text.substr(2) : text, status.Value);
+                progress(report.stage, report.shown, status.Value);
         });
         return wait.Wait(CDatabaseRequestManager::Global().OptimizeDBAsync(Handle(), &CJobWait::Callback, &wait,
                                                                            kOptimizeEverything));
@@ -296,6 +294,18 @@ private:
 } // namespace optimizeimpl
 
 using namespace optimizeimpl;
+
+OptimizeProgressText SplitOptimizeProgress(const std::u16string& text)
+{
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= u'0' && text[digits] <= u'9')
+        ++digits;
+    if (digits == 0 || digits >= text.size() || text[digits] != u',')
+        return {0, text};
+    // The tables' own steps run on past 3 ("12,Reindexing Folder"): only "1," to "3," open a stage.
+    const int stage = digits == 1 && text[0] >= u'1' && text[0] <= u'3' ? text[0] - u'0' : 0;
+    return {stage, text.substr(digits + 1)};
+}
 
 std::unique_ptr<IOptimizeCatalogue> MakeOptimizeCatalogue(CAssetDatabase& catalogue)
 {

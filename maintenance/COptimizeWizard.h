@@ -51,6 +51,14 @@ public:
     virtual int OptimizeCatalogue(const std::function<void(int, const std::u16string&, int)>& progress) = 0;
 };
 
+/// One report of the catalogue optimisation: "<step>,<text>". Steps 1 to 3 open the stages; the
+/// step number is never shown, and a text without one is shown whole.
+struct OptimizeProgressText {
+    int stage = 0;
+    std::u16string shown;
+};
+OptimizeProgressText SplitOptimizeProgress(const std::u16string& text);
+
 /// Over the request manager's jobs on the catalogue of the handle (its protocols and folder).
 std::unique_ptr<IOptimizeCatalogue> MakeOptimizeCatalogue(CAssetDatabase& catalogue);
 

@@ -3,8 +3,9 @@
 // the catalogue optimisation; a running step that cannot be cancelled or closed.
 #include "MaintenanceTestSupport.h"
 
-#include "maintenance/COptimizeWizard.h"
 #include "core/ui/DialogTemplates.h"
+#include "maintenance/COptimizeWizard.h"
+#include "platform/base/Text.h"
 #include "tests/support/WindowShot.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,31 @@ protected:
         wizard.PressButton(ui::PSBTN_NEXT);
     }
 };
+
+TEST(OptimizeProgressText, TheStepNumberIsNeverShownAndOnlySteps1To3OpenAStage)
+{
+    struct Case {
+        std::u16string text;
+        int stage;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {u"1,Packing Asset", 1, u"Packing Asset"},
+        {u"3,Reindexing Asset", 3, u"Reindexing Asset"},
+        {u"15,Packing FileType", 0, u"Packing FileType"},
+        {u"12,Reindexing Folder, 2 of 3", 0, u"Reindexing Folder, 2 of 3"},
+        {u"4,Done", 0, u"Done"},
+        {u"Packing Asset", 0, u"Packing Asset"},
+        {u"Merging a, b", 0, u"Merging a, b"},
+        {u"7", 0, u"7"},
+        {u"", 0, u""},
+    };
+    for (const Case& c : cases) {
+        const OptimizeProgressText report = SplitOptimizeProgress(c.text);
+        EXPECT_EQ(report.stage, c.stage) << text::Utf16ToUtf8(c.text);
+        EXPECT_EQ(report.shown, c.shown) << text::Utf16ToUtf8(c.text);
+    }
+}
 
 TEST_F(OptimizeWizardTest, BothStepsRunTheirRowsAndTheOrphanCheckAsksForARestart)
 {
