@@ -45,12 +45,12 @@ CSurveyWindowControls::CSurveyWindowControls(QWidget* parent)
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     m_slider->setFont(font);
     m_label->setFont(font);
-    connect(m_slider, &QSlider::sliderMoved, this, [this](int position) {
+    // Every move of the slider sets the zoom: a drag, a click on the track or a key.
+    connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
         UpdateLabel();
-        if (zoomSetter)
+        if (zoomSetter && !m_showingZoom)
             zoomSetter(position / 10.0);
     });
-    connect(m_slider, &QSlider::valueChanged, this, [this] { UpdateLabel(); });
     UpdateLabel();
 }
 
@@ -61,7 +61,10 @@ void CSurveyWindowControls::UpdateLabel()
 
 void CSurveyWindowControls::SetZoomPercent(int percent)
 {
+    // The view's own zoom is shown, not sent back.
+    m_showingZoom = true;
     m_slider->setValue(percent / 10);
+    m_showingZoom = false;
     UpdateLabel();
 }
 

@@ -40,6 +40,7 @@ private:
     void UpdateLabel();
     QSlider* m_slider;
     QLabel* m_label;
+    bool m_showingZoom = false;
 };
 
 class CSurveyBar : public COrquilDockingControlBar {

@@ -53,6 +53,17 @@ TEST(SurveyWindowControls, TheSliderShowsATenthOfThePercentAndSetsTheZoom)
     ASSERT_EQ(zooms.size(), 1u);
     EXPECT_DOUBLE_EQ(zooms[0], 0.5);
     EXPECT_EQ(controls.Label()->text(), QStringLiteral("50%"));
+    controls.Slider()->setSliderDown(false);
+    // A click on the track and the arrow keys move the zoom too, not only a drag.
+    zooms.clear();
+    controls.Slider()->setPageStep(10);
+    controls.Slider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_EQ(zooms.size(), 1u);
+    EXPECT_DOUBLE_EQ(zooms[0], 1.5);
+    EXPECT_EQ(controls.Label()->text(), QStringLiteral("150%"));
+    QTest::keyClick(controls.Slider(), Qt::Key_Right);
+    ASSERT_EQ(zooms.size(), 2u);
+    EXPECT_DOUBLE_EQ(zooms[1], 1.6);
     controls.resize(300, 25);
     EXPECT_EQ(controls.Slider()->geometry(), QRect(0, 0, 260, 25));
     EXPECT_EQ(controls.Label()->geometry(), QRect(260, 0, 40, 25));
