@@ -179,6 +179,23 @@ void CMagnifySettingsWnd::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), MagnifyPaneColour(GetSchemeColor(kSchemePaneBackground)));
 }
 
+void CMagnifySettingsWnd::showEvent(QShowEvent* event)
+{
+    ApplyColours();
+    QWidget::showEvent(event);
+}
+
+void CMagnifySettingsWnd::ApplyColours()
+{
+    const QColor text = MagnifyPaneColour(GetSchemeColor(kSchemePaneText));
+    for (QWidget* control : std::initializer_list<QWidget*>{m_smoothing, m_fixed, m_power, m_caption}) {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::ButtonText, text);
+        control->setPalette(palette);
+    }
+}
+
 // ---- The pane ----
 
 class MagnifyBarClient : public QWidget {

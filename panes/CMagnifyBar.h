@@ -52,8 +52,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    /// The labels' and boxes' text in the scheme's pane text colour, readable on its background.
+    void ApplyColours();
     void ApplyPower(double power);
     void OnSliderMoved(int position);
     void OnSmoothing();

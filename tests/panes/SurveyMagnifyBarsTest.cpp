@@ -13,6 +13,7 @@
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestJpeg.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ColorSchemes.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,24 @@ TEST_F(MagnifyBarTest, TheFixedBoxTurnsTheRelativePowerOffAndIsKept)
     EXPECT_EQ(fixed, 0u);
     EXPECT_TRUE(m_bar->GetMagnifier()->IsDocked());
     EXPECT_FALSE(m_bar->GetMagnifier()->IsRound());
+}
+
+TEST_F(MagnifyBarTest, TheStripsTextsTakeTheSchemesPaneTextColour)
+{
+    EnsureSchemeTables();
+    const int scheme = GetColorScheme();
+    // Dark: white text on dark grey, which the default black text cannot be read on.
+    SetColorScheme(SchemeDark);
+    CMagnifySettingsWnd settings(nullptr);
+    settings.show();
+    const COLORREF text = GetSchemeColor(199);
+    const QColor expected(GetRValue(text), GetGValue(text), GetBValue(text));
+    EXPECT_NE(expected,
+              QColor(GetRValue(GetSchemeColor(198)), GetGValue(GetSchemeColor(198)), GetBValue(GetSchemeColor(198))));
+    EXPECT_EQ(settings.PowerLabel()->palette().color(QPalette::WindowText), expected);
+    EXPECT_EQ(settings.SmoothingBox()->palette().color(QPalette::WindowText), expected);
+    EXPECT_EQ(settings.FixedBox()->palette().color(QPalette::ButtonText), expected);
+    SetColorScheme(scheme);
 }
 
 TEST_F(MagnifyBarTest, TheMagnifierFillsThePaneAboveItsStrip)
