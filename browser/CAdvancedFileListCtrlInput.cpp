@@ -341,12 +341,15 @@ void CAdvancedFileListCtrl::OnListContextMenu(POINT screen, bool keyboard)
     QPoint client;
     if (keyboard) {
         const int focus = GetFocusRow();
-        if (m_rowCount == 0 || focus < 0 || focus >= m_rowCount)
-            return;
         RECT cell{};
-        GetItemRect(focus, &cell, TRUE);
-        client = QPoint(std::clamp<int>((cell.left + cell.right) / 2, 0, std::max(0, width() - 1)),
-                        std::clamp<int>((cell.top + cell.bottom) / 2, 0, std::max(0, height() - 1)));
+        if (focus >= 0 && focus < m_rowCount && GetItemRect(focus, &cell, TRUE)) {
+            client = QPoint(std::clamp<int>((cell.left + cell.right) / 2, 0, std::max(0, width() - 1)),
+                            std::clamp<int>((cell.top + cell.bottom) / 2, 0, std::max(0, height() - 1)));
+        } else {
+            // An empty folder still has its menu (paste, new folder): at the top left of the rows.
+            const QHeaderView* header = GetHeader();
+            client = QPoint(0, header && header->isVisible() ? header->geometry().bottom() + 1 : 0);
+        }
     } else {
         client = mapFromGlobal(QPoint(screen.x, screen.y));
     }

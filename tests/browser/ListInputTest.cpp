@@ -9,6 +9,7 @@
 #include "ui/bars/MenuResource.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -457,6 +458,21 @@ TEST_F(ListInputTest, ARightClickOnAnItemAsksTheControllersMenu)
     list->WindowProc(WM_CONTEXTMENU, 0, MAKELPARAM(0xFFFF, 0xFFFF));
     ASSERT_EQ(controller->menus.size(), 2u);
     EXPECT_EQ(controller->menus[1].y, (cell.top + cell.bottom) / 2);
+}
+
+TEST_F(ListInputTest, TheMenuKeyInAnEmptyFolderOpensTheMenuBelowTheHeader)
+{
+    for (int viewMode : {0, 1}) {
+        SCOPED_TRACE(viewMode);
+        controller->menus.clear();
+        FillFiles({}, viewMode);
+        list->WindowProc(WM_CONTEXTMENU, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+        ASSERT_EQ(controller->menus.size(), 1u);
+        EXPECT_EQ(controller->menus[0].x, 0);
+        const QHeaderView* header = list->GetHeader();
+        const int below = header && header->isVisible() ? header->geometry().bottom() + 1 : 0;
+        EXPECT_EQ(controller->menus[0].y, below);
+    }
 }
 
 } // namespace
