@@ -9,6 +9,7 @@
 #include "imaging/CompositeDIB.h"
 #include "imaging/ImageScaling.h"
 #include "imaging/develop/DevelopSettingsTests.h"
+#include "imaging/repair/DevelopRepair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,14 +40,11 @@ bool TuningMasksHaveEffect(const CDevelopParams& s)
     return s.TuningBrushes.HasEffect() || s.TuningGradients.HasEffect() || s.TuningRadialGradients.HasEffect();
 }
 
-/// The size of the first mask the tuning groups hold (their masks share one size), 0 x 0 for none.
+/// The size of the masks the tone pass reads (the first active entry's), 0 x 0 for none.
 SIZE TuningMaskSize(const CDevelopParams& s)
 {
-    for (const AdjustmentLayers* group : {&s.TuningBrushes, &s.TuningGradients, &s.TuningRadialGradients})
-        for (const AdjustmentLayer& entry : group->entries)
-            if (entry.mask.IsValid())
-                return SIZE{entry.mask->GetWidth(), entry.mask->GetHeight()};
-    return SIZE{0, 0};
+    SIZE size{0, 0};
+    return FindFirstMaskSize(2, s, &size) ? size : SIZE{0, 0};
 }
 
 } // namespace

@@ -114,12 +114,15 @@ TEST_F(RepairChainTest, ACloneOverTuningBrushesHandsOnItsOffsetInMaskPixels)
         bool brush;
         POINT source, target;
         POINT expected;
+        bool hiddenBefore = false;
     };
     // The brush mask has half the stroke mask's resolution; without a brush the offset is not used.
     const Case cases[] = {
         {"a brush: the offset at the masks' resolution", true, POINT{4, 6}, POINT{14, 12}, POINT{5, 3}},
         {"a brush, the other way", true, POINT{20, 16}, POINT{10, 10}, POINT{-5, -3}},
         {"no brush", false, POINT{4, 6}, POINT{14, 12}, POINT{0, 0}},
+        // The tone pass skips a hidden brush, so its full-size mask must not set the scale.
+        {"a hidden brush before it", true, POINT{4, 6}, POINT{14, 12}, POINT{5, 3}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +136,11 @@ TEST_F(RepairChainTest, ACloneOverTuningBrushesHandsOnItsOffsetInMaskPixels)
             entry.Active = entry.Enabled = 1;
             entry.Exposure = 0.5;
             entry.mask = Factory().GetDIB(20, 15, 8);
+            if (c.hiddenBefore) {
+                settings.TuningBrushes.entries[1] = entry;
+                entry.Active = 0;
+                entry.mask = Factory().GetDIB(40, 30, 8);
+            }
         }
         stages.passShift = POINT{99, 99};
         ASSERT_TRUE(Render(Request(), settings));
