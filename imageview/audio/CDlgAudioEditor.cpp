@@ -16,11 +16,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -133,6 +136,20 @@ std::vector<std::uint8_t> SoundBytes(CSound& sound)
 {
     std::uint8_t* bytes = sound.Lock();
     return bytes ? std::vector<std::uint8_t>(bytes, bytes + sound.GetByteSize()) : std::vector<std::uint8_t>();
+}
+
+// A red record mark with its hot spot in the middle, over the dialog while it records.
+QCursor RecordingCursor()
+{
+    QPixmap mark(24, 24);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.setBrush(QColor(200, 0, 0));
+    painter.drawEllipse(QRectF(3, 3, 18, 18));
+    painter.end();
+    return QCursor(mark, 12, 12);
 }
 
 } // namespace
@@ -836,6 +853,8 @@ void CDlgAudioEditor::OnRecord(bool start)
         for (QWidget* w : {static_cast<QWidget*>(m_deviceList), static_cast<QWidget*>(m_formatList),
                            static_cast<QWidget*>(m_open), static_cast<QWidget*>(m_play)})
             w->setEnabled(false);
+        // Children without a cursor of their own show it too.
+        setCursor(RecordingCursor());
         m_record->setEnabled(true);
         return;
     }
@@ -845,6 +864,7 @@ void CDlgAudioEditor::OnRecord(bool start)
 void CDlgAudioEditor::StopRecording(bool combine)
 {
     recording = false;
+    unsetCursor();
     for (QWidget* w : {static_cast<QWidget*>(m_deviceList), static_cast<QWidget*>(m_formatList),
                        static_cast<QWidget*>(m_open), static_cast<QWidget*>(m_play)})
         w->setEnabled(true);

@@ -482,6 +482,32 @@ TEST_F(AudioEditorTest, EmbeddingRemovesTheSidecarOrKeepsItWithAWarning)
     }
 }
 
+// While it records, the dialog and its controls show the recording cursor; stopping, by the
+// button or by Cancel, gives the usual one back.
+TEST_F(AudioEditorTest, RecordingShowsItsOwnCursorUntilItStops)
+{
+    auto editor = MakeEditor();
+    ASSERT_TRUE(editor->Initialise());
+    QWidget* time = editor->Control(CDlgAudioEditor::kTime);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->cursor().shape(), Qt::ArrowCursor);
+    editor->OnRecord(true);
+    ASSERT_TRUE(editor->recording);
+    EXPECT_EQ(editor->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(editor->cursor().hotSpot(), QPoint(12, 12));
+    EXPECT_EQ(time->cursor().shape(), Qt::BitmapCursor) << "a control without its own cursor shows it too";
+    m_sound.system.AdvanceMs(500);
+    QCoreApplication::processEvents();
+    editor->OnRecord(false);
+    EXPECT_EQ(editor->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(time->cursor().shape(), Qt::ArrowCursor);
+
+    editor->OnRecord(true);
+    ASSERT_EQ(time->cursor().shape(), Qt::BitmapCursor);
+    editor->OnCancel();
+    EXPECT_EQ(editor->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(AudioEditorTest, ADisappearingDeviceKeepsWhatWasRecorded)
 {
     auto editor = MakeEditor();
