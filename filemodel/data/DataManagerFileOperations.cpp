@@ -294,8 +294,14 @@ void CDataManager::MoveCatalogRecord(const SaverEntryPtr& source, const std::u16
     if (assetId <= 0 && folderRow <= 0)
         return;
     const DirEntryRefCountPtr to = GetDirEntryFromPath(targetPath, {});
-    if (to.IsNull() || to->IsOutsideCatalog(0, true))
+    if (to.IsNull())
         return;
+    if (to->IsOutsideCatalog(0, true)) {
+        // A picture moved out of the catalogue's reach leaves no row for a file no longer there.
+        if (assetId > 0)
+            GetCatalogGateway()->DeleteAsset({assetId});
+        return;
+    }
     const DirEntryRefCountPtr parent = to->GetParent();
     std::int64_t folderId = 0;
     CCatalogAccess* gateway = GetCatalogGateway();

@@ -655,6 +655,33 @@ TEST_F(DataManagerCatalogTest, AMovedFileKeepsItsCatalogueRowInItsNewFolderAtThe
     EXPECT_EQ(inCategory, std::vector<std::int64_t>{m_a}) << "its categories stay with it";
 }
 
+TEST_F(DataManagerCatalogTest, AFileMovedIntoAFolderKeptOutOfTheCatalogueLeavesNoRowBehind)
+{
+    const std::filesystem::path out = m_dir.path() / "volume" / "Out";
+    std::filesystem::create_directories(out);
+    {
+        const DirEntryRefCountPtr folder = m_manager->GetDirEntryFromPath(U16(out), {});
+        ASSERT_FALSE(folder.IsNull());
+        std::int64_t id = 0;
+        ASSERT_TRUE(folder->EnsureFolderCatalogID(id, true));
+        ASSERT_TRUE(folder->SetOutsideCatalog(true));
+    }
+    ISaverDataManager& saver = *m_manager;
+    CFileOperation set(m_manager);
+    set.kind = FileOperationKind::Move;
+    set.AddEntry(saver.GetDirEntryFromPath(FileOf("b.jpg")));
+    set.destination = U16(out);
+    set.destinationEntry = saver.GetDirEntryFromPath(set.destination);
+    set.flags = CFileOperation::kSilentFlags;
+    int result = -1;
+    EXPECT_TRUE(m_manager->ExecuteOperation(set, nullptr, &result));
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(std::filesystem::exists(out / "b.jpg"));
+    CDBAssetRec row;
+    EXPECT_NE(m_gateway->GetAssetRecord(m_b, row), 513) << "the row of a file no longer there goes";
+    EXPECT_EQ(m_gateway->GetAssetRecord(m_a, row), 513) << "its neighbour stays";
+}
+
 TEST_F(DataManagerCatalogTest, AMovedFolderKeepsItsRowAndItsPicturesRowsAtTheNextStart)
 {
     std::filesystem::create_directories(m_dir.path() / "volume" / "Archive");
