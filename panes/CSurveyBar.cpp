@@ -13,6 +13,8 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
 
@@ -130,7 +132,20 @@ void CSurveyBar::EnsureContents()
     m_controls = new CSurveyWindowControls(m_client);
     m_controls->zoomSetter = m_zoomSetter;
     m_controls->show();
+    for (QWidget* part : {m_client, static_cast<QWidget*>(m_survey), static_cast<QWidget*>(m_controls),
+                          static_cast<QWidget*>(m_controls->Slider()), static_cast<QWidget*>(m_controls->Label())})
+        part->installEventFilter(this);
     Layout();
+}
+
+bool CSurveyBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // Once the button comes up the keys are the viewer's again (next picture, zoom keys).
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (auto* frame = qobject_cast<QMainWindow*>(parentWidget()))
+            frame->setFocus(Qt::MouseFocusReason);
+    }
+    return COrquilDockingControlBar::eventFilter(watched, event);
 }
 
 void CSurveyBar::Layout()

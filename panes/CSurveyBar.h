@@ -63,6 +63,7 @@ public:
 
 protected:
     void OnFirstShow() override { EnsureContents(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class SurveyBarClient;

@@ -6,6 +6,7 @@
 
 #include "imageio/Image.h"
 #include "imageview/MagnifyWindow.h"
+#include "imageview/SurveyWindow.h"
 #include "options/COptions.h"
 #include "options/ViewerOptions.h"
 #include "platform/lang/LanguageBundle.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QLabel>
@@ -68,6 +70,37 @@ TEST(SurveyWindowControls, TheSliderShowsATenthOfThePercentAndSetsTheZoom)
     controls.resize(300, 25);
     EXPECT_EQ(controls.Slider()->geometry(), QRect(0, 0, 260, 25));
     EXPECT_EQ(controls.Label()->geometry(), QRect(260, 0, 40, 25));
+}
+
+TEST(SurveyBar, ALeftButtonReleaseInThePaneGivesTheKeysBackToTheViewer)
+{
+    EnsureApplication();
+    QMainWindow frame;
+    auto* bar = new CSurveyBar(QStringLiteral("Navigator"), &frame);
+    bar->Create(&frame);
+    frame.resize(600, 500);
+    frame.show();
+    bar->show();
+    bar->EnsureContents();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    struct Case {
+        const char* name;
+        QWidget* widget;
+    };
+    const Case cases[] = {
+        {"slider", bar->GetControls()->Slider()},
+        {"survey window", bar->GetSurveyWindow()},
+        {"pane", bar->GetClient()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->GetControls()->Slider()->setFocus();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::focusWidget() == bar->GetControls()->Slider(); }, 10000));
+        QTest::mouseClick(c.widget, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &frame; }, 10000));
+    }
 }
 
 class MagnifyBarTest : public ::testing::Test {
