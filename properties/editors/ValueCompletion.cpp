@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <ranges>
 
 namespace orquil::editors {
 
@@ -269,14 +268,22 @@ KeywordCompletion KeywordCompleter::Complete(std::u16string_view text, int start
             Prepare(names);
         // The names that begin with the key stand together in the order.
         const std::u16string foldedKey = Fold(key);
-        const auto positions = std::views::iota(std::size_t{0}, m_sorted.size());
-        const auto first = std::ranges::partition_point(
-            positions, [&](std::size_t p) { return FoldedAt(p) < std::u16string_view(foldedKey); });
-        const auto last =
-            std::ranges::partition_point(std::ranges::subrange(first, positions.end()),
-                                         [&](std::size_t p) { return FoldedAt(p).starts_with(foldedKey); });
-        const auto from = static_cast<std::size_t>(first - positions.begin());
-        result.list = std::span<const std::u16string>(m_sorted).subspan(from, static_cast<std::size_t>(last - first));
+        const std::u16string_view folded(foldedKey);
+        // The first position in [low, high) whose name fails the test, the test holding for a leading run.
+        const auto partition = [this](std::size_t low, std::size_t high, auto holds) {
+            while (low < high) {
+                const std::size_t middle = low + (high - low) / 2;
+                if (holds(FoldedAt(middle)))
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            return low;
+        };
+        const std::size_t from = partition(0, m_sorted.size(), [&](std::u16string_view name) { return name < folded; });
+        const std::size_t to =
+            partition(from, m_sorted.size(), [&](std::u16string_view name) { return name.starts_with(folded); });
+        result.list = std::span<const std::u16string>(m_sorted).subspan(from, to - from);
     }
     if (result.list.empty())
         return result;
