@@ -134,6 +134,18 @@ void FolderTreeStateBase::Restore(CBaseFolderTreeCtrl& tree, CFolderTree& model,
         RestoreSelection(tree, model);
 }
 
+void PrivateFolderTreeState::Restore(CBaseFolderTreeCtrl& tree, CFolderTree& model, CDataManager* dataManager) const
+{
+    if (m_parts == 0)
+        return;
+    EnsurePopulated(tree);
+    model.ReloadPrivateFolderRoot(dataManager);
+    if (m_parts & kExpansion)
+        RestoreExpansion(tree, model);
+    if (m_parts & kSelection)
+        RestoreSelection(tree, model);
+}
+
 void FolderTreeStateBase::RestoreExpansion(CBaseFolderTreeCtrl& tree, CFolderTree& model) const
 {
     folder_tree_state_impl::CollapseAllNodes(tree);

@@ -65,6 +65,23 @@ public:
     std::unique_ptr<FolderTreeStateBase> Clone() const override { return std::make_unique<FolderTreeState>(*this); }
 };
 
+/// The favourites pane's state.
+class FavoritesTreeState : public FolderTreeStateBase {
+public:
+    std::unique_ptr<FolderTreeStateBase> Clone() const override { return std::make_unique<FavoritesTreeState>(*this); }
+};
+
+/// The private-folder pane's state: the private folder root is listed again (while unlocked)
+/// before its folders are looked for.
+class PrivateFolderTreeState : public FolderTreeStateBase {
+public:
+    std::unique_ptr<FolderTreeStateBase> Clone() const override
+    {
+        return std::make_unique<PrivateFolderTreeState>(*this);
+    }
+    void Restore(CBaseFolderTreeCtrl& tree, CFolderTree& model, CDataManager* dataManager) const override;
+};
+
 namespace folder_tree_state_impl {
 void CaptureExpandedNodes(CBaseFolderTreeCtrl& tree, CDirRefTable& out);
 void CaptureSelectedNodes(CBaseFolderTreeCtrl& tree, CDirRefTable& out);

@@ -88,12 +88,14 @@ class CBrowser::BrowseStateAdapter final : public orquil::browser::IBrowseStateH
 public:
     explicit BrowseStateAdapter(CBrowser& frame) : m_frame(frame) {}
 
-    // The folder pane keeps its expanded and selected folders; the other trees hold nothing yet.
+    // Each folder pane keeps its expanded and selected folders.
     std::shared_ptr<orquil::browser::TreeState> CaptureTreeState(int key) override
     {
-        if (key != orquil::browser::kFolderTreeState || !m_frame.m_folderTree)
-            return nullptr;
-        std::unique_ptr<FolderTreeStateBase> captured = m_frame.m_folderTree->GetTreeState();
+        std::unique_ptr<FolderTreeStateBase> captured;
+        if (key == orquil::browser::kFolderTreeState && m_frame.m_folderTree)
+            captured = m_frame.m_folderTree->GetTreeState();
+        else if (CFavoritesTreeBar* pane = TreePane(key))
+            captured = pane->GetTreeState();
         if (!captured)
             return nullptr;
         auto state = std::make_shared<orquil::browser::TreeState>();
@@ -102,10 +104,14 @@ public:
     }
     void ApplyTreeState(int key, const orquil::browser::TreeState& state) override
     {
-        if (key != orquil::browser::kFolderTreeState || !m_frame.m_folderTree)
-            return;
         const auto* held = std::any_cast<std::shared_ptr<FolderTreeStateBase>>(&state.paneData);
         if (!held || !*held)
+            return;
+        if (CFavoritesTreeBar* pane = TreePane(key)) {
+            pane->ApplyTreeState(**held);
+            return;
+        }
+        if (key != orquil::browser::kFolderTreeState || !m_frame.m_folderTree)
             return;
         std::unique_ptr<FolderTreeStateBase> copy = (*held)->Clone();
         // The folder the viewer ended in is selected by the browse that follows.
@@ -241,6 +247,15 @@ public:
     }
 
 private:
+    CFavoritesTreeBar* TreePane(int key) const
+    {
+        if (key == orquil::browser::kFavoritesTreeState)
+            return m_frame.m_favorites;
+        if (key == orquil::browser::kPrivateFolderTreeState)
+            return m_frame.m_privateFolders;
+        return nullptr;
+    }
+
     CBrowser& m_frame;
 };
 

@@ -3,10 +3,11 @@
 #include "browser/CFavoritesTreeCtrl.h"
 #include "browser/CFolderTree.h"
 #include "browser/CFolderTreeDialogs.h"
+#include "browser/TreeStates.h"
+#include "filemodel/data/CDataManager.h"
 #include "manage/CBrowser.h"
 #include "manage/CFramePaneBar.h"
 #include "manage/NewShortcutWizardScope.h"
-#include "filemodel/data/CDataManager.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "ui/ColorSchemes.h"
@@ -67,6 +68,7 @@ void CFavoritesTreeBar::InitContents(CBrowser* browser, CDataManager* dataManage
     if (m_treeCtrl || !browser || !dataManager || dataManager->GetRootEntry().IsNull())
         return;
     m_browser = browser;
+    m_dataManager = dataManager;
     m_folderTree = MakeModel(browser, dataManager);
     m_treeCtrl = new CFavoritesTreeCtrl(browser, m_folderTree.get());
     PlaceContents(nullptr);
@@ -138,6 +140,31 @@ void CFavoritesTreeBar::RefreshTree()
         m_treeCtrl->RefreshFromOptions();
 }
 
+std::unique_ptr<FolderTreeStateBase> CFavoritesTreeBar::MakeTreeState() const
+{
+    return std::make_unique<FavoritesTreeState>();
+}
+
+std::unique_ptr<FolderTreeStateBase> CFavoritesTreeBar::GetTreeState()
+{
+    if (!m_treeCtrl || !m_folderTree)
+        return nullptr;
+    std::unique_ptr<FolderTreeStateBase> state = MakeTreeState();
+    state->Capture(*m_treeCtrl, *m_folderTree, FolderTreeStateBase::kSelection | FolderTreeStateBase::kExpansion);
+    return state;
+}
+
+void CFavoritesTreeBar::ApplyTreeState(const FolderTreeStateBase& state)
+{
+    if (m_treeCtrl && m_folderTree)
+        state.Restore(*m_treeCtrl, *m_folderTree, m_dataManager);
+}
+
+std::unique_ptr<FolderTreeStateBase> CPrivateFolderTreeBar::MakeTreeState() const
+{
+    return std::make_unique<PrivateFolderTreeState>();
+}
+
 CPrivateFolderTreeBar::CPrivateFolderTreeBar()
 {
     LivePrivateBars().insert(this);
@@ -160,6 +187,7 @@ void CPrivateFolderTreeBar::InitContents(CBrowser* browser, CDataManager* dataMa
     if (m_treeCtrl || !browser || !dataManager || dataManager->GetRootEntry().IsNull())
         return;
     m_browser = browser;
+    m_dataManager = dataManager;
     m_folderTree = MakeModel(browser, dataManager);
     m_treeCtrl = new CPrivateFolderTreeCtrl(browser, m_folderTree.get());
     m_toolBar = new COrquilToolBar;

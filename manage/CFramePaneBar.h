@@ -231,12 +231,19 @@ public:
     CFolderTree* GetFolderTree() const { return m_folderTree.get(); }
     /// Lists the tree again (a favourite was added).
     void RefreshTree();
+    /// A new capture of the tree (expansion and selection); null while the contents do not exist.
+    std::unique_ptr<FolderTreeStateBase> GetTreeState();
+    /// Restores the state into the tree; nothing while the contents do not exist.
+    void ApplyTreeState(const FolderTreeStateBase& state);
 
 protected:
+    /// An empty state of the pane's own kind.
+    virtual std::unique_ptr<FolderTreeStateBase> MakeTreeState() const;
     /// Lays the tree (and what stands above it) into the pane.
     void PlaceContents(QWidget* above);
 
     CBrowser* m_browser = nullptr;
+    CDataManager* m_dataManager = nullptr;
     std::unique_ptr<CFolderTree> m_folderTree;
     CFavoritesTreeCtrl* m_treeCtrl = nullptr;
 };
@@ -248,6 +255,7 @@ public:
     CPrivateFolderTreeBar();
     ~CPrivateFolderTreeBar() override;
     void InitContents(CBrowser* browser, CDataManager* dataManager) override;
+    std::unique_ptr<FolderTreeStateBase> MakeTreeState() const override;
     /// Closes the private folder that is open (the frame closes).
     void CloseOpenFolder() { ++m_folderCloses; }
     int GetFolderCloses() const { return m_folderCloses; }

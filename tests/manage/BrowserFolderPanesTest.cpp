@@ -3,15 +3,17 @@
 
 #include "BrowserFrameTestSupport.h"
 #include "browser/CFavoritesTreeCtrl.h"
-#include "browser/CFolderTreeCtrl.h"
 #include "browser/CFileListController.h"
+#include "browser/CFolderTreeCtrl.h"
 #include "browser/CPrivateFolderDialogs.h"
 #include "browser/CViewPane2.h"
-#include "manage/CFramePaneBar.h"
-#include "manage/CImageBasketBar.h"
+#include "browser/TreeStates.h"
 #include "filemodel/CAsset.h"
 #include "filemodel/folders/ArchiveServices.h"
 #include "filemodel/folders/CPrivateFolderRoot.h"
+#include "manage/CFramePaneBar.h"
+#include "manage/CImageBasketBar.h"
+#include "manage/ModeHandOverState.h"
 #include "options/COptions.h"
 #include "platform/lang/LanguageBundle.h"
 #include "platform/window/PromptService.h"
@@ -182,6 +184,59 @@ TEST_F(BrowserFolderPanes, TheFavouritesPaneGivesItsCurrentFolderToTheFileComman
     bool enabled = false;
     EXPECT_TRUE(browser->UpdateCommandState(2064, enabled));
     EXPECT_TRUE(enabled);
+    CloseFrame(browser);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = nullptr;
+}
+
+TEST_F(BrowserFolderPanes, TheFavouritesAndPrivateFolderPanesGiveBackTheirTreeState)
+{
+    CBrowser::SetPrivateFolderCheck([] { return true; });
+    orquil::test::ScopedTempDir folder;
+    std::unique_ptr<CDataManager> data = MakeFrameDataManager(folder.path() / "Catalog");
+    host.GetOrCreateDataManager(host.basePath, 0, 0);
+    for (auto& [path, manager] : host.managers)
+        manager->dataSide = data.get();
+    CBrowser* browser = OpenFrame();
+    ASSERT_NE(browser, nullptr);
+    struct Case {
+        const char* name;
+        CFavoritesTreeBar* pane;
+        int key;
+    };
+    for (const Case& c :
+         {Case{"favourites", dynamic_cast<CFavoritesTreeBar*>(browser->GetPane(ID_PANE_FAVORITES)),
+               orquil::browser::kFavoritesTreeState},
+          Case{"private folder", browser->GetPrivateFolderBar(), orquil::browser::kPrivateFolderTreeState}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.pane, nullptr);
+        CFavoritesTreeCtrl* tree = c.pane->GetFavoritesTreeCtrl();
+        ASSERT_NE(tree, nullptr);
+        c.pane->show();
+        ASSERT_TRUE(PumpFor([&] { return tree->GetRootItem() != nullptr; }));
+        tree->Select(tree->GetRootItem(), TVGN_CARET);
+        std::unique_ptr<FolderTreeStateBase> captured = c.pane->GetTreeState();
+        ASSERT_NE(captured, nullptr);
+        EXPECT_TRUE(captured->IsValid());
+        EXPECT_FALSE(captured->GetCaret().IsNull());
+
+        // The caret moved away comes back with the frame's saved state, as after the viewer.
+        orquil::browser::IBrowseStateHost& frameState = browser->GetBrowseStateHost();
+        const std::shared_ptr<orquil::browser::TreeState> saved = frameState.CaptureTreeState(c.key);
+        ASSERT_NE(saved, nullptr);
+        tree->Select(nullptr, TVGN_CARET);
+        ASSERT_EQ(tree->GetSelectedItem(), nullptr);
+        frameState.ApplyTreeState(c.key, *saved);
+        EXPECT_TRUE(PumpFor([&] { return tree->GetSelectedItem() == tree->GetRootItem(); }));
+
+        // A state that holds no part leaves the private folder's tree as it is.
+        if (c.pane == browser->GetPrivateFolderBar()) {
+            std::unique_ptr<FolderTreeStateBase> empty = captured->Clone();
+            empty->Clear();
+            c.pane->ApplyTreeState(*empty);
+            EXPECT_EQ(tree->GetSelectedItem(), tree->GetRootItem());
+        }
+    }
     CloseFrame(browser);
     for (auto& [path, manager] : host.managers)
         manager->dataSide = nullptr;
