@@ -443,6 +443,16 @@ struct MenuBundle {
     bool loaded;
 };
 
+/// A new browser frame's online frame, loaded; null where either cannot be made.
+COnlineFrameWnd* LoadedOnlineFrame(COrquilAppFrames& app)
+{
+    CBrowser* browser = app.NewBrowserFrame({}, false);
+    COnlineFrameWnd* online = browser ? app.GetOnlineFrameOfBrowser(browser, true) : nullptr;
+    if (online)
+        online->LoadFrame();
+    return online;
+}
+
 } // namespace
 
 // The online frame shows the browser's menu pruned as the browser's is: the commands of features
@@ -451,11 +461,8 @@ TEST_F(FramesFixture, TheOnlineFramesMenuLeavesOutTheCommandsOfSwitchedOffFeatur
 {
     const MenuBundle bundle;
     ASSERT_TRUE(bundle.loaded);
-    CBrowser* browser = app->NewBrowserFrame({}, false);
-    ASSERT_NE(browser, nullptr);
-    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    COnlineFrameWnd* online = LoadedOnlineFrame(*app);
     ASSERT_NE(online, nullptr);
-    online->LoadFrame();
     COrquilMenuAndModeBar* bar = online->GetMenuAndModeBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_FALSE(IsFeatureEnabled(50));
@@ -469,11 +476,8 @@ TEST_F(FramesFixture, TheOnlineFrameShowsItsMenuOverTheStartingView)
 {
     const MenuBundle bundle;
     ASSERT_TRUE(bundle.loaded);
-    CBrowser* browser = app->NewBrowserFrame({}, false);
-    ASSERT_NE(browser, nullptr);
-    COnlineFrameWnd* online = app->GetOnlineFrameOfBrowser(browser, true);
+    COnlineFrameWnd* online = LoadedOnlineFrame(*app);
     ASSERT_NE(online, nullptr);
-    online->LoadFrame();
     ASSERT_TRUE(online->GetContent()->IsStartingViewShown());
     // The frame's own bar carries the menu the file view shows, not only the mode buttons.
     COrquilMenuAndModeBar* bar = online->GetMenuAndModeBar();
