@@ -164,6 +164,22 @@ void DeclareColumn(std::vector<Field4Info>& fields, const std::string& name, int
     }
 }
 
+std::vector<FieldDef> GPSDefs(int first, int count)
+{
+    std::vector<FieldDef> defs;
+    for (int i = first; i < first + count; ++i)
+        defs.push_back({140 + i, kExifGPSTypes[i], 40087 + i});
+    return defs;
+}
+
+std::vector<FieldDef> MediaDefs()
+{
+    std::vector<FieldDef> defs;
+    for (int i = 0; i < 24; ++i)
+        defs.push_back({172 + i, kAssetMediaTypes[i], i == 0 ? 40156 : 40161 + i});
+    return defs;
+}
+
 /// Builds the field-set rows of a new catalogue in their fixed order.
 class FieldSetBuilder {
 public:
@@ -203,7 +219,7 @@ public:
             else if (column == "KEYWORDS")
                 rc = m_lists.AddKeywordList(list);
             if (rc == kDBSuccess)
-                rc = Define(d, 0, list, column, -1);
+                rc = DefineFieldSetField(d, 0, list, column, -1);
             if (rc != kDBSuccess)
                 return rc;
         }
@@ -222,7 +238,7 @@ public:
             else if (d.type == kFieldSingleLookup || d.type == kFieldMultiStringList)
                 rc = m_lists.AddNamedList(FieldNameText(d.nameText), list, d.type == kFieldMultiStringList);
             if (rc == kDBSuccess)
-                rc = Define(d, tableId, list, {}, index);
+                rc = DefineFieldSetField(d, tableId, list, {}, index);
         }
         return rc;
     }
@@ -231,7 +247,7 @@ public:
     {
         for (const UnstoredRun& run : runs) {
             for (int i = 0; i < run.count; ++i) {
-                const int rc = Define({run.client + i, kFieldMemo, run.nameText + i}, -1, 0, {}, -1);
+                const int rc = DefineFieldSetField({run.client + i, kFieldMemo, run.nameText + i}, -1, 0, {}, -1);
                 if (rc != kDBSuccess)
                     return rc;
             }
@@ -239,8 +255,55 @@ public:
         return kDBSuccess;
     }
 
+    /// Rows 1-40.
+    int DefineAssetFields() { return AssetGroup(kAssetFields, std::size(kAssetFields)); }
+    /// Rows 367-373.
+    int DefineAssetFlagFields() { return AssetGroup(kAssetFlagFields, std::size(kAssetFlagFields)); }
+    /// Rows 41-366: AssetExif, ExifImage, ExifGPS, AssetMedia, the not-stored groups, AssetIPTC. Each
+    /// failure ends the creation: a skipped group would shift every later field ID.
+    int DefineSubTableFields()
+    {
+        int rc = SubGroup(kExif, kAssetExif, std::size(kAssetExif));
+        if (rc == kDBSuccess)
+            rc = SubGroup(kImage, kExifImage, std::size(kExifImage));
+        if (rc == kDBSuccess) {
+            const std::vector<FieldDef> gps = GPSDefs(0, int(std::size(kExifGPSTypes)));
+            rc = SubGroup(kGPS, gps.data(), gps.size());
+        }
+        if (rc == kDBSuccess) {
+            const std::vector<FieldDef> media = MediaDefs();
+            rc = SubGroup(kMedia, media.data(), media.size());
+        }
+        for (const auto& group : kUnstoredGroups) {
+            if (rc == kDBSuccess)
+                rc = Unstored(group);
+        }
+        if (rc == kDBSuccess)
+            rc = SubGroup(kIPTC, kAssetIPTC, std::size(kAssetIPTC));
+        return rc;
+    }
+    int DefineMoreAssetIPTCFields() { return SubGroup(kIPTC, kMoreAssetIPTC, std::size(kMoreAssetIPTC)); }
+    int DefineMoreUnstoredFields() { return Unstored(kMoreUnstored); }
+    int DefineLabelField() { return AssetGroup(&kLabelField, 1); }
+    int DefineMoreExifImageFields() { return SubGroup(kImage, kMoreExifImage, std::size(kMoreExifImage)); }
+    int DefineMoreExifGPSFields() { return SubGroup(kGPS, kMoreExifGPS, std::size(kMoreExifGPS)); }
+    int DefineMoreAssetExifFields() { return SubGroup(kExif, kMoreAssetExif, std::size(kMoreAssetExif)); }
+
+    /// The five sub-table files with the columns defined for them; the first failure stops.
+    int CreateSubTables(CDBConnectionCore& core)
+    {
+        int rc = kDBSuccess;
+        for (int i = 0; i < 5 && rc == kDBSuccess; ++i) {
+            TableSchema sub = schema::AssetSubTables()[std::size_t(i)];
+            CDBSubTableBase table(core, sub);
+            rc = table.DefineAndCreate(subFields[i], subTags[i]);
+        }
+        return rc;
+    }
+
 private:
-    int Define(const FieldDef& d, std::int64_t tableId, std::int64_t list, const std::string& column, int subIndex)
+    int DefineFieldSetField(const FieldDef& d, std::int64_t tableId, std::int64_t list, const std::string& column,
+                            int subIndex)
     {
         if (const auto& hook = CDBAssetTable::FieldDefinitionHook()) {
             const int injected = hook(++m_count);
@@ -273,22 +336,6 @@ private:
     CDBLookupListItemTable& m_items;
     int m_count = 0;
 };
-
-std::vector<FieldDef> GPSDefs(int first, int count)
-{
-    std::vector<FieldDef> defs;
-    for (int i = first; i < first + count; ++i)
-        defs.push_back({140 + i, kExifGPSTypes[i], 40087 + i});
-    return defs;
-}
-
-std::vector<FieldDef> MediaDefs()
-{
-    std::vector<FieldDef> defs;
-    for (int i = 0; i < 24; ++i)
-        defs.push_back({172 + i, kAssetMediaTypes[i], i == 0 ? 40156 : 40161 + i});
-    return defs;
-}
 
 /// Opens the tables the creation writes into for its duration, closing again those it opened.
 /// The tables the field-set rows go to, open for a creation; those it opened are closed after. On an
@@ -606,46 +653,27 @@ int CDBAssetTable::CreateAssetTables(const char* fileName, int flags)
     // Every step's failure ends the creation: a skipped group would shift every later field ID.
     int rc = builder.RegisterSubTables();
     if (rc == kDBSuccess)
-        rc = builder.AssetGroup(kAssetFields, std::size(kAssetFields));
+        rc = builder.DefineAssetFields();
     if (rc == kDBSuccess)
-        rc = builder.SubGroup(kExif, kAssetExif, std::size(kAssetExif));
+        rc = builder.DefineSubTableFields();
     if (rc == kDBSuccess)
-        rc = builder.SubGroup(kImage, kExifImage, std::size(kExifImage));
-    if (rc == kDBSuccess) {
-        const std::vector<FieldDef> gps = GPSDefs(0, int(std::size(kExifGPSTypes)));
-        rc = builder.SubGroup(kGPS, gps.data(), gps.size());
-    }
-    if (rc == kDBSuccess) {
-        const std::vector<FieldDef> media = MediaDefs();
-        rc = builder.SubGroup(kMedia, media.data(), media.size());
-    }
-    for (const auto& group : kUnstoredGroups) {
-        if (rc == kDBSuccess)
-            rc = builder.Unstored(group);
-    }
+        rc = builder.DefineAssetFlagFields();
     if (rc == kDBSuccess)
-        rc = builder.SubGroup(kIPTC, kAssetIPTC, std::size(kAssetIPTC));
+        rc = builder.DefineMoreAssetIPTCFields();
     if (rc == kDBSuccess)
-        rc = builder.AssetGroup(kAssetFlagFields, std::size(kAssetFlagFields));
+        rc = builder.DefineMoreUnstoredFields();
     if (rc == kDBSuccess)
-        rc = builder.SubGroup(kIPTC, kMoreAssetIPTC, std::size(kMoreAssetIPTC));
+        rc = builder.DefineLabelField();
     if (rc == kDBSuccess)
-        rc = builder.Unstored(kMoreUnstored);
+        rc = builder.DefineMoreExifImageFields();
     if (rc == kDBSuccess)
-        rc = builder.AssetGroup(&kLabelField, 1);
+        rc = builder.DefineMoreExifGPSFields();
     if (rc == kDBSuccess)
-        rc = builder.SubGroup(kImage, kMoreExifImage, std::size(kMoreExifImage));
-    if (rc == kDBSuccess)
-        rc = builder.SubGroup(kGPS, kMoreExifGPS, std::size(kMoreExifGPS));
-    if (rc == kDBSuccess)
-        rc = builder.SubGroup(kExif, kMoreAssetExif, std::size(kMoreAssetExif));
+        rc = builder.DefineMoreAssetExifFields();
     if (const int flushed = opened.Flush(); rc == kDBSuccess)
         rc = flushed;
-    for (int i = 0; i < 5 && rc == kDBSuccess; ++i) {
-        TableSchema sub = schema::AssetSubTables()[std::size_t(i)];
-        CDBSubTableBase table(GetCore(), sub);
-        rc = table.DefineAndCreate(builder.subFields[i], builder.subTags[i]);
-    }
+    if (rc == kDBSuccess)
+        rc = builder.CreateSubTables(GetCore());
     if (rc != kDBSuccess)
         return rc;
     return DefineAndCreate(fileName, flags);
