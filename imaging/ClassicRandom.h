@@ -7,6 +7,7 @@
 namespace orquil::imaging {
 
 inline thread_local std::uint32_t g_randomState = 1;
+inline constexpr std::uint32_t kRandomMultiplier = 214013u, kRandomIncrement = 2531011u;
 
 /// Restarts the calling thread's sequence.
 inline void SeedRandom(unsigned seed)
@@ -31,8 +32,23 @@ inline unsigned RowSeed(unsigned seed, int row)
 /// The next value of the calling thread's sequence, 0..32767.
 inline int Random()
 {
-    g_randomState = g_randomState * 214013u + 2531011u;
+    g_randomState = g_randomState * kRandomMultiplier + kRandomIncrement;
     return static_cast<int>((g_randomState >> 16) & 0x7FFF);
+}
+
+/// Puts the calling thread's sequence where it stands after `draws` draws from `seed`, so rows
+/// shared out among threads can each take their part of one sequence.
+inline void SeedRandomAfter(unsigned seed, std::uint64_t draws)
+{
+    std::uint32_t multiplier = kRandomMultiplier, increment = kRandomIncrement; // one draw: x -> m x + c
+    std::uint32_t state = seed;
+    for (; draws; draws >>= 1) {
+        if (draws & 1)
+            state = state * multiplier + increment;
+        increment = increment * multiplier + increment;
+        multiplier *= multiplier;
+    }
+    g_randomState = state;
 }
 
 } // namespace orquil::imaging

@@ -194,13 +194,16 @@ CDIBPtr PyramidDenoiseColor(const CDIBPtr& image, float dL, float hL, float oL, 
                                                          nullptr, false, 0);
     if (!output.IsValid())
         return {};
-    // The dither of each row draws from the generator of the thread that joins it.
+    // The dither of each row draws from the generator of the thread that joins it, set to that
+    // row's place in one sequence: the same picture and settings give the same pixels every time.
     if (!rows(start + 4 * stage, [&](int y) {
-            if (bits == 24)
+            if (bits == 24) {
+                DenoiseColorSpace::StartJoinRow(y);
                 space.JoinRow8(wordRow(planes[0], y), wordRow(planes[1], y), wordRow(planes[2], y), output->GetScanLine(y), width);
-            else
+            } else {
                 space.JoinRow16(wordRow(planes[0], y), wordRow(planes[1], y), wordRow(planes[2], y),
                                 reinterpret_cast<std::uint16_t*>(output->GetScanLine(y)), width);
+            }
         }))
         return {};
     return output;

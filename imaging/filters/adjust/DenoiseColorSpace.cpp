@@ -130,6 +130,12 @@ void DenoiseColorSpace::JoinRow8(const std::uint16_t* luma, const std::uint16_t*
     }
 }
 
+void DenoiseColorSpace::StartJoinRow(int row)
+{
+    // The dither table's draws after the reseed, then three a row.
+    orquil::imaging::SeedRandomAfter(1, kDither + 3 * static_cast<std::uint64_t>(std::max(row, 0)));
+}
+
 void DenoiseColorSpace::JoinRow16(const std::uint16_t* luma, const std::uint16_t* blue, const std::uint16_t* red,
                                   std::uint16_t* row, int width)
 {

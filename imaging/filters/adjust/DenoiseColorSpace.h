@@ -20,6 +20,10 @@ public:
     /// Back to 24-bit pixels, dithered from the calling thread's classic generator.
     void JoinRow8(const std::uint16_t* luma, const std::uint16_t* blue, const std::uint16_t* red, std::uint8_t* row,
                   int width);
+    /// Sets the calling thread's generator to where it stands at this row when one thread joins every
+    /// row from the first just after the tables were built, so the dither does not depend on how
+    /// the rows are shared out, nor on earlier runs.
+    static void StartJoinRow(int row);
     /// Back to 64-bit pixels; the fourth word becomes 65535.
     void JoinRow16(const std::uint16_t* luma, const std::uint16_t* blue, const std::uint16_t* red, std::uint16_t* row,
                    int width);

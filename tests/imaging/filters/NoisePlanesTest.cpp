@@ -163,6 +163,19 @@ TEST(DenoiseColorSpace, SplitAndJoinKeepTheColours)
     orquil::imaging::SeedRandom(7);
     space.JoinRow8(luma.data(), blue.data(), red.data(), again.data(), width);
     EXPECT_EQ(back, again);
+    // A row joined on its own, from its place in the sequence, matches the same row joined after
+    // the ones above it straight after the tables were built.
+    {
+        DenoiseColorSpace fresh;
+        fresh.BuildTables();
+        std::vector<std::uint8_t> sequential(row.size()), alone(row.size());
+        for (int y = 0; y < 3; ++y)
+            fresh.JoinRow8(luma.data(), blue.data(), red.data(), sequential.data(), width);
+        orquil::imaging::SeedRandom(99);
+        DenoiseColorSpace::StartJoinRow(2);
+        fresh.JoinRow8(luma.data(), blue.data(), red.data(), alone.data(), width);
+        EXPECT_EQ(alone, sequential);
+    }
     for (std::size_t i = 0; i < row.size(); ++i) {
         const int d = back[i] - row[i];
         EXPECT_TRUE(d == 0 || (d == 1 && row[i] < 255)) << i << ": " << int(row[i]) << " -> " << int(back[i]);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -117,6 +118,27 @@ TEST_F(ImagingTest, PyramidDenoiseNeutralSettingsAndNoiseViews)
         for (int x = 0; x < 24; ++x)
             ASSERT_EQ(noise->GetScanLine(y)[x], first);
     EXPECT_EQ(flat->GetScanLine(3)[3], 100);
+}
+
+TEST_F(ImagingTest, PyramidDenoiseGivesTheSamePixelsEveryRunOnAnyTeam)
+{
+    // Large enough for the join to be shared out among several threads.
+    const CDIBPtr input = Noisy(24, 600, 400, 12, 6);
+    CPyramidNLMDenoiseParams params;
+    params.LumaAmount = 0.6f;
+    params.ColorAmount = 0.5f;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const CDIBPtr alone = Denoise(input, params);
+    omp_set_num_threads(std::max(saved, 4));
+    const CDIBPtr first = Denoise(input, params);
+    const CDIBPtr second = Denoise(input, params);
+    omp_set_num_threads(saved);
+    ASSERT_TRUE(alone.IsValid() && first.IsValid() && second.IsValid());
+    for (int y = 0; y < 400; ++y) {
+        ASSERT_EQ(std::memcmp(first->GetScanLine(y), alone->GetScanLine(y), 1800), 0) << "row " << y;
+        ASSERT_EQ(std::memcmp(second->GetScanLine(y), alone->GetScanLine(y), 1800), 0) << "row " << y;
+    }
 }
 
 TEST_F(ImagingTest, PyramidDenoiseSmallPicturesAndStops)
