@@ -4,6 +4,7 @@
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
 #include "imaging/filters/blur/CHueProtectionTables.h"
+#include "imaging/filters/blur/FilterOutput.h"
 #include "imaging/filters/effects/ToneCurvePresets.h"
 
 #include <QMetaObject>
@@ -16,7 +17,11 @@
 #include <new>
 #include <optional>
 #include <system_error>
-#include <vector>
+#include <thread>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -115,19 +120,34 @@ int HueStep(int sector, int numerator, int delta)
 
 // The hue step and the lightness and saturation ramp factors depend on no slider: they are worked
 // out once for every channel combination that tells them apart, in the same float steps as the HSL
-// conversion.
+// conversion. The tables hold only the combinations that occur, so that the two large ones stay in
+// a core's own cache together while a picture's colours are looked up all over them.
 struct RampTables {
-    std::array<float, 511> lightness{};            ///< by largest + smallest channel
-    std::array<float, 65536> saturation;           ///< by largest * 256 + smallest; 1 (no change) where unused
-    std::array<std::uint8_t, 3 * 256 * 512> hue{}; ///< by HueSlot
+    std::array<float, 511> lightness{};                ///< by largest + smallest channel
+    std::array<float, 255 * 256 / 2 + 1> saturation{}; ///< by SaturationSlot
+    std::array<std::uint8_t, 3 * 256 * 256 + 4> hue{}; ///< by HueSlot; four spare bytes for word reads
 };
+
+// Largest and smallest channel with smallest < largest, one after another (a grey pixel lands on the
+// next largest's first slot or the spare last one, and is never read).
+constexpr int SaturationSlot(int high, int low)
+{
+    return high * (high - 1) / 2 + low;
+}
+
+// The hue table's slot by sector, spread between largest and smallest channel (delta) and the
+// difference of the other two channels (-delta ... delta): delta * delta slots come before a spread.
+constexpr int HueSlotOf(int sector, int delta, int numerator)
+{
+    return sector * 65536 + delta * delta + delta + numerator;
+}
 
 // The hue table's slot of a pixel whose channels are not all equal.
 inline int HueSlot(int R, int G, int B, int high, int low)
 {
     const int sector = high == R ? 0 : high == G ? 1 : 2;
     const int numerator = high == R ? G - B : high == G ? B - R : R - G;
-    return (sector * 256 + (high - low)) * 512 + numerator + 255;
+    return HueSlotOf(sector, high - low, numerator);
 }
 
 // Made on the heap once (too large for a worker's stack); throws std::bad_alloc, and a later call
@@ -144,21 +164,161 @@ const RampTables& Ramps()
         for (int sector = 0; sector < 3; ++sector)
             for (int delta = 1; delta < 256; ++delta)
                 for (int numerator = -delta; numerator <= delta; ++numerator)
-                    t.hue[(sector * 256 + delta) * 512 + numerator + 255] =
+                    t.hue[HueSlotOf(sector, delta, numerator)] =
                         static_cast<std::uint8_t>(HueStep(sector, numerator, delta));
-        t.saturation.fill(1.0f);
         for (int high = 1; high < 256; ++high)
             for (int low = 0; low < high; ++low) {
                 const float l = static_cast<float>(high + low) / (2.0f * 255);
                 const float delta = static_cast<float>(high - low);
                 const float s = l <= 0.5f ? delta / static_cast<float>(high + low)
                                           : delta / static_cast<float>(2 * 255 - high - low);
-                if (s < 0.5f)
-                    t.saturation[high * 256 + low] = TargetingRamp(s);
+                t.saturation[SaturationSlot(high, low)] = s < 0.5f ? TargetingRamp(s) : 1.0f;
             }
         return made;
     }();
     return *tables;
+}
+
+/// What a row of the mask is made from: the tables of one call.
+struct MaskRow {
+    const TargetingTable& exposure;
+    const TargetingTable* colour; ///< null: every hue counts fully
+    const RampTables* ramps;      ///< null: exposure alone
+    const std::array<float, 256>& skinTable;
+    int skin;
+};
+
+// One pixel, in the steps every road takes; the vector rows give the same bytes.
+inline BYTE MaskPixel(const MaskRow& t, int B, int G, int R)
+{
+    if (!t.ramps)
+        return static_cast<BYTE>(std::min(255, t.exposure[(R + G + B) / 3]));
+    const int high = std::max(R, std::max(G, B));
+    const int low = std::min(R, std::min(G, B));
+    int m = 0;
+    if (high != low) {
+        const int index = t.ramps->hue[HueSlot(R, G, B, high, low)];
+        m = t.colour ? (*t.colour)[index] : 255;
+        m = RoundHalfEven(static_cast<double>(t.ramps->lightness[high + low]) * m);
+        m = RoundHalfEven(static_cast<double>(t.ramps->saturation[SaturationSlot(high, low)]) * m);
+        if (t.skin > 0)
+            m = static_cast<int>(m * t.skinTable[index]);
+        else if (t.skin < 0)
+            m = static_cast<int>(m - m * t.skinTable[index] * std::abs(t.skin) / 256.0f);
+        m = std::clamp(m, 0, 255);
+    }
+    return static_cast<BYTE>(std::min(m, t.exposure[(R + G + B) / 3]));
+}
+
+#if defined(__x86_64__)
+#define ORQUIL_TARGETING_AVX2 __attribute__((target("avx2")))
+
+// The product rounded half to even, as RoundHalfEven does, eight lanes at a time: the float factor
+// times the whole number is exact in double.
+ORQUIL_TARGETING_AVX2 inline __m256i RoundedProduct(__m256 factor, __m256i whole)
+{
+    constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    const __m256d low = _mm256_round_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(factor)),
+                                                      _mm256_cvtepi32_pd(_mm256_castsi256_si128(whole))),
+                                        kNearest);
+    const __m256d high = _mm256_round_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(factor, 1)),
+                                                       _mm256_cvtepi32_pd(_mm256_extracti128_si256(whole, 1))),
+                                         kNearest);
+    return _mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low));
+}
+
+// Pixels x ... end - 1 of a row, eight at a time; the rest is left for MaskPixel. Each lane takes
+// the steps of MaskPixel: the same tables, float and double steps, truncations and clamps.
+ORQUIL_TARGETING_AVX2 int MaskRowAvx2(const MaskRow& t, const BYTE* in, BYTE* out, int width)
+{
+    // The 24 bytes of eight pixels as two halves of 16 (bytes 0-15 and 8-23); each half holds four
+    // pixels, the first at byte 0 of the low half and at byte 4 of the high half.
+    const __m256i pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, //
+                                           4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+    const __m256i nextByte = _mm256_set1_epi32(1); // one more in each lane's first pick only
+    const __m256i pickG = _mm256_add_epi8(pickB, nextByte);
+    const __m256i pickR = _mm256_add_epi8(pickG, nextByte);
+    const __m256i byteOfLane = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, //
+                                                0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i third = _mm256_set1_epi32(43691); // (n * 43691) >> 17 is n / 3 for every n up to 765
+    const __m256i full = _mm256_set1_epi32(255);
+    const __m256i zero = _mm256_setzero_si256();
+    const int* exposure = t.exposure.data();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const BYTE* at = in + 3 * static_cast<std::ptrdiff_t>(x);
+        const __m256i bytes = _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+        const __m256i B = _mm256_shuffle_epi8(bytes, pickB);
+        const __m256i G = _mm256_shuffle_epi8(bytes, pickG);
+        const __m256i R = _mm256_shuffle_epi8(bytes, pickR);
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(R, G), B);
+        const __m256i level =
+            _mm256_i32gather_epi32(exposure, _mm256_srli_epi32(_mm256_mullo_epi32(sum, third), 17), 4);
+        __m256i m;
+        if (!t.ramps) {
+            m = _mm256_min_epi32(full, level);
+        } else {
+            const __m256i high = _mm256_max_epi32(R, _mm256_max_epi32(G, B));
+            const __m256i low = _mm256_min_epi32(R, _mm256_min_epi32(G, B));
+            const __m256i isR = _mm256_cmpeq_epi32(high, R);
+            const __m256i isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(high, G));
+            const __m256i isB = _mm256_andnot_si256(_mm256_or_si256(isR, isG), _mm256_set1_epi32(-1));
+            // sector 0, 1, 2 and the difference of the other two channels, as HueSlot has them
+            const __m256i sector = _mm256_sub_epi32(_mm256_and_si256(isB, _mm256_set1_epi32(2)),
+                                                    isG); // isG is -1 where set
+            const __m256i numerator = _mm256_blendv_epi8(
+                _mm256_blendv_epi8(_mm256_sub_epi32(R, G), _mm256_sub_epi32(B, R), isG), _mm256_sub_epi32(G, B), isR);
+            const __m256i delta = _mm256_sub_epi32(high, low);
+            const __m256i slot =
+                _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(sector, 16), _mm256_mullo_epi32(delta, delta)),
+                                 _mm256_add_epi32(delta, numerator));
+            const __m256i index = _mm256_and_si256(
+                _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.ramps->hue.data()), slot, 1), full);
+            m = t.colour ? _mm256_i32gather_epi32(t.colour->data(), index, 4) : full;
+            m = RoundedProduct(_mm256_i32gather_ps(t.ramps->lightness.data(), _mm256_add_epi32(high, low), 4), m);
+            m = RoundedProduct(
+                _mm256_i32gather_ps(
+                    t.ramps->saturation.data(),
+                    _mm256_add_epi32(
+                        _mm256_srli_epi32(_mm256_mullo_epi32(high, _mm256_sub_epi32(high, _mm256_set1_epi32(1))), 1),
+                        low),
+                    4),
+                m);
+            if (t.skin != 0) {
+                const __m256 weight = _mm256_i32gather_ps(t.skinTable.data(), index, 4);
+                const __m256 mf = _mm256_cvtepi32_ps(m);
+                const __m256 weighted = _mm256_mul_ps(mf, weight);
+                m = t.skin > 0
+                        ? _mm256_cvttps_epi32(weighted)
+                        : _mm256_cvttps_epi32(_mm256_sub_ps(
+                              mf, _mm256_mul_ps(
+                                      _mm256_mul_ps(weighted, _mm256_set1_ps(static_cast<float>(std::abs(t.skin)))),
+                                      _mm256_set1_ps(1.0f / 256.0f))));
+            }
+            m = _mm256_min_epi32(_mm256_max_epi32(m, zero), full);
+            m = _mm256_andnot_si256(_mm256_cmpeq_epi32(high, low), m); // grey has no hue to target
+            m = _mm256_min_epi32(m, level);
+        }
+        // the low byte of each lane, as the cast to a byte takes it
+        const __m256i packed = _mm256_shuffle_epi8(m, byteOfLane);
+        const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), eight);
+    }
+    return x;
+}
+#endif
+
+void MaskRowOf(const MaskRow& t, const BYTE* in, BYTE* out, int width)
+{
+    int x = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    if (avx2)
+        x = MaskRowAvx2(t, in, out, width);
+#endif
+    for (; x < width; ++x)
+        out[x] = MaskPixel(t, in[3 * x], in[3 * x + 1], in[3 * x + 2]);
 }
 
 constexpr int kRowsPerChunk = 16;
@@ -176,12 +336,8 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
     const int height = source->GetHeight();
     if (!CDIBFactory::Acquire())
         CDIBFactory::CreateInstance();
-    CDIBPtr mask;
-    try {
-        mask = CDIBFactory::Acquire()->GetDIB(width, height, 8);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
+    // Every pixel of the mask is written below.
+    const CDIBPtr mask = orquil::imaging::NewUnclearedDIB(width, height, 8);
     if (!mask.IsValid())
         return {};
     std::array<float, 256> skinTable{};
@@ -199,64 +355,26 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const int strength = std::abs(skin);
-    auto rowOf = [&](int row) {
-        const BYTE* in = source->GetScanLine(row);
-        BYTE* out = mask->GetScanLine(row);
-        if (!hueWork) {
-            for (int x = 0; x < width; ++x)
-                out[x] = static_cast<BYTE>(std::min(255, exposure[(in[3 * x] + in[3 * x + 1] + in[3 * x + 2]) / 3]));
-            return;
-        }
-        for (int x = 0; x < width; ++x) {
-            const int B = in[3 * x], G = in[3 * x + 1], R = in[3 * x + 2];
-            const int high = std::max(R, std::max(G, B));
-            const int low = std::min(R, std::min(G, B));
-            int m = 0;
-            if (high != low) {
-                const int index = ramps->hue[HueSlot(R, G, B, high, low)];
-                m = colour ? (*colour)[index] : 255;
-                m = RoundHalfEven(static_cast<double>(ramps->lightness[high + low]) * m);
-                m = RoundHalfEven(static_cast<double>(ramps->saturation[high * 256 + low]) * m);
-                if (skin > 0)
-                    m = static_cast<int>(m * skinTable[index]);
-                else if (skin < 0)
-                    m = static_cast<int>(m - m * skinTable[index] * strength / 256.0f);
-                m = std::clamp(m, 0, 255);
-            }
-            out[x] = static_cast<BYTE>(std::min(m, exposure[(R + G + B) / 3]));
-        }
-    };
-    // Rows are independent. They are handed out in small chunks, so a thread the system holds back
-    // only delays the chunk it has, not a fixed share of the picture.
+    const MaskRow tables{exposure, colour, hueWork ? ramps : nullptr, skinTable, skin};
+    auto rowOf = [&](int row) { MaskRowOf(tables, source->GetScanLine(row), mask->GetScanLine(row), width); };
     const int chunks = (height + kRowsPerChunk - 1) / kRowsPerChunk;
-    std::atomic<int> nextChunk{0};
-    auto work = [&] {
-        for (int chunk = nextChunk.fetch_add(1, std::memory_order_relaxed); chunk < chunks;
-             chunk = nextChunk.fetch_add(1, std::memory_order_relaxed)) {
-            if (!run.load(std::memory_order_relaxed))
-                return;
-            const int end = std::min(height, (chunk + 1) * kRowsPerChunk);
-            for (int row = chunk * kRowsPerChunk; row < end; ++row)
-                rowOf(row);
-        }
-    };
     const long long pixels = static_cast<long long>(width) * height;
     // A pixel is table look-ups and arithmetic more than memory traffic: each processor pays for
     // itself, up to sixteen.
     const int threads = static_cast<int>(std::clamp<long long>(
         std::min<long long>(pixels / kPixelsPerThread, std::clamp(std::thread::hardware_concurrency(), 1u, 16u)), 1,
         std::max(1, chunks)));
-    std::vector<std::thread> helpers;
-    try {
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads: the ones made and this one share the chunks.
+    // Rows are independent. They are handed out in small chunks, so a thread the system holds back
+    // only delays the chunk it has, not a fixed share of the picture; the team's threads are kept
+    // from one mask to the next.
+#pragma omp parallel for schedule(dynamic) num_threads(threads)
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        if (!run.load(std::memory_order_relaxed))
+            continue;
+        const int end = std::min(height, (chunk + 1) * kRowsPerChunk);
+        for (int row = chunk * kRowsPerChunk; row < end; ++row)
+            rowOf(row);
     }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
     return run.load() ? mask : CDIBPtr();
 }
 

@@ -18,10 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace drawing_test;
 
@@ -248,6 +251,53 @@ TEST(ColorTargeting, MaskBytesStayPinned)
             }
         }
     }
+}
+
+// A row is worked out eight pixels at a time where the processor can, the rest one by one: a
+// picture one pixel wide takes the one-by-one steps for every pixel, so laid out as a column the
+// same colours must give the same mask. The colours hold every tie of largest and smallest channel,
+// both ends of each channel and a spread between.
+TEST(ColorTargeting, AWidePictureGetsTheMaskOfItsPixelsTakenOneByOne)
+{
+    std::vector<int> levels{0, 1, 2, 3, 126, 127, 128, 129, 252, 253, 254, 255};
+    for (int v = 17; v < 255; v += 17)
+        levels.push_back(v);
+    std::vector<std::array<BYTE, 3>> colours;
+    for (const int b : levels)
+        for (const int g : levels)
+            for (const int r : levels)
+                colours.push_back({static_cast<BYTE>(b), static_cast<BYTE>(g), static_cast<BYTE>(r)});
+    const int width = 61; // not a whole number of eight-pixel steps
+    const int height = static_cast<int>((colours.size() + width - 1) / width);
+    CDIBPtr wide = MakeImage(width, height, 0);
+    CDIBPtr column = MakeImage(1, width * height, 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        const std::array<BYTE, 3>& c = colours[i % colours.size()];
+        SetPixel(wide, static_cast<int>(i % width), static_cast<int>(i / width), c[0], c[1], c[2]);
+        SetPixel(column, 0, static_cast<int>(i), c[0], c[1], c[2]);
+    }
+    const TargetingTable exposures[2] = {BuildExposureWeights(kOpenExposure),
+                                         BuildExposureWeights({0, 90, 255, 200, 30})};
+    const TargetingTable colour = BuildColorWeights({0, 255, 60, 255, 255, 130, 0, 255});
+    const std::atomic<int> run{1};
+    for (const TargetingTable& exposure : exposures)
+        for (const TargetingTable* bands : {static_cast<const TargetingTable*>(nullptr), &colour})
+            for (const int skin : {0, 90, -120, 255, -255}) {
+                const CDIBPtr byRows = CreateColorTargetingMask(wide, exposure, bands, skin, run);
+                const CDIBPtr byPixels = CreateColorTargetingMask(column, exposure, bands, skin, run);
+                ASSERT_TRUE(byRows.IsValid() && byPixels.IsValid());
+                int differing = 0;
+                for (int i = 0; i < width * height; ++i) {
+                    const BYTE got = byRows->GetScanLine(height - 1 - i / width)[i % width];
+                    const BYTE want = byPixels->GetScanLine(width * height - 1 - i)[0];
+                    if (got != want && ++differing <= 3)
+                        ADD_FAILURE() << "pixel " << i << " (B G R " << int(colours[i % colours.size()][0]) << ' '
+                                      << int(colours[i % colours.size()][1]) << ' '
+                                      << int(colours[i % colours.size()][2]) << "): " << int(got) << " against "
+                                      << int(want) << ", colour bands " << (bands != nullptr) << ", skin " << skin;
+                }
+                EXPECT_EQ(differing, 0);
+            }
 }
 
 TEST(ColorTargeting, OnlyTheNewestWorkersMaskIsShown)
