@@ -247,9 +247,10 @@ BOOL DIBPixelsEqual(CDIBPtr first, CDIBPtr second)
     if (!first.IsValid() || !second.IsValid())
         return FALSE;
     if (first->GetWidth() != second->GetWidth() || first->GetHeight() != second->GetHeight() ||
-        first->GetStride() != second->GetStride())
+        first->GetBitCount() != second->GetBitCount())
         return FALSE;
-    const std::size_t stride = first->GetStride();
+    // Rows kept in blocks are longer than those of one block: the shorter row is all both hold.
+    const std::size_t stride = std::min(first->GetStride(), second->GetStride());
     for (int row = 0; row < first->GetHeight(); ++row)
         if (std::memcmp(first->GetScanLine(row), second->GetScanLine(row), stride) != 0)
             return FALSE;

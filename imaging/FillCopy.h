@@ -31,7 +31,8 @@ void PasteDIBMasked(const CDIBPtr& source, const CDIBPtr& mask, const CDIBPtr& d
 
 /// A new 8-bit buffer of the 24-bit source's size: 0 where the pixel is the key colour, else 255.
 CDIBPtr MakeKeyColorMask(CDIBPtr source, COLORREF key);
-/// TRUE when both have the same size and every memory row is equal, padding included.
+/// TRUE when both have the same size and depth and every memory row is equal, padding included
+/// (over the shorter row where one keeps its rows in blocks).
 BOOL DIBPixelsEqual(CDIBPtr first, CDIBPtr second);
 
 /// Average of (red + green + blue) / 3 over the pixels whose 8-bit mask byte is non-zero (all

@@ -138,6 +138,24 @@ TEST_F(ImagingTest, CopyAndCompareEveryDepth)
     EXPECT_FALSE(CopyDIBPixels(rgb, CDIBPtr()));
     EXPECT_FALSE(DIBPixelsEqual(rgb, Factory().GetDIB(10, 20, 24)));
     EXPECT_FALSE(DIBPixelsEqual(rgb, Factory().GetDIB(20, 10, 32)));
+
+    // A 64-bit picture kept in row blocks has longer rows than the same picture in one block; the
+    // two are compared over the shorter row, either way round.
+    CDIBPtr whole = Factory().GetDIB(3, 5, 64);
+    FillRandom(whole, 11);
+    Factory().SetRowBlocksAllowed(CDIB::RowBlocksForced);
+    CDIBPtr blocks = Factory().GetDIB(3, 5, 64);
+    Factory().SetRowBlocksAllowed(CDIB::RowBlocksNever);
+    ASSERT_TRUE(blocks);
+    ASSERT_TRUE(blocks->HasRowBlocks());
+    ASSERT_GT(blocks->GetStride(), whole->GetStride());
+    for (int row = 0; row < 5; ++row)
+        std::memcpy(blocks->GetScanLine(row), whole->GetScanLine(row), whole->GetStride());
+    EXPECT_TRUE(DIBPixelsEqual(whole, blocks));
+    EXPECT_TRUE(DIBPixelsEqual(blocks, whole));
+    blocks->GetScanLine(4)[23] ^= 1;
+    EXPECT_FALSE(DIBPixelsEqual(whole, blocks));
+    EXPECT_FALSE(DIBPixelsEqual(blocks, whole));
 }
 
 TEST_F(ImagingTest, FillsAndTheScaledConversion)
