@@ -192,7 +192,7 @@ int CBatchFilterExposure::Apply(const CDIBPtr& input, CDIBPtr& output, const Bat
     case CBatchExposure::TAB_CURVE: break;
     default: return Brightness(*exposure, input, output, context);
     }
-    const int length = input->GetPixelFormat() == kRgb16Curves ? 65536 : 256;
+    const int length = CurveTableLength(*input.Get());
     for (int channel = 0; channel < 4; ++channel) {
         std::vector<POINT> points = exposure->GetCurvePoints(channel);
         if (points.size() < 2)

@@ -115,7 +115,7 @@ const CCurvesDlg::Curve& CCurvesDlg::CurveOf(int channel) const
 
 int CCurvesDlg::TableSizeFor(const CDIBPtr& image)
 {
-    return image.IsValid() && image->GetBitCount() == 64 ? 65536 : 256;
+    return image.IsValid() ? CurveTableLength(*image.Get()) : 256;
 }
 
 BOOL CCurvesDlg::AttachManager(PageInfo& info, IFilterCB* host)

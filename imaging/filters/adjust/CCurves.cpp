@@ -1,5 +1,7 @@
 #include "imaging/filters/adjust/CCurves.h"
 
+#include "imaging/CDIB.h"
+
 #include "imaging/filters/adjust/ToneFilterRows.h"
 #include "imaging/filters/blur/FilterOutput.h"
 
@@ -7,12 +9,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <new>
 
 using orquil::imaging::tone::ClipWarningColour;
 
 namespace {
 
+// 24-bit and 16-bit-a-channel RGB; the framework converts anything else to one of them.
+constexpr int kCurveFormats[] = {40, 48};
 constexpr int kBandRows = 20;
 // A table look-up a sample leaves the pass to memory and to the first touch of the output's pages:
 // past eight threads the extra ones wait on both (and on each other's page faults), not on work.
@@ -112,7 +117,13 @@ int ApplyCurveRows(const CDIB& input, CDIB& output, const CCurvesParams& params,
 
 CCurves::CCurves()
 {
-    m_acceptedFormats = {40, 48};
+    m_acceptedFormats.assign(std::begin(kCurveFormats), std::end(kCurveFormats));
+}
+
+int CurveTableLength(const CDIB& image)
+{
+    return image.GetBitCount() == 64 || ChooseTargetPixelFormat(image.GetPixelFormat(), kCurveFormats) == 48 ? 65536
+                                                                                                             : 256;
 }
 
 bool CombineCurveTables(const CCurvesParams& p, int levels, std::vector<int>& red, std::vector<int>& green,

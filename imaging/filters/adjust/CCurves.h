@@ -17,6 +17,10 @@ public:
     int GetNameResourceID() const override { return 8145; }
 };
 
+/// Entries each curve table needs for this picture: the levels of the format the curves work it in,
+/// so a 16-bit grey picture, worked as 16 bits a channel, needs 65536 like a 64-bit one.
+int CurveTableLength(const CDIB& image);
+
 /// The red, green and blue tables of levels entries with the master curve folded in (entry i gets
 /// master[i] - i added, clamped to 0..levels-1). False when a given table is shorter than levels.
 bool CombineCurveTables(const CCurvesParams& params, int levels, std::vector<int>& red, std::vector<int>& green,

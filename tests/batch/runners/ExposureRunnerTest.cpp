@@ -5,6 +5,7 @@
 #include "batch/settings/CBatchExposure.h"
 #include "imaging/CDIB.h"
 #include "imaging/CDIBFactory.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,29 @@ TEST(BatchExposureRunnerTest, ChannelsWithoutPointsAreTheIdentity)
     ASSERT_EQ(runner.Apply(input, brighter, context, &settings), 1);
     brighter->GetPixel(bgr, 1, 1);
     EXPECT_GT(bgr[0], 120);
+}
+
+// A 16-bit grey picture is curved as 16 bits a channel, with tables of its own levels.
+TEST(BatchExposureRunnerTest, SixteenBitGreyPicturesAreCurvedToo)
+{
+    CBatchExposure settings;
+    settings.CurrentTab = CBatchExposure::TAB_CURVE;
+    for (int channel = 0; channel < 4; ++channel)
+        settings.SetCurvePoints(channel, {});
+    settings.SetCurvePoints(CBatchExposure::CURVE_RGB, {POINT{0, settings.ControlHeight},
+                                                        POINT{settings.ControlWidth / 2, settings.ControlHeight / 4},
+                                                        POINT{settings.ControlWidth, 0}});
+    const CDIBPtr input = ConvertDIBPixelFormat(Grey(100), 80, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(input.IsValid());
+    ASSERT_EQ(input->GetPixelFormat(), 80);
+    CBatchFilterExposure runner;
+    BatchApplyContext context;
+    CDIBPtr output;
+    ASSERT_EQ(runner.Apply(input, output, context, &settings), 1);
+    ASSERT_TRUE(output.IsValid());
+    EXPECT_EQ(output->GetPixelFormat(), 80);
+    const auto before = reinterpret_cast<const std::uint16_t*>(input->GetScanLine(1))[1];
+    EXPECT_GT(reinterpret_cast<const std::uint16_t*>(output->GetScanLine(1))[1], before + 20 * 256);
 }
 
 /// A 24-bit picture of two columns of levels: left per channel (b, g, r), right another grey.

@@ -6,6 +6,7 @@
 #include "edit/pages/CurvesPage.h"
 #include "edit/pages/ToolSheets.h"
 #include "edit/operations/EditingOperations.h"
+#include "imaging/ConvertDIBPixelFormat.h"
 #include "ui/sliders/CurveControl.h"
 
 #include "PagesTestSupport.h"
@@ -255,6 +256,24 @@ TEST_F(CurvesPage, SixteenBitPicturesGetFullTables)
             EXPECT_GE(res[i], in[i]);
         }
     }
+}
+
+// A 16-bit grey picture reaches the curves as 16 bits a channel: it needs the full tables too, and
+// comes back as 16-bit grey.
+TEST_F(CurvesPage, SixteenBitGreyPicturesGetFullTables)
+{
+    const CDIBPtr grey = ConvertDIBPixelFormat(MakeRamp(12, 8), 80, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(grey.IsValid());
+    ASSERT_EQ(grey->GetPixelFormat(), 80);
+    page.SetNodes(CCurvesDlg::Master, {{0, 200}, {100, 60}, {200, 0}});
+    const CDIBPtr out = Render(grey);
+    ASSERT_TRUE(out.IsValid());
+    EXPECT_EQ(page.GetTableSize(), 65536);
+    EXPECT_EQ(out->GetPixelFormat(), 80);
+    const auto* in = reinterpret_cast<const std::uint16_t*>(grey->GetScanLine(4));
+    const auto* res = reinterpret_cast<const std::uint16_t*>(out->GetScanLine(4));
+    for (int x = 0; x < 12; ++x)
+        EXPECT_GT(res[x], in[x]) << x;
 }
 
 TEST_F(CurvesPage, TheExposureSheetHoldsItAndItsStepReplays)
