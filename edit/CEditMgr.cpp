@@ -348,8 +348,15 @@ void CEditMgr::RunTimerAction(int id)
     case 9: SaveAs(1, 0); return;
     case 10: ExportWithSettings(); return;
     case 21:
-        if (m_pSheet)
-            m_strReopenKey = m_pSheet->GetKey();
+        if (m_pSheet) {
+            ToolState state;
+            m_pSheet->GetToolState(state);
+            m_strReopenKey = state.key.empty() ? m_pSheet->GetKey() : state.key;
+            // The page it was opened with, not a tab index (the choice becomes one on a tab
+            // change): the tool comes back with the same pages, on the tab it remembers.
+            m_nReopenPage = m_nOpenPage;
+            m_nReopenTab = state.remembered ? state.page : -1;
+        }
         OpenTool(u"SELECTIONS", -1, 0, 0);
         return;
     case 28: LeaveEditMode(); return;
@@ -1380,7 +1387,10 @@ void CEditMgr::Apply(int keepOpen, int deferRefresh)
             m_maskTool(kMaskApplied);
         if (!m_strReopenKey.empty()) {
             const std::u16string key = std::exchange(m_strReopenKey, std::u16string());
+            const int tab = std::exchange(m_nReopenTab, -1);
             OpenTool(key, m_nReopenPage, 0, 0);
+            if (tab >= 0 && m_nReopenPage == -1 && m_pSheet && m_pSheet->GetKey() == key)
+                m_pSheet->SelectPage(tab);
         }
     }
     if (m_pView) {

@@ -396,6 +396,7 @@ private:
     int m_nSwitchFlag = 0;
     std::u16string m_strReopenKey;
     int m_nReopenPage = -1;
+    int m_nReopenTab = -1; ///< the tab to come back on, for a tool that remembers it
     int m_nCloseArg = 0;
     /// The frame request the open tool holds back (0 none), posted once the tool is done.
     int m_nHeldRequest = 0;

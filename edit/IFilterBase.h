@@ -33,6 +33,13 @@ struct SheetRenderRequest {
     int finalResult = 0; ///< set by the sheet: show the result as it is, without compositing
 };
 
+/// What a sheet tells of itself so that the session can open it again as it was.
+struct ToolState {
+    std::u16string key;
+    int page = -1;      ///< the page choice, or the current tab's index when remembered
+    int remembered = 0; ///< 1 when the tool's tabs are remembered and page is the current tab
+};
+
 /// Answers 0 to ask the filter to stop.
 using SheetRenderProgress = std::function<int(int position, int total)>;
 
@@ -85,4 +92,10 @@ public:
     virtual bool OfferViewKey(const QKeyEvent& /*key*/) { return false; }
     /// A hint from a drawing tool for the active page to show (the repair page's status line).
     virtual void SetStatusText(const std::u16string& /*text*/) {}
+    /// Fills the state; answers the current tab's index when the tool remembers its tab, else 0.
+    virtual int GetToolState(ToolState& state) const
+    {
+        state = ToolState{GetKey(), -1, 0};
+        return 0;
+    }
 };

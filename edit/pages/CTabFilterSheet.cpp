@@ -511,6 +511,16 @@ void CTabFilterSheet::SetStatusText(const std::u16string& text)
         page->SetStatusText(text);
 }
 
+int CTabFilterSheet::GetToolState(ToolState& state) const
+{
+    state = ToolState{m_key, m_pageChoice, 0};
+    if (!GetEditCategoryRemembersTab(m_key) || !m_window)
+        return 0;
+    state.page = GetActiveIndex();
+    state.remembered = 1;
+    return state.page;
+}
+
 void CTabFilterSheet::OnCancelled()
 {
     for (CTabFilterPage* page : m_pages)

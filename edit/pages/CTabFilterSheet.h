@@ -98,6 +98,9 @@ public:
     std::u16string GetPageClassName() const override;
     bool OfferViewKey(const QKeyEvent& key) override;
     void SetStatusText(const std::u16string& text) override;
+    /// The tool key and page choice; for a tool whose tabs are remembered, with a window, the
+    /// current tab instead.
+    int GetToolState(ToolState& state) const override;
     /// Closed without applying: every page takes back what it did to the picture (brush strokes).
     void OnCancelled() override;
 

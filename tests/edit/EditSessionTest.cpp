@@ -107,6 +107,12 @@ public:
     int DrawsOnView() const override { return drawsOnView; }
     std::u16string GetPageClassName() const override { return pageClass; }
     int IsDevelopSheet() const override { return key == u"DEVELOP" ? 1 : 0; }
+    int GetToolState(ToolState& state) const override
+    {
+        // A tab index as page, as the tab sheet answers for a tool that remembers its tab.
+        state = ToolState{key, rememberedTab >= 0 ? rememberedTab : page, rememberedTab >= 0 ? 1 : 0};
+        return rememberedTab >= 0 ? rememberedTab : 0;
+    }
     CDIBPtr RenderFilteredImage(const CDIBPtr& source, const CDIBPtr&, const RECT&, int n, int d,
                                 const SheetRenderProgress& progress, SheetRenderRequest& request) override
     {
@@ -134,6 +140,7 @@ public:
     std::u16string parameters = u"<p/>";
     int renders = 0;
     int page = -2;
+    int rememberedTab = -1; ///< 0 or more: the tool remembers its tab, this one
     int lastUsedSelected = 0;
     int* presetsStored = nullptr; // outlives the sheet
     int drawsOnView = 0;
@@ -603,6 +610,38 @@ TEST_F(EditSession, ApplyOfSelectionsRecordsNoImages)
     ASSERT_NE(selection, nullptr);
     EXPECT_EQ(selection->m_strInstructions, u"Width=40,Height=30,12001,");
     EXPECT_EQ(selection->m_strKey, u"Selections");
+}
+
+TEST_F(EditSession, AfterTheSelectionRoundTripTheToolComesBackWithItsPagesOnItsTab)
+{
+    struct Case {
+        const char* what;
+        const char16_t* key;
+        int page;          // what the tool was opened with
+        int rememberedTab; // -1: the tool does not remember its tab
+        int selected;      // the page or tab the sheet is told to show when it is back
+    };
+    const Case cases[] = {
+        {"a tool of one page", u"EXPOSURE", 2, -1, 2},
+        {"a tool of all its pages", u"COLOR", -1, -1, -2},
+        {"a tool that remembers its tab", u"NOISE", -1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.SetImage(session.GetImage(), MakeMask(40, 30, 255), 0, 0x10);
+        session.OpenTool(c.key, c.page, 0, 0);
+        ASSERT_NE(last, nullptr);
+        last->rememberedTab = c.rememberedTab;
+        session.PostAction(9);
+        Fire(21);
+        ASSERT_EQ(session.GetSheet()->GetKey(), u"SELECTIONS");
+        session.Apply(0, 0);
+        ASSERT_NE(session.GetSheet(), nullptr);
+        EXPECT_EQ(session.GetSheet()->GetKey(), c.key);
+        EXPECT_EQ(makerPages.back(), c.page) << "the sheet is made with the pages it had";
+        EXPECT_EQ(last->page, c.selected);
+        session.CloseTool(1);
+    }
 }
 
 TEST_F(EditSession, AFailingFilterRecordsNothingAndKeepsTheSheet)

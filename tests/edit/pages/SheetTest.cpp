@@ -205,6 +205,32 @@ TEST_F(ToolSheet, OnlyATabChangeByTheUserWritesTheLastUsedTab)
     EXPECT_EQ(host.previews.back().always, 0);
 }
 
+// The state the session keeps for opening the tool again: the page choice, or for a tool that
+// remembers its tab (the noise sheet) the current tab once the sheet has a window.
+TEST_F(ToolSheet, TheToolStateNamesTheCurrentTabOnlyForToolsThatRememberIt)
+{
+    auto exposure = Open(40, 2);
+    ToolState state;
+    EXPECT_EQ(exposure->GetToolState(state), 0);
+    EXPECT_EQ(state.key, u"EXPOSURE");
+    EXPECT_EQ(state.page, 2);
+    EXPECT_EQ(state.remembered, 0);
+    window.reset();
+
+    auto noise = MakeToolSheet(u"NOISE", -1, 40, &host);
+    ASSERT_TRUE(noise);
+    ASSERT_GT(noise->GetPageCount(), 1);
+    EXPECT_EQ(noise->GetToolState(state), 0) << "no window yet";
+    EXPECT_EQ(state.key, u"NOISE");
+    EXPECT_EQ(state.page, -1);
+    EXPECT_EQ(state.remembered, 0);
+    window.reset(noise->CreateSheetWindow(nullptr));
+    noise->GetTabBar()->setCurrentIndex(1);
+    EXPECT_EQ(noise->GetToolState(state), 1);
+    EXPECT_EQ(state.page, 1);
+    EXPECT_EQ(state.remembered, 1);
+}
+
 TEST_F(ToolSheet, APresetOfAnotherPageSwitchesToThatPage)
 {
     auto sheet = Open(40);
