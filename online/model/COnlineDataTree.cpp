@@ -89,6 +89,18 @@ void COnlineDataTreeNode::EndBusy(bool withChildren, bool withAncestors, bool ke
     }
 }
 
+void COnlineDataTreeNode::InvalidateThumbnail()
+{
+    DirEntryRefCountPtr entry;
+    {
+        std::lock_guard lock(Tree->TreeLock());
+        entry = Entry;
+    }
+    if (entry && Tree->m_thumbnailCache)
+        Tree->m_thumbnailCache->RemoveEntry(entry);
+    ThumbnailReady = 0;
+}
+
 COnlineDataTree::COnlineDataTree(DirEntryRefCountPtr rootEntry)
 {
     m_root = CreateNode(rootEntry);

@@ -35,6 +35,8 @@ public:
     /// Kind 2 marks ancestors of a pending request, 3 the object of one (or overlapping kinds).
     void BeginBusy(std::int32_t kind, bool withChildren, bool withAncestors);
     void EndBusy(bool withChildren, bool withAncestors, bool keepKind);
+    /// The item's picture leaves the thumbnail cache and is fetched again when next wanted.
+    void InvalidateThumbnail();
 
     /// 0 not fetched, 1 requested, 2 fetched.
     std::int32_t SubfolderState = 0;

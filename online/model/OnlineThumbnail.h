@@ -16,6 +16,8 @@ public:
     virtual ~IOnlineThumbnailCache() = default;
     /// The thumbnail fitted to the box; insert asks the cache to keep it. False when there is none.
     virtual bool GetFittedThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool insert) = 0;
+    /// Drops what is kept for the entry: the item it stood for is gone or replaced.
+    virtual void RemoveEntry(const DirEntryRefCountPtr& entry) = 0;
 };
 
 /// Null when the cache has no thumbnail.

@@ -233,6 +233,8 @@ bool COnlineFileOperations::DeleteItems(const std::vector<OnlineNodePtr>& nodes)
             (node->IsFolder() ? folderPaths : filePaths).push_back(ServicePath(node->GetPath()));
             if (node->Entry)
                 deletedEntries.push_back(node->Entry);
+            // A later item of the same name must not show the deleted one's picture.
+            node->InvalidateThumbnail();
             context->tree.RemoveNode(node, false);
         }
         const DWORD timeout = static_cast<DWORD>(context->requestTimeout);
@@ -503,6 +505,7 @@ bool COnlineFileOperations::CopyNodes(const std::vector<OnlineNodePtr>& selectio
                 MakeUniqueName(destination, name);
             } else {
                 replaced.push_back(existing);
+                existing->InvalidateThumbnail();
                 context->tree.RemoveNode(existing, false);
             }
         }
@@ -637,6 +640,7 @@ bool COnlineFileOperations::MoveNodes(const std::vector<OnlineNodePtr>& selectio
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             if (OnlineNodePtr existing = context->tree.FindChildByName(destination, names[i])) {
                 replaced.push_back(existing);
+                existing->InvalidateThumbnail();
                 context->tree.RemoveNode(existing, false);
             }
             PlaceNode(context->tree, nodes[i], destination, names[i]);

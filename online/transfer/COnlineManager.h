@@ -280,6 +280,7 @@ public:
     class ThumbnailStore : public IOnlineThumbnailCache {
     public:
         bool GetFittedThumbnail(const DirEntryRefCountPtr& entry, QSize box, QImage& out, bool insert) override;
+        void RemoveEntry(const DirEntryRefCountPtr& entry) override;
         void Store(const std::u16string& path, const QImage& picture);
         void Forget(const std::u16string& path);
         bool Has(const std::u16string& path) const;

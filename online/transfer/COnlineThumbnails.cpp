@@ -74,6 +74,12 @@ void COnlineFolderLoader::ThumbnailStore::Store(const std::u16string& path, cons
     m_pictures[OnlineLower(path)] = kept;
 }
 
+void COnlineFolderLoader::ThumbnailStore::RemoveEntry(const DirEntryRefCountPtr& entry)
+{
+    if (entry)
+        Forget(entry->GetPath());
+}
+
 void COnlineFolderLoader::ThumbnailStore::Forget(const std::u16string& path)
 {
     std::lock_guard guard(m_lock);

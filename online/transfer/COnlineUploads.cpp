@@ -373,6 +373,8 @@ int COnlineTransferController::SubmitUploads(const std::vector<std::u16string>& 
             if (file && IsSafeOnlineComponent(name))
                 if (OnlineNodePtr old = context->tree.FindChildByName(target, name); old && !old->IsFolder()) {
                     replaced.push_back(old);
+                    // Its picture would otherwise stand for the file that takes its place.
+                    old->InvalidateThumbnail();
                     context->tree.RemoveNode(old, false);
                 }
             std::vector<UploadPair> pairs;

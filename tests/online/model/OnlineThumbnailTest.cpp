@@ -20,7 +20,13 @@ public:
         out = it->second;
         return true;
     }
+    void RemoveEntry(const DirEntryRefCountPtr& entry) override
+    {
+        removed.push_back(entry->GetPath());
+        pictures.erase(entry->GetPath());
+    }
     std::map<std::u16string, QImage> pictures;
+    std::vector<std::u16string> removed;
     std::vector<bool> inserts;
 };
 
@@ -87,6 +93,37 @@ TEST(OnlineThumbnail, NodesFallBackToTheirLocalFileThenWait)
     EXPECT_TRUE(tree.GetNodeThumbnail(node, {50, 50}, out, false));
     EXPECT_EQ(out.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_FALSE(tree.PopPendingThumbnail());
+}
+
+TEST(OnlineThumbnail, AnInvalidatedNodeLeavesTheCacheAndIsFetchedAgain)
+{
+    FakeCache cache;
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    cache.pictures[u"//root/a.jpg"] = picture;
+    COnlineDataTree tree(COnlineEntry::Make(u"//root", true));
+    tree.SetThumbnailCache(&cache);
+    const OnlineNodePtr node = tree.AddChild(tree.GetRoot(), COnlineEntry::Make(u"//root/a.jpg", false), -1);
+    node->ThumbnailReady = 1;
+    QImage out;
+    ASSERT_TRUE(tree.GetNodeThumbnail(node, {50, 50}, out, false));
+
+    node->InvalidateThumbnail();
+    EXPECT_EQ(cache.removed, std::vector<std::u16string>{u"//root/a.jpg"});
+    EXPECT_EQ(node->ThumbnailReady, 0);
+    EXPECT_FALSE(tree.GetNodeThumbnail(node, {50, 50}, out, false));
+    EXPECT_TRUE(tree.PopPendingThumbnail() == node) << "it waits to be fetched again";
+
+    // Without a cache or an entry only the flag is cleared.
+    COnlineDataTree bare(COnlineEntry::Make(u"//root", true));
+    const OnlineNodePtr loose = bare.AddChild(bare.GetRoot(), DirEntryRefCountPtr(), -1);
+    loose->ThumbnailReady = 1;
+    loose->InvalidateThumbnail();
+    EXPECT_EQ(loose->ThumbnailReady, 0);
+    const OnlineNodePtr other = bare.AddChild(bare.GetRoot(), COnlineEntry::Make(u"//root/b.jpg", false), -1);
+    other->ThumbnailReady = 1;
+    other->InvalidateThumbnail();
+    EXPECT_EQ(other->ThumbnailReady, 0);
 }
 
 } // namespace online_thumbnail_test

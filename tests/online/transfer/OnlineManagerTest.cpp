@@ -1664,6 +1664,61 @@ TEST_F(OnlineListingTest, CopiesAndMovesOntoTakenNamesAskBeforeReplacing)
     EXPECT_EQ(x->BusyKind, 0);
 }
 
+// The pictures are kept by path: an item that takes the place of a replaced or deleted one must
+// not be shown with the old one's picture.
+TEST_F(OnlineListingTest, WhatTakesAReplacedOrDeletedItemsPlaceNeverShowsItsPicture)
+{
+    LocalFilesStandIn localFiles;
+    m_manager->SetUploadLocalFiles(&localFiles);
+    const auto [src, dest] = ListSourceAndDestination(*m_manager, *m_service, Listing({}, {"x.jpg"}),
+                                                      Listing({}, {"x.jpg", "b.png.jpg", "d.jpg"}));
+    ASSERT_TRUE(src && dest);
+    COnlineDataTree& tree = m_manager->GetDataTree();
+    auto& store = m_manager->GetThumbnailStore();
+    QImage old(8, 8, QImage::Format_RGB32);
+    old.fill(QColor(0, 0, 255));
+    std::u16string deletedPath;
+    for (const char16_t* name : {u"x.jpg", u"b.png.jpg", u"d.jpg"}) {
+        const OnlineNodePtr node = tree.FindChildByName(dest, name);
+        ASSERT_TRUE(node);
+        store.Store(node->GetPath(), old);
+        node->ThumbnailReady = 1;
+        deletedPath = node->GetPath();
+    }
+    OnlineManagerPrompts prompts;
+    prompts.resolveCollision = [](const std::u16string&, const std::u16string&) { return 21972; }; // replace
+    m_manager->SetPrompts(prompts);
+    auto idle = [&] { return m_manager->GetContext()->operationsOutstanding.load() == 0; };
+    auto showsOld = [&](const OnlineNodePtr& node) {
+        QImage out;
+        return tree.GetNodeThumbnail(node, QSize(64, 48), out, false) && out.pixelColor(1, 1) == QColor(0, 0, 255);
+    };
+
+    const std::string done =
+        R"(<asset-list><asset><assetpath>a</assetpath><action-result>1</action-result></asset></asset-list>)";
+    m_service->Script(R"([{"kind": "MoveMultiOnlineAssets", "results": ")" + done + R"("},)" +
+                      R"({"kind": "DeleteMultiOnlineAssets", "results": ")" + done + R"("}])");
+    const OnlineNodePtr x = tree.FindChildByName(src, u"x.jpg");
+    ASSERT_TRUE(m_manager->MoveNodes({x}, dest));
+    EXPECT_EQ(tree.FindChildByName(dest, u"x.jpg"), x);
+    EXPECT_FALSE(showsOld(x)) << "moved over an item with a picture";
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_FALSE(showsOld(x));
+
+    ScopedTempDir local;
+    ASSERT_TRUE(WritePng(local.path() / "b.png", 64, 48));
+    ASSERT_NE(m_manager->StartUploads({CString::FromUtf8((local.path() / "b.png").string()).Str()}, dest, 5), 0);
+    const OnlineNodePtr b = tree.FindChildByName(dest, u"b.png.jpg");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(showsOld(b)) << "uploaded over an item with a picture";
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_FALSE(showsOld(b)) << "the upload's package had no picture to put in its place";
+
+    ASSERT_TRUE(m_manager->DeleteItems({tree.FindChildByName(dest, u"d.jpg")}));
+    ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    EXPECT_FALSE(store.Has(deletedPath));
+}
+
 TEST_F(OnlineListingTest, ADropOnAStoppedDownloadGoesOnInItsOwnCacheFile)
 {
     m_service->Script("[" + Rule(Listing({}, {"a.jpg"})) + "]");

@@ -992,6 +992,7 @@ public:
         out.fill(entry->IsFolder(0) ? QColor(255, 0, 0) : QColor(0, 0, 128));
         return true;
     }
+    void RemoveEntry(const DirEntryRefCountPtr&) override {}
 };
 
 bool Near(QRgb pixel, COLORREF colour, int tolerance)
