@@ -158,9 +158,9 @@ int CDBTableBase::CreateEmptyCopy(const std::filesystem::path& path, bool closeA
     if (!IsOpen())
         return kDBTableNotOpen;
     Code4& engine = *GetEngine();
-    std::vector<Field4Info> fields = m_data->FieldInfo();
-    for (Field4Info& field : fields)
-        field.autoIncrement = field.autoTimestamp = false;
+    // The copy keeps the table's numbering and stamping, as a copy with rows does: an exported
+    // catalogue opened on its own numbers the rows added to its empty tables.
+    const std::vector<Field4Info> fields = m_data->FieldInfo();
     const std::vector<Tag4Info> tags = m_data->TagInfo();
     SettingScope safety(engine.safety, false);
     SettingScope memoBlock(engine.memSizeMemo, 64);

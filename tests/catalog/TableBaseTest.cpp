@@ -334,6 +334,31 @@ TEST_F(TableBaseTest, ExportWritesACopyAnOutsideOpenReads)
     EXPECT_NE(nullptr, empty.Tag("FR_PR_TAG"));
 }
 
+// An exported catalogue folder is a catalogue of its own: a table copied empty (no rows, or its
+// structure only) numbers and stamps the rows added to it, as one copied with rows does.
+TEST_F(TableBaseTest, TablesExportedEmptyNumberAndStampTheRowsAddedToTheCopy)
+{
+    const fs::path out = temp.path() / "Export";
+    ASSERT_EQ(kDBSuccess, Tables().ExportCatalogFolder(0, out, 0, u"", u"", nullptr));
+    connection.Disconnect();
+    CDBConnection copy;
+    ASSERT_EQ(kDBSuccess, copy.Connect(U16(out), kDBAccessShared));
+    CDBTableManager& tables = *copy.GetCore().GetTableManager();
+    // Keyword has no rows yet; the word table is always exported as its structure only.
+    for (DBTable which : {DBTable::Keyword, DBTable::FTSWordTable}) {
+        auto& table = static_cast<CDBDeclaredTable&>(tables.GetTable(which));
+        SCOPED_TRACE(table.TableName());
+        std::int64_t first = 0, second = 0;
+        ASSERT_EQ(kDBSuccess, table.AppendRow([&] { return kDBSuccess; }, &first));
+        ASSERT_EQ(kDBSuccess, table.AppendRow([&] { return kDBSuccess; }, &second));
+        EXPECT_EQ(1, first);
+        EXPECT_EQ(2, second);
+        FILETIME stamp{};
+        table.GetDateTime(nullptr, stamp);
+        EXPECT_NE(0u, stamp.dwHighDateTime);
+    }
+}
+
 TEST_F(TableBaseTest, MaintenanceOverAllTables)
 {
     int reports = 0;
