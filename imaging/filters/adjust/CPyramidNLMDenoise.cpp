@@ -220,8 +220,12 @@ CDIBPtr CPyramidNLMDenoise::Run(CDIBPtr& output, const CDIBPtr& input, CFilterPa
     if (!input.IsValid() || !params)
         return output;
     const float m = std::min(1.0f, std::sqrt(std::max(0.0f, params->Scale)));
-    const float dL = params->LumaAmount * params->LumaAmount * m;
-    const float dC = params->ColorAmount * params->ColorAmount * m;
+    // Amounts are fractions of the full reduction: one read from a damaged settings file must not
+    // widen the search radius (4 x the square root of the amount) until the run never ends.
+    const float luma = std::clamp(params->LumaAmount, 0.0f, 1.0f);
+    const float colour = std::clamp(params->ColorAmount, 0.0f, 1.0f);
+    const float dL = luma * luma * m;
+    const float dC = colour * colour * m;
     const float hL = 0.65f * params->LumaBlend + 0.1f;
     const float hC = 0.65f * params->ColorBlend + 0.35f;
     const float oL = std::min(1.0f, 2 * dL);

@@ -120,6 +120,26 @@ TEST_F(ImagingTest, PyramidDenoiseNeutralSettingsAndNoiseViews)
     EXPECT_EQ(flat->GetScanLine(3)[3], 100);
 }
 
+TEST_F(ImagingTest, PyramidDenoiseAmountsPastTheFullReductionAreTheFullReduction)
+{
+    // A damaged settings file may carry any number; past 1 the search would only grow slower.
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        const CDIBPtr input = Noisy(bits, 40, 32, 20, 7);
+        CPyramidNLMDenoiseParams full;
+        full.LumaAmount = 1.0f;
+        full.ColorAmount = 1.0f;
+        CPyramidNLMDenoiseParams past = full;
+        past.LumaAmount = 30.0f;
+        past.ColorAmount = 30.0f;
+        const CDIBPtr expected = Denoise(input, full), got = Denoise(input, past);
+        ASSERT_TRUE(expected.IsValid() && got.IsValid());
+        const std::size_t bytes = static_cast<std::size_t>(40) * bits / 8;
+        for (int y = 0; y < 32; ++y)
+            ASSERT_EQ(std::memcmp(got->GetScanLine(y), expected->GetScanLine(y), bytes), 0) << "row " << y;
+    }
+}
+
 TEST_F(ImagingTest, PyramidDenoiseGivesTheSamePixelsEveryRunOnAnyTeam)
 {
     // Large enough for the join to be shared out among several threads.
