@@ -1213,10 +1213,15 @@ int CBurnController::LoadBasketFrom(const std::u16string& path)
     std::unique_ptr<CBurnModel> loaded;
     bool dropped = false;
     int result = 0;
+    // The read announces what it builds, and what it drops when it fails, to this controller:
+    // a read that fails leaves the basket as saved or unsaved as it was.
+    const bool wasDirty = m_dirty.load();
     {
         LoadProgress progress(m_host->GetMainWindow(), m_host);
         result = m_engine->Load(u"1.0", loaded, path, *data, progress, &dropped);
     }
+    if (result != CBurnPersistenceEngine::kLoadDone)
+        m_dirty = wasDirty;
     switch (result) {
     case CBurnPersistenceEngine::kLoadUnreadable:
         m_pending.Clear();

@@ -464,6 +464,57 @@ TEST_F(BurnController, LoadingWithoutMissingFilesMarksDirtyAndKeepsTheFile)
     EXPECT_TRUE(Asked(96));
 }
 
+// A load that ends part way, with files already read, leaves a saved basket saved and its usage
+// as it was.
+TEST_F(BurnController, ALoadEndedPartWayLeavesTheBasketAsItWas)
+{
+    AddTo(controller->GetRoot(), {Disk("a.jpg")});
+    host.chosen = P("basket.xml");
+    ASSERT_TRUE(controller->SaveBasket());
+    WaitForSaveEnd();
+    ASSERT_FALSE(controller->IsDirty());
+    const double used = controller->GetUsedBytes();
+    Disk("b.jpg");
+    const std::string file =
+        "<File><Name>b.jpg</Name><Path>" + (dir.path() / "b.jpg").string() + "</Path><Pidl>00000000</Pidl></File>";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><BurnBasket><Version>1.0</Version>"
+                             "<HasCustomSort>0</HasCustomSort><IncludeCatalog>0</IncludeCatalog><Tree><Folder>"
+                             "<Name>Disc</Name><Folder><Name>Sub</Name>";
+    struct Case {
+        const char* what;
+        std::string text;
+        int answer; // to the missing-files question; 0 for none asked
+        int result;
+    } cases[] = {
+        {"a file without its list",
+         head + file + "<File><Name>c.jpg</Name><Path>/c.jpg</Path></File></Folder>" + "</Folder></Tree></BurnBasket>",
+         0, CBurnPersistenceEngine::kLoadMalformed},
+        {"no to the missing files",
+         head + file + "</Folder>" + file + "<File><Name>gone.jpg</Name><Path>" + (dir.path() / "gone.jpg").string() +
+             "</Path><Pidl>00000000</Pidl></File></Folder></Tree></BurnBasket>",
+         IDNO, CBurnPersistenceEngine::kLoadCancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir.path() / "part.xml", c.text);
+        if (c.answer)
+            prompts.QueueAnswer(c.answer);
+        EXPECT_EQ(controller->LoadBasketFrom(P("part.xml")), c.result);
+        EXPECT_FALSE(controller->IsDirty());
+        EXPECT_DOUBLE_EQ(controller->GetUsedBytes(), used);
+        ASSERT_EQ(controller->GetRoot()->GetFiles().size(), 1u);
+        EXPECT_EQ(controller->GetRoot()->GetFiles().front()->GetName(), u"a.jpg");
+    }
+    // An empty basket whose label was changed keeps that change to save.
+    Start();
+    ASSERT_TRUE(controller->RenameFolder(controller->GetRoot(), u"Holiday"));
+    ASSERT_TRUE(controller->IsDirty());
+    prompts.QueueAnswer(IDNO);
+    EXPECT_EQ(controller->LoadBasketFrom(P("part.xml")), CBurnPersistenceEngine::kLoadCancelled);
+    EXPECT_TRUE(controller->IsDirty());
+    EXPECT_EQ(controller->GetRoot()->GetName(), u"Holiday");
+}
+
 TEST_F(BurnController, BurnChecksTheOpenWizardAndDiscPaths)
 {
     AddTo(controller->GetRoot(), {Disk("a.jpg")});
