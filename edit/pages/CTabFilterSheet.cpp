@@ -320,8 +320,16 @@ void CTabFilterSheet::LayoutPages()
         return;
     const QRect client = m_window->rect();
     const int offset = GetPageCount() > 1 ? kTabStripHeight : 0;
-    if (m_tabs)
-        m_tabs->setGeometry(0, 0, client.width(), kTabStripHeight);
+    if (m_tabs) {
+        // The strip stands centred over the page when its tabs need less than the sheet's width.
+        int strip = 0;
+        for (int i = 0; i < m_tabs->count(); ++i)
+            strip += m_tabs->tabRect(i).width();
+        if (strip > 0 && strip < client.width())
+            m_tabs->setGeometry(client.width() / 2 - (strip + 2) / 2, 0, strip + 2, kTabStripHeight);
+        else
+            m_tabs->setGeometry(0, 0, client.width(), kTabStripHeight);
+    }
     const int bar = m_window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (m_pageArea)
         m_pageArea->setGeometry(0, offset, client.width(), std::max(0, client.height() - offset));

@@ -231,6 +231,30 @@ TEST_F(ToolSheet, TheToolStateNamesTheCurrentTabOnlyForToolsThatRememberIt)
     EXPECT_EQ(state.remembered, 1);
 }
 
+TEST_F(ToolSheet, TheTabStripStandsCentredWhenItsTabsNeedLessThanTheSheet)
+{
+    auto noise = MakeToolSheet(u"NOISE", -1, 40, &host);
+    // In a panel, as in the edit mode: a child's resize is laid out at once.
+    QWidget panel;
+    panel.resize(800, 600);
+    panel.show();
+    QWidget* sheetWindow = noise->CreateSheetWindow(&panel);
+    sheetWindow->show();
+    QTabBar* tabs = noise->GetTabBar();
+    int strip = 0;
+    for (int i = 0; i < tabs->count(); ++i)
+        strip += tabs->tabRect(i).width();
+    ASSERT_GT(strip, 0);
+    sheetWindow->resize(strip + 200, 400);
+    EXPECT_EQ(tabs->geometry(), QRect((strip + 200) / 2 - (strip + 2) / 2, 0, strip + 2, 20));
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->tabRect(i).left() >= 0 && tabs->tabRect(i).right() < tabs->width())
+            << "tab " << i << " shows whole";
+    // Too narrow for its tabs: the strip takes the whole width.
+    sheetWindow->resize(strip - 10, 400);
+    EXPECT_EQ(tabs->geometry(), QRect(0, 0, strip - 10, 20));
+}
+
 TEST_F(ToolSheet, APresetOfAnotherPageSwitchesToThatPage)
 {
     auto sheet = Open(40);
