@@ -50,10 +50,19 @@ DirEntryRefCountPtr EntryLike(COnlineDataTree& tree, const OnlineNodePtr& node, 
     return entry;
 }
 
-// A renamed folder's children carry paths below the old name: they are listed again instead.
-void GiveNodeName(COnlineDataTree& tree, const OnlineNodePtr& node, const std::u16string& path)
+// The pictures are kept by item path: an item's goes with it to its new path, a copy gets its own.
+void CarryPicture(COnlineContext* context, const std::u16string& from, const std::u16string& to, bool copy)
 {
+    if (context->folderLoader)
+        context->folderLoader->GetThumbnailStore().Carry(from, to, copy);
+}
+
+// A renamed folder's children carry paths below the old name: they are listed again instead.
+void GiveNodeName(COnlineContext* context, const OnlineNodePtr& node, const std::u16string& path)
+{
+    COnlineDataTree& tree = context->tree;
     const bool folder = node->IsFolder();
+    CarryPicture(context, node->GetPath(), path, false);
     tree.ReplaceNodeEntry(node, EntryLike(tree, node, path, folder));
     if (folder) {
         tree.RemoveChildren(node);
@@ -153,7 +162,7 @@ bool COnlineFileOperations::RenameItem(const OnlineNodePtr& node, const std::u16
     const std::u16string oldPath = node->GetPath();
     const std::u16string newPath = ParentPath(oldPath) + u"/" + newName;
     const bool folder = node->IsFolder();
-    GiveNodeName(context->tree, node, newPath);
+    GiveNodeName(context, node, newPath);
     node->BeginBusy(3, false, true);
     auto* record = new FileOperationRecord{this, node, oldName, {}};
     const auto user = reinterpret_cast<std::uintptr_t>(record);
@@ -165,7 +174,7 @@ bool COnlineFileOperations::RenameItem(const OnlineNodePtr& node, const std::u16
         // Nothing travels: the change is taken back at once.
         delete record;
         context->LeaveCallback();
-        GiveNodeName(context->tree, node, oldPath);
+        GiveNodeName(context, node, oldPath);
         node->EndBusy(false, true, false);
         return false;
     }
@@ -190,7 +199,7 @@ void COnlineFileOperations::OnRenameReply(COSAccessResults* results)
         if (results->status == 1) {
             context->notifier.NotifyNodeChanged(node, false, true, true);
         } else {
-            GiveNodeName(context->tree, node, ParentPath(node->GetPath()) + u"/" + record->oldName);
+            GiveNodeName(context, node, ParentPath(node->GetPath()) + u"/" + record->oldName);
             if (parent)
                 context->notifier.NotifyChildrenRenamed(parent, {node}, 0);
             context->notifier.NotifyNodeChanged(node, false, true, false);
@@ -392,9 +401,12 @@ bool ItemSucceeded(const COSAccessResults& results, std::size_t index)
 }
 
 // A moved or put back folder is listed afresh at its place.
-void PlaceNode(COnlineDataTree& tree, const OnlineNodePtr& node, const OnlineNodePtr& folder, const std::u16string& name)
+void PlaceNode(COnlineContext* context, const OnlineNodePtr& node, const OnlineNodePtr& folder,
+               const std::u16string& name)
 {
+    COnlineDataTree& tree = context->tree;
     const bool isFolder = node->IsFolder();
+    CarryPicture(context, node->GetPath(), folder->GetPath() + u"/" + name, false);
     tree.MoveNode(node, folder);
     if (isFolder) {
         tree.RemoveChildren(node);
@@ -509,10 +521,12 @@ bool COnlineFileOperations::CopyNodes(const std::vector<OnlineNodePtr>& selectio
                 context->tree.RemoveNode(existing, false);
             }
         }
-        OnlineNodePtr copy = context->tree.AddChild(
-            destination, EntryLike(context->tree, source, destination->GetPath() + u"/" + name, source->IsFolder()), -1);
+        const std::u16string copyPath = destination->GetPath() + u"/" + name;
+        OnlineNodePtr copy =
+            context->tree.AddChild(destination, EntryLike(context->tree, source, copyPath, source->IsFolder()), -1);
         if (!copy)
             continue;
+        CarryPicture(context, source->GetPath(), copyPath, true);
         copy->SetFolderId(-1);
         copy->ThumbnailReady = source->ThumbnailReady == 1 ? 1 : 0;
         created.push_back(copy);
@@ -577,6 +591,7 @@ void COnlineFileOperations::OnCopyReply(COSAccessResults* results)
             record->copies[i]->EndBusy(true, false, false);
             // An item the service did not copy is taken away like a refused request.
             if (!ItemSucceeded(*results, i)) {
+                record->copies[i]->InvalidateThumbnail();
                 context->tree.RemoveNode(record->copies[i], false);
                 gone.push_back(record->copies[i]);
             } else {
@@ -643,7 +658,7 @@ bool COnlineFileOperations::MoveNodes(const std::vector<OnlineNodePtr>& selectio
                 existing->InvalidateThumbnail();
                 context->tree.RemoveNode(existing, false);
             }
-            PlaceNode(context->tree, nodes[i], destination, names[i]);
+            PlaceNode(context, nodes[i], destination, names[i]);
             nodes[i]->BeginBusy(3, true, false);
         }
         sourceFolder->BeginBusy(2, false, true);
@@ -682,7 +697,7 @@ void COnlineFileOperations::OnMoveReply(COSAccessResults* results)
             const OnlineNodePtr& node = record->sources[i];
             if (!ItemSucceeded(*results, i)) {
                 movedBack.push_back(node);
-                PlaceNode(context->tree, node, record->sourceFolder,
+                PlaceNode(context, node, record->sourceFolder,
                           node->IsFolder() ? record->namesBefore[i] : node->GetName());
             }
             node->EndBusy(true, false, false);

@@ -283,6 +283,9 @@ public:
         void RemoveEntry(const DirEntryRefCountPtr& entry) override;
         void Store(const std::u16string& path, const QImage& picture);
         void Forget(const std::u16string& path);
+        /// The picture of from becomes to's (to has none when from has none); from keeps it only
+        /// with keepFrom, as for a copy.
+        void Carry(const std::u16string& from, const std::u16string& to, bool keepFrom);
         bool Has(const std::u16string& path) const;
         /// Local entries (an upload's items before the service has them) are drawn from these.
         void SetLocalFiles(IUploadLocalFiles* files) { m_localFiles = files; }

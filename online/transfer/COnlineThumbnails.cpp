@@ -86,6 +86,24 @@ void COnlineFolderLoader::ThumbnailStore::Forget(const std::u16string& path)
     m_pictures.erase(OnlineLower(path));
 }
 
+void COnlineFolderLoader::ThumbnailStore::Carry(const std::u16string& from, const std::u16string& to, bool keepFrom)
+{
+    const std::u16string source = OnlineLower(from);
+    const std::u16string target = OnlineLower(to);
+    if (source == target)
+        return;
+    std::lock_guard guard(m_lock);
+    const auto it = m_pictures.find(source);
+    if (it == m_pictures.end()) {
+        m_pictures.erase(target);
+        return;
+    }
+    QImage picture = keepFrom ? it->second : std::move(it->second);
+    if (!keepFrom)
+        m_pictures.erase(it);
+    m_pictures[target] = std::move(picture);
+}
+
 bool COnlineFolderLoader::ThumbnailStore::Has(const std::u16string& path) const
 {
     std::lock_guard guard(m_lock);

@@ -1581,16 +1581,34 @@ TEST_F(OnlineListingTest, CopiedMovedAndRenamedItemsKeepWhatIsKnownOfTheirFiles)
     const std::string done = R"(<asset-list><asset><assetpath>a</assetpath><action-result>1</action-result></asset></asset-list>)";
     m_service->Script(R"([{"kind": "CopyMultiOnlineAssets", "results": ")" + done + R"("},)"
                       R"( {"kind": "MoveMultiOnlineAssets", "results": ")" + done + R"("}])");
+    // Each item's picture, as fetched from the service.
+    auto& store = m_manager->GetThumbnailStore();
+    const std::pair<const char16_t*, QColor> pictures[] = {
+        {u"x.jpg", QColor(255, 0, 0)}, {u"y.jpg", QColor(0, 255, 0)}, {u"z.jpg", QColor(0, 0, 255)}};
+    for (const auto& [name, colour] : pictures) {
+        const OnlineNodePtr node = tree.FindChildByName(src, name);
+        ASSERT_TRUE(node);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(colour);
+        store.Store(node->GetPath(), picture);
+        node->ThumbnailReady = 1;
+    }
     ASSERT_TRUE(m_manager->CopyNodes({tree.FindChildByName(src, u"x.jpg")}, dest));
     ASSERT_TRUE(orquil::test::WaitUntil(idle));
     ASSERT_TRUE(m_manager->MoveNodes({tree.FindChildByName(src, u"y.jpg")}, dest));
     ASSERT_TRUE(orquil::test::WaitUntil(idle));
     ASSERT_TRUE(m_manager->RenameItem(tree.FindChildByName(src, u"z.jpg"), u"w.jpg"));
     ASSERT_TRUE(orquil::test::WaitUntil(idle));
+    const QColor shown[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+    int at = 0;
     for (const auto& [folder, name] : {std::pair{dest, u"x.jpg"}, std::pair{dest, u"y.jpg"}, std::pair{src, u"w.jpg"}}) {
         SCOPED_TRACE(CString(name).ToUtf8());
         const OnlineNodePtr node = tree.FindChildByName(folder, name);
         ASSERT_TRUE(node && node->Entry);
+        // The item's picture goes with it to its new name or place.
+        QImage out;
+        EXPECT_TRUE(tree.GetNodeThumbnail(node, QSize(8, 8), out, false));
+        EXPECT_EQ(out.pixelColor(1, 1), shown[at++]);
         std::uint64_t size = 0;
         std::int32_t width = 0, height = 0;
         EXPECT_TRUE(node->Entry->GetFileSize(size, 0));
