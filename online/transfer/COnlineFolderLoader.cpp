@@ -426,8 +426,10 @@ void COnlineFolderLoader::MergeListing(const OnlineNodePtr& node, bool folders, 
         }
         removed.push_back(child);
     }
-    for (const OnlineNodePtr& child : removed)
+    for (const OnlineNodePtr& child : removed) {
+        child->InvalidateThumbnail();
         tree.RemoveNode(child, false);
+    }
     if (folders)
         node->SubfolderState = 2;
     if (items)

@@ -591,10 +591,14 @@ TEST_F(OnlineListingTest, ListingsMergeInServiceOrderAndRefuseHostileNames)
     // operation; only c.jpg goes.
     m_manager->GetDataTree().FindChildByName(root, u"b.jpg")->Uploaded = 1;
     m_manager->GetDataTree().FindChildByName(root, u"Trips")->BusyKind = 3;
+    // The vanished item's picture goes with it.
+    const std::u16string gonePath = m_manager->GetDataTree().FindChildByName(root, u"c.jpg")->GetPath();
+    m_manager->GetThumbnailStore().Store(gonePath, QImage(4, 4, QImage::Format_RGB32));
     m_service->Script("[" + Rule(Listing({}, {"a.jpg", "d.jpg"})) + "]");
     ASSERT_TRUE(m_manager->BrowseFolder(root, true, true, true));
     ASSERT_TRUE(m_manager->WaitForRequests());
     EXPECT_EQ(ChildNames(root), (std::vector<std::u16string>{u"Trips", u"b.jpg", u"a.jpg", u"d.jpg"}));
+    EXPECT_FALSE(m_manager->GetThumbnailStore().Has(gonePath));
     const std::vector<std::int32_t> after = m_codes.Codes();
     EXPECT_NE(std::find(after.begin() + static_cast<long>(codes.size()), after.end(), OCP_CHILDRENREMOVED), after.end());
 }
