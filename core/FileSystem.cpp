@@ -160,7 +160,11 @@ int CreateFolderPath(std::u16string_view path, bool quiet)
 
 int CreateFolderPathA(std::string_view path, bool quiet)
 {
-    return CreateFolderPath(orquil::text::Utf8ToUtf16(path), quiet);
+    // The bytes go to the file system as they are: a name that is not UTF-8 is no other name.
+    const int result = BuildFolderPathA(path);
+    if (!result && !quiet)
+        ShowLastErrorMessage(nullptr, u"New Folder Failed");
+    return result;
 }
 
 int CreateFolderPathWithErrorBox(std::u16string_view path, HINSTANCE module, HWND owner)

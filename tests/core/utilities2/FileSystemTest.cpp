@@ -65,6 +65,16 @@ TEST(FileSystem, CreateFolderPathReportsThroughThePromptService)
     ASSERT_EQ(prompts.Questions().size(), 2u);
     EXPECT_EQ(prompts.Questions()[1].caption, u"New Folder Failed Test");
     orquil::lang::UnloadBundle();
+
+    // The 8-bit form takes the path's bytes as they are, names that are not UTF-8 too.
+    const fs::path latin = dir.path() / "caf\xE9" / "sub";
+    EXPECT_EQ(CreateFolderPathA(latin.string(), true), 1);
+    EXPECT_TRUE(fs::is_directory(latin));
+    EXPECT_EQ(CreateFolderPathA((dir.path() / "file" / "sub").string(), true), 0);
+    EXPECT_EQ(prompts.Questions().size(), 2u);
+    EXPECT_EQ(CreateFolderPathA((dir.path() / "file" / "sub").string(), false), 0);
+    ASSERT_EQ(prompts.Questions().size(), 3u);
+    EXPECT_EQ(prompts.Questions()[2].caption, u"New Folder Failed");
 }
 
 TEST(FileSystem, DeleteFolderTreeNeverFollowsLinks)
