@@ -271,13 +271,13 @@ int GetTempFileInTempFolder(std::u16string& destination, std::u16string_view pre
         return 0;
     }
     ::close(fd);
-    destination = orquil::text::Utf8ToUtf16(pattern);
+    destination = orquil::text::Utf8ToUtf16Lossless(pattern);
     return 1;
 }
 
 int GetTempFolderInTempFolder(std::u16string& destination, std::u16string_view prefix)
 {
-    return GetTempFolderInFolder(destination, orquil::text::Utf8ToUtf16(orquil::TempFolder().string()), prefix);
+    return GetTempFolderInFolder(destination, orquil::text::Utf8ToUtf16Lossless(orquil::TempFolder().string()), prefix);
 }
 
 int GetTempFolderInFolder(std::u16string& destination, std::u16string_view folder, std::u16string_view prefix)
@@ -295,7 +295,7 @@ int GetTempFolderInFolder(std::u16string& destination, std::u16string_view folde
         orquil::SetLastErrorFromErrno();
         return 0;
     }
-    destination = orquil::text::Utf8ToUtf16(pattern);
+    destination = orquil::text::Utf8ToUtf16Lossless(pattern);
     return 1;
 }
 
@@ -325,12 +325,12 @@ int GetCommonAppDataFolder(HINSTANCE, std::u16string_view first, std::u16string_
 {
     const std::filesystem::path common = orquil::store::MachineFolder();
     if (!common.empty()) {
-        destination = orquil::text::Utf8ToUtf16((common / Native(first) / Native(second)).string());
+        destination = orquil::text::Utf8ToUtf16Lossless((common / Native(first) / Native(second)).string());
         if (!create || BuildFolderPath(destination))
             return 1;
     }
     const std::string program = ProgramFolder();
-    destination = orquil::text::Utf8ToUtf16(program);
+    destination = orquil::text::Utf8ToUtf16Lossless(program);
     return program.empty() ? 0 : 1;
 }
 

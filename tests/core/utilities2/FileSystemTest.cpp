@@ -160,6 +160,14 @@ TEST(FileSystem, ProbesTempFilesTimesAndSizes)
     EXPECT_EQ(orquil::time::FileTimeToTimeT(time), st.st_mtim.tv_sec);
     EXPECT_EQ(GetFileTimeAndSize(U(big), nullptr, nullptr), 1);
     EXPECT_EQ(GetFileTimeAndSize(U(dir.path() / "missing"), &time, &size), 0);
+
+    // A folder whose name is not UTF-8 gives back the path of the folder made in it.
+    const fs::path latin = dir.path() / "caf\xE9";
+    fs::create_directory(latin);
+    std::u16string inLatin;
+    ASSERT_EQ(GetTempFolderInFolder(inLatin, orquil::text::Utf8ToUtf16Lossless(latin.string()), u"t"), 1);
+    EXPECT_TRUE(fs::is_directory(orquil::text::Utf16ToUtf8(inLatin)));
+    EXPECT_EQ(fs::path(orquil::text::Utf16ToUtf8(inLatin)).parent_path(), latin);
 }
 
 TEST(FileSystem, CommonDataFolderAndResources)
