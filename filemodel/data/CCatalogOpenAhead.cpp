@@ -61,8 +61,9 @@ void CCatalogOpenAhead::Run()
     const bool registered = ThreadLib::RegisterCurrentThread() == 1;
     int result = kNotDone;
     // Any other answer (a catalogue of another program or version, one that cannot be made) is
-    // the data manager's to put to the user; nothing is created over it here.
-    if (VerifyCatalogIdentityFile(m_path, m_tag, false) == kIdentityOk)
+    // the data manager's to put to the user, the reason a folder cannot be made too; nothing is
+    // created over it here.
+    if (VerifyCatalogIdentityFile(m_path, m_tag, false, kCatalogFormatVersion, true) == kIdentityOk)
         result = m_creator(m_path);
     if (registered)
         ThreadLib::UnregisterCurrentThread();

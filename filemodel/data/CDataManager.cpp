@@ -24,6 +24,11 @@
 #include "imageio/Image.h"
 #include "imageio/SaverPaths.h"
 #include "platform/base/Text.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <filesystem>
 #include <system_error>
@@ -37,6 +42,10 @@ namespace {
 constexpr int DmkAnswerOk = 1;
 constexpr int DmkCatalogCreated = 513;
 constexpr int DmkCatalogExists = 622;
+// The program's title, the caption of the catalogue messages.
+constexpr UINT DmkProgramTitle = 57344;
+// The opening met a question this thread may not put: the next caller opens.
+constexpr int DmkOpeningHandedOver = -1;
 constexpr std::int64_t DmkDisplayDefinition = 1;
 constexpr std::int64_t DmkListDefinition = 2;
 constexpr int DmkStoredJpegQuality = 90;
@@ -697,6 +706,20 @@ std::u16string CDataManager::GetCatalogPath()
 
 // ---- Catalogue opening ----
 
+namespace {
+
+// A prompt of the caller's own answers on any thread. The program's boxes are shown on the
+// user-interface thread, which may be waiting for this very opening.
+bool MayPromptHere(bool ownPrompt)
+{
+    if (ownPrompt)
+        return true;
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application == nullptr || QThread::currentThread() == application->thread();
+}
+
+} // namespace
+
 bool CDataManager::CatalogFailed()
 {
     std::lock_guard lock(m_catalogLock);
@@ -727,6 +750,12 @@ int CDataManager::EnsureCatalogOpen()
     lock.unlock();
     const int opened = OpenCatalog();
     lock.lock();
+    if (opened == DmkOpeningHandedOver && m_catalogState == CatalogState::Opening) {
+        m_catalogState = CatalogState::Closed;
+        m_opener = {};
+        m_catalogChanged.notify_all();
+        return 0;
+    }
     if (m_catalogState == CatalogState::Opening)
         m_catalogState = opened ? CatalogState::Ready : CatalogState::Failed;
     m_opener = {};
@@ -742,9 +771,15 @@ void CDataManager::SetCatalogOpenAhead(std::shared_ptr<CCatalogOpenAhead> ahead)
 
 int CDataManager::Prompt(int message, const std::u16string& path, bool okCancel)
 {
-    if (!m_prompt)
-        return okCancel ? 0 : DmkAnswerOk;
-    return m_prompt(message, path, okCancel);
+    if (m_prompt)
+        return m_prompt(message, path, okCancel);
+    std::u16string text = orquil::lang::LoadString(static_cast<UINT>(message));
+    if (const std::size_t at = text.find(u"%1"); at != std::u16string::npos)
+        text.replace(at, 2, path);
+    if (text.empty())
+        text = path;
+    const std::u16string caption = orquil::lang::LoadString(DmkProgramTitle);
+    return MessageBoxW(nullptr, text.c_str(), caption.c_str(), okCancel ? MB_OKCANCEL | MB_ICONWARNING : MB_OK);
 }
 
 int CDataManager::GiveUp()
@@ -774,8 +809,19 @@ int CDataManager::OpenCatalog()
     // which then finds what it made.
     const int early = ahead ? ahead->Take(path) : CCatalogOpenAhead::kNotDone;
     ahead.reset();
-    const int verified = VerifyCatalogIdentityFile(path, m_catalogTag, false);
+    const bool mayPrompt = MayPromptHere(m_prompt != nullptr);
+    // A failure a worker met is told by the thread that may tell it, without trying again.
+    if (m_failureToTell) {
+        if (!mayPrompt)
+            return DmkOpeningHandedOver;
+        const auto [message, failedPath] = *std::exchange(m_failureToTell, std::nullopt);
+        Prompt(message, failedPath, false);
+        return GiveUp();
+    }
+    const int verified = VerifyCatalogIdentityFile(path, m_catalogTag, false, kCatalogFormatVersion, !mayPrompt);
     if (verified != kIdentityOk) {
+        if (!mayPrompt)
+            return DmkOpeningHandedOver;
         const std::u16string dbin = CatalogIdentityPath(path);
         if (verified != kIdentityForeign && verified != kIdentityOlder && verified != kIdentityNewer) {
             Prompt(kMsgCatalogUnusable, dbin, false);
@@ -816,6 +862,10 @@ int CDataManager::OpenCatalog()
                         : m_creator                                                   ? m_creator(path)
                                                                                       : 512;
     if (created != DmkCatalogCreated && created != DmkCatalogExists) {
+        if (!mayPrompt) {
+            m_failureToTell.emplace(kMsgCatalogNotCreated, path);
+            return DmkOpeningHandedOver;
+        }
         Prompt(kMsgCatalogNotCreated, path, false);
         return GiveUp();
     }

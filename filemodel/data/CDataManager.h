@@ -26,9 +26,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 /// The catalogue's stored thumbnails through the catalogue request layer.
 class CDBThumbnailRec;
@@ -350,6 +352,9 @@ private:
     CatalogPrompt m_prompt;
     CatalogCreator m_creator;
     std::shared_ptr<CCatalogOpenAhead> m_openAhead;
+    // The message of a failed opening that a worker left to the user-interface thread; only the
+    // opener touches it.
+    std::optional<std::pair<int, std::u16string>> m_failureToTell;
 
     int m_creationValue = 0;
     int m_scanDisplayFlag = 0;

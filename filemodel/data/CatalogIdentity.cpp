@@ -1,5 +1,6 @@
 #include "filemodel/data/CatalogIdentity.h"
 
+#include "core/FileSystem.h"
 #include "filemodel/catalog/CatalogVersionFiles.h"
 #include "imageio/SaverPaths.h"
 
@@ -140,7 +141,7 @@ bool ReadCatalogIdentityFile(const std::u16string& dbinPath, std::u16string& tag
 }
 
 int VerifyCatalogIdentityFile(const std::u16string& catalogPath, const std::u16string& expectedTag,
-                              bool creationNotAllowed, std::int32_t acceptedVersion)
+                              bool creationNotAllowed, std::int32_t acceptedVersion, bool quiet)
 {
     const std::u16string folder = IdentityTrimRight(catalogPath);
     const std::u16string dbin = folder + u".dbin";
@@ -163,10 +164,8 @@ int VerifyCatalogIdentityFile(const std::u16string& catalogPath, const std::u16s
     if (fs::is_directory(native, error)) {
         if (!fs::is_empty(native, error) || error)
             return kIdentityFolderNotEmpty;
-    } else {
-        fs::create_directories(native, error);
-        if (error || !fs::is_directory(native, error))
-            return kIdentityFolderNotMade;
+    } else if (!CreateFolderPath(folder, quiet) || !fs::is_directory(native, error)) {
+        return kIdentityFolderNotMade;
     }
     return WriteCatalogIdentityFile(dbin, expectedTag, kCatalogFormatVersion) ? kIdentityOk : kIdentityNotWritten;
 }

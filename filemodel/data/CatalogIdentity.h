@@ -40,9 +40,11 @@ bool WriteCatalogIdentityFile(const std::u16string& dbinPath, const std::u16stri
 bool ReadCatalogIdentityFile(const std::u16string& dbinPath, std::u16string& tag, std::int32_t& version);
 
 /// Checks the identity file of the catalogue at catalogPath, creating it (and the catalogue
-/// folder) when it is missing and creation is allowed.
+/// folder) when it is missing and creation is allowed. A catalogue folder that cannot be made
+/// shows the system's reason first, unless quiet.
 int VerifyCatalogIdentityFile(const std::u16string& catalogPath, const std::u16string& expectedTag,
-                              bool creationNotAllowed, std::int32_t acceptedVersion = kCatalogFormatVersion);
+                              bool creationNotAllowed, std::int32_t acceptedVersion = kCatalogFormatVersion,
+                              bool quiet = false);
 
 /// The first "Default.dbin", "Default1.dbin", ... in folder whose identity file and catalogue
 /// folder are both absent; the full ".dbin" path.

@@ -7,9 +7,13 @@
 #include "filemodel/data/CCatalogOpenAhead.h"
 #include "filemodel/data/CDataManager.h"
 #include "filemodel/data/CatalogIdentity.h"
+#include "platform/lang/LanguageBundle.h"
+#include "platform/window/PromptService.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <atomic>
 #include <condition_variable>
@@ -194,6 +198,116 @@ TEST_F(DataManagerTest, CancellingTheFallBackEndsTheRun)
     EXPECT_EQ(manager->GetExitCode(), 1);
     EXPECT_EQ(m_app.closed, 1);
     EXPECT_TRUE(m_app.option.empty());
+}
+
+// A catalogue folder that cannot be made: the system's reason is shown first (not by the early
+// opening, which asks no one), then the run ends with the message about the identity file.
+TEST_F(DataManagerTest, ACatalogueFolderThatCannotBeMadeShowsTheReasonThenEndsTheRun)
+{
+    orquil::window::CScriptedPromptService boxes;
+    orquil::window::CScopedPromptService scope(&boxes);
+    WriteFile(m_dir.path() / "plain", "x");
+    // The opening's thread registers with the thread library, which the program has opened by then.
+    ThreadLib::Initialize();
+    CCatalogOpenAhead ahead(U16(m_dir.path() / "plain" / "Main"), kManagerTag,
+                            [](const std::u16string&) { return 513; });
+    ASSERT_TRUE(ahead.Start());
+    ahead.Join();
+    EXPECT_TRUE(boxes.Questions().empty()) << "the early opening asks no one";
+    auto manager = Manager("plain/Main");
+    EXPECT_EQ(manager->EnsureCatalogOpen(), 0);
+    const auto questions = boxes.Questions();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].caption, u"New Folder Failed");
+    EXPECT_FALSE(questions[0].text.empty());
+    ASSERT_EQ(m_prompts.size(), 1u);
+    EXPECT_EQ(m_prompts[0].first, CDataManager::kMsgCatalogUnusable);
+    EXPECT_EQ(m_prompts[0].second, U16(m_dir.path() / "plain" / "Main.dbin"));
+    EXPECT_EQ(manager->GetExitCode(), 1);
+}
+
+// Without a prompt of its own the data manager asks through the program's message boxes: the
+// language bundle's text naming the identity file, OK and Cancel with a warning where the user may
+// start afresh, a lone OK where the run ends.
+TEST_F(DataManagerTest, TheProgramsMessageBoxesAskAboutAnUnusableCatalogue)
+{
+    ASSERT_TRUE(orquil::lang::LoadBundle(ORQUIL_LANGUAGE_BUNDLE));
+    struct Unload {
+        ~Unload() { orquil::lang::UnloadBundle(); }
+    } unload;
+    const std::string foreign = std::string("OTHERPRG") + std::string("\1\0\0\0\x0c\0\0\0\0\0\0\0", 12);
+    const std::string unknown = std::string("ORQVTAG\0", 8) + std::string("\1\0\0\0\1\0\0\0\0\0\0\0", 12);
+    struct Case {
+        const char* what;
+        std::string dbin;
+        int answer;
+        int opened;
+        UINT message;
+        UINT type;
+    };
+    const Case cases[] = {
+        {"another program's, OK", foreign, IDOK, 1, CDataManager::kMsgForeignCatalog, MB_OKCANCEL | MB_ICONWARNING},
+        {"another program's, Cancel", foreign, IDCANCEL, 0, CDataManager::kMsgForeignCatalog,
+         MB_OKCANCEL | MB_ICONWARNING},
+        {"of no known version", unknown, IDOK, 0, CDataManager::kMsgCatalogUnusable, MB_OK},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "box" + std::to_string(n++);
+        WriteFile(m_dir.path() / (name + ".dbin"), c.dbin);
+        orquil::window::CScriptedPromptService prompts;
+        orquil::window::CScopedPromptService scope(&prompts);
+        prompts.QueueAnswer(c.answer);
+        auto manager = std::make_unique<CDataManager>(U16(m_dir.path() / name), kManagerTag, 0);
+        manager->SetCatalogCreator([](const std::u16string&) { return 513; });
+        EXPECT_EQ(manager->EnsureCatalogOpen(), c.opened) << c.what;
+        const auto questions = prompts.Questions();
+        ASSERT_EQ(questions.size(), 1u) << c.what;
+        std::u16string text = orquil::lang::LoadString(c.message);
+        ASSERT_NE(text.find(u"%1"), std::u16string::npos) << c.what;
+        text.replace(text.find(u"%1"), 2, U16(m_dir.path() / (name + ".dbin")));
+        EXPECT_EQ(questions[0].text, text) << c.what;
+        EXPECT_EQ(questions[0].type, c.type) << c.what;
+        EXPECT_EQ(questions[0].caption, orquil::lang::LoadString(57344)) << c.what;
+        EXPECT_EQ(manager->GetExitCode(), c.opened ? 0 : 1) << c.what;
+    }
+}
+
+// The program's boxes belong to the user-interface thread, which may itself be waiting for the
+// opening: a worker that meets a question leaves the opening to the next caller, and the
+// user-interface thread asks.
+TEST_F(DataManagerTest, AWorkerLeavesTheCatalogueQuestionToTheUserInterfaceThread)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    WriteFile(m_dir.path() / "Main.dbin", std::string("OTHERPRG") + std::string("\1\0\0\0\x0c\0\0\0\0\0\0\0", 12));
+    struct ThreadPrompts : orquil::window::IPromptService {
+        int MessageBox(HWND, std::u16string_view, std::u16string_view, UINT) override
+        {
+            threads.push_back(std::this_thread::get_id());
+            return IDOK;
+        }
+        std::vector<std::thread::id> threads;
+    } prompts;
+    orquil::window::CScopedPromptService scope(&prompts);
+    auto manager = std::make_unique<CDataManager>(U16(m_dir.path() / "Main"), kManagerTag, 0);
+    manager->SetCatalogCreator([this](const std::u16string& path) {
+        m_createdAt.push_back(path);
+        return 513;
+    });
+    int workerOpened = -1;
+    std::thread worker([&] { workerOpened = manager->EnsureCatalogOpen(); });
+    worker.join();
+    EXPECT_EQ(workerOpened, 0);
+    EXPECT_TRUE(prompts.threads.empty()) << "not asked from the worker";
+    EXPECT_FALSE(manager->CatalogFailed()) << "still to be opened";
+    EXPECT_EQ(manager->EnsureCatalogOpen(), 1);
+    ASSERT_EQ(prompts.threads.size(), 1u);
+    EXPECT_EQ(prompts.threads[0], std::this_thread::get_id());
+    EXPECT_EQ(m_app.option, U16(m_dir.path() / "defaults" / "Default.dbin"));
+    EXPECT_EQ(m_createdAt, std::vector<std::u16string>{U16(m_dir.path() / "defaults" / "Default")});
 }
 
 // Many threads need the catalogue while the recovery question is on screen: one question, one
