@@ -207,9 +207,7 @@ bool CCopyPaste::Paste(CDataManager* manager, IBrowser* browser, HWND parent, co
     for (const std::u16string& path : set.CreatedPaths())
         if (DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, target))
             added.Add(entry);
-    for (const std::u16string& path : set.ReplacedPaths())
-        if (DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, target))
-            outcome.replaced.Add(entry);
+    AddReplacedEntries(*manager, set, target, outcome.replaced);
     if (move)
         for (int i = 0; i < listed.GetCount(); ++i) {
             std::error_code ec;
@@ -231,6 +229,21 @@ bool CCopyPaste::Paste(CDataManager* manager, IBrowser* browser, HWND parent, co
             }
     }
     return succeeded;
+}
+
+void AddReplacedEntries(CDataManager& manager, CFileOperation& set, const DirEntryRefCountPtr& destination,
+                        CDirRefTable& replaced)
+{
+    const auto add = [&replaced](const DirEntryRefCountPtr& entry) {
+        if (!entry.IsNull() && replaced.Find(entry) < 0)
+            replaced.Add(entry);
+    };
+    // An overwritten file a list shows is the one that must be drawn anew.
+    CDirEntryDeletedTracker& tracker = set.Tracker();
+    for (SaverEntryPtr item = tracker.GetFirstReplaced(); item; item = tracker.GetNextReplaced())
+        add(manager.EntryOf(item));
+    for (const std::u16string& path : set.ReplacedPaths())
+        add(manager.GetDirEntryFromPath(path, destination));
 }
 
 void BroadcastFileOperationOutcome(IBrowser* browser, const FileOperationOutcome& outcome)

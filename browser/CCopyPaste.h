@@ -36,6 +36,11 @@ struct FileOperationOutcome {
     CDirRefTable changed;
 };
 
+/// Adds the entries whose files a finished operation overwrote: those the data manager knew
+/// (the operation's deleted tracker) and those it did not (its replaced paths), each once.
+void AddReplacedEntries(CDataManager& manager, CFileOperation& set, const DirEntryRefCountPtr& destination,
+                        CDirRefTable& replaced);
+
 /// Tells every frame through the program's broadcasts (this browser alone without them), in this
 /// order: the replaced files, the added ones, the deleted ones and the changed ones, which first
 /// lose their cached thumbnails and cached state so that the lists show them anew.

@@ -89,9 +89,7 @@ bool RunFileDrop(CDataManager& manager, HWND owner, const std::vector<std::u16st
     for (const std::u16string& path : set.CreatedPaths())
         if (DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(path, folder))
             out.added.Add(entry);
-    for (const std::u16string& path : set.ReplacedPaths())
-        if (DirEntryRefCountPtr entry = manager.GetDirEntryFromPath(path, folder))
-            out.replaced.Add(entry);
+    AddReplacedEntries(manager, set, folder, out.replaced);
     if (out.added.GetCount() > 0 || out.replaced.GetCount() > 0)
         out.changed.Add(folder);
     return out.added.GetCount() > 0 || out.replaced.GetCount() > 0;

@@ -977,9 +977,7 @@ void CBrowser::OnMoveCopyToFolder(int type)
     };
     FileOperationOutcome outcome;
     outcome.destination = destination;
-    for (const std::u16string& path : set.ReplacedPaths())
-        if (const DirEntryRefCountPtr entry = manager->GetDirEntryFromPath(path, destination); !entry.IsNull())
-            outcome.replaced.Add(entry);
+    AddReplacedEntries(*manager, set, destination, outcome.replaced);
     outcome.added = toTable(added);
     outcome.deleted = toTable(deleted);
     outcome.changed = toTable(changed);

@@ -1221,28 +1221,34 @@ TEST_F(BrowserFileCommandsTest, CopyImagePutsThePictureOnTheClipboardAsTheProgra
 }
 #endif
 
+// Whether or not a list shows the file that was overwritten (its entry known to the data
+// manager), the lists hear of it as replaced, once.
 TEST_F(BrowserFileCommandsTest, ACopyOverAFileOfTheSameNameTellsTheListsOfTheReplacedFile)
 {
-    const fs::path other = m_dir.path() / "other";
-    fs::create_directories(other);
-    orquil::test::WriteFile(other / "a.jpg", "older a");
-    Select({"a.jpg"});
-    CBrowser::SetMoveCopyDialog([&](QWidget*, int, CFileOperation& set, std::u16string& folder) {
-        folder = other.u16string();
-        set.progressCallback = &ReplaceAndIgnore;
-        return true;
-    });
-    std::vector<std::u16string> replaced;
-    GetFileListDropServices().broadcastReplaced = [&replaced](const CDirRefTable& entries) {
-        for (int i = 0; i < entries.GetCount(); ++i)
-            replaced.push_back(entries.GetAt(i)->GetPath(false));
-    };
-    struct Restore {
-        ~Restore() { GetFileListDropServices().broadcastReplaced = {}; }
-    } restore;
-    RunHandler(kCopyTo);
-    EXPECT_EQ(ReadAll(other / "a.jpg"), "picture a.jpg");
-    EXPECT_EQ(replaced, std::vector<std::u16string>{(other / "a.jpg").u16string()});
+    for (const bool shown : {false, true}) {
+        const fs::path other = m_dir.path() / (shown ? "shown" : "other");
+        fs::create_directories(other);
+        orquil::test::WriteFile(other / "a.jpg", "older a");
+        const DirEntryRefCountPtr known =
+            shown ? m_manager->GetDirEntryFromPath((other / "a.jpg").u16string(), {}) : DirEntryRefCountPtr();
+        Select({"a.jpg"});
+        CBrowser::SetMoveCopyDialog([&](QWidget*, int, CFileOperation& set, std::u16string& folder) {
+            folder = other.u16string();
+            set.progressCallback = &ReplaceAndIgnore;
+            return true;
+        });
+        std::vector<std::u16string> replaced;
+        GetFileListDropServices().broadcastReplaced = [&replaced](const CDirRefTable& entries) {
+            for (int i = 0; i < entries.GetCount(); ++i)
+                replaced.push_back(entries.GetAt(i)->GetPath(false));
+        };
+        struct Restore {
+            ~Restore() { GetFileListDropServices().broadcastReplaced = {}; }
+        } restore;
+        RunHandler(kCopyTo);
+        EXPECT_EQ(ReadAll(other / "a.jpg"), "picture a.jpg") << shown;
+        EXPECT_EQ(replaced, std::vector<std::u16string>{(other / "a.jpg").u16string()}) << shown;
+    }
 }
 
 #if defined(ZELSTD_PLUGIN_PATH) && defined(AM_ZIP_PATH)

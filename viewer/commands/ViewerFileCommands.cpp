@@ -399,9 +399,7 @@ void Viewer::CopyOrMoveCurrent(bool move)
     // its cached thumbnail and state, so the lists show the new picture.
     FileOperationOutcome outcome;
     outcome.destination = manager->GetDirEntryFromPath(folder, {});
-    for (const std::u16string& path : set.ReplacedPaths())
-        if (const DirEntryRefCountPtr own = manager->GetDirEntryFromPath(path, outcome.destination); !own.IsNull())
-            outcome.replaced.Add(own);
+    AddReplacedEntries(*manager, set, outcome.destination, outcome.replaced);
     outcome.added = table(added);
     outcome.deleted = table(removed);
     outcome.changed = table(changed);
