@@ -35,6 +35,7 @@ constexpr int kColorMethodTextId = 28903;
 constexpr int kResetTextId = 28904;
 constexpr int kWarningTextId = 28905;
 constexpr int kAutoExposureTextId = 28906;
+constexpr int kAutoExposureTipId = 27215;
 constexpr int kSliderStyle = 36;
 constexpr int kPlainSliderStyle = 0;
 
@@ -295,11 +296,16 @@ int CExposureBrightnessDlg::BuildControls(QWidget* surface)
         y = slider->geometry().bottom() + 6;
     }
     m_auto = MakePageButton(surface, kAutoId, PageString(kAutoExposureTextId), 12, y, false);
+    m_auto->setToolTip(QString::fromStdU16String(PageString(kAutoExposureTipId)));
     m_auto->setEnabled(HasAutoValues());
-    m_warning = MakePageButton(surface, kWarningId, PageString(kWarningTextId), 140, y, true);
+    y += 30;
+    // Reset and the clipping toggle as on the automatic page, only with the extended controls.
+    m_reset = MakePageButton(surface, kResetId, PageString(kResetTextId), 12, y, false);
+    m_warning = MakePageButton(surface, kWarningId, PageString(kWarningTextId), 100, y, true);
+    m_reset->setVisible(GetExtendedControls() != 0);
     m_warning->setVisible(GetExtendedControls() != 0);
     UpdateCaption();
-    return y + 34;
+    return y + (GetExtendedControls() ? 30 : 0) + 4;
 }
 
 int CExposureBrightnessDlg::PageSwitch() const

@@ -123,6 +123,7 @@ private:
     CSafeFancySlider m_contrast;
     CSafeFancySlider m_fillLight;
     QAbstractButton* m_auto = nullptr;
+    QAbstractButton* m_reset = nullptr;
     QAbstractButton* m_warning = nullptr;
     double m_autoExposure = 0.0;
     int m_autoContrast = -1;

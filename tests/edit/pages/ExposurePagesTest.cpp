@@ -8,6 +8,7 @@
 #include "edit/pages/ExposurePages.h"
 #include "edit/pages/LevelsPage.h"
 #include "edit/pages/LightingPages.h"
+#include "edit/pages/PageStrings.h"
 #include "edit/pages/TemperaturePage.h"
 
 #include "PagesTestSupport.h"
@@ -280,6 +281,39 @@ TEST_F(ExposurePage, NeutralSettingsKeepThePictureAndBrighteningLiftsIt)
     page.SetAutoValues(1.0, 0);
     page.ApplyAutoExposure();
     EXPECT_EQ(page.GetBrightness(), 33);
+}
+
+TEST_F(ExposurePage, TheBrightnessPageOffersResetWithTheExtendedControls)
+{
+    auto button = [](CTabFilterPage& page, int id) -> QAbstractButton* {
+        for (QAbstractButton* each : page.findChildren<QAbstractButton*>())
+            if (each->property("controlId").toInt() == id)
+                return each;
+        return nullptr;
+    };
+    for (int extended : {1, 0}) {
+        SCOPED_TRACE(extended);
+        CExposureBrightnessDlg page;
+        page.SetExtendedControls(extended);
+        Attach(page);
+        QAbstractButton* automatic = button(page, CExposureBrightnessDlg::kAutoId);
+        ASSERT_NE(automatic, nullptr);
+        EXPECT_EQ(automatic->toolTip().toStdU16String(), orquil::pages::PageString(27215));
+        QAbstractButton* reset = button(page, CExposureBrightnessDlg::kResetId);
+        ASSERT_NE(reset, nullptr);
+        EXPECT_EQ(reset->isVisibleTo(&page), extended != 0);
+        EXPECT_EQ(button(page, CExposureBrightnessDlg::kWarningId)->isVisibleTo(&page), extended != 0);
+        if (!extended)
+            continue;
+        page.SetValues(40, -20, 10);
+        host.previews.clear();
+        reset->click();
+        EXPECT_EQ(page.GetBrightness(), 0);
+        EXPECT_EQ(page.GetContrast(), 0);
+        EXPECT_EQ(page.GetFillLight(), 0);
+        EXPECT_FALSE(page.CanApply());
+        EXPECT_FALSE(host.previews.empty());
+    }
 }
 
 TEST_F(ExposurePage, SixteenBitPicturesKeepTheirDepth)
