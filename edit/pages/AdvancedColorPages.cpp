@@ -436,7 +436,7 @@ CAdvancedColorOldDlg::CAdvancedColorOldDlg(QWidget* parent)
     SendCurve(CCM_SHOWHISTOGRAM, 0, 0);
     SendCurve(CCM_SETINTERPOLATION, 0, 1);
     SendCurve(CCM_SHOWMARKER, 0, 1);
-    SendCurve(CCM_SHOWREFERENCE, 0, 1);
+    SendCurve(CCM_SHOWREFERENCE, 1, 0); // the flag travels in wParam
     for (CurveSet& set : m_sets)
         set.display.fill(128.0f);
     Reset();

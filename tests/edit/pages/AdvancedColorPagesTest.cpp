@@ -303,6 +303,21 @@ TEST_F(HueCurves, AFreshPageChangesNothing)
     }
 }
 
+TEST_F(HueCurves, TheEditorDrawsTheBandsAsItsBackgroundCurve)
+{
+    CurveControl* editor = page.GetCurveControl();
+    ASSERT_NE(editor, nullptr);
+    const QImage neutral = editor->Render();
+    page.MoveBand(CAdvancedColorOldDlg::SaturationSet, 2, 60);
+    const QImage raised = editor->Render();
+    ASSERT_EQ(raised.size(), neutral.size());
+    // The nodes stay where they were: only the background curve can have moved.
+    EXPECT_EQ(page.GetNodes(CAdvancedColorOldDlg::SaturationSet).size(), 2u);
+    EXPECT_NE(raised, neutral);
+    page.MoveBand(CAdvancedColorOldDlg::SaturationSet, 2, 0);
+    EXPECT_EQ(editor->Render(), neutral);
+}
+
 TEST_F(HueCurves, BandZeroRaisesBothEndsOfTheHueAxis)
 {
     page.MoveBand(CAdvancedColorOldDlg::SaturationSet, 0, 50); // value 64
