@@ -449,17 +449,7 @@ void COnlineFrameWnd::ConnectCatalogue(COnlineManager& manager, CBrowserViewerTr
     CDataManager* data = family && family->m_dataManager ? family->m_dataManager->GetDataManager() : nullptr;
     if (!data)
         return;
-    orquil::browse::CScanParam scan;
-    if (options) {
-        auto thumbnails = options->GetThumbnailOptions();
-        if (auto guard = thumbnails.GetGuard(); const CThumbnailOptions* values = guard.Lock())
-            scan.largeThumbnailSize = static_cast<std::int32_t>(values->MaxDisplayThumbSize);
-        auto list = options->GetFileListOptions();
-        if (auto guard = list.GetGuard(); const CFileListOptions* values = guard.Lock()) {
-            scan.previewOption = values->UseEmbeddedThumbnails != 0 ? 1 : 0;
-            scan.dateOption = static_cast<std::int32_t>(values->DBDateMode);
-        }
-    }
+    const orquil::browse::CScanParam scan = DownloadScanParam(options, &family->m_thumbnailCache);
     // The rating conversion is read for each package: the options dialog may change it meanwhile.
     manager.SetPackageMetadataWriter([data, options](const std::u16string& path, std::u16string& text) {
         // A file the catalogue does not know still goes, with its name only.

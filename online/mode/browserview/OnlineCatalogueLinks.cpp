@@ -17,7 +17,9 @@
 #include "metadata/MetadataCatalog.h"
 #include "metadata/MetadataValue.h"
 #include "options/COptions.h"
+#include "options/FileListOptions.h"
 #include "options/OnlineOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "platform/gdi/CDC.h"
 #include "platform/base/Text.h"
 #include "platform/base/TimeConv.h"
@@ -372,6 +374,29 @@ void OnlineDownloadCatalogue::QueueDevelopedPreview(const std::u16string& path)
     if (engine && !entry.IsNull())
         engine->QueueRIPGeneration(entry, m_cache, SIZE{m_scan.thumbnailWidth, m_scan.thumbnailHeight},
                                    m_scan.largeThumbnailSize);
+}
+
+orquil::browse::CScanParam DownloadScanParam(COptions* options, CThumbnailCache* cache)
+{
+    orquil::browse::CScanParam scan;
+    scan.thumbnails = 1;
+    scan.thumbnailCache = cache;
+    ThumbnailBoxSize box = CThumbnailOptions::ListBoxOf(nullptr);
+    if (options) {
+        auto thumbnails = options->GetThumbnailOptions();
+        if (auto guard = thumbnails.GetGuard(); const CThumbnailOptions* values = guard.Lock()) {
+            box = CThumbnailOptions::ListBoxOf(values);
+            scan.largeThumbnailSize = static_cast<std::int32_t>(values->MaxDisplayThumbSize);
+        }
+        auto list = options->GetFileListOptions();
+        if (auto guard = list.GetGuard(); const CFileListOptions* values = guard.Lock()) {
+            scan.previewOption = values->UseEmbeddedThumbnails != 0 ? 1 : 0;
+            scan.dateOption = static_cast<std::int32_t>(values->DBDateMode);
+        }
+    }
+    scan.thumbnailWidth = box.width;
+    scan.thumbnailHeight = box.height;
+    return scan;
 }
 
 void OnlineDownloadCatalogue::ScanDownloaded(const std::u16string& path)

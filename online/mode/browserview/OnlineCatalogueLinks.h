@@ -66,6 +66,10 @@ bool WriteCatalogueMetaXml(CDataManager& data, const std::u16string& path, std::
 /// read for each document, so that a change in the options dialog reaches the next transfer.
 int CurrentRatingConversion(COptions* options);
 
+/// The scan a downloaded file is catalogued with: the file-list and thumbnail options as they
+/// stand (the list's thumbnail box), its thumbnails going to the family's cache.
+orquil::browse::CScanParam DownloadScanParam(COptions* options, CThumbnailCache* cache);
+
 /// The program's catalogue as downloads reach it.
 class OnlineDownloadCatalogue final : public IDownloadCatalogue {
 public:

@@ -12,7 +12,9 @@
 #include "online/mode/browserview/OnlineCatalogueLinks.h"
 #include "online/model/COnlineEntry.h"
 #include "options/COptions.h"
+#include "options/FileListOptions.h"
 #include "options/OnlineOptions.h"
+#include "options/ThumbnailOptions.h"
 #include "platform/base/Text.h"
 #include "tests/support/TestCatalogManager.h"
 #include "tests/support/TestSupport.h"
@@ -288,6 +290,57 @@ TEST_F(OnlineCatalogueLinks, UploadedFilesTakeTheirEntryAndThumbnailFromTheFamil
     EXPECT_FALSE(bare.GetLocalThumbnail(entry, QSize(320, 320), none, true));
     EXPECT_TRUE(none.isNull());
     cache.Clear();
+    CThumbnailCache::SetPhysicalMemoryProvider(nullptr);
+}
+
+// A downloaded file is catalogued with its thumbnail made in the list's box, portrait or landscape
+// as the thumbnail options say, into the family's cache.
+TEST_F(OnlineCatalogueLinks, ADownloadIsScannedWithTheThumbnailSettingsOfTheOptions)
+{
+    COptions options(u"Software\\ZEL Systems\\Orquil Vantor\\70");
+    CDIBFactory::CreateInstance();
+    CThumbnailCache::SetPhysicalMemoryProvider([] { return 1024ull * 1024 * 1024; });
+    UploadCacheOwner owner;
+    CThumbnailCache cache(&owner);
+    struct Case {
+        std::int32_t width;
+        float aspect;
+        DWORD embedded;
+        std::int32_t boxWidth;
+        std::int32_t boxHeight;
+    } cases[] = {
+        {200, 0.75f, 1, 200, 150},
+        {200, 1.25f, 0, 150, 200},
+        {130, 1.0f, 1, 130, 130},
+    };
+    for (const Case& c : cases) {
+        {
+            auto ref = options.GetThumbnailOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->ThumbWidth = c.width;
+            guard.Lock()->ThumbAspect = c.aspect;
+            guard.Lock()->MaxDisplayThumbSize = 640;
+        }
+        {
+            auto ref = options.GetFileListOptions();
+            auto guard = ref.GetGuard();
+            guard.Lock()->UseEmbeddedThumbnails = c.embedded;
+            guard.Lock()->DBDateMode = 2;
+        }
+        const orquil::browse::CScanParam scan = DownloadScanParam(&options, &cache);
+        SCOPED_TRACE(c.aspect);
+        EXPECT_NE(scan.thumbnails, 0) << "the scan makes the thumbnail";
+        EXPECT_EQ(scan.thumbnailWidth, c.boxWidth);
+        EXPECT_EQ(scan.thumbnailHeight, c.boxHeight);
+        EXPECT_EQ(scan.thumbnailCache, &cache);
+        EXPECT_EQ(scan.largeThumbnailSize, 640);
+        EXPECT_EQ(scan.previewOption, static_cast<std::int32_t>(c.embedded));
+        EXPECT_EQ(scan.dateOption, 2);
+    }
+    // Without options the list's own box serves.
+    const orquil::browse::CScanParam plain = DownloadScanParam(nullptr, &cache);
+    EXPECT_EQ(plain.thumbnailWidth, 130);
+    EXPECT_EQ(plain.thumbnailHeight, 97);
     CThumbnailCache::SetPhysicalMemoryProvider(nullptr);
 }
 
