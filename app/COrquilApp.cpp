@@ -767,6 +767,8 @@ int COrquilApp::ExitInstance()
         GetPlugInManager().AwaitScanAhead();
         if (m_stopRequestLayer)
             m_stopRequestLayer();
+        if (CDataManager* data = GetDataSideManager(m_dataManager.get()))
+            m_catalogExitCode = std::max(m_catalogExitCode, data->GetExitCode());
         m_dataManager.reset();
         // Extracted profiles are found again by name; a folder grown to a thousand is emptied.
         TrimProfileCache(ProfileCacheFolder());
@@ -820,7 +822,7 @@ int COrquilApp::ExitInstance()
     // Last of the settings writes: the next start then opens the settings without a journal to
     // read through.
     orquil::registry::FoldHiveJournals();
-    return 0;
+    return m_catalogExitCode;
 }
 
 void COrquilApp::CleanUpAfterCrash(const std::u16string& catalogBasePath)

@@ -221,6 +221,8 @@ private:
     bool m_ownDataManagerFactory = true;
     std::shared_ptr<CCatalogOpenAhead> m_catalogAhead;
     std::atomic<bool> m_catalogStartRefused{false};
+    // 1 once a data manager gave up on the catalogue: the run ends with it.
+    int m_catalogExitCode = 0;
     // A scan begun with the program that no scan request has taken yet.
     bool m_plugInScanAhead = false;
     std::unique_ptr<IShellDataManager> m_dataManager;

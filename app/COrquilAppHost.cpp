@@ -126,6 +126,8 @@ void COrquilApp::ReleaseDataManager(IShellDataManager* keep)
     ShutdownCategoryTrees();
     if (m_hostAdapter)
         m_hostAdapter->SetDataManager(nullptr);
+    if (CDataManager* data = GetDataSideManager(m_dataManager.get()))
+        m_catalogExitCode = std::max(m_catalogExitCode, data->GetExitCode());
     m_dataManager.reset();
 }
 

@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     int exitCode = 1;
     if (program.Start(commandLine))
         exitCode = application.exec();
-    program.Exit();
-    return exitCode;
+    // A run that could not use its catalogue ends with the code the exit gives.
+    const int exitInstanceCode = program.Exit();
+    return exitInstanceCode != 0 ? exitInstanceCode : exitCode;
 }

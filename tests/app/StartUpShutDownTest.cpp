@@ -2,6 +2,7 @@
 // fake data manager: the crash flag, the crash clean-up and the order in which services stop.
 #include "app/COrquilApp.h"
 #include "app/ApplicationBackgroundEngine.h"
+#include "app/CShellDataManager.h"
 #include "app/SingleInstance.h"
 #include "app/frames/ComponentManagerHostAdapter.h"
 #include "shell/services/OptionGroupAccess.h"
@@ -14,6 +15,7 @@
 #include "browser/CInfoPalette.h"
 #include "core/FileSystem.h"
 #include "core/RegistrySettings.h"
+#include "filemodel/data/CDataManager.h"
 #include "filemodel/data/DataCallbacks.h"
 #include "filemodel/folders/DiscIndex.h"
 #include "filemodel/tasks/CBackgroundEngine.h"
@@ -177,6 +179,22 @@ TEST_F(StartUpShutDown, CleanRunSetsAndClearsTheCrashFlag)
     app->ExitInstance();
     EXPECT_EQ(COrquilApp::IsCrashDetected(), 0);
     EXPECT_FALSE(dng_xmp_sdk::IsInitialized()) << "XMP toolkit down after exit";
+}
+
+// Giving up on the catalogue ends the run with code 1; a run that opened it ends with 0.
+TEST_F(StartUpShutDown, ARunThatCouldNotUseItsCatalogueEndsWithCodeOne)
+{
+    for (const bool unusable : {false, true}) {
+        SCOPED_TRACE(unusable ? "unusable" : "usable");
+        if (unusable)
+            orquil::test::WriteFile(catalogFolder.parent_path() / "Main.dbin", "bad");
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance(u"/tray"));
+        CDataManager* data = GetDataSideManager(app->GetCurrentDataManager());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->EnsureCatalogOpen(), unusable ? 0 : 1);
+        EXPECT_EQ(app->ExitInstance(), unusable ? 1 : 0);
+    }
 }
 
 TEST_F(StartUpShutDown, TheRunningBackgroundEngineHearsOfDeletedAndChangedEntries)
