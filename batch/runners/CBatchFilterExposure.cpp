@@ -6,6 +6,7 @@
 #include "imaging/CDIBFactory.h"
 #include "imaging/ConvertDIBPixelFormat.h"
 #include "imaging/Levels.h"
+#include "imaging/ToneOperations.h"
 #include "imaging/filters/adjust/CCurves.h"
 
 #include <algorithm>
@@ -30,14 +31,17 @@ int FullLevel(const CDIBPtr& image)
 int Levels(const CDIBPtr& input, CDIBPtr& output, const LevelsSettings& levels, const BatchApplyContext& context,
            int warning)
 {
-    CDIBPtr result = OutputLike(input);
     // A picture of one level has no range to stretch: it stays as it is.
-    if (result.IsValid() && levels.black >= levels.white) {
-        output = result;
+    if (levels.black >= levels.white) {
+        CDIBPtr copy = OutputLike(input);
+        if (!copy.IsValid())
+            return 0;
+        output = copy;
         return 1;
     }
-    if (!result.IsValid() ||
-        ApplyLevelsToDIB(input, result, levels, context.progress, context.progressUser, warning) != 1)
+    // The imaging core's entry gives an 8-bit result the whole grey ramp its levels index.
+    CDIBPtr result = ApplyLevels(input, levels, context.progress, context.progressUser, warning);
+    if (!result.IsValid())
         return 0;
     output = result;
     return 1;

@@ -163,6 +163,34 @@ TEST(BatchExposureRunnerTest, BrightnessLevelsAndAutomaticContrastRun)
     EXPECT_NEAR(LevelAt(output, 1, 0), 90, 1);
 }
 
+// Levels turn an 8-bit picture's indices into grey levels: a picture of sixteen colours comes out
+// with the whole grey ramp, each pixel showing its own level.
+TEST(BatchExposureRunnerTest, LevelsOfASixteenColourPictureShowItsGreys)
+{
+    CDIBFactory::CreateInstance();
+    RGBQUAD palette[16];
+    for (int i = 0; i < 16; ++i)
+        palette[i] = RGBQUAD{static_cast<BYTE>(i * 17), static_cast<BYTE>(i * 17), static_cast<BYTE>(i * 17), 0};
+    CDIBPtr input = CDIBFactory::Acquire()->GetDIB(4, 4, 8, 16, palette);
+    ASSERT_TRUE(input.IsValid());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            input->GetScanLine(y)[x] = static_cast<BYTE>(4 * y + x);
+    CBatchExposure settings;
+    CBatchFilterExposure runner;
+    settings.CurrentTab = CBatchExposure::TAB_BRIGHTNESS;
+    CDIBPtr output;
+    ASSERT_EQ(runner.Apply(input, output, BatchApplyContext{}, &settings), 1);
+    ASSERT_TRUE(output.IsValid());
+    ASSERT_EQ(output->GetBitCount(), 8);
+    ASSERT_EQ(output->GetNumColors(), 256);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const BYTE index = output->GetScanLine(y)[x];
+            EXPECT_EQ(output->GetPalette()[index].rgbGreen, (4 * y + x) * 17) << x << "," << y;
+        }
+}
+
 TEST(BatchLocalContrastRunnerTest, AutomaticValuesAreWrittenBackWhenAsked)
 {
     CBatchLCE settings;
