@@ -22,7 +22,11 @@ void AngledLineSet::Free()
 
 const AngledLine* AngledLineSet::GetLine(int i) const
 {
-    return i >= 0 && i < m_count ? &m_lines[static_cast<std::size_t>(i)] : nullptr;
+    // A line a failed or stopped build never reached holds no points: it is none, not a line that
+    // misses the picture, so the walkers fail instead of leaving its pixels undone.
+    if (i < 0 || i >= m_count || !m_lines[static_cast<std::size_t>(i)].points)
+        return nullptr;
+    return &m_lines[static_cast<std::size_t>(i)];
 }
 
 int AngledLineSet::Build(int width, int height, int angle, const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits)

@@ -31,7 +31,7 @@ public:
     /// All lines at the angle (whole degrees) over a 24-bit source. 1 built; 0 for another depth, a
     /// failed allocation or a stop.
     int Build(int width, int height, int angle, const BITMAPINFOHEADER* sourceHeader, const BYTE* sourceBits);
-    /// The line, or null outside 0 .. count - 1.
+    /// The line, or null outside 0 .. count - 1 and for a line the build never reached.
     const AngledLine* GetLine(int i) const;
     void Free();
 

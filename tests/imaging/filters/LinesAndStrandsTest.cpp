@@ -1,5 +1,6 @@
 // Angled scan lines and strands, and the effects that walk them: shift, blinds, furry edges.
 
+#include "FailingAllocation.h"
 #include "ImagingTestSupport.h"
 
 #include "imaging/filters/blur/AngledLineSet.h"
@@ -16,6 +17,7 @@
 
 using orquil::test::FillRandom;
 using orquil::test::ImagingTest;
+using orquil::test::ScopedFailingAllocation;
 
 namespace {
 
@@ -109,7 +111,26 @@ TEST_F(ImagingTest, AngledLinesCoverThePicture)
     AngledLineSet stopped;
     stopped.Init([](void*, int, int) { return 0; }, nullptr, 1.0);
     EXPECT_EQ(stopped.Build(13, 9, 30, noisy->GetHeader(), noisy->GetBits()), 0);
+    ASSERT_GT(stopped.GetLineCount(), 1);
+    EXPECT_TRUE(stopped.GetLine(0)) << "the line built before the stop stays";
+    int unbuilt = 0;
+    for (int i = 1; i < stopped.GetLineCount(); ++i)
+        unbuilt += stopped.GetLine(i) == nullptr;
+    EXPECT_EQ(unbuilt, stopped.GetLineCount() - 1) << "lines never built are none, not empty lines";
     stopped.Free();
+    {
+        // 13 x 9: each line's array holds trunc(15.81 + 0.5) = 16 points.
+        ScopedFailingAllocation failing(16 * sizeof(LinePoint));
+        AngledLineSet starved;
+        starved.Init(nullptr, nullptr, 1.0);
+        EXPECT_EQ(starved.Build(13, 9, 0, noisy->GetHeader(), noisy->GetBits()), 0);
+        EXPECT_GE(failing.Failures(), 1);
+        int missing = 0;
+        for (int i = 0; i < starved.GetLineCount(); ++i)
+            missing += starved.GetLine(i) == nullptr;
+        EXPECT_EQ(missing, starved.GetLineCount()) << "a line without its points is none";
+        starved.Free();
+    }
     CDIBPtr grey = Factory().GetDIB(4, 4, 8);
     EXPECT_EQ(stopped.Build(4, 4, 0, grey->GetHeader(), grey->GetBits()), 0) << "24-bit sources only";
 

@@ -1,3 +1,4 @@
+#include "FailingAllocation.h"
 #include "TextureTestSupport.h"
 
 #include "imaging/filters/blur/ScanLineSetCache.h"
@@ -56,6 +57,25 @@ TEST_F(ScanLineEffectsTest, FiltersKeepTheirSetWhileTheAngleStays)
     waves.SetKeepCache(0);
     ASSERT_TRUE(waves.Apply(out, picture, params));
     EXPECT_EQ(waves.GetScanLineCache().GetBuildCount(), 3);
+}
+
+TEST_F(ScanLineEffectsTest, LinesThatCouldNotBeBuiltFailTheEffect)
+{
+    // 31 x 17: every line holds trunc(35.36 + 0.5) = 35 points of 12 bytes.
+    const CDIBPtr picture = Random24(31, 17, 9);
+    for (int angle : {0, 30, 100}) {
+        CWavesParams waves;
+        waves.angle = angle;
+        waves.amplitude = 5;
+        waves.multiThread = 0;
+        CLinearBlurParams blur;
+        blur.angle = angle;
+        blur.multiThread = 0;
+        ScopedFailingAllocation failing(35 * sizeof(LinePoint));
+        EXPECT_FALSE(RunFilter<CWaves>(picture, waves)) << angle;
+        EXPECT_FALSE(RunFilter<CLinearBlur>(picture, blur)) << angle;
+        EXPECT_GE(failing.Failures(), 2);
+    }
 }
 
 TEST_F(ScanLineEffectsTest, WavesWithoutAmplitudeCopyAndZeroWavelengthActsAsOne)
