@@ -6,6 +6,7 @@
 #include "plugins/PlugIn.h"
 #include "plugins/PlugInManager.h"
 #include "platform/qxm/ExtensionRecords.h"
+#include "shell/services/ShellConstants.h"
 
 #include <string_view>
 
@@ -42,12 +43,27 @@ const KnownCmdExtPlugIn* FindKnown(std::u16string_view fileName)
 
 const std::vector<KnownCmdExtPlugIn>& KnownCmdExtPlugIns()
 {
-    static const std::vector<KnownCmdExtPlugIn> rows{
-        {u"CX_Archive.qxm", 1, 0, 2070, 58},     {u"CX_DFinder.qxm", 2, 0, 2073, 14},
-        {u"CX_Email.qxm", 0, 0, 2071, 48},       {u"CX_Quimbel.qxm", 1, 0, 2072, 50},
-        {u"CX_Ftpuploader.qxm", 0, 0, 21803, 47}, {u"CX_QuimbelMobile.qxm", 1, 0, 2066, 50},
-        {u"CX_Pellucor.qxm", 1, 0, 2074, 0},
-    };
+    // The program's one table of known plug-ins, so that the menus and this list agree on every
+    // name; only the feature each command needs is added here.
+    static const std::vector<KnownCmdExtPlugIn> rows = [] {
+        const auto featureOf = [](std::int32_t commandId) {
+            switch (commandId) {
+            case 2070: return 58;
+            case 2073: return 14;
+            case 2071: return 48;
+            case 2072:
+            case 2066: return 50;
+            case 21803: return 47;
+            default: return 0;
+            }
+        };
+        std::vector<KnownCmdExtPlugIn> built;
+        built.reserve(KnownCommandExtensions.size());
+        for (const KnownCommandExtension& known : KnownCommandExtensions)
+            built.push_back({known.fileName, known.menuIndex, known.plugInCommand, static_cast<UINT>(known.commandId),
+                             featureOf(known.commandId)});
+        return built;
+    }();
     return rows;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/window/PromptService.h"
 #include "platform/window/WindowFunctions.h"
 #include "platform/qxm/ExtensionRecords.h"
+#include "shell/services/ShellConstants.h"
 #include "tests/plugins/PlugInTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/bars/COrquilMenuBar.h"
@@ -102,6 +103,20 @@ TEST(CmdExtInfoListTest, CommandsAreNumberedByTheirPlaceInTheList)
         CCmdExtInfoList list;
         list.Build(c.plugIns, [&](int feature) { return c.featuresOff.count(feature) == 0; });
         EXPECT_EQ(Numbers(list), c.expected);
+    }
+}
+
+// The menus keep an item for a known plug-in by its file name; the command list must then give
+// that plug-in's command the item's identifier, or the item would do nothing.
+TEST(CmdExtInfoListTest, EveryPlugInTheMenusKnowKeepsTheMenuItemsCommand)
+{
+    for (const KnownCommandExtension& known : KnownCommandExtensions) {
+        const std::u16string path = u"/p/" + std::u16string(known.fileName);
+        SCOPED_TRACE(orquil::text::Utf16ToUtf8(path));
+        CCmdExtInfoList list;
+        list.Build({PlugIn(path.c_str(), 1)}, [](int) { return true; });
+        ASSERT_EQ(list.Records().size(), 1u);
+        EXPECT_EQ(static_cast<int>(list.Records()[0].commandId), known.commandId);
     }
 }
 
