@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -237,19 +238,26 @@ BOOL CorrectRedEyeByComponents(const CDIBPtr& source, const CDIBPtr& destination
     if (!blurred || blurred->GetBitCount() != bits)
         return FALSE;
 
-    RedEyeAreaStatistics stats;
-    GetRedEyeAreaStatistics(&stats, *blurred, bits, rect);
-    const double threshold = stats.maxMetric * 0.21568627450980393 + stats.aveMetric * 0.7843137254901961;
     const int W = rect.right - rect.left, H = rect.bottom - rect.top;
-    const std::vector<std::int32_t> mask = BuildRedMask(*blurred, bits, rect, threshold);
-    CConnectedComponents components;
-    if (!components.SetMap(mask.data(), W, H) || !components.Label(1))
+    std::vector<double> weights;
+    // Every map is made before the first pixel is written, so running out of memory leaves the
+    // destination as it was.
+    try {
+        RedEyeAreaStatistics stats;
+        GetRedEyeAreaStatistics(&stats, *blurred, bits, rect);
+        const double threshold = stats.maxMetric * 0.21568627450980393 + stats.aveMetric * 0.7843137254901961;
+        const std::vector<std::int32_t> mask = BuildRedMask(*blurred, bits, rect, threshold);
+        CConnectedComponents components;
+        if (!components.SetMap(mask.data(), W, H) || !components.Label(1))
+            return FALSE;
+        const std::vector<int> flags = GetComponentFlags(*blurred, rect, bits, components, nullptr);
+        if (flags.empty())
+            return FALSE;
+        const double s = std::sqrt((strength > 100 ? 50 : std::max(strength, 0)) * 0.01);
+        weights = BuildCorrectionWeightMap(src, bits, rect, components, flags, s);
+    } catch (const std::bad_alloc&) {
         return FALSE;
-    const std::vector<int> flags = GetComponentFlags(*blurred, rect, bits, components, nullptr);
-    if (flags.empty())
-        return FALSE;
-    const double s = std::sqrt((strength > 100 ? 50 : std::max(strength, 0)) * 0.01);
-    const std::vector<double> weights = BuildCorrectionWeightMap(src, bits, rect, components, flags, s);
+    }
 
     const COLORREF target = TargetColor(type, color);
     const std::size_t pixelBytes = bits / 8;

@@ -2,6 +2,7 @@
 #include "imaging/ToneOperations.h"
 
 #include "OpsTestSupport.h"
+#include "tests/imaging/filters/FailingAllocation.h"
 
 #include <cmath>
 
@@ -170,6 +171,30 @@ TEST_F(RedEyeTest, CorrectionStrengthAndRefusals)
         image, copy, rect, 100, 0, 0, [](void*, int, int) { return 0; }, nullptr));
     EXPECT_FALSE(RemoveRedEyeInRect(Solid24(60, 60, kSkin), rect, 100, 0, 0, nullptr, nullptr)); // nothing red
     EXPECT_FALSE(RemoveRedEyeInRect(RandomImage(Kind::Grey8, 60, 60, 1), rect, 100, 0, 0, nullptr, nullptr));
+}
+
+TEST_F(RedEyeTest, CorrectionRefusesWhenItsMapsCannotBeAllocated)
+{
+    CDIBPtr image = Solid24(60, 60, kSkin);
+    Blob12(image, 28, 28, kRed);
+    Put(image, 32, 29, kWhite);
+    const RECT rect{20, 20, 40, 41}; // 20 x 21 cells
+    const std::size_t cells = 20 * 21;
+    for (const std::size_t bytes : {cells * sizeof(std::int32_t), cells * sizeof(double)}) {
+        const CDIBPtr destination = Factory().CopyDIB(image);
+        BOOL done = TRUE;
+        int failures = 0;
+        {
+            ScopedFailingAllocation failing(bytes);
+            done = CorrectRedEyeByComponents(image, destination, rect, 100, 0, 0, nullptr, nullptr);
+            failures = failing.Failures();
+        }
+        EXPECT_GT(failures, 0) << bytes;
+        EXPECT_FALSE(done) << bytes;
+        EXPECT_TRUE(SamePixels(destination, image)) << bytes;
+    }
+    const CDIBPtr destination = Factory().CopyDIB(image);
+    EXPECT_TRUE(CorrectRedEyeByComponents(image, destination, rect, 100, 0, 0, nullptr, nullptr));
 }
 
 TEST_F(RedEyeTest, ComponentFlagsKeepSimilarPupilsAndDropSmallBlobs)
