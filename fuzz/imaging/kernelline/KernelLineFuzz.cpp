@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes, as UTF-16 units, to the convolution kernel line reader: a refused line
-// leaves the record as it was; an accepted one holds a size of 1, 3, 5 or 7 and a terminated name,
+// leaves the record as it was; an accepted one holds a size of 0, 1, 3, 5 or 7 and a terminated name,
 // and writes a line that reads back to the same record.
 
 #include "imaging/filters/blur/KernelConvolution.h"
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    if (kernel.Size != 1 && kernel.Size != 3 && kernel.Size != 5 && kernel.Size != 7)
+    if (kernel.Size != 0 && kernel.Size != 1 && kernel.Size != 3 && kernel.Size != 5 && kernel.Size != 7)
         std::abort();
     if (kernel.Name.back() != u'\0' || kernel.Number != before.Number)
         std::abort();
@@ -31,9 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConvolutionKernel again = before;
     if (ParseConvolutionKernelText(line, again) != 1)
         std::abort();
-    // A name with no units or only commas does not read back as one field; the numbers always do.
-    if (again.Size != kernel.Size || again.Divisor != kernel.Divisor || again.Bias != kernel.Bias ||
-        again.Coefficients != kernel.Coefficients)
+    // The name read stops at a comma, so the whole record reads back, an empty name too.
+    if (!(again == kernel))
         std::abort();
     return 0;
 }

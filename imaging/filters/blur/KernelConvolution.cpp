@@ -127,25 +127,31 @@ int ParseConvolutionKernelText(std::u16string_view text, ConvolutionKernel& kern
     // A terminator inside the view ends the line, as it would in the page's buffer.
     if (const std::size_t end = text.find(u'\0'); end != std::u16string_view::npos)
         text = text.substr(0, end);
-    const std::vector<std::u16string_view> fields = SplitFields(text);
-    if (fields.size() < 2)
+    // The name runs to the first comma: a kernel typed into a fresh page has an empty one, and its
+    // numbers must not shift into the name's place.
+    const std::size_t nameEnd = text.find(u',');
+    if (nameEnd == std::u16string_view::npos)
         return 0;
-    const std::int32_t size = ReadNumber(fields[1]);
-    if (size != 1 && size != 3 && size != 5 && size != 7)
+    const std::vector<std::u16string_view> fields = SplitFields(text.substr(nameEnd + 1));
+    if (fields.empty())
+        return 0;
+    // Size 0 is the page's cleared grid, which leaves the picture as it is.
+    const std::int32_t size = ReadNumber(fields[0]);
+    if (size != 0 && size != 1 && size != 3 && size != 5 && size != 7)
         return 0;
     const std::size_t count = static_cast<std::size_t>(size * size);
-    if (fields.size() < 2 + count + 2)
+    if (fields.size() < 1 + count + 2)
         return 0;
 
     ConvolutionKernel read = kernel;
     read.Name.fill(0);
-    const std::u16string_view name = fields[0].substr(0, read.Name.size() - 1);
+    const std::u16string_view name = text.substr(0, std::min(nameEnd, read.Name.size() - 1));
     std::copy(name.begin(), name.end(), read.Name.begin());
     read.Size = size;
     for (std::size_t i = 0; i < count; ++i)
-        read.Coefficients[i] = ReadNumber(fields[2 + i]);
-    read.Divisor = ReadNumber(fields[2 + count]);
-    read.Bias = ReadNumber(fields[3 + count]);
+        read.Coefficients[i] = ReadNumber(fields[1 + i]);
+    read.Divisor = ReadNumber(fields[1 + count]);
+    read.Bias = ReadNumber(fields[2 + count]);
     kernel = read;
     return 1;
 }

@@ -29,8 +29,9 @@ std::u16string FormatConvolutionKernelText(const ConvolutionKernel& kernel);
 /// buffer then holds an empty line).
 int FormatConvolutionKernelText(char16_t* buffer, std::size_t size, const ConvolutionKernel& kernel);
 
-/// Reads a line into the record: Name (cut at 259 units), Size, Size x Size coefficients, Divisor
-/// and Bias; a run of commas is one separator and a field's leading digits count (none read 0).
-/// 1 when every field was there and Size is 1, 3, 5 or 7; otherwise 0 and the record is unchanged.
+/// Reads a line into the record: Name (up to the first comma, possibly empty, cut at 259 units),
+/// Size, Size x Size coefficients, Divisor and Bias; after the name a run of commas is one separator
+/// and a field's leading digits count (none read 0). 1 when every field was there and Size is 0, 1,
+/// 3, 5 or 7; otherwise 0 and the record is unchanged.
 /// Number and the coefficients past Size x Size keep their values.
 int ParseConvolutionKernelText(std::u16string_view text, ConvolutionKernel& kernel);

@@ -137,6 +137,27 @@ TEST(KernelText, FormatsAndReadsTheLine)
         EXPECT_EQ(std::make_pair(read.Divisor, read.Bias), std::make_pair(c.divisor, c.bias));
     }
 
+    // A kernel typed into a fresh page has no name, and a cleared grid has no size: both read back.
+    ConvolutionKernel unnamed;
+    unnamed.Size = 3;
+    for (int i = 0; i < 9; ++i)
+        unnamed.Coefficients[static_cast<std::size_t>(i)] = i - 4;
+    unnamed.Divisor = 2;
+    unnamed.Bias = -7;
+    ConvolutionKernel cleared = NamedKernel(12);
+    cleared.Size = 0;
+    cleared.Divisor = 1;
+    cleared.Bias = 0;
+    for (const ConvolutionKernel& written : {unnamed, cleared}) {
+        const std::u16string line = FormatConvolutionKernelText(written);
+        ConvolutionKernel read = NamedKernel(20);
+        read.Coefficients = written.Coefficients;
+        read.Number = written.Number;
+        ASSERT_EQ(ParseConvolutionKernelText(line, read), 1) << std::string(line.begin(), line.end());
+        EXPECT_TRUE(read == written) << std::string(line.begin(), line.end());
+    }
+    EXPECT_EQ(FormatConvolutionKernelText(unnamed), u",3,-4,-3,-2,-1,0,1,2,3,4,2,-7");
+
     char16_t buffer[1024];
     ASSERT_EQ(FormatConvolutionKernelText(buffer, std::size(buffer), NamedKernel(24)), 1);
     EXPECT_EQ(std::u16string(buffer), FormatConvolutionKernelText(NamedKernel(24)));

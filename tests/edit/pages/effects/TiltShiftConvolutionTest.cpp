@@ -248,6 +248,38 @@ TEST_F(TiltShiftConvolution, KernelTextsAreReadOnlyWhenTheyFit)
     page.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request);
 }
 
+TEST_F(TiltShiftConvolution, AKernelTypedIntoAFreshPageReplays)
+{
+    // A fresh page's kernel has no name; what the user types must come back as typed.
+    CUserDefinedConvolutionDlg page;
+    page.SetCell(2, 3, -1);
+    page.SetCell(3, 3, 5);
+    page.SetCell(4, 3, -1);
+    page.SetDivisor(3);
+    page.SetOffset(-8);
+    ASSERT_EQ(page.GetKernel().Size, 3);
+    std::u16string text;
+    page.GetXMLParameterString(text);
+
+    CUserDefinedConvolutionDlg replay;
+    replay.ChooseKernel(1); // another kernel on show, which the text must replace
+    replay.SetXMLParameterString(PresetEntry{text, {}}, 0);
+    EXPECT_EQ(replay.GetKernel().Size, 3);
+    EXPECT_EQ(replay.GetGrid(), page.GetGrid());
+    EXPECT_EQ(replay.GetKernel().Divisor, 3);
+    EXPECT_EQ(replay.GetKernel().Bias, -8);
+
+    // A cleared grid replays as cleared, leaving the picture as it is.
+    page.Clear();
+    page.GetXMLParameterString(text);
+    replay.SetXMLParameterString(PresetEntry{text, {}}, 0);
+    EXPECT_EQ(replay.GetKernel().Size, 0);
+    RenderRequest request;
+    CDIBPtr output;
+    ASSERT_TRUE(replay.RenderFilteredImage(host.image, output, host.image->GetRect(), 1, 1, nullptr, nullptr, request));
+    EXPECT_TRUE(orquil::test::SameBytes(output, host.image));
+}
+
 TEST_F(TiltShiftConvolution, TheSheetsOpenAndTheConvolutionReplays)
 {
     auto tilt = MakeToolSheet(u"TILT_SHIFT", -1, 40, &host);
