@@ -69,6 +69,36 @@ void InstallBandDragTool(IFilterCB* host, IObserver* page)
     }
 }
 
+/// The track of an upright slider of the hue curves: a strip up its middle, running from the
+/// colour of the lowest value at the bottom to that of the highest at the top; grey without a band.
+QImage UprightTrack(int width, int height, COLORREF background, int property, int band)
+{
+    QImage track(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    track.fill(QColor(GetRValue(background), GetGValue(background), GetBValue(background)));
+    const QImage along = band >= 0 ? CreateBandSliderTrack(property, band) : QImage();
+    constexpr int kStrip = 6;
+    const int left = (track.width() - kStrip) / 2;
+    for (int row = 0; row < track.height(); ++row) {
+        QRgb colour = qRgb(0x93, 0x93, 0x93);
+        if (!along.isNull()) {
+            const int x = (track.height() - 1 - row) * (along.width() - 1) / std::max(1, track.height() - 1);
+            colour = along.pixel(x, along.height() * 2 / 3 + along.height() / 6);
+        }
+        for (int x = 0; x < kStrip; ++x)
+            track.setPixel(left + x, row, x == 0 || x == kStrip - 1 ? qRgb(0x60, 0x60, 0x60) : colour);
+    }
+    return track;
+}
+
+/// Puts the upright track and the centred thumb on a slider of the hue curves.
+void SetUprightTrack(CFancySlider* control, COLORREF background, int property, int band)
+{
+    CBitmapSlider* slider = control->GetBitmapSlider();
+    const QImage track = UprightTrack(control->width(), control->height() - 16, background, property, band);
+    slider->SetBitmapChannel(&track, &track, FALSE, 0, QPoint());
+    slider->SetMargin(std::max(0, (control->width() - slider->GetThumbSize().width()) / 2), 0, 0, 0);
+}
+
 } // namespace
 
 // ---- band arithmetic ------------------------------------------------------------------------
@@ -482,33 +512,48 @@ int CAdvancedColorOldDlg::BuildControls(QWidget* surface)
         m_vibrance.SetValue(value);
         y = control->geometry().bottom() + 6;
     }
-    // The shown set's master above the editor, its bands below it.
-    int masterBottom = y;
+    // A square editor with the shown set's master beside it; under it each band's slider stands at
+    // its eighth of the hue axis.
+    constexpr int kSliderWidth = 24;
+    const int left = 7 + kSliderWidth + 2;
+    m_curve->setParent(surface);
+    m_curve->setGeometry(left, y, kCurveSize, kCurveSize);
+    m_curve->show();
+    const int middle = y + kCurveSize / 2;
+    constexpr int kMasterStyles[] = {27, 28, 29};
     for (int set = 0; set < 3; ++set) {
         CSafeFancySlider& master = m_sets[static_cast<std::size_t>(set)].master;
         const int value = master.GetValue();
-        CFancySlider* control = orquil::pages::MakeCaptionedSlider(master, surface, kFirstMasterId + set, y,
-                                                                   kSetTextIds[set], -100, 100, 36);
+        CFancySlider* control =
+            master.Create(surface, kFirstMasterId + set, 7, middle - 99, u"", -100, 100, kMasterStyles[set]);
+        // A vertical slider lays out its track and box at the size it has when styled.
+        control->setGeometry(7, middle - 99, kSliderWidth, 99 + 121);
+        control->ApplyStyle(kMasterStyles[set]);
+        SetUprightTrack(control, GetBackgroundColor(), set, -1);
         master.SetValue(value);
+        control->setToolTip(QString::fromStdU16String(PageString(kSetTextIds[set])));
         control->setVisible(set == m_set);
-        masterBottom = control->geometry().bottom() + 6;
     }
-    y = masterBottom;
-    m_curve->setParent(surface);
-    m_curve->setGeometry(7 + (256 - kCurveSize) / 2, y, kCurveSize, kCurveSize);
-    m_curve->show();
-    y += kCurveSize + 6;
+    const int bandTop = y + kCurveSize + 2;
+    const int firstLeft = left + static_cast<int>(std::lround(kCurveSize * 0.0625 - 12));
     for (int set = 0; set < 3; ++set)
         for (int band = 0; band < kBands; ++band) {
             CSafeFancySlider& slider = m_sets[static_cast<std::size_t>(set)].bands[static_cast<std::size_t>(band)];
+            // The saturation set's tracks have their own colours.
+            const int style = (set == SaturationSet ? 10 : 19) + band;
+            const int x = firstLeft + kCurveSize * band / kBands;
             const int value = slider.GetValue();
-            CFancySlider* control = orquil::pages::MakeCaptionedSlider(
-                slider, surface, kFirstBandId + set * kBands + band, y + band * 27, kBandNameIds[band], -100, 100, 36);
+            CFancySlider* control =
+                slider.Create(surface, kFirstBandId + set * kBands + band, x, bandTop, u"", -100, 100, style);
+            control->setGeometry(x, bandTop, kSliderWidth, 101);
+            control->ApplyStyle(style);
+            SetUprightTrack(control, GetBackgroundColor(), set, band);
             slider.SetValue(value);
+            control->setToolTip(QString::fromStdU16String(PageString(kBandNameIds[band])));
             control->setVisible(set == m_set);
         }
     Activate(m_set);
-    return y + kBands * 27 + 4;
+    return bandTop + 101 + 4;
 }
 
 void CAdvancedColorOldDlg::Recompute(int index)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -316,6 +317,47 @@ TEST_F(HueCurves, TheEditorDrawsTheBandsAsItsBackgroundCurve)
     EXPECT_NE(raised, neutral);
     page.MoveBand(CAdvancedColorOldDlg::SaturationSet, 2, 0);
     EXPECT_EQ(editor->Render(), neutral);
+}
+
+TEST_F(HueCurves, BandSlidersStandUnderTheirPlaceOnTheHueAxis)
+{
+    ASSERT_TRUE(page.Create(nullptr));
+    auto slider = [&](int id) -> CFancySlider* {
+        for (CFancySlider* each : page.findChildren<CFancySlider*>())
+            if (each->property("controlId").toInt() == id)
+                return each;
+        return nullptr;
+    };
+    const QRect editor = page.GetCurveControl()->geometry();
+    EXPECT_EQ(editor.width(), editor.height());
+    const int left = editor.x(), width = editor.width();
+    for (int set = 0; set < 3; ++set) {
+        SCOPED_TRACE(set);
+        page.SelectSet(set);
+        CFancySlider* master = slider(CAdvancedColorOldDlg::kFirstMasterId + set);
+        ASSERT_NE(master, nullptr);
+        EXPECT_EQ(master->GetStyle().vertical, 1);
+        EXPECT_LE(master->geometry().right(), left);
+        EXPECT_EQ(master->geometry().top(), editor.top() + editor.height() / 2 - 99);
+        EXPECT_TRUE(master->isVisibleTo(&page));
+        EXPECT_FALSE(slider(CAdvancedColorOldDlg::kFirstMasterId + (set + 1) % 3)->isVisibleTo(&page));
+        for (int band = 0; band < CAdvancedColorOldDlg::kBands; ++band) {
+            CFancySlider* control =
+                slider(CAdvancedColorOldDlg::kFirstBandId + set * CAdvancedColorOldDlg::kBands + band);
+            ASSERT_NE(control, nullptr) << band;
+            EXPECT_EQ(control->GetStyle().vertical, 1) << band;
+            EXPECT_EQ(control->geometry(),
+                      QRect(left + static_cast<int>(std::lround(width * 0.0625 - 12)) + width * band / 8,
+                            editor.bottom() + 1 + 2, 24, 101))
+                << band;
+            EXPECT_TRUE(control->isVisibleTo(&page)) << band;
+        }
+    }
+    // Each band's slider shows that band's colours: its own style in the saturation set and another in the others.
+    EXPECT_NE(slider(CAdvancedColorOldDlg::kFirstBandId)->GetStyle().channel,
+              slider(CAdvancedColorOldDlg::kFirstBandId + 1)->GetStyle().channel);
+    EXPECT_NE(slider(CAdvancedColorOldDlg::kFirstBandId)->GetStyle().channel,
+              slider(CAdvancedColorOldDlg::kFirstBandId + CAdvancedColorOldDlg::kBands)->GetStyle().channel);
 }
 
 TEST_F(HueCurves, BandZeroRaisesBothEndsOfTheHueAxis)
