@@ -121,7 +121,8 @@ bool ReadCatalogIdentityFile(const std::u16string& dbinPath, std::u16string& tag
     const int fd = ::open(NativePath(dbinPath).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    unsigned char bytes[sizeof(CatalogIdentityRecord)] = {};
+    // The reserved word is never read: the tag and the two numbers are the record.
+    unsigned char bytes[offsetof(CatalogIdentityRecord, reserved)] = {};
     std::size_t got = 0;
     while (got < sizeof bytes) {
         const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
@@ -134,7 +135,7 @@ bool ReadCatalogIdentityFile(const std::u16string& dbinPath, std::u16string& tag
         return false;
     CatalogIdentityRecord record{};
     std::memcpy(record.tag, bytes, sizeof record.tag);
-    tag = IdentityTrim(IdentityLoadTag(record.tag));
+    tag = IdentityLoadTag(record.tag);
     VersionCodeFromNumbers(IdentityGetLe32(bytes + offsetof(CatalogIdentityRecord, major)),
                            IdentityGetLe32(bytes + offsetof(CatalogIdentityRecord, minor)), version);
     return true;
@@ -149,10 +150,11 @@ int VerifyCatalogIdentityFile(const std::u16string& catalogPath, const std::u16s
     if (fs::exists(fs::symlink_status(NativePath(dbin), error))) {
         std::u16string tag;
         std::int32_t version = 0;
-        // A file too short to hold the record is as unreadable as one of no known version.
+        // A file too short to hold the record is as unreadable as one of no known version. A tag
+        // of blanks is a tag, of no program this one knows.
         if (!ReadCatalogIdentityFile(dbin, tag, version) || tag.empty() || version == 0)
             return kIdentityUnknown;
-        if (!IdentityEqualNoCase(tag, IdentityTrim(expectedTag)))
+        if (!IdentityEqualNoCase(IdentityTrim(tag), IdentityTrim(expectedTag)))
             return kIdentityForeign;
         if (version == acceptedVersion)
             return kIdentityOk;

@@ -35,8 +35,8 @@ std::u16string CatalogIdentityPath(const std::u16string& catalogPath);
 
 /// Creates the identity file (never over an existing one); false when it cannot be made.
 bool WriteCatalogIdentityFile(const std::u16string& dbinPath, const std::u16string& tag, std::int32_t version);
-/// Reads the stored tag (trimmed) and the version its numbers name (0 when none); false when the
-/// file is missing or shorter than a record.
+/// Reads the stored tag (as stored, without its zero padding) and the version its numbers name
+/// (0 when none); false when the file is missing or shorter than the tag and the two numbers.
 bool ReadCatalogIdentityFile(const std::u16string& dbinPath, std::u16string& tag, std::int32_t& version);
 
 /// Checks the identity file of the catalogue at catalogPath, creating it (and the catalogue

@@ -65,7 +65,9 @@ TEST_F(CatalogIdentityTest, StoredTagsAndVersionsGiveTheirCodes)
         {"unknown pair (7, 0)", Record("ORQVTAG", 7, 0), kIdentityUnknown},
         {"empty tag", Record("", 1, 12), kIdentityUnknown},
         {"another program", Record("OTHERPRG", 1, 12), kIdentityForeign},
-        {"shorter than a record", Record("ORQVTAG", 1, 12).substr(0, 19), kIdentityUnknown},
+        {"without the reserved word", Record("ORQVTAG", 1, 12).substr(0, 16), kIdentityOk},
+        {"shorter than tag and numbers", Record("ORQVTAG", 1, 12).substr(0, 15), kIdentityUnknown},
+        {"a tag of blanks only", Record("        ", 1, 12), kIdentityForeign},
         {"empty file", std::string(), kIdentityUnknown},
     };
     int n = 0;
