@@ -116,7 +116,7 @@ int MaxRenameLength(const std::u16string& itemPath, bool isFolder)
     return static_cast<int>(std::min<long long>(room, extension + 100));
 }
 
-void ShortenOnlineName(std::u16string& path)
+void LimitFileNameLength(std::u16string& path)
 {
     const std::size_t slash = path.find_last_of(u"\\/");
     const std::u16string folder = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
@@ -141,7 +141,7 @@ bool IsOnlineVideoName(const std::u16string& name)
 std::u16string OnlineUploadName(const std::u16string& fileName, bool convertToJpeg)
 {
     std::u16string name = fileName;
-    ShortenOnlineName(name);
+    LimitFileNameLength(name);
     if (convertToJpeg && !IsOnlineVideoName(name) && OnlineLower(ExtensionOf(name)) != u".jpg")
         name += u".jpg";
     return name;

@@ -22,7 +22,7 @@ int MaxChildNameLength(const std::u16string& parentPath);
 int MaxRenameLength(const std::u16string& itemPath, bool isFolder);
 
 /// Cuts the name's part before the last period to 100 characters; the folder and extension stay.
-void ShortenOnlineName(std::u16string& path);
+void LimitFileNameLength(std::u16string& path);
 
 /// A video by its extension (case-blind): the service keeps videos as they are.
 bool IsOnlineVideoName(const std::u16string& name);

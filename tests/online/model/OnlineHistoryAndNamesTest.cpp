@@ -184,7 +184,7 @@ TEST(OnlineNameRules, FileNameAndSizeHelpers)
     };
     for (const LimitCase& c : limits) {
         std::u16string path = c.path;
-        ShortenOnlineName(path);
+        LimitFileNameLength(path);
         EXPECT_EQ(path, c.expected) << c.path.size();
     }
 
