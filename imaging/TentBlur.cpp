@@ -364,9 +364,13 @@ void IntegerLanes(int E, int K, const Kernel& k, bool renormalize, LaneState& st
                         values[i] = static_cast<std::int32_t>(std::min<Acc>(static_cast<Acc>(S[i]) / n, P::kMax));
                 }
             } else {
+                // Where half the tent or more lies outside the line, the rounding offset of half the
+                // full weight would lift the mean by a level or more, and a thin strip would
+                // brighten: there the offset stays just under the divisor.
+                const Acc divisor = n - wL - wR;
+                const Acc lift = std::min<Acc>(0, divisor - 1 - n / 2);
                 for (int i = 0; i < K; ++i) {
-                    const Acc q = (static_cast<Acc>(S[i]) - wL * first[i] - wR * last[i]) / (n - wL - wR);
-                    // A line shorter than the kernel can lift the quotient past the channel's maximum.
+                    const Acc q = (static_cast<Acc>(S[i]) + lift - wL * first[i] - wR * last[i]) / divisor;
                     values[i] = static_cast<std::int32_t>(std::clamp<Acc>(q, 0, P::kMax));
                 }
             }

@@ -77,7 +77,9 @@ std::vector<int> DirectLine(const std::vector<int>& x, const Settings& s)
                 else
                     inside += w * x[static_cast<std::size_t>(i + k)];
             }
-            const long long q = s.renormalize ? (inside + n / 2) / (n - outside) : (all + n / 2) / n;
+            // Half the full weight rounds, kept under the divisor where half the tent or more lies outside.
+            const long long q =
+                s.renormalize ? (inside + std::min(n / 2, n - outside - 1)) / (n - outside) : (all + n / 2) / n;
             out[static_cast<std::size_t>(i)] = static_cast<int>(std::clamp<long long>(q, 0, s.maximum));
         }
         return out;
@@ -228,6 +230,42 @@ TEST_F(GaussianBlurTest, RadiusZeroCopiesAndConstantImagesStayConstant)
     for (int integer : {0, 1})
         for (float radius : {3.0f, 10.0f})
             EXPECT_TRUE(SamePixels(Blur(flat, radius, integer, 1), flat)) << integer << " " << radius;
+}
+
+TEST_F(GaussianBlurTest, ThinStripsKeepTheirLevelInTheIntegerTent)
+{
+    // Lines shorter than the tent: most of its weight lies outside, and a plain strip must not
+    // come out brighter (1 x 1 at radius 30 once gave 124 for 100).
+    struct Case {
+        Kind kind;
+        int width, height;
+        int level;
+    };
+    const Case cases[] = {{Kind::Grey8, 1, 1, 100},    {Kind::Grey8, 3, 40, 200},  {Kind::Rgb24, 40, 2, 17},
+                          {Kind::Grey16, 1, 9, 40000}, {Kind::Rgb64, 5, 5, 65535}, {Kind::Grey8, 2, 2, 0}};
+    for (const Case& c : cases)
+        for (float radius : {10.0f, 30.0f}) {
+            const CDIBPtr input = MakeImage(c.kind, c.width, c.height);
+            for (int row = 0; row < c.height; ++row)
+                for (int x = 0; x < c.width; ++x)
+                    for (int ch = 0; ch < Channels(c.kind); ++ch) {
+                        BYTE* line = input->GetScanLine(row);
+                        if (Maximum(c.kind) == 255) {
+                            line[x * Channels(c.kind) + ch] = static_cast<BYTE>(c.level);
+                        } else {
+                            BYTE* word = line + 2 * (c.kind == Kind::Rgb64 ? 4 * x + ch : x);
+                            word[0] = static_cast<BYTE>(c.level & 0xFF);
+                            word[1] = static_cast<BYTE>(c.level >> 8);
+                        }
+                    }
+            const CDIBPtr output = Blur(input, radius, 1, 1);
+            ASSERT_TRUE(output);
+            for (int ch = 0; ch < Channels(c.kind); ++ch)
+                for (int row = 0; row < c.height; ++row)
+                    for (int x = 0; x < c.width; ++x)
+                        ASSERT_EQ(Sample(output, c.kind, x, row, ch), c.level)
+                            << static_cast<int>(c.kind) << " " << c.width << "x" << c.height << " radius " << radius;
+        }
 }
 
 TEST_F(GaussianBlurTest, LargeRadiiOnSixteenBitsNeedWideSums)
