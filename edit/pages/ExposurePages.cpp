@@ -308,6 +308,14 @@ int CExposureBrightnessDlg::BuildControls(QWidget* surface)
     return y + (GetExtendedControls() ? 30 : 0) + 4;
 }
 
+BOOL CExposureBrightnessDlg::OnInitDialog()
+{
+    CTabFilterPage::OnInitDialog();
+    // The first render finds the automatic values that enable the automatic button.
+    RefreshPreview();
+    return TRUE;
+}
+
 int CExposureBrightnessDlg::PageSwitch() const
 {
     if (GetExtendedControls())

@@ -114,6 +114,7 @@ public:
 protected:
     int BuildControls(QWidget* surface) override;
     bool OnCommand(int id, int code) override;
+    BOOL OnInitDialog() override;
 
 private:
     void UpdateCaption();

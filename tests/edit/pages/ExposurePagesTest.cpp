@@ -283,7 +283,7 @@ TEST_F(ExposurePage, NeutralSettingsKeepThePictureAndBrighteningLiftsIt)
     EXPECT_EQ(page.GetBrightness(), 33);
 }
 
-TEST_F(ExposurePage, TheBrightnessPageOffersResetWithTheExtendedControls)
+TEST_F(ExposurePage, TheBrightnessPageAsksForItsPreviewAndOffersResetWithTheExtendedControls)
 {
     auto button = [](CTabFilterPage& page, int id) -> QAbstractButton* {
         for (QAbstractButton* each : page.findChildren<QAbstractButton*>())
@@ -295,7 +295,12 @@ TEST_F(ExposurePage, TheBrightnessPageOffersResetWithTheExtendedControls)
         SCOPED_TRACE(extended);
         CExposureBrightnessDlg page;
         page.SetExtendedControls(extended);
-        Attach(page);
+        PageInfo info;
+        page.AttachManager(info, &host);
+        host.previews.clear();
+        ASSERT_TRUE(page.Create(nullptr));
+        // Opening the page asks for the preview whose first render finds the automatic values.
+        EXPECT_EQ(host.previews.size(), 1u);
         QAbstractButton* automatic = button(page, CExposureBrightnessDlg::kAutoId);
         ASSERT_NE(automatic, nullptr);
         EXPECT_EQ(automatic->toolTip().toStdU16String(), orquil::pages::PageString(27215));
