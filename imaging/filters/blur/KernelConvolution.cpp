@@ -55,6 +55,17 @@ std::int32_t ReadNumber(std::u16string_view field)
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+/// Whether the field begins with a number (optional blanks and sign, then a digit).
+bool BeginsWithNumber(std::u16string_view field)
+{
+    std::size_t i = 0;
+    while (i < field.size() && (field[i] == u' ' || field[i] == u'\t'))
+        ++i;
+    if (i < field.size() && (field[i] == u'-' || field[i] == u'+'))
+        ++i;
+    return i < field.size() && field[i] >= u'0' && field[i] <= u'9';
+}
+
 /// The text's fields: the runs between commas, empty runs skipped.
 std::vector<std::u16string_view> SplitFields(std::u16string_view text)
 {
@@ -132,10 +143,16 @@ int ParseConvolutionKernelText(std::u16string_view text, ConvolutionKernel& kern
     const std::size_t nameEnd = text.find(u',');
     if (nameEnd == std::u16string_view::npos)
         return 0;
-    const std::vector<std::u16string_view> fields = SplitFields(text.substr(nameEnd + 1));
-    if (fields.empty())
-        return 0;
+    std::u16string_view name = text.substr(0, nameEnd);
+    std::vector<std::u16string_view> fields = SplitFields(text.substr(nameEnd + 1));
+    // Commas before a word that is no size: the word is the name, as older lines were read.
+    if (name.empty() && !fields.empty() && !BeginsWithNumber(fields.front())) {
+        name = fields.front();
+        fields.erase(fields.begin());
+    }
     // Size 0 is the page's cleared grid, which leaves the picture as it is.
+    if (fields.empty() || !BeginsWithNumber(fields.front()))
+        return 0;
     const std::int32_t size = ReadNumber(fields[0]);
     if (size != 0 && size != 1 && size != 3 && size != 5 && size != 7)
         return 0;
@@ -145,7 +162,7 @@ int ParseConvolutionKernelText(std::u16string_view text, ConvolutionKernel& kern
 
     ConvolutionKernel read = kernel;
     read.Name.fill(0);
-    const std::u16string_view name = text.substr(0, std::min(nameEnd, read.Name.size() - 1));
+    name = name.substr(0, read.Name.size() - 1);
     std::copy(name.begin(), name.end(), read.Name.begin());
     read.Size = size;
     for (std::size_t i = 0; i < count; ++i)

@@ -157,6 +157,12 @@ TEST(KernelText, FormatsAndReadsTheLine)
         EXPECT_TRUE(read == written) << std::string(line.begin(), line.end());
     }
     EXPECT_EQ(FormatConvolutionKernelText(unnamed), u",3,-4,-3,-2,-1,0,1,2,3,4,2,-7");
+    // Commas before a word that is no size still make that word the name.
+    ConvolutionKernel older;
+    ASSERT_EQ(ParseConvolutionKernelText(u",,Older,1,5,2,0", older), 1);
+    EXPECT_EQ(std::u16string(older.Name.data()), u"Older");
+    EXPECT_EQ(std::make_tuple(older.Size, older.Coefficients[0], older.Divisor, older.Bias),
+              std::make_tuple(1, 5, 2, 0));
 
     char16_t buffer[1024];
     ASSERT_EQ(FormatConvolutionKernelText(buffer, std::size(buffer), NamedKernel(24)), 1);
@@ -180,6 +186,7 @@ TEST(KernelText, SavedTextThatDoesNotFitLeavesTheRecord)
         u"Name only",                   //
         u"",                            //
         u",,,,",                        //
+        u"Word,size,1,0",               // a size that is no number
     };
     for (const std::u16string& line : lines) {
         ConvolutionKernel k = NamedKernel(12);
