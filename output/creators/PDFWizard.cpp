@@ -834,6 +834,11 @@ void PDFBuildPage::SetProgress(int position)
     m_progress->setValue(std::min(position, m_progress->maximum()));
 }
 
+void PDFBuildPage::SetStatus(const std::u16string& text)
+{
+    m_status->setText(QString::fromStdU16String(text));
+}
+
 void PDFBuildPage::Pump()
 {
     // The build runs on this thread: keep the window painted between pictures. Input to the

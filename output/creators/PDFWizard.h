@@ -202,6 +202,8 @@ public:
 
     void SetProgressRange(int high) override;
     void SetProgress(int position) override;
+    /// The status line follows the picture being added; the outcome's text replaces it.
+    void SetStatus(const std::u16string& text) override;
     void Pump() override;
     HWND Owner() override;
 

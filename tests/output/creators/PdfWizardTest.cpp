@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace pdf_wizard_test {
@@ -435,10 +436,27 @@ TEST_F(PdfWizard, TheBuildPageRunsTheBuildAndShowsItsOutcome)
         EXPECT_EQ(build->Heading()->text().toStdU16String(), S(10354));
         EXPECT_TRUE(build->Timer()->isActive());
         build->Timer()->stop();
+        // While the run lasts the status line names the picture being added.
+        std::vector<std::u16string> statuses;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&] { statuses.push_back(build->Status()->text().toStdU16String()); });
+        watch.start();
         build->OnTimer();
+        watch.stop();
+        const std::u16string adding = S(1461);
+        const auto named = [&](const fs::path& picture) {
+            std::u16string text = adding;
+            text.replace(text.find(u"%s"), 2, picture.u16string());
+            return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
+        };
+        EXPECT_TRUE(named(Pictures() / "a.jpg"));
+        EXPECT_TRUE(named(Pictures() / "scan.tif"));
         build->Timer()->stop();
         build->OnTimer();
         EXPECT_EQ(build->Heading()->text().toStdU16String(), S(10352));
+        EXPECT_EQ(build->Status()->text().toStdU16String(), S(10356));
         EXPECT_EQ(m_wizard->GetWizardButtons(), PSWIZB_BACK | PSWIZB_FINISH);
         EXPECT_EQ(!build->OpenButton()->isHidden(), c.openShown);
         EXPECT_EQ(build->Progress()->value(), build->Progress()->maximum());
