@@ -41,27 +41,29 @@ const KnownCmdExtPlugIn* FindKnown(std::u16string_view fileName)
 } // namespace
 
 
+int FeatureOfKnownCommand(int commandId)
+{
+    switch (commandId) {
+    case 2070: return 58;
+    case 2073: return 14;
+    case 2071: return 48;
+    case 2072:
+    case 2066: return 50;
+    case 21803: return 47;
+    default: return 0;
+    }
+}
+
 const std::vector<KnownCmdExtPlugIn>& KnownCmdExtPlugIns()
 {
     // The program's one table of known plug-ins, so that the menus and this list agree on every
     // name; only the feature each command needs is added here.
     static const std::vector<KnownCmdExtPlugIn> rows = [] {
-        const auto featureOf = [](std::int32_t commandId) {
-            switch (commandId) {
-            case 2070: return 58;
-            case 2073: return 14;
-            case 2071: return 48;
-            case 2072:
-            case 2066: return 50;
-            case 21803: return 47;
-            default: return 0;
-            }
-        };
         std::vector<KnownCmdExtPlugIn> built;
         built.reserve(KnownCommandExtensions.size());
         for (const KnownCommandExtension& known : KnownCommandExtensions)
             built.push_back({known.fileName, known.menuIndex, known.plugInCommand, static_cast<UINT>(known.commandId),
-                             featureOf(known.commandId)});
+                             FeatureOfKnownCommand(known.commandId)});
         return built;
     }();
     return rows;

@@ -32,6 +32,8 @@ struct KnownCmdExtPlugIn {
     int feature;
 };
 const std::vector<KnownCmdExtPlugIn>& KnownCmdExtPlugIns();
+/// The feature a known command extension's command needs; 0 for none.
+int FeatureOfKnownCommand(int commandId);
 
 /// The menu kind of a command from its menu flags: 1 the extension menu, 2 the second extension
 /// menu, 4 beside the print commands, 5 the acquire menu, 6 on no menu, 0 unknown.

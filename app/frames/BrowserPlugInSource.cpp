@@ -14,24 +14,6 @@
 
 namespace orquil::app {
 
-namespace {
-
-/// The feature a known command extension's command needs; 0 for none.
-int FeatureOfKnownCommand(int commandId)
-{
-    switch (commandId) {
-    case 2070: return 58;
-    case 2073: return 14;
-    case 2071: return 48;
-    case 2072:
-    case 2066: return 50;
-    case 21803: return 47;
-    default: return 0;
-    }
-}
-
-} // namespace
-
 BrowserPlugIns BuildBrowserPlugIns(const std::vector<CommandExtensionSource>& commands,
                                    const std::vector<PaneExtensionSource>& panes,
                                    const std::function<bool(int)>& featureEnabled)
