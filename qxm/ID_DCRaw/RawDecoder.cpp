@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include <libraw/libraw.h>
 #include <omp.h>
@@ -415,6 +418,8 @@ std::int32_t RawDecoder::DecodeSensor(bool half, DibBuffer& out)
 
 namespace {
 
+std::atomic<bool> g_plainDngRowsInPlace{true};
+
 /// Phase One's compressed data is corrected on its way into LibRaw's four-sample copy.
 bool PhaseOneCompressed(LibRaw& raw)
 {
@@ -424,6 +429,11 @@ bool PhaseOneCompressed(LibRaw& raw)
 }
 
 } // namespace
+
+void RawDecoder::ReadPlainDngRowsInPlace(bool inPlace)
+{
+    g_plainDngRowsInPlace.store(inPlace, std::memory_order_relaxed);
+}
 
 std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
 {
@@ -449,28 +459,38 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
     const auto& sizes = m_raw->imgdata.sizes;
     if (std::uint64_t{sizes.raw_width} * sizes.raw_height > kMaxSamplesPerByte * m_data.size())
         return kCodecCorrupt;
+    // A DNG whose sensor rows are stored plain (the program's own are) is read where its rows lie
+    // in the file: LibRaw would copy every sample, one call a site, on one thread first.
+    const SensorArea area{sizes.raw_width, sizes.raw_height, sizes.top_margin, sizes.left_margin, sizes.width,
+                          sizes.height};
+    const std::optional<PlainSensorRows> inPlace =
+        m_dng && g_plainDngRowsInPlace.load(std::memory_order_relaxed) &&
+                !(m_raw->imgdata.progress_flags & LIBRAW_PROGRESS_LOAD_RAW)
+            ? FindPlainDngSensorRows(m_data, area)
+            : std::nullopt;
     std::pair<std::int32_t (*)(void*, std::int32_t, std::int32_t), void*> progress{m_progress, m_progressContext};
     m_raw->set_progress_handler(m_progress != nullptr ? ProgressThunk : nullptr, &progress);
     m_raw->imgdata.params.half_size = 0;
     int result = LIBRAW_SUCCESS;
-    if (!(m_raw->imgdata.progress_flags & LIBRAW_PROGRESS_LOAD_RAW))
+    if (!inPlace && !(m_raw->imgdata.progress_flags & LIBRAW_PROGRESS_LOAD_RAW))
         result = WithBudget(true, [&] { return m_raw->unpack(); });
     // A plain sensor mosaic is read where the decoder left it: the four-sample copy LibRaw would
     // make of it first is as large as the result and adds nothing to it. Anything the copy would
     // correct on its way takes that road.
-    const bool plainMosaic = result == LIBRAW_SUCCESS && m_raw->imgdata.rawdata.raw_image != nullptr &&
+    const bool plainMosaic = !inPlace && result == LIBRAW_SUCCESS && m_raw->imgdata.rawdata.raw_image != nullptr &&
                              m_raw->imgdata.rawdata.color3_image == nullptr &&
                              m_raw->imgdata.rawdata.color4_image == nullptr && !PhaseOneCompressed(*m_raw) &&
                              m_raw->imgdata.rawdata.ioparams.fuji_width == 0;
     if (plainMosaic)
         m_raw->raw2image_start(); // the record of the unpacked data, as the copy would take it
-    else if (result == LIBRAW_SUCCESS)
+    else if (!inPlace && result == LIBRAW_SUCCESS)
         result = WithBudget(true, [&] { return m_raw->raw2image(); });
     m_raw->set_progress_handler(nullptr, nullptr);
     if (result != LIBRAW_SUCCESS)
         return ResultOf(result);
-    const std::int32_t width = m_raw->imgdata.sizes.iwidth;
-    const std::int32_t height = m_raw->imgdata.sizes.iheight;
+    // Read in place, the visible area is the whole picture: nothing halves or turns it.
+    const std::int32_t width = inPlace ? sizes.width : m_raw->imgdata.sizes.iwidth;
+    const std::int32_t height = inPlace ? sizes.height : m_raw->imgdata.sizes.iheight;
     if (width <= 0 || height <= 0 || width != sizes.width || height != sizes.height)
         return kCodecCorrupt;
     SensorLevels levels;
@@ -480,7 +500,11 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
     const std::uint16_t* base = nullptr;
     std::size_t rowStep = 0;
     std::size_t step = 1;
-    if (plainMosaic) {
+    if (inPlace) {
+        if (std::size_t{sizes.top_margin} + static_cast<std::size_t>(height) > inPlace->rowAt.size() ||
+            std::size_t{sizes.left_margin} + static_cast<std::size_t>(width) > sizes.raw_width)
+            return kCodecCorrupt;
+    } else if (plainMosaic) {
         const auto& raw = m_raw->imgdata.rawdata;
         const std::size_t pitch = sizes.raw_pitch / 2;
         if (pitch < std::size_t{sizes.left_margin} + static_cast<std::size_t>(width) ||
@@ -503,11 +527,24 @@ std::int32_t RawDecoder::DecodeMosaic(DibBuffer& out)
 #pragma omp parallel for schedule(static)
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = out.Row(y);
-        const std::uint16_t* from = base + static_cast<std::size_t>(y) * rowStep;
+        const std::uint16_t* from = inPlace ? nullptr : base + static_cast<std::size_t>(y) * rowStep;
+        // A row read in place: its samples in this processor's order, from where the row lies.
+        std::vector<std::uint16_t> samples;
+        if (inPlace) {
+            samples.resize(static_cast<std::size_t>(width));
+            const std::uint8_t* at = m_data.data() + inPlace->rowAt[std::size_t{sizes.top_margin} + y] +
+                                     2 * std::size_t{sizes.left_margin};
+            std::memcpy(samples.data(), at, 2 * samples.size());
+            if (inPlace->bigEndian != (std::endian::native == std::endian::big))
+                for (std::uint16_t& v : samples)
+                    v = static_cast<std::uint16_t>((v >> 8) | (v << 8));
+            from = samples.data();
+        }
         // Along a row the colours only change with the column's parity.
+        const bool oneSampleASite = plainMosaic || inPlace;
         const std::size_t offset[2] = {
-            plainMosaic ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 0)),
-            plainMosaic ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 1))};
+            oneSampleASite ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 0)),
+            oneSampleASite ? 0 : static_cast<std::size_t>(MosaicColor(idata.filters, y, 1))};
         const int channel[2] = {MosaicColor(visible, y, 0), MosaicColor(visible, y, 1)};
         auto put = [&](std::int32_t x, std::uint16_t value) {
             std::uint8_t* site = row + 8 * static_cast<std::size_t>(x);

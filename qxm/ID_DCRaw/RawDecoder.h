@@ -46,6 +46,9 @@ public:
     /// greens (grey, X-Trans, four-colour, Fuji's turned ones); kCodecBadSensorLevels for levels
     /// that contradict each other.
     std::int32_t DecodeMosaic(DibBuffer& out);
+    /// Off: a plain DNG's sensor rows are read through LibRaw too, as every other file's (for the
+    /// comparison of both roads).
+    static void ReadPlainDngRowsInPlace(bool inPlace);
 
     /// The colour index of memory row y, column x of a mosaic delivered by DecodeMosaic.
     static int MosaicColor(std::uint32_t pattern, int y, int x)

@@ -99,6 +99,7 @@ public:
             v |= std::uint64_t{m_data[at + (m_little ? i : bytes - 1 - i)]} << (8 * i);
         return v;
     }
+    bool Little() const { return m_little; }
     bool Fits(std::uint64_t at, std::uint64_t length) const
     {
         return at <= m_data.size() && length <= m_data.size() - at;
@@ -322,6 +323,49 @@ std::int32_t LevelsFromDng(std::span<const std::uint8_t> file, const SensorArea&
         out.columnDelta.assign(deltaH.begin() + columnOffset, deltaH.begin() + columnOffset + area.width);
     out.white = white[0];
     return kCodecOk;
+}
+
+std::optional<PlainSensorRows> FindPlainDngSensorRows(std::span<const std::uint8_t> file, const SensorArea& area)
+{
+    const TiffFields tiff(file);
+    if (!tiff.Valid() || area.rawWidth == 0 || area.rawHeight == 0)
+        return std::nullopt;
+    const std::vector<TiffFields::Entry> d = FindSensorDirectory(tiff, area);
+    if (d.empty())
+        return std::nullopt;
+    // A tag's single value, or the default where it is absent; NaN where it holds another count.
+    auto single = [&](std::uint16_t tag, double absent) {
+        const auto* e = Find(d, tag);
+        return !e ? absent : e->count == 1 ? tiff.Value(*e, 0) : std::nan("");
+    };
+    const double kAllRows = 4294967295.0;
+    if (single(259, 1) != 1 || single(258, 1) != 16 || single(277, 1) != 1 || single(284, 1) != 1 ||
+        single(339, 1) != 1 || Find(d, 50712) || Find(d, 322) || Find(d, 324))
+        return std::nullopt;
+    const auto* offsets = Find(d, 273);
+    const auto* counts = Find(d, 279);
+    const double perStrip = single(278, kAllRows);
+    if (!offsets || !counts || offsets->count != counts->count || !(perStrip >= 1))
+        return std::nullopt;
+    const std::uint64_t rowsPerStrip = std::min<std::uint64_t>(static_cast<std::uint64_t>(perStrip), area.rawHeight);
+    const std::uint64_t strips = (area.rawHeight + rowsPerStrip - 1) / rowsPerStrip;
+    if (offsets->count < strips)
+        return std::nullopt;
+    const std::uint64_t rowBytes = std::uint64_t{area.rawWidth} * 2;
+    PlainSensorRows rows;
+    rows.bigEndian = !tiff.Little();
+    rows.rowAt.reserve(area.rawHeight);
+    for (std::uint64_t strip = 0; strip < strips; ++strip) {
+        const double at = tiff.Value(*offsets, static_cast<std::uint32_t>(strip));
+        const double bytes = tiff.Value(*counts, static_cast<std::uint32_t>(strip));
+        const std::uint64_t held = std::min<std::uint64_t>(rowsPerStrip, area.rawHeight - strip * rowsPerStrip);
+        if (!(at >= 0) || !(bytes >= static_cast<double>(held * rowBytes)) ||
+            !tiff.Fits(static_cast<std::uint64_t>(at), held * rowBytes))
+            return std::nullopt;
+        for (std::uint64_t r = 0; r < held; ++r)
+            rows.rowAt.push_back(static_cast<std::uint64_t>(at) + r * rowBytes);
+    }
+    return rows;
 }
 
 } // namespace orquil::qxm

@@ -6,6 +6,7 @@
 // it reads black-free, full-range values.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -82,5 +83,18 @@ struct SensorArea {
 /// not what the repeat, the area or the samples ask for, an area outside the data, a colour
 /// pattern of another size than its repeat).
 std::int32_t LevelsFromDng(std::span<const std::uint8_t> file, const SensorArea& area, SensorLevels& out);
+
+/// Where the rows of a DNG's sensor data lie in the file when they are stored plain: 16-bit samples,
+/// one a site, in uncompressed strips, without a linearization table (the program's own DNGs are
+/// so). The rows then read as they are; no decoder needs to copy them first.
+struct PlainSensorRows {
+    std::vector<std::uint64_t> rowAt; ///< the file offset of each row of the directory's data
+    bool bigEndian = false;           ///< the samples' byte order
+};
+
+/// The plain rows of the sensor directory of that size, every row whole within the file; none when
+/// the data is stored any other way (compressed, tiled, other sample sizes, linearized, several
+/// samples a site), or its strips do not hold every row.
+std::optional<PlainSensorRows> FindPlainDngSensorRows(std::span<const std::uint8_t> file, const SensorArea& area);
 
 } // namespace orquil::qxm

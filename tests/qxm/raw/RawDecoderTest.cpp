@@ -125,6 +125,53 @@ TEST(RawDngTest, MosaicDevelopsToTheExpectedColours)
     }
 }
 
+// A DNG whose sensor rows are stored plain (as this program writes them) is read where its rows
+// lie in the file; its mosaic and record must be those LibRaw's copy of the rows gives, in strips
+// of several rows, with every colour pattern's phase and full-range noise.
+TEST(RawDngTest, APlainDngReadInPlaceGivesTheMosaicOfLibRawsCopy)
+{
+    orquil::test::ScopedTempDir dir;
+    struct Case {
+        int width, height;
+        CfaLayout layout;
+    };
+    const Case cases[] = {{kWidth, kHeight, CfaLayout::Rggb}, {302, 200, CfaLayout::Grbg}, {128, 510, CfaLayout::Bggr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        DibBuffer page;
+        ASSERT_TRUE(page.Create(c.width, c.height, 16, BI_GREY16));
+        std::uint32_t noise = 2463534242u;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+                const auto value = static_cast<std::uint16_t>(noise % 4200); // some past the white level
+                page.Row(y)[2 * x] = static_cast<std::uint8_t>(value);
+                page.Row(y)[2 * x + 1] = static_cast<std::uint8_t>(value >> 8);
+            }
+        DngEncodeParams params = DefaultDngParams();
+        params.cfaLayout = static_cast<std::int32_t>(c.layout);
+        params.whiteLevel = kWhite;
+        params.blackLevel = kBlack;
+        const auto bytes = WriteDng(dir.path() / "plain.dng", page, params);
+        DibBuffer mosaics[2];
+        RawDecodeInfo records[2];
+        for (int road = 0; road < 2; ++road) {
+            RawDecoder::ReadPlainDngRowsInPlace(road == 0);
+            RawDecoder decoder;
+            ASSERT_EQ(decoder.Open(bytes), kCodecOk);
+            ASSERT_EQ(decoder.DecodeMosaic(mosaics[road]), kCodecOk);
+            ASSERT_NE(decoder.LastRawInfo(), nullptr);
+            records[road] = *decoder.LastRawInfo();
+        }
+        RawDecoder::ReadPlainDngRowsInPlace(true);
+        ASSERT_EQ(mosaics[0].Width(), c.width);
+        ASSERT_EQ(mosaics[0].Height(), mosaics[1].Height());
+        ASSERT_EQ(mosaics[0].Stride(), mosaics[1].Stride());
+        EXPECT_EQ(std::memcmp(mosaics[0].Bits(), mosaics[1].Bits(), mosaics[0].Stride() * mosaics[0].Height()), 0);
+        EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(RawDecodeInfo)), 0);
+    }
+}
+
 TEST(RawDngTest, LinearDngGivesThePictureBack)
 {
     orquil::test::ScopedTempDir dir;
