@@ -355,7 +355,7 @@ CDIBPtr CreateColorTargetingMask(const CDIBPtr& source, const TargetingTable& ex
     } catch (const std::bad_alloc&) {
         return {};
     }
-    const MaskRow tables{exposure, colour, hueWork ? ramps : nullptr, skinTable, skin};
+    const MaskRow tables{exposure, colour, ramps, skinTable, skin};
     auto rowOf = [&](int row) { MaskRowOf(tables, source->GetScanLine(row), mask->GetScanLine(row), width); };
     const int chunks = (height + kRowsPerChunk - 1) / kRowsPerChunk;
     const long long pixels = static_cast<long long>(width) * height;
